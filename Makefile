@@ -1,0 +1,38 @@
+# The two everyday commands:
+#   make run    install what is missing, build, prepare the demo databases, start dorvane
+#   make test   install what is missing, build, run every test
+# and `make bench` for the benchmarks.
+
+BUILD ?= build
+GENERATOR ?= Ninja
+
+.PHONY: all deps configure build run test bench demo clean format
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	@cmake --build $(BUILD)
+
+demo: build
+	@bash scripts/prepare-demo.sh $(BUILD)
+
+run: demo
+	$(BUILD)/bin/dorvane
+
+test: build
+	@bash scripts/run-tests.sh $(BUILD)
+
+bench: build
+	@bash scripts/run-benchmarks.sh $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD)

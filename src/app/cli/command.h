@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+namespace dorvane::cli {
+
+// One subcommand of dorvane-cli.  run() returns the exit status; errors are
+// thrown as dorvane::Error and printed to stderr by main with status 1.
+struct Command
+{
+    QString name;
+    QString usage;   // arguments, e.g. "ALIAS TABLE [--format csv|tsv]"
+    QString summary; // one line for --help
+    std::function<int(const QStringList &args, QTextStream &out)> run;
+};
+
+// Every subcommand the program has, in the order --help lists them.
+const std::vector<Command> &commands();
+
+} // namespace dorvane::cli

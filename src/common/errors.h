@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace dorvane {
+
+// Errors are exceptions whose text is exactly what the user reads.  The
+// application object catches them at the event loop and shows them in the
+// exception window; the program goes on.
+class Error : public std::exception
+{
+public:
+    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A value or a text that cannot be converted or is out of range.
+class ConvertError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A binary record that cannot be read or written.
+class StreamError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// A failure reported by a database, a driver or a table file.
+class DatabaseError : public Error
+{
+public:
+    using Error::Error;
+};
+
+} // namespace dorvane
