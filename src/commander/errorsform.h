@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QTableWidget;
+
+namespace dorvane {
+
+// A list of problem lines (table repair, transfer reports, unassigned
+// fields) with Copy, Save and Close.
+class TErrorsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TErrorsForm(QWidget *parent = nullptr);
+
+    // Fills the window; with wrap on each row is as high as its text
+    // word-wrapped to the column.  Does not show it.
+    void setLines(const QStringList &lines, const QString &caption, bool wrap);
+    // setLines, then shows the window modally.
+    void ShowErrors(const QStringList &lines, const QString &caption, bool wrap);
+
+    QStringList selectedLines() const;
+    void copySelected() const;
+    // Saves the lines as a text file; errors are thrown as Error.
+    void saveTo(const QString &fileName) const;
+
+    QTableWidget *grid() const { return m_grid; }
+    QString footerText() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitRows();
+
+    QTableWidget *m_grid;
+    QLabel *m_footer;
+    QStringList m_lines;
+    bool m_wrap = false;
+};
+
+} // namespace dorvane
