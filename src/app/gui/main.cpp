@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 int main(int argc, char **argv)
 {
@@ -12,7 +13,9 @@ int main(int argc, char **argv)
 
     QMainWindow window;
     window.setWindowTitle(dorvane::programTitle());
-    window.resize(648, 488);
-    window.showMaximized();
+    // The window fills the work area of its screen.
+    if (const QScreen *screen = window.screen())
+        window.setGeometry(screen->availableGeometry());
+    window.show();
     return app.exec();
 }
