@@ -1,0 +1,525 @@
+#include "commander/dorvaneform.h"
+
+#include "commander/exceptiondlg.h"
+#include "commander/helpwindow.h"
+#include "commander/windowhelpers.h"
+#include "commander/windowkeys.h"
+#include "common/errors.h"
+#include "common/program.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dorvane {
+
+namespace {
+
+QString paneName(int side, const char *name)
+{
+    return QLatin1Char(side == 0 ? 'L' : 'R') + QLatin1String(name);
+}
+
+// Lime text on black with a single border: the labels that show where a
+// pane is.
+QLabel *statusLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Box);
+    label->setAutoFillBackground(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, QColor(0x00, 0xFF, 0x00));
+    label->setPalette(p);
+    return label;
+}
+
+template <typename Button = QPushButton>
+Button *button(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
+{
+    auto *b = new Button(parent);
+    b->setText(caption);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QLabel *captionPanel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Raised);
+    return label;
+}
+
+} // namespace
+
+TDorvaneForm::TDorvaneForm(RegistryStore &registry, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_splitters(std::make_unique<SplitterKeeper>(registry)),
+      m_formSizer(std::make_unique<TFormSizer>(this))
+{
+    setObjectName(QStringLiteral("DorvaneForm"));
+    setWindowTitle(programTitle());
+    resize(648, 488);
+    m_exceptionDlg = new TMyExceptionDlg(this);
+    m_exceptionDlg->setObjectName(QStringLiteral("ExceptionDlg"));
+    m_exceptionDlg->FormCaption = applicationTitle();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildHeader();
+    layout->addWidget(m_headerPanel);
+
+    m_ctrlPanel = new QWidget(this);
+    m_ctrlPanel->setObjectName(QStringLiteral("CtrlPanel"));
+    m_ctrlPanel->setFixedHeight(169);
+    m_commandSplitter = new QSplitter(Qt::Horizontal, m_ctrlPanel);
+    m_commandSplitter->setObjectName(QStringLiteral("CommandSplitter"));
+    m_commandSplitter->setHandleWidth(4);
+    auto *ctrlLayout = new QHBoxLayout(m_ctrlPanel);
+    ctrlLayout->setContentsMargins(0, 0, 0, 0);
+    ctrlLayout->addWidget(m_commandSplitter);
+    buildPane(0);
+    buildPane(1);
+    layout->addWidget(m_ctrlPanel);
+
+    buildGrids();
+    layout->addWidget(m_gridsPanel, 1);
+
+    for (int side : {0, 1})
+        for (QWidget *w : m_panes[side].commandPanel->findChildren<QPushButton *>())
+            w->setEnabled(w == m_panes[side].recViewBtn);
+    m_dbdShowBtn->setEnabled(false);
+
+    // Key preview: the form sees every key of the application first.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TDorvaneForm::ActiveControlChanged);
+
+    m_formSizer->FitToWorkArea();
+    // Fixed widths were designed for a 640-pixel screen; scale them to this
+    // one, with the button panels kept to 150 pixels.
+    const double factor = width() / 640.0;
+    ScaleWidths(m_ctrlPanel, factor);
+    m_commandSplitter->setHandleWidth(4);
+    ScaleWidths(m_headerPanel, factor);
+    ScaleWidths(m_gridsPanel, factor);
+    for (PaneWidgets &p : m_panes)
+        p.buttonPanel->setFixedWidth(std::min(150, p.buttonPanel->width()));
+    m_gridSplitter->setHandleWidth(4);
+}
+
+TDorvaneForm::~TDorvaneForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TDorvaneForm::buildHeader()
+{
+    m_headerPanel = new QWidget(this);
+    m_headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
+    m_headerPanel->setFixedHeight(24);
+    auto *h = new QHBoxLayout(m_headerPanel);
+    h->setContentsMargins(2, 0, 2, 0);
+    m_maxTablesBtn = button<QToolButton>(m_headerPanel, QStringLiteral("MaxTablesBtn"), QStringLiteral("\u25B2"),
+                            QStringLiteral("Minimize / Maximize tables"));
+    m_maxTablesBtn->setCheckable(true);
+    m_maxTablesBtn->setFixedWidth(24);
+    connect(m_maxTablesBtn, &QToolButton::clicked, this, [this] {
+        // The click already toggled the button; the handler toggles it itself.
+        m_maxTablesBtn->setChecked(!m_maxTablesBtn->isChecked());
+        MaxTablesBtnClick();
+    });
+    m_batchModeLabel = statusLabel(m_headerPanel, QStringLiteral("BatchModeLabel"));
+    m_batchModeLabel->setToolTip(QStringLiteral("Copy mode"));
+    m_batchModeLabel->setText(QStringLiteral("Append"));
+    m_batchModeLabel->setMinimumWidth(90);
+    m_systemTablesChk = new QCheckBox(QStringLiteral("System tables"), m_headerPanel);
+    m_systemTablesChk->setObjectName(QStringLiteral("SystemTablesChk"));
+    m_systemTablesChk->setToolTip(QStringLiteral("Tables with metadata"));
+    m_progressBar = new QProgressBar(m_headerPanel);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    m_dbdShowBtn = button<QToolButton>(m_headerPanel, QStringLiteral("DBDShowBtn"), QStringLiteral("DBD"),
+                          QStringLiteral("Launch Database Desktop"));
+    m_helpBtn = button<QToolButton>(m_headerPanel, QStringLiteral("helpBtn"), QStringLiteral("Help"), QString());
+    m_refreshAliasBtn = button<QToolButton>(m_headerPanel, QStringLiteral("RefreshAliasBtn"), QStringLiteral("Refresh"),
+                               QStringLiteral("Refresh aliases"));
+    m_aboutBtn = button<QToolButton>(m_headerPanel, QStringLiteral("AboutBtn"), QStringLiteral("&About"), QString());
+    m_closeBtn = button<QToolButton>(m_headerPanel, QStringLiteral("CloseBtn"), QStringLiteral("&Close"), QString());
+    connect(m_helpBtn, &QToolButton::clicked, this, &TDorvaneForm::helpBtnClick);
+    connect(m_aboutBtn, &QToolButton::clicked, this, &TDorvaneForm::AboutBtnClick);
+    connect(m_closeBtn, &QToolButton::clicked, this, &QWidget::close);
+    h->addWidget(m_maxTablesBtn);
+    h->addWidget(m_batchModeLabel);
+    h->addWidget(m_systemTablesChk);
+    h->addWidget(m_progressBar, 1);
+    for (QToolButton *b : {m_dbdShowBtn, m_helpBtn, m_refreshAliasBtn, m_aboutBtn, m_closeBtn})
+        h->addWidget(b);
+}
+
+void TDorvaneForm::buildPane(int side)
+{
+    PaneWidgets &p = m_panes[side];
+    p.side = side;
+    const bool left = side == 0;
+    const QString other = left ? QStringLiteral("right") : QStringLiteral("left");
+    const QString self = left ? QStringLiteral("left") : QStringLiteral("right");
+
+    p.commandPanel = new QWidget(m_commandSplitter);
+    p.commandPanel->setObjectName(left ? QStringLiteral("LeftCommandPanel") : QStringLiteral("RightCommandPanel"));
+    m_commandSplitter->addWidget(p.commandPanel);
+
+    // Eight command buttons; Fast copy sits left of Copy all on one row.
+    p.buttonPanel = new QWidget(p.commandPanel);
+    p.buttonPanel->setObjectName(paneName(side, "ButtonPanel"));
+    p.buttonPanel->setFixedWidth(98);
+    p.browseBtn = button(p.buttonPanel, paneName(side, "BrowseBtn"),
+                         left ? QStringLiteral("&Browse") : QStringLiteral("B&rowse"), QStringLiteral("Browse database"));
+    p.fastCopyBtn = button(p.buttonPanel, paneName(side, "FastCopyBtn"), left ? QStringLiteral(">") : QStringLiteral("<"),
+                           QStringLiteral("Fast copy table on the %1 to the table on the %2 if:\r\n- Both tables are open\r\n"
+                                          "- All fields in the %1 table can be automatically mapped to the fields in the %2 table")
+                               .arg(self, other));
+    p.fastCopyBtn->setFixedWidth(18);
+    p.copyBtn = button(p.buttonPanel, paneName(side, "CopyBtn"), left ? QStringLiteral("C&opy all") : QStringLiteral("Co&py all"),
+                       QStringLiteral("Copy all records to the %1 table").arg(other));
+    p.findBtn = button(p.buttonPanel, paneName(side, "FindBtn"), left ? QStringLiteral("F&ind") : QStringLiteral("Fi&nd"),
+                       QStringLiteral("Filter records in the %1 table").arg(self));
+    p.deleteAllBtn = button(p.buttonPanel, paneName(side, "DeleteAllBtn"),
+                            left ? QStringLiteral("&Delete All") : QStringLiteral("D&elete All"),
+                            QStringLiteral("Delete all records in the %1 table").arg(self));
+    p.tolmarBtn = button(p.buttonPanel, paneName(side, "TolmarBtn"), left ? QStringLiteral("&Tolmar") : QStringLiteral("Tol&mar"),
+                         QStringLiteral("Tolmar for the %1 database").arg(self));
+    p.indexInfoBtn = button(p.buttonPanel, paneName(side, "IndexInfoBtn"),
+                            left ? QStringLiteral("Index info") : QStringLiteral("Index inf&o"), QString());
+    p.relBtn = button(p.buttonPanel, paneName(side, "RelBtn"), QStringLiteral("Relations"),
+                      QStringLiteral("Referential integrity information"));
+    auto *bl = new QVBoxLayout(p.buttonPanel);
+    bl->setContentsMargins(1, 1, 1, 1);
+    bl->setSpacing(1);
+    bl->addWidget(p.browseBtn);
+    auto *copyRow = new QHBoxLayout;
+    copyRow->setSpacing(1);
+    copyRow->addWidget(p.fastCopyBtn);
+    copyRow->addWidget(p.copyBtn, 1);
+    bl->addLayout(copyRow);
+    for (QPushButton *b : {p.findBtn, p.deleteAllBtn, p.tolmarBtn, p.indexInfoBtn, p.relBtn})
+        bl->addWidget(b);
+    bl->addStretch();
+
+    // The record strip: counter left, navigator right.  The data controls
+    // that fill it take their place when they are attached.
+    p.ctrlPanel = new QFrame(p.commandPanel);
+    p.ctrlPanel->setObjectName(paneName(side, "CtrlPanel"));
+    p.ctrlPanel->setFrameShape(QFrame::Panel);
+    p.ctrlPanel->setFrameShadow(QFrame::Raised);
+    p.ctrlPanel->setFixedHeight(17);
+    p.ctrlPanel->setAutoFillBackground(true);
+    auto *cl = new QHBoxLayout(p.ctrlPanel);
+    cl->setContentsMargins(1, 0, 1, 0);
+    p.recCount = new QLabel(p.ctrlPanel);
+    p.recCount->setObjectName(paneName(side, "RecCount"));
+    p.navigator = new QWidget(p.ctrlPanel);
+    p.navigator->setObjectName(paneName(side, "Navigator"));
+    cl->addWidget(p.recCount);
+    cl->addStretch();
+    cl->addWidget(p.navigator);
+
+    // The database panel: aliases, tables, and the path strip.
+    p.dbInfoPanel = new QWidget(p.commandPanel);
+    p.dbInfoPanel->setObjectName(paneName(side, "DBInfoPanel"));
+    auto *aliasPanel = new QWidget(p.dbInfoPanel);
+    aliasPanel->setObjectName(paneName(side, "AliasPanel"));
+    p.aliasesCaptPanel = captionPanel(aliasPanel, paneName(side, "AliasesCaptPanel"), QStringLiteral(" Aliases:"));
+    p.alias = new QListWidget(aliasPanel);
+    p.alias->setObjectName(paneName(side, "Alias"));
+    p.alias->setSortingEnabled(true);
+    p.alias->setToolTip(QStringLiteral("Double click to open database"));
+    p.activeTable = statusLabel(aliasPanel, paneName(side, "ActiveTable"));
+    p.activeTable->setFixedHeight(20);
+    auto *al = new QVBoxLayout(aliasPanel);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->setSpacing(0);
+    al->addWidget(p.aliasesCaptPanel);
+    al->addWidget(p.alias, 1);
+    al->addWidget(p.activeTable);
+
+    auto *tablesPanel = new QWidget(p.dbInfoPanel);
+    tablesPanel->setObjectName(paneName(side, "TablesPanel"));
+    tablesPanel->setFixedWidth(118);
+    p.tablesCaptPanel = captionPanel(tablesPanel, paneName(side, "TablesCaptPanel"), QStringLiteral(" Tables:"));
+    p.tables = new QListWidget(tablesPanel);
+    p.tables->setObjectName(side == 0 ? QStringLiteral("Ltables") : QStringLiteral("Rtables"));
+    p.tables->setSortingEnabled(true);
+    p.tables->setToolTip(QStringLiteral("Double click to open table"));
+    auto *tl = new QVBoxLayout(tablesPanel);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    tl->addWidget(p.tablesCaptPanel);
+    tl->addWidget(p.tables, 1);
+
+    auto *pathStrip = new QWidget(p.dbInfoPanel);
+    pathStrip->setFixedHeight(22);
+    p.recViewBtn = button(pathStrip, paneName(side, "RecViewBtn"), QStringLiteral("\u2630"),
+                          QStringLiteral("Grid / Record View switch"));
+    p.recViewBtn->setCheckable(true);
+    p.recViewBtn->setFixedWidth(24);
+    p.dbPathLabel = statusLabel(pathStrip, paneName(side, "DBPathLabel"));
+    auto *pl = new QHBoxLayout(pathStrip);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(1);
+    pl->addWidget(p.recViewBtn);
+    pl->addWidget(p.dbPathLabel, 1);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(1);
+    top->addWidget(aliasPanel, 1);
+    top->addWidget(tablesPanel);
+    auto *dl = new QVBoxLayout(p.dbInfoPanel);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(1);
+    dl->addLayout(top, 1);
+    dl->addWidget(pathStrip);
+
+    auto *upper = new QHBoxLayout;
+    upper->setSpacing(1);
+    upper->addWidget(p.buttonPanel);
+    upper->addWidget(p.dbInfoPanel, 1);
+    auto *panelLayout = new QVBoxLayout(p.commandPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addLayout(upper, 1);
+    panelLayout->addWidget(p.ctrlPanel);
+}
+
+void TDorvaneForm::buildGrids()
+{
+    m_gridsPanel = new QWidget(this);
+    m_gridsPanel->setObjectName(QStringLiteral("GridsPanel"));
+    m_gridSplitter = new QSplitter(Qt::Horizontal, m_gridsPanel);
+    m_gridSplitter->setObjectName(QStringLiteral("GridSplitter"));
+    m_gridSplitter->setHandleWidth(4);
+    m_statusPanel = new QWidget(m_gridsPanel);
+    m_statusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    m_statusPanel->setFixedHeight(38);
+    m_statusPanel->hide();
+    auto *sl = new QHBoxLayout(m_statusPanel);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(0);
+
+    for (int side : {0, 1}) {
+        PaneWidgets &p = m_panes[side];
+        p.gridPanel = new QWidget(m_gridSplitter);
+        p.gridPanel->setObjectName(side == 0 ? QStringLiteral("LeftPanel") : QStringLiteral("RightPanel"));
+        m_gridSplitter->addWidget(p.gridPanel);
+        // The grid and the record view are filled in by the data controls.
+        p.grid = new QFrame(p.gridPanel);
+        p.grid->setObjectName(paneName(side, "Grid"));
+        static_cast<QFrame *>(p.grid)->setFrameShape(QFrame::StyledPanel);
+        p.grid->setFocusPolicy(Qt::StrongFocus);
+        p.grid->setToolTip(QStringLiteral("Use right mouse button to maximize table\r\n"
+                                          "You can copy one row by dragging it from one table to the other"));
+        p.recView = new QFrame(p.gridPanel);
+        p.recView->setObjectName(paneName(side, "RecView"));
+        p.recView->hide();
+        auto *gl = new QVBoxLayout(p.gridPanel);
+        gl->setContentsMargins(0, 0, 0, 0);
+        gl->addWidget(p.grid);
+        gl->addWidget(p.recView);
+
+        p.statusPanel = new QWidget(m_statusPanel);
+        p.statusPanel->setObjectName(paneName(side, "StatusPanel"));
+        auto *spl = new QVBoxLayout(p.statusPanel);
+        spl->setContentsMargins(0, 0, 0, 0);
+        spl->setSpacing(0);
+        spl->addStretch();
+        p.statusBar = new QStatusBar(p.statusPanel);
+        p.statusBar->setObjectName(paneName(side, "StatusBar"));
+        p.statusBar->setSizeGripEnabled(false);
+        p.statusPath = new QLabel(p.statusBar);
+        p.statusPath->setMinimumWidth(200);
+        p.statusTable = new QLabel(p.statusBar);
+        p.statusTable->setMinimumWidth(50);
+        p.statusBar->addWidget(p.statusPath);
+        p.statusBar->addWidget(p.statusTable);
+        spl->addWidget(p.statusBar);
+        sl->addWidget(p.statusPanel, 1);
+    }
+    connect(m_gridSplitter, &QSplitter::splitterMoved, this, &TDorvaneForm::GridSplitterPosChanged);
+    connect(m_commandSplitter, &QSplitter::splitterMoved, this, [this] {
+        m_splitters->SaveSplitterPos(this, m_commandSplitter);
+    });
+
+    auto *layout = new QVBoxLayout(m_gridsPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_gridSplitter, 1);
+    layout->addWidget(m_statusPanel);
+}
+
+int TDorvaneForm::SideOf(const QObject *control) const
+{
+    for (int side : {0, 1}) {
+        const PaneWidgets &p = m_panes[side];
+        const QObject *members[] = {p.browseBtn, p.fastCopyBtn, p.copyBtn, p.findBtn, p.deleteAllBtn,
+                                    p.tolmarBtn, p.indexInfoBtn, p.recCount, p.alias, p.tables,
+                                    p.activeTable, p.dbPathLabel, p.grid, p.navigator, p.tablesCaptPanel,
+                                    p.aliasesCaptPanel, p.recView, p.recViewBtn, p.relBtn, p.statusBar};
+        for (const QObject *m : members)
+            if (m && m == control)
+                return side;
+    }
+    throw Error(QStringLiteral("Cannot find component`s panel"));
+}
+
+void TDorvaneForm::SelectSide(int side)
+{
+    m_current = side;
+    // The current pane's record strip in the active-caption colours, the
+    // other one black on silver.
+    for (int s : {0, 1}) {
+        QFrame *strip = m_panes[s].ctrlPanel;
+        QPalette pal = strip->palette();
+        if (s == side) {
+            pal.setColor(QPalette::Window, palette().color(QPalette::Active, QPalette::Highlight));
+            pal.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::HighlightedText));
+        } else {
+            pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+            pal.setColor(QPalette::WindowText, Qt::black);
+        }
+        strip->setPalette(pal);
+        for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->setPalette(pal);
+    }
+}
+
+void TDorvaneForm::ActiveControlChanged(QWidget *, QWidget *now)
+{
+    if (!now || now == m_lastControl)
+        return;
+    // Focus inside a pane's grid or record view counts for that pane.
+    const QWidget *w = now;
+    while (w && w != this) {
+        try {
+            const int side = SideOf(w);
+            SelectSide(side);
+            m_lastControl = now;
+            return;
+        } catch (const Error &) {
+            w = w->parentWidget();
+        }
+    }
+}
+
+bool TDorvaneForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::KeyPress)
+                m_shiftFlag = key->modifiers().testFlag(Qt::ShiftModifier) || key->key() == Qt::Key_Shift;
+            else
+                m_shiftFlag = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Tab and Shift+Tab move between the panes, as in other commanders: to the
+// other pane's grid when a table is open there, else its table list, else
+// its alias list.
+bool TDorvaneForm::focusNextPrevChild(bool)
+{
+    const int from = m_current < 0 ? 1 : m_current;
+    const PaneWidgets &to = m_panes[1 - from];
+    QWidget *target = nullptr;
+    if (to.recView->isVisible() && to.recView->isEnabled() && to.recView->focusPolicy() != Qt::NoFocus)
+        target = to.recView;
+    else if (m_tablesMaximized || to.dataSetOpen)
+        target = to.grid;
+    else if (to.tables->count() > 0)
+        target = to.tables;
+    else
+        target = to.alias;
+    if (!target->isVisible())
+        target = to.grid;
+    target->setFocus(Qt::TabFocusReason);
+    SelectSide(1 - from);
+    return true;
+}
+
+void TDorvaneForm::MaxTablesBtnClick()
+{
+    m_tablesMaximized = !m_maxTablesBtn->isChecked();
+    m_maxTablesBtn->setChecked(m_tablesMaximized);
+    m_maxTablesBtn->setText(m_tablesMaximized ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2"));
+    m_statusPanel->setVisible(m_tablesMaximized);
+    m_ctrlPanel->setVisible(!m_tablesMaximized);
+    // The record strips move below the grids while the tables are maximized.
+    for (int side : {0, 1}) {
+        PaneWidgets &p = m_panes[side];
+        if (m_tablesMaximized) {
+            p.ctrlPanel->setFrameShape(QFrame::NoFrame);
+            static_cast<QVBoxLayout *>(p.statusPanel->layout())->insertWidget(0, p.ctrlPanel);
+        } else {
+            p.ctrlPanel->setFrameShape(QFrame::Panel);
+            static_cast<QVBoxLayout *>(p.commandPanel->layout())->addWidget(p.ctrlPanel);
+        }
+        p.ctrlPanel->show();
+    }
+}
+
+void TDorvaneForm::AboutBtnClick()
+{
+    QMessageBox::about(this, QStringLiteral("About"),
+                       programTitle() + QStringLiteral("\n\nA two-pane database commander for Linux.\n"
+                                                       "Licensed under the GNU GPL, version 3 or later."));
+}
+
+void TDorvaneForm::helpBtnClick()
+{
+    showHelp(this, QStringLiteral("index.html"));
+}
+
+void TDorvaneForm::GridSplitterPosChanged()
+{
+    m_splitters->SaveSplitterPos(this, m_gridSplitter);
+}
+
+void TDorvaneForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShow) {
+        m_firstShow = false;
+        SelectSide(0);
+    }
+}
+
+void TDorvaneForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Splitter positions are restored whenever the window is activated.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_splitters->RestoreSplitters(this);
+}
+
+} // namespace dorvane

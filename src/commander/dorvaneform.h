@@ -1,0 +1,95 @@
+#pragma once
+
+#include "commander/panewidgets.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QProgressBar;
+class QSplitter;
+class QToolButton;
+
+namespace dorvane {
+
+class RegistryStore;
+class SplitterKeeper;
+class TFormSizer;
+class TMyExceptionDlg;
+
+// The commander: two panes, each browsing one database, over two grids.
+// This class lays the window out and keeps track of the current pane; what
+// the pane commands do lives in the pane and command classes beside it.
+class TDorvaneForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TDorvaneForm(RegistryStore &registry, QWidget *parent = nullptr);
+    ~TDorvaneForm() override;
+
+    // 0 for a control of the left pane, 1 for the right; any other control
+    // raises "Cannot find component`s panel".
+    int SideOf(const QObject *control) const;
+    // Makes a pane current and marks it.
+    void SelectSide(int side);
+    int currentSide() const { return m_current; }
+    PaneWidgets &pane(int side) { return m_panes[side]; }
+    PaneWidgets &current() { return m_panes[m_current < 0 ? 0 : m_current]; }
+
+    bool ShiftFlag() const { return m_shiftFlag; }
+    bool tablesMaximized() const { return m_tablesMaximized; }
+    QCheckBox *systemTablesChk() const { return m_systemTablesChk; }
+    QProgressBar *progressBar() const { return m_progressBar; }
+    QLabel *batchModeLabel() const { return m_batchModeLabel; }
+    QSplitter *gridSplitter() const { return m_gridSplitter; }
+    QSplitter *commandSplitter() const { return m_commandSplitter; }
+    TMyExceptionDlg *exceptionDlg() const { return m_exceptionDlg; }
+
+    void MaxTablesBtnClick();
+    void AboutBtnClick();
+    void helpBtnClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildHeader();
+    void buildPane(int side);
+    void buildGrids();
+    void ActiveControlChanged(QWidget *old, QWidget *now);
+    void GridSplitterPosChanged();
+
+    RegistryStore &m_registry;
+    std::unique_ptr<SplitterKeeper> m_splitters;
+    std::unique_ptr<TFormSizer> m_formSizer;
+    TMyExceptionDlg *m_exceptionDlg = nullptr;
+
+    std::array<PaneWidgets, 2> m_panes;
+    int m_current = -1;
+    const QWidget *m_lastControl = nullptr;
+    bool m_shiftFlag = false;
+    bool m_tablesMaximized = false;
+    bool m_firstShow = true;
+
+    QWidget *m_headerPanel = nullptr;
+    QToolButton *m_maxTablesBtn = nullptr;
+    QLabel *m_batchModeLabel = nullptr;
+    QCheckBox *m_systemTablesChk = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QToolButton *m_dbdShowBtn = nullptr;
+    QToolButton *m_helpBtn = nullptr;
+    QToolButton *m_refreshAliasBtn = nullptr;
+    QToolButton *m_aboutBtn = nullptr;
+    QToolButton *m_closeBtn = nullptr;
+    QWidget *m_ctrlPanel = nullptr;
+    QSplitter *m_commandSplitter = nullptr;
+    QWidget *m_gridsPanel = nullptr;
+    QSplitter *m_gridSplitter = nullptr;
+    QWidget *m_statusPanel = nullptr;
+};
+
+} // namespace dorvane

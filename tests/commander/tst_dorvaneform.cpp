@@ -1,0 +1,135 @@
+// The commander window: its layout, the current pane, keyboard habits.
+#include "commander/dorvaneform.h"
+#include "common/errors.h"
+#include "common/registrystore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dorvane;
+
+class TestDorvaneForm : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void fillsWorkAreaWithBothPanes()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), form.screen()->availableGeometry().size());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Dorvane v1.1"));
+        for (int side : {0, 1}) {
+            QVERIFY(form.pane(side).alias->isVisible());
+            QVERIFY(form.pane(side).tables->isVisible());
+            QVERIFY(form.pane(side).grid->isVisible());
+            QVERIFY(form.pane(side).buttonPanel->width() <= 150);
+            // Nothing can be done before a database is open.
+            QVERIFY(!form.pane(side).copyBtn->isEnabled());
+            QVERIFY(!form.pane(side).findBtn->isEnabled());
+        }
+        QCOMPARE(form.batchModeLabel()->text(), QStringLiteral("Append"));
+        const QString dir = qEnvironmentVariable("DORVANE_SCREENSHOTS");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QVERIFY(form.grab().save(dir + QStringLiteral("/commander-window.png")));
+        }
+    }
+
+    void sideOfEveryPaneControl()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        for (int side : {0, 1}) {
+            const PaneWidgets &p = form.pane(side);
+            const QObject *controls[] = {p.browseBtn, p.fastCopyBtn, p.copyBtn, p.findBtn, p.deleteAllBtn,
+                                         p.tolmarBtn, p.indexInfoBtn, p.recCount, p.alias, p.tables,
+                                         p.activeTable, p.dbPathLabel, p.grid, p.navigator,
+                                         p.tablesCaptPanel, p.aliasesCaptPanel, p.recView, p.recViewBtn,
+                                         p.relBtn, p.statusBar};
+            for (const QObject *c : controls) {
+                QCOMPARE(form.SideOf(c), side);
+                QCOMPARE(c->objectName().at(0), side == 0 ? QLatin1Char('L') : QLatin1Char('R'));
+            }
+        }
+        try {
+            form.SideOf(form.systemTablesChk());
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Cannot find component`s panel"));
+        }
+    }
+
+    void focusMakesPaneCurrentAndTabSwitches()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.pane(1).alias->setFocus();
+        QTRY_COMPARE(form.currentSide(), 1);
+        // Focus outside the panes leaves the current pane as it is.
+        form.systemTablesChk()->setFocus();
+        QCOMPARE(form.currentSide(), 1);
+        form.pane(1).alias->setFocus();
+        QTest::keyClick(form.pane(1).alias, Qt::Key_Tab);
+        QCOMPARE(form.currentSide(), 0);
+        QCOMPARE(QApplication::focusWidget(), form.pane(0).alias);
+        form.pane(0).tables->addItem(QStringLiteral("customer.dbf"));
+        form.pane(1).tables->addItem(QStringLiteral("orders.dbf"));
+        QTest::keyClick(form.pane(0).alias, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(form.currentSide(), 1);
+        QCOMPARE(QApplication::focusWidget(), form.pane(1).tables);
+    }
+
+    void shiftFlagFollowsKeys()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyPress(form.pane(0).alias, Qt::Key_Shift, Qt::ShiftModifier);
+        QVERIFY(form.ShiftFlag());
+        QTest::keyRelease(form.pane(0).alias, Qt::Key_Shift);
+        QVERIFY(!form.ShiftFlag());
+    }
+
+    void maximiseTables()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAbstractButton *max = form.findChild<QAbstractButton *>(QStringLiteral("MaxTablesBtn"));
+        QVERIFY(max);
+        const int gridHeight = form.pane(0).grid->height();
+        QTest::mouseClick(max, Qt::LeftButton);
+        QVERIFY(form.tablesMaximized());
+        QVERIFY(!form.pane(0).alias->isVisible());
+        QVERIFY(form.pane(0).statusBar->isVisible());
+        QVERIFY(form.pane(0).ctrlPanel->isVisible());
+        QTRY_VERIFY(form.pane(0).grid->height() > gridHeight);
+        QTest::mouseClick(max, Qt::LeftButton);
+        QVERIFY(!form.tablesMaximized());
+        QVERIFY(form.pane(0).alias->isVisible());
+        QVERIFY(!form.pane(0).statusBar->isVisible());
+        QCOMPARE(form.pane(0).ctrlPanel->parentWidget(), form.pane(0).commandPanel);
+    }
+};
+
+QTEST_MAIN(TestDorvaneForm)
+#include "tst_dorvaneform.moc"
