@@ -49,6 +49,14 @@ QString RegistryStore::readString(const QString &key, const QString &name) const
     return v.isValid() ? v.toString() : QString();
 }
 
+QString RegistryStore::readSetting(const QString &key, const QString &name) const
+{
+    if (valueExists(key, name))
+        return readString(key, name);
+    const QSettings defaults(QStringLiteral(":/dorvane/defaults.conf"), QSettings::IniFormat);
+    return defaults.value(path(key, name)).toString();
+}
+
 qint32 RegistryStore::readInteger(const QString &key, const QString &name, qint32 defaultValue) const
 {
     const QVariant v = m_settings->value(path(key, name));

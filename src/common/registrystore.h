@@ -26,6 +26,9 @@ public:
     QString fileName() const;
 
     QString readString(const QString &key, const QString &name) const;
+    // The user's value, or the program's default for it (defaults.conf)
+    // when the user has none.
+    QString readSetting(const QString &key, const QString &name) const;
     qint32 readInteger(const QString &key, const QString &name, qint32 defaultValue = 0) const;
     QByteArray readBinary(const QString &key, const QString &name) const;
 
