@@ -123,6 +123,9 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, QWidget *parent)
     for (PaneWidgets &p : m_panes)
         p.buttonPanel->setFixedWidth(std::min(150, p.buttonPanel->width()));
     m_gridSplitter->setHandleWidth(4);
+    // Both panes start equally wide.
+    m_commandSplitter->setSizes({width() / 2, width() / 2});
+    m_gridSplitter->setSizes({width() / 2, width() / 2});
 }
 
 TDorvaneForm::~TDorvaneForm()
@@ -264,7 +267,7 @@ void TDorvaneForm::buildPane(int side)
 
     auto *tablesPanel = new QWidget(p.dbInfoPanel);
     tablesPanel->setObjectName(paneName(side, "TablesPanel"));
-    tablesPanel->setFixedWidth(118);
+    tablesPanel->setMinimumWidth(118);
     p.tablesCaptPanel = captionPanel(tablesPanel, paneName(side, "TablesCaptPanel"), QStringLiteral(" Tables:"));
     p.tables = new QListWidget(tablesPanel);
     p.tables->setObjectName(side == 0 ? QStringLiteral("Ltables") : QStringLiteral("Rtables"));
@@ -291,8 +294,9 @@ void TDorvaneForm::buildPane(int side)
 
     auto *top = new QHBoxLayout;
     top->setSpacing(1);
+    // The alias column takes half of the database panel.
     top->addWidget(aliasPanel, 1);
-    top->addWidget(tablesPanel);
+    top->addWidget(tablesPanel, 1);
     auto *dl = new QVBoxLayout(p.dbInfoPanel);
     dl->setContentsMargins(0, 0, 0, 0);
     dl->setSpacing(1);

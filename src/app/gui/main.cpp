@@ -1,21 +1,44 @@
+// dorvane: the two-pane database commander.
+#include "commander/dorvaneapplication.h"
+#include "commander/dorvaneform.h"
+#include "commander/logoform.h"
 #include "common/program.h"
+#include "common/registrystore.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QScreen>
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+
+using namespace dorvane;
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(dorvane::applicationTitle());
-    QApplication::setOrganizationName(QStringLiteral("Harnwick"));
-    QApplication::setApplicationVersion(dorvane::programVersion());
+    DorvaneApplication app(argc, argv);
+    DorvaneApplication::setApplicationName(applicationTitle());
+    DorvaneApplication::setApplicationDisplayName(applicationTitle());
+    DorvaneApplication::setOrganizationName(QStringLiteral("Harnwick"));
+    DorvaneApplication::setApplicationVersion(programVersion());
 
-    QMainWindow window;
-    window.setWindowTitle(dorvane::programTitle());
-    // The window fills the work area of its screen.
-    if (const QScreen *screen = window.screen())
-        window.setGeometry(screen->availableGeometry());
-    window.show();
+    // The splash stays up while the main window is built, and at least one
+    // second in all.
+    QElapsedTimer shown;
+    auto splash = std::make_unique<TLogoForm>();
+    if (qEnvironmentVariableIsEmpty("DORVANE_NO_SPLASH")) {
+        splash->ShowSplash(programTitle());
+        DorvaneApplication::processEvents();
+        shown.start();
+    }
+
+    RegistryStore registry;
+    TDorvaneForm form(registry);
+    app.setExceptionDlg(form.exceptionDlg());
+
+    if (shown.isValid()) {
+        const qint64 left = 1000 - shown.elapsed();
+        if (left > 0)
+            QThread::msleep(static_cast<unsigned long>(left));
+    }
+    splash.reset();
+    form.show();
     return app.exec();
 }
