@@ -501,7 +501,7 @@ void TDorvaneForm::AboutBtnClick()
 
 void TDorvaneForm::helpBtnClick()
 {
-    showHelp(this, QStringLiteral("index.html"));
+    showHelp(this, QStringLiteral("commander.html"));
 }
 
 void TDorvaneForm::GridSplitterPosChanged()
