@@ -3,7 +3,7 @@
 #include "commander/exceptiondlg.h"
 #include "commander/helpwindow.h"
 #include "commander/windowhelpers.h"
-#include "commander/windowkeys.h"
+#include "widgets/windowkeys.h"
 #include "common/errors.h"
 #include "common/program.h"
 

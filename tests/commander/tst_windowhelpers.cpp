@@ -3,7 +3,7 @@
 #include "commander/errorsform.h"
 #include "commander/exceptiondlg.h"
 #include "commander/windowhelpers.h"
-#include "commander/windowkeys.h"
+#include "widgets/windowkeys.h"
 #include "common/registrystore.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "commander/windowkeys.h"
+#include "widgets/windowkeys.h"
 
 #include "common/registrystore.h"
 
