@@ -111,7 +111,8 @@ ByPathConnection ByPathParams(int kind, const QString &path, const QString &admi
         return {QStringLiteral("ASCIIDRV"), {QStringLiteral("PATH=") + path}};
     case dkMsAccess:
         return {QStringLiteral("MSACCESS"),
-                {QStringLiteral("DATABASE NAME=") + path, QStringLiteral("USER NAME=ADMIN"), QStringLiteral("PASSWORD=")}};
+                {QStringLiteral("DATABASE NAME=") + path, QStringLiteral("USER NAME=ADMIN"),
+                 QStringLiteral("PASSWORD=")}};
     case dkInterBase:
         return {QStringLiteral("INTRBASE"),
                 {QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=SYSDBA"),
@@ -122,7 +123,9 @@ ByPathConnection ByPathParams(int kind, const QString &path, const QString &admi
         const QString driver = kind == dkOracle     ? QStringLiteral("ORACLE")
                                : kind == dkInformix ? QStringLiteral("INFORMIX")
                                                     : QStringLiteral("MSSQL");
-        return {driver, {QStringLiteral("DATABASE NAME=") + path, QStringLiteral("USER NAME="), QStringLiteral("PASSWORD=")}};
+        return {driver,
+                {QStringLiteral("DATABASE NAME=") + path, QStringLiteral("USER NAME="),
+                 QStringLiteral("PASSWORD=")}};
     }
     default:
         return {QString(), {}};

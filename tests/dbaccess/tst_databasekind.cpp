@@ -41,12 +41,15 @@ private slots:
         QTest::addColumn<QStringList>("params");
         QTest::addColumn<int>("shape");
         QTest::addColumn<QString>("path");
-        QTest::newRow("directory") << QStringList{QStringLiteral("PATH=/data/demo"), QStringLiteral("DEFAULT DRIVER=PARADOX")}
+        QTest::newRow("directory") << QStringList{QStringLiteral("PATH=/data/demo"),
+                                                  QStringLiteral("DEFAULT DRIVER=PARADOX")}
                                    << 1 << QStringLiteral("/data/demo");
         QTest::newRow("server name with a file path")
-            << QStringList{QStringLiteral("SERVER NAME=/srv/db/sales.gdb"), QStringLiteral("USER NAME=SYSDBA")} << 3
-            << QStringLiteral("/srv/db/sales.gdb");
-        QTest::newRow("database name") << QStringList{QStringLiteral("DATABASE NAME=sales")} << 4 << QString();
+            << QStringList{QStringLiteral("SERVER NAME=/srv/db/sales.gdb"),
+                           QStringLiteral("USER NAME=SYSDBA")}
+            << 3 << QStringLiteral("/srv/db/sales.gdb");
+        QTest::newRow("database name")
+            << QStringList{QStringLiteral("DATABASE NAME=sales")} << 4 << QString();
         QTest::newRow("other") << QStringList{QStringLiteral("USER NAME=x")} << 0 << QString();
         QTest::newRow("no parameters") << QStringList{} << 0 << QString();
     }
@@ -76,23 +79,29 @@ private slots:
         QTest::addColumn<QStringList>("params");
         QTest::newRow(".DB") << QStringLiteral("/d/CUSTOMER.DB") << 1 << QStringLiteral("STANDARD")
                              << QStringList{QStringLiteral("PATH=/d/CUSTOMER.DB")};
-        QTest::newRow(".dbf lower case") << QStringLiteral("/d/orders.dbf") << 1 << QStringLiteral("STANDARD")
-                                         << QStringList{QStringLiteral("PATH=/d/orders.dbf")};
+        QTest::newRow(".dbf lower case")
+            << QStringLiteral("/d/orders.dbf") << 1 << QStringLiteral("STANDARD")
+            << QStringList{QStringLiteral("PATH=/d/orders.dbf")};
         QTest::newRow(".mdb") << QStringLiteral("/d/a.mdb") << 2 << QStringLiteral("MSACCESS")
-                              << QStringList{QStringLiteral("DATABASE NAME=/d/a.mdb"), QStringLiteral("USER NAME=ADMIN"),
+                              << QStringList{QStringLiteral("DATABASE NAME=/d/a.mdb"),
+                                             QStringLiteral("USER NAME=ADMIN"),
                                              QStringLiteral("PASSWORD=")};
         QTest::newRow(".gdb") << QStringLiteral("/d/x.gdb") << 3 << QStringLiteral("INTRBASE")
-                              << QStringList{QStringLiteral("SERVER NAME=/d/x.gdb"), QStringLiteral("USER NAME=SYSDBA"),
+                              << QStringList{QStringLiteral("SERVER NAME=/d/x.gdb"),
+                                             QStringLiteral("USER NAME=SYSDBA"),
                                              QStringLiteral("PASSWORD=pw")};
         QTest::newRow(".fdb") << QStringLiteral("/d/x.FDB") << 3 << QStringLiteral("INTRBASE")
-                              << QStringList{QStringLiteral("SERVER NAME=/d/x.FDB"), QStringLiteral("USER NAME=SYSDBA"),
+                              << QStringList{QStringLiteral("SERVER NAME=/d/x.FDB"),
+                                             QStringLiteral("USER NAME=SYSDBA"),
                                              QStringLiteral("PASSWORD=pw")};
         QTest::newRow(".txt") << QStringLiteral("/d/t.txt") << 7 << QStringLiteral("ASCIIDRV")
                               << QStringList{QStringLiteral("PATH=/d/t.txt")};
         QTest::newRow(".mbf") << QStringLiteral("/d/m.mbf") << 11 << QStringLiteral("MSSQL")
-                              << QStringList{QStringLiteral("DATABASE NAME=/d/m.mbf"), QStringLiteral("USER NAME="),
+                              << QStringList{QStringLiteral("DATABASE NAME=/d/m.mbf"),
+                                             QStringLiteral("USER NAME="),
                                              QStringLiteral("PASSWORD=")};
-        QTest::newRow(".xls has no driver") << QStringLiteral("/d/s.xls") << 9 << QString() << QStringList{};
+        QTest::newRow(".xls has no driver")
+            << QStringLiteral("/d/s.xls") << 9 << QString() << QStringList{};
         QTest::newRow("unknown") << QStringLiteral("/d/readme") << 0 << QString() << QStringList{};
     }
     void fileKindsAndByPathParams()
@@ -114,17 +123,22 @@ private slots:
         // a user's own value wins.
         QVERIFY(!interBaseAdminPassword().isEmpty());
         RegistryStore().writeString(QStringLiteral("Software\\Harnwick\\dorvane"),
-                                    QStringLiteral("InterBaseAdminPassword"), QStringLiteral("other"));
+                                    QStringLiteral("InterBaseAdminPassword"),
+                                    QStringLiteral("other"));
         QCOMPARE(interBaseAdminPassword(), QStringLiteral("other"));
-        RegistryStore().deleteValue(QStringLiteral("Software\\Harnwick\\dorvane"), QStringLiteral("InterBaseAdminPassword"));
+        RegistryStore().deleteValue(QStringLiteral("Software\\Harnwick\\dorvane"),
+                                    QStringLiteral("InterBaseAdminPassword"));
         QVERIFY(interBaseAdminPassword() != QStringLiteral("other"));
     }
 
     void ownerPrefixes()
     {
-        QCOMPARE(ShortTableName(QStringLiteral("dbo.customer"), dkMsSql), QStringLiteral("customer"));
-        QCOMPARE(ShortTableName(QStringLiteral("sales.dbo.customer"), dkSybase), QStringLiteral("customer"));
-        QCOMPARE(ShortTableName(QStringLiteral("dbo.customer"), dkStandard), QStringLiteral("dbo.customer"));
+        QCOMPARE(ShortTableName(QStringLiteral("dbo.customer"), dkMsSql),
+                 QStringLiteral("customer"));
+        QCOMPARE(ShortTableName(QStringLiteral("sales.dbo.customer"), dkSybase),
+                 QStringLiteral("customer"));
+        QCOMPARE(ShortTableName(QStringLiteral("dbo.customer"), dkStandard),
+                 QStringLiteral("dbo.customer"));
     }
 };
 
