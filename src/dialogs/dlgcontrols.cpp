@@ -1,7 +1,9 @@
 // The controls the input dialog's items make while it runs.
 #include "dialogs/dlgcontrols.h"
 
+#include "common/displayformat.h"
 #include "common/errors.h"
+#include "widgets/editmask.h"
 #include "dialogs/dlgedit.h"
 #include "dialogs/inputdlg.h"
 
@@ -342,6 +344,23 @@ QWidget *TEditItem::createControl(DlgControlContext &context)
         edit->setAlignment(alignment | Qt::AlignVCenter);
         if (maxLength > 0)
             edit->setMaxLength(maxLength);
+        if (!editMask.isEmpty()) {
+            const FormatSettings &fs = dialog->formatSettings();
+            edit->setInputMask(translateEditMask(editMask, fs.dateSeparator, fs.timeSeparator).qtMask);
+        }
+        if (!displayFormat.isEmpty() && dataType != TDString) {
+            // Numbers and dates show in their display format while the edit
+            // has no focus; what is typed stays as typed.
+            edit->setDisplayText([this, dialog](const QString &text) {
+                const FormatSettings &fs = dialog->formatSettings();
+                if (dataType == TDNumeric) {
+                    const auto v = parseFloat(text.trimmed(), fs);
+                    return v ? formatFloat(displayFormat, *v, fs) : QString();
+                }
+                const auto d = parseDateTime(fs.shortDateFormat, text.trimmed(), fs);
+                return d ? formatDateTime(displayFormat, *d, fs) : QString();
+            });
+        }
         if (!passwordChar.isNull()) {
             edit->setEchoMode(QLineEdit::Password);
             edit->setStyleSheet(

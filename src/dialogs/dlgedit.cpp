@@ -101,6 +101,22 @@ void DlgEdit::paintEvent(QPaintEvent *event)
             return;
         painter.end();
     }
+    if (m_displayText && !hasFocus()) {
+        const QString shown = m_displayText(text());
+        if (!shown.isEmpty() && shown != text()) {
+            QPainter painter(this);
+            QStyleOptionFrame option;
+            initStyleOption(&option);
+            style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+            const QRect rect =
+                style()->subElementRect(QStyle::SE_LineEditContents, &option, this).adjusted(2, 0, -2, 0);
+            painter.setPen(palette().color(QPalette::Text));
+            painter.drawText(rect, int(alignment() | Qt::AlignVCenter), shown);
+            // Kept for tests and accessibility: what the edit shows now.
+            setProperty("shownText", shown);
+            return;
+        }
+    }
     QLineEdit::paintEvent(event);
 }
 

@@ -33,6 +33,13 @@ public:
         std::function<bool(QPainter &painter, const QRect &rect, const QString &text)>;
     void setPaintHook(PaintHook hook) { m_paintHook = std::move(hook); }
 
+    // The text shown while the edit has no focus (a display format); an
+    // empty result shows the text itself.
+    void setDisplayText(std::function<QString(const QString &)> format)
+    {
+        m_displayText = std::move(format);
+    }
+
     // The edit does not own the pop-up's logic; it only places and shows it.
     void setPopup(QWidget *popup);
     QWidget *popup() const { return m_popup; }
@@ -53,6 +60,7 @@ private:
     QToolButton *m_button = nullptr;
     int m_buttonWidth = 0;
     PaintHook m_paintHook;
+    std::function<QString(const QString &)> m_displayText;
     QPointer<QWidget> m_popup;
 };
 

@@ -292,6 +292,10 @@ public:
     // When set, what is typed shows as this character and the value is wiped
     // once read after the run.
     QChar passwordChar;
+    // An edit mask ("!99/99/0000;1;_"), and the display format a numeric or
+    // date value shows in while the edit has no focus.
+    QString editMask;
+    QString displayFormat;
     std::function<void(TEditItem &)> onEditButtonClick;
 
 private:

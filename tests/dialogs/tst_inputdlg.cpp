@@ -595,6 +595,40 @@ private slots:
         QVERIFY(popupShown);
     }
 
+    void editMaskAndDisplayFormat()
+    {
+        TInputDLG dlg;
+        FormatSettings fs = FormatSettings::standard();
+        dlg.setFormatSettings(fs);
+        auto *date = dlg.addEdit(QStringLiteral("When"), QStringLiteral("Date"), false, 100, 300,
+                                 TDString, {}, {});
+        date->editMask = QStringLiteral("!99/99/0000;1;_");
+        auto *amount = dlg.addEdit(QStringLiteral("Amount"), QStringLiteral("Amount"), false, 100,
+                                   300, TDNumeric, {}, QStringLiteral("1234.5"));
+        amount->displayFormat = QStringLiteral("#,##0.00");
+        QString typed;
+        QString shown;
+        dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
+            auto *when = qobject_cast<DlgEdit *>(dlg.controlByName(QStringLiteral("when")));
+            when->setFocus();
+            when->home(false);
+            QTest::keyClicks(when, QStringLiteral("05x032026"));
+            typed = when->text();
+            // The unfocused amount paints its formatted value.
+            const QImage img = window->grab().toImage();
+            Q_UNUSED(img);
+            auto *amountEdit = qobject_cast<DlgEdit *>(dlg.controlByName(QStringLiteral("amount")));
+            shown = amountEdit->property("shownText").toString();
+            window->tryAccept();
+        });
+        QVERIFY(dlg.execute());
+        QCOMPARE(typed, QStringLiteral("05/03/2026"));
+        QCOMPARE(dlg.asString(QStringLiteral("when")), QStringLiteral("05/03/2026"));
+        QCOMPARE(shown, QStringLiteral("1,234.50"));
+        // What was typed is the value, not what was shown.
+        QCOMPARE(dlg.asString(QStringLiteral("amount")), QStringLiteral("1234.5"));
+    }
+
     void requiredRadioCannotBeConfirmed()
     {
         TInputDLG dlg;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace dorvane {
+
+// Edit masks are written in the classic desktop form "mask;save;blank":
+// the mask characters, an optional flag whether literal characters are kept
+// in the value (0 or 1), and an optional blank character.  Qt line edits use
+// a similar but not equal language; this translates one into the other.
+//
+//   ours  Qt   meaning
+//   0     9    digit, required
+//   9     0    digit, optional
+//   #     #    digit or sign, optional
+//   L     A    letter, required          l  a   letter, optional
+//   A     N    letter or digit, required a  n   letter or digit, optional
+//   C     X    any character, required   c  x   any character, optional
+//   >  <  <>   upper case, lower case, case off (Qt "!")
+//   \x         x as a literal            /  :   the date and time separators
+//   _          a literal blank           !      (leading blanks trimmed; ignored)
+struct EditMask
+{
+    QString qtMask;       // for QLineEdit::setInputMask; empty for no mask
+    bool saveLiterals = true;
+    QChar blank = QLatin1Char('_');
+};
+
+EditMask translateEditMask(const QString &mask, QChar dateSeparator = QLatin1Char('/'),
+                           QChar timeSeparator = QLatin1Char(':'));
+
+} // namespace dorvane
