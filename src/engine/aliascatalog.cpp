@@ -1,0 +1,214 @@
+#include "engine/aliascatalog.h"
+
+#include "common/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace dorvane {
+
+namespace {
+
+const QString kDriverKey = QStringLiteral("DRIVER");
+
+bool isPasswordParam(const QString &line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    const QStringView name = QStringView(line).left(eq < 0 ? line.size() : eq).trimmed();
+    return name.compare(u"PASSWORD", Qt::CaseInsensitive) == 0;
+}
+
+DatabaseError syntaxError(const QString &origin, int line, const QString &what)
+{
+    const QString where = origin.isEmpty() ? QStringLiteral("Alias catalog") : origin;
+    return DatabaseError(QStringLiteral("%1, line %2: %3").arg(where).arg(line).arg(what));
+}
+
+} // namespace
+
+QString Alias::param(const QString &wanted) const
+{
+    for (const QString &line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 &&
+            QStringView(line).left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+QString AliasCatalog::defaultFileName()
+{
+    const QString env = qEnvironmentVariable("DORVANE_ALIASES");
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Harnwick/aliases.conf");
+}
+
+QString AliasCatalog::demoDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Harnwick/demo");
+}
+
+QString AliasCatalog::demoSqliteFile()
+{
+    return demoDirectory() + QStringLiteral("/dorvane_demo.sqlite");
+}
+
+AliasCatalog AliasCatalog::demo()
+{
+    AliasCatalog catalog;
+    catalog.set({QStringLiteral("DORVANE_DEMO"),
+                 QStringLiteral("STANDARD"),
+                 {QStringLiteral("PATH=") + demoDirectory()}});
+    catalog.set({QStringLiteral("DORVANE_SQLITE"),
+                 QStringLiteral("SQLITE"),
+                 {QStringLiteral("DATABASE NAME=") + demoSqliteFile()}});
+    return catalog;
+}
+
+AliasCatalog AliasCatalog::fromText(const QString &text, const QString &origin)
+{
+    AliasCatalog catalog;
+    Alias *current = nullptr;
+    bool expectDriver = false;
+    int lineNo = 0;
+    int sectionLine = 0;
+    const QStringList lines = text.split(u'\n');
+    for (const QString &raw : lines) {
+        ++lineNo;
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            if (expectDriver)
+                throw syntaxError(origin, sectionLine,
+                                  QStringLiteral("alias %1 has no DRIVER line").arg(current->name));
+            if (!line.endsWith(u']'))
+                throw syntaxError(origin, lineNo, QStringLiteral("missing ']'"));
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            if (name.isEmpty())
+                throw syntaxError(origin, lineNo, QStringLiteral("empty alias name"));
+            if (catalog.contains(name))
+                throw syntaxError(origin, lineNo,
+                                  QStringLiteral("alias %1 appears twice").arg(name));
+            catalog.m_aliases.append(Alias{name, QString(), {}});
+            current = &catalog.m_aliases.last();
+            expectDriver = true;
+            sectionLine = lineNo;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            throw syntaxError(origin, lineNo, QStringLiteral("expected NAME=value"));
+        if (!current)
+            throw syntaxError(origin, lineNo, QStringLiteral("parameter outside an alias section"));
+        const QString name = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (expectDriver) {
+            if (name.compare(kDriverKey, Qt::CaseInsensitive) != 0 || value.isEmpty())
+                throw syntaxError(
+                    origin, lineNo,
+                    QStringLiteral("alias %1 must start with DRIVER=").arg(current->name));
+            current->driverName = value;
+            expectDriver = false;
+            continue;
+        }
+        current->params.append(name + u'=' + value);
+    }
+    if (expectDriver)
+        throw syntaxError(origin, sectionLine,
+                          QStringLiteral("alias %1 has no DRIVER line").arg(current->name));
+    return catalog;
+}
+
+AliasCatalog AliasCatalog::load(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw DatabaseError(QStringLiteral("Cannot read the alias catalog %1: %2")
+                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    return fromText(QString::fromUtf8(file.readAll()), QDir::toNativeSeparators(fileName));
+}
+
+AliasCatalog AliasCatalog::loadOrCreate(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName)) {
+        const AliasCatalog catalog = demo();
+        catalog.save(fileName);
+        return catalog;
+    }
+    return load(fileName);
+}
+
+QString AliasCatalog::toText() const
+{
+    QString text = QStringLiteral("# Dorvane alias catalog: [ALIAS], DRIVER=name, then NAME=value "
+                                  "parameters in order.\n");
+    for (const Alias &alias : m_aliases) {
+        text += u'\n';
+        text += u'[' + alias.name + QStringLiteral("]\n");
+        text += kDriverKey + u'=' + alias.driverName + u'\n';
+        for (const QString &param : alias.params) {
+            if (!isPasswordParam(param))
+                text += param + u'\n';
+        }
+    }
+    return text;
+}
+
+void AliasCatalog::save(const QString &fileName) const
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(toText().toUtf8()) < 0 ||
+        !file.commit())
+        throw DatabaseError(QStringLiteral("Cannot write the alias catalog %1: %2")
+                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+}
+
+QStringList AliasCatalog::names() const
+{
+    QStringList names;
+    for (const Alias &alias : m_aliases)
+        names.append(alias.name);
+    return names;
+}
+
+const Alias *AliasCatalog::find(const QString &name) const
+{
+    for (const Alias &alias : m_aliases) {
+        if (alias.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &alias;
+    }
+    return nullptr;
+}
+
+void AliasCatalog::set(const Alias &alias)
+{
+    for (Alias &existing : m_aliases) {
+        if (existing.name.compare(alias.name, Qt::CaseInsensitive) == 0) {
+            existing = alias;
+            return;
+        }
+    }
+    m_aliases.append(alias);
+}
+
+bool AliasCatalog::remove(const QString &name)
+{
+    for (qsizetype i = 0; i < m_aliases.size(); ++i) {
+        if (m_aliases[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_aliases.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace dorvane

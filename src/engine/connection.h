@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/fielddef.h"
+#include "engine/indexdef.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace dorvane {
+
+class RecordSource;
+class TableSource;
+
+// A named value for a query; drivers bind it, never paste it into SQL.
+struct QueryParam
+{
+    QString name;
+    QVariant value;
+    bool operator==(const QueryParam &) const = default;
+};
+using QueryParams = QList<QueryParam>;
+
+// What a driver needs to connect: the NAME=value parameters of the alias
+// and the database (the database's override the alias's), the user and the
+// password from the login prompt (kept only for the call), and the
+// session's network control directory for drivers that lock files.
+struct ConnectParams
+{
+    QString driverName;
+    QString aliasName;
+    QStringList params;
+    QString userName;
+    QString password;
+    QString netFileDir;
+
+    // The value of a NAME=value parameter, compared without regard to case.
+    QString param(const QString &name) const;
+};
+
+struct TableListOptions
+{
+    // A wildcard pattern ('*', '?') compared without regard to case; empty
+    // or "*.*" lists every table.
+    QString pattern;
+    bool extensions = true;
+    bool systemTables = false;
+};
+
+struct TableOpenOptions
+{
+    QString tableName;
+    QString indexName;
+    bool exclusive = false;
+    bool readOnly = false;
+};
+
+// One open connection of a driver.  Everything throws DatabaseError with the
+// driver's own message.
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+
+    virtual QStringList tableNames(const TableListOptions &options) = 0;
+    virtual bool tableExists(const QString &tableName) = 0;
+    virtual FieldDefs tableFieldDefs(const QString &tableName) = 0;
+    virtual IndexDefs tableIndexDefs(const QString &tableName) = 0;
+    virtual std::unique_ptr<TableSource> openTable(const TableOpenOptions &options) = 0;
+    virtual void createTable(const QString &tableName, const FieldDefs &fields,
+                             const IndexDefs &indexes) = 0;
+    virtual void deleteTable(const QString &tableName) = 0;
+
+    // A query result; with live the driver returns a writable source or
+    // throws when the result cannot be written back.
+    virtual std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
+                                                    bool live) = 0;
+    // Runs a statement without a result; the number of rows it changed.
+    virtual qint64 execute(const QString &sql, const QueryParams &params) = 0;
+
+    virtual void startTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+};
+
+class Driver
+{
+public:
+    virtual ~Driver() = default;
+    // The driver name aliases use: "STANDARD", "SQLITE", "MEMORY", ...
+    virtual QString name() const = 0;
+    // Whether connecting needs a user name and password (SQL servers); the
+    // database then shows its login prompt unless a password is given.
+    virtual bool usesLogin() const { return false; }
+    virtual std::unique_ptr<Connection> connect(const ConnectParams &params) = 0;
+};
+
+// Matches a table name against a TableListOptions pattern.
+bool tableNameMatches(const QString &tableName, const QString &pattern);
+
+} // namespace dorvane

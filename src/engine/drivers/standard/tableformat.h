@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/connection.h"
+#include "engine/fielddef.h"
+#include "engine/indexdef.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace dorvane {
+
+class TableSource;
+
+// Where a directory database keeps what its tables share: the folder, the
+// lock directory (the session's network control directory, or the folder
+// itself), and whether it was opened read-only or exclusively.
+struct DirectoryContext
+{
+    QString directory;
+    QString lockDirectory;
+    bool readOnly = false;
+    bool exclusive = false;
+};
+
+// One file format of a directory database (dBASE and FoxPro .dbf, Paradox
+// .db).  The directory driver lists the folder, picks the format by the
+// file's extension (or, for a name without one, the first format whose
+// file exists) and hands it the full path of the table's main file.
+class TableFormat
+{
+public:
+    virtual ~TableFormat() = default;
+
+    // "dBASE", "Paradox": shown in messages.
+    virtual QString name() const = 0;
+    // The extension of the table's main file, lower case without the dot:
+    // "dbf", "db".
+    virtual QString extension() const = 0;
+    // Auxiliary files that belong to a table of this format (memo, index,
+    // validity files): the table is copied, renamed and deleted with them.
+    virtual QStringList companionFiles(const QString &tablePath) const = 0;
+
+    virtual FieldDefs fieldDefs(const QString &tablePath) = 0;
+    virtual IndexDefs indexDefs(const QString &tablePath) = 0;
+
+    virtual std::unique_ptr<TableSource> open(const QString &tablePath,
+                                              const TableOpenOptions &options,
+                                              const DirectoryContext &context) = 0;
+    // Creates an empty table; throws DatabaseError naming a field whose type
+    // the format cannot hold.
+    virtual void create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
+                        const DirectoryContext &context) = 0;
+
+    // Maintenance of an exclusively opened table.
+    virtual void pack(const QString &tablePath, const DirectoryContext &context) = 0;
+    virtual void regenerateIndexes(const QString &tablePath, const DirectoryContext &context) = 0;
+};
+
+} // namespace dorvane

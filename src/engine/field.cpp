@@ -1,0 +1,309 @@
+#include "engine/field.h"
+
+#include "common/errors.h"
+#include "engine/dataset.h"
+#include "engine/valueconvert.h"
+
+#include <QBuffer>
+
+namespace dorvane {
+
+namespace {
+
+// A blob stream opened for writing: the content goes into the field when
+// the stream closes (or is destroyed).
+class BlobWriter : public QBuffer
+{
+public:
+    BlobWriter(Field *field, const QByteArray &initial, QIODevice::OpenMode mode)
+        : m_field(field), m_content(initial)
+    {
+        setBuffer(&m_content);
+        QBuffer::open(mode);
+    }
+    ~BlobWriter() override { BlobWriter::close(); }
+
+    void close() override
+    {
+        if (!isOpen())
+            return;
+        QBuffer::close();
+        if (isMemoType(m_field->dataType()))
+            m_field->setValue(QString::fromUtf8(m_content));
+        else
+            m_field->setAsBytes(m_content);
+    }
+
+private:
+    Field *m_field;
+    QByteArray m_content;
+};
+
+QString booleanText(const QString &format, bool value)
+{
+    if (format.isEmpty())
+        return value ? QStringLiteral("True") : QStringLiteral("False");
+    const qsizetype semicolon = format.indexOf(u';');
+    if (semicolon < 0)
+        return value ? format : QString();
+    return value ? format.left(semicolon) : format.mid(semicolon + 1);
+}
+
+} // namespace
+
+Field::Field(DataSet *dataSet, const FieldDef &def, Kind kind)
+    : m_dataSet(dataSet), m_name(def.name), m_type(def.type), m_kind(kind), m_size(def.size),
+      m_precision(def.precision), m_required(def.required)
+{}
+
+int Field::displayWidth() const
+{
+    if (m_displayWidth >= 0)
+        return m_displayWidth;
+    switch (m_type) {
+    case FieldType::String:
+        return m_size > 0 ? m_size : 20;
+    case FieldType::SmallInt:
+    case FieldType::Word:
+        return 6;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return 11;
+    case FieldType::Boolean:
+        return 5;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        return 10;
+    case FieldType::Date:
+    case FieldType::Time:
+        return 10;
+    case FieldType::DateTime:
+        return 18;
+    default:
+        return 10;
+    }
+}
+
+Qt::Alignment Field::alignment() const
+{
+    if (m_alignmentSet)
+        return m_alignment;
+    return isNumericType(m_type) ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+void Field::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    m_dataSet->notifyLayoutChanged();
+}
+
+bool Field::isNull() const
+{
+    return !value().isValid();
+}
+
+void Field::clear()
+{
+    setValue(QVariant());
+}
+
+const QVariant &Field::value() const
+{
+    return m_dataSet->fieldValue(*this);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_dataSet->setFieldValue(*this, value);
+}
+
+QString Field::asString() const
+{
+    return valueToText(value(), m_type, m_dataSet->formatSettings());
+}
+
+void Field::setAsString(const QString &text)
+{
+    if (text.isEmpty())
+        clear();
+    else
+        setValue(text);
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant &v = value();
+    if (!v.isValid())
+        return 0;
+    if (v.metaType().id() == QMetaType::Int)
+        return *static_cast<const int *>(v.constData());
+    return valueToInteger(v, m_dataSet->formatSettings());
+}
+
+void Field::setAsInteger(qint64 value)
+{
+    setValue(value);
+}
+
+double Field::asFloat() const
+{
+    const QVariant &v = value();
+    if (!v.isValid())
+        return 0.0;
+    if (v.metaType().id() == QMetaType::Double)
+        return *static_cast<const double *>(v.constData());
+    return valueToFloat(v, m_dataSet->formatSettings());
+}
+
+void Field::setAsFloat(double value)
+{
+    setValue(value);
+}
+
+Currency Field::asCurrency() const
+{
+    const QVariant &v = value();
+    if (!v.isValid())
+        return Currency();
+    return valueToCurrency(v, m_dataSet->formatSettings());
+}
+
+void Field::setAsCurrency(Currency value)
+{
+    setValue(QVariant::fromValue(value));
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant &v = value();
+    if (!v.isValid())
+        return QDateTime();
+    return valueToDateTime(v, m_dataSet->formatSettings());
+}
+
+void Field::setAsDateTime(const QDateTime &value)
+{
+    setValue(value.isValid() ? QVariant(value) : QVariant());
+}
+
+QDate Field::asDate() const
+{
+    return asDateTime().date();
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant &v = value();
+    return v.isValid() && valueToBool(v);
+}
+
+void Field::setAsBoolean(bool value)
+{
+    setValue(value);
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant &v = value();
+    if (!v.isValid())
+        return QByteArray();
+    if (v.metaType() == QMetaType::fromType<QString>())
+        return v.toString().toUtf8();
+    return valueToBytes(v);
+}
+
+void Field::setAsBytes(const QByteArray &value)
+{
+    if (isTextType(m_type))
+        setValue(QString::fromUtf8(value));
+    else
+        setValue(value);
+}
+
+QStringList Field::asLines() const
+{
+    const QString text = asString();
+    if (text.isEmpty())
+        return QStringList();
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+void Field::setAsLines(const QStringList &lines)
+{
+    setAsString(lines.join(QStringLiteral("\r\n")));
+}
+
+std::unique_ptr<QIODevice> Field::openBlob(QIODevice::OpenMode mode)
+{
+    if (mode & QIODevice::WriteOnly) {
+        m_dataSet->checkWritable(*this);
+        const QByteArray initial = (mode & QIODevice::Truncate) ? QByteArray() : asBytes();
+        return std::make_unique<BlobWriter>(this, initial, mode);
+    }
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(asBytes());
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+QString Field::editText(const QVariant &v) const
+{
+    if (!v.isValid())
+        return QString();
+    const FormatSettings &fs = m_dataSet->formatSettings();
+    if (!m_editFormat.isEmpty()) {
+        if (isIntegerType(m_type))
+            return formatInteger(m_editFormat, valueToInteger(v, fs), fs);
+        if (isNumericType(m_type))
+            return formatFloat(m_editFormat, valueToFloat(v, fs), fs);
+    }
+    return valueToText(v, m_type, fs);
+}
+
+QString Field::displayText(const QVariant &v) const
+{
+    const bool null = !v.isValid();
+    const FormatSettings &fs = m_dataSet->formatSettings();
+    if (isMemoType(m_type))
+        return null ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+    if (m_type == FieldType::Graphic)
+        return null ? QStringLiteral("(graphic)") : QStringLiteral("(GRAPHIC)");
+    if (isBlobType(m_type))
+        return null ? QStringLiteral("(blob)") : QStringLiteral("(BLOB)");
+    if (null)
+        return QString();
+    if (m_type == FieldType::Boolean)
+        return booleanText(m_displayFormat, valueToBool(v));
+    if (isIntegerType(m_type)) {
+        if (m_displayFormat.isEmpty())
+            return QString::number(valueToInteger(v, fs));
+        return formatInteger(m_displayFormat, valueToInteger(v, fs), fs);
+    }
+    if (m_type == FieldType::Currency && m_displayFormat.isEmpty())
+        return formatFloat(QStringLiteral("#,##0.00"), valueToFloat(v, fs), fs);
+    if (isNumericType(m_type))
+        return formatFloat(m_displayFormat, valueToFloat(v, fs), fs);
+    if (isDateTimeType(m_type) && !m_displayFormat.isEmpty()) {
+        if (v.metaType().id() == QMetaType::QDate)
+            return formatDateTime(m_displayFormat, v.toDate(), fs);
+        if (v.metaType().id() == QMetaType::QTime)
+            return formatDateTime(m_displayFormat, v.toTime(), fs);
+        return formatDateTime(m_displayFormat, valueToDateTime(v, fs), fs);
+    }
+    return valueToText(v, m_type, fs);
+}
+
+void Field::assign(const Field &other)
+{
+    setValue(other.value());
+}
+
+} // namespace dorvane

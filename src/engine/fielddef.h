@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/fieldtype.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace dorvane {
+
+// The structure of one column of a table or query, known before the data set
+// opens.  size is the length of strings (characters) and fixed binaries
+// (bytes); precision the number of digits of BCD fields.
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+    bool required = false;
+    int precision = 0;
+
+    FieldDef() = default;
+    FieldDef(QString name, FieldType type, int size = 0, bool required = false, int precision = 0)
+        : name(std::move(name)), type(type), size(size), required(required), precision(precision)
+    {}
+    bool operator==(const FieldDef &) const = default;
+};
+
+using FieldDefs = QList<FieldDef>;
+
+// Field names compare without regard to case everywhere in the engine.
+int indexOfFieldDef(const FieldDefs &defs, QStringView name);
+
+// "A;B; C" -> {"A", "B", "C"}: the ';'-separated field lists of index
+// definitions, locate and lookup; blanks around names are dropped.
+QStringList splitFieldList(const QString &fields);
+
+} // namespace dorvane

@@ -1,0 +1,96 @@
+#include "engine/query.h"
+
+#include "common/errors.h"
+#include "engine/connection.h"
+#include "engine/sqlparams.h"
+
+namespace dorvane {
+
+Query::Query(QObject *parent) : DataSet(parent) {}
+
+Query::~Query() = default;
+
+void Query::setSql(const QStringList &lines)
+{
+    close();
+    m_sql = lines;
+    QueryParams params;
+    for (const QString &name : sqlParamNames(sqlText())) {
+        QueryParam p{name, QVariant()};
+        for (const QueryParam &old : m_params) {
+            if (old.name.compare(name, Qt::CaseInsensitive) == 0)
+                p.value = old.value;
+        }
+        params.append(p);
+    }
+    m_params = params;
+}
+
+void Query::setSqlText(const QString &text)
+{
+    setSql(text.split(u'\n'));
+}
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    for (const QueryParam &p : m_params)
+        names.append(p.name);
+    return names;
+}
+
+void Query::setParamValue(const QString &name, const QVariant &value)
+{
+    for (QueryParam &p : m_params) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value = value;
+            return;
+        }
+    }
+    throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+QVariant Query::paramValue(const QString &name) const
+{
+    for (const QueryParam &p : m_params) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.value;
+    }
+    return QVariant();
+}
+
+Connection &Query::connection()
+{
+    return databaseConnection(QStringLiteral("The query"));
+}
+
+FieldDefs Query::loadFieldDefs()
+{
+    // A result's structure is only known by running it.
+    return connection().openQuery(sqlText(), m_params, false)->fieldDefs();
+}
+
+std::unique_ptr<RecordSource> Query::openSource()
+{
+    if (sqlText().trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("No SQL statement given"));
+    Connection &conn = connection();
+    if (m_requestLive) {
+        try {
+            return conn.openQuery(sqlText(), m_params, true);
+        } catch (const DatabaseError &) {
+            // Not writable (joins, grouping, no key): read-only below.
+        }
+    }
+    return conn.openQuery(sqlText(), m_params, false);
+}
+
+qint64 Query::execSql()
+{
+    checkInactive();
+    if (sqlText().trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("No SQL statement given"));
+    return connection().execute(sqlText(), m_params);
+}
+
+} // namespace dorvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/connection.h"
+#include "engine/dataset.h"
+
+#include <QStringList>
+
+namespace dorvane {
+
+// A data set over the result of an SQL statement of a database.  Values of
+// :NAME parameters are bound by the driver, never pasted into the text.
+class Query : public DataSet
+{
+    Q_OBJECT
+public:
+    explicit Query(QObject *parent = nullptr);
+    ~Query() override;
+
+    // The statement as lines, joined with line breaks for the driver.
+    // Changing it closes the query; parameter values of names still used
+    // are kept.
+    const QStringList &sql() const { return m_sql; }
+    void setSql(const QStringList &lines);
+    void setSqlText(const QString &text);
+    QString sqlText() const { return m_sql.join(u'\n'); }
+
+    // Ask for a result that can be edited.  When the live open fails the
+    // query opens read-only instead, and isLive() says which it got.
+    bool requestLive() const { return m_requestLive; }
+    void setRequestLive(bool live) { m_requestLive = live; }
+    bool isLive() const { return isActive() && canModify(); }
+
+    QStringList paramNames() const;
+    // Throws DatabaseError for a name the statement does not use.
+    void setParamValue(const QString &name, const QVariant &value);
+    QVariant paramValue(const QString &name) const;
+    const QueryParams &params() const { return m_params; }
+
+    // Runs the statement without a result; the number of rows it changed.
+    qint64 execSql();
+
+protected:
+    FieldDefs loadFieldDefs() override;
+    std::unique_ptr<RecordSource> openSource() override;
+
+private:
+    Connection &connection();
+
+    QStringList m_sql;
+    bool m_requestLive = false;
+    QueryParams m_params;
+};
+
+} // namespace dorvane

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/fielddef.h"
+#include "engine/filter/filterexpression.h"
+#include "engine/indexdef.h"
+#include "engine/record.h"
+
+#include <QVariantList>
+#include <optional>
+#include <vector>
+
+namespace dorvane {
+
+struct LocateOptions
+{
+    bool caseInsensitive = false;
+    // Text keys match field values that start with them.
+    bool partialKey = false;
+};
+
+// What a driver gives a data set: the rows of one table or query result in
+// one order, addressed by position (0-based, within the current index and
+// range).  A data set on top of it keeps the state machine, the current
+// record, fields, filters, bookmarks, events and links; a driver only reads
+// and writes rows.
+//
+// Scale: rowCount must not read the rows (a file header, one COUNT(*)), and
+// readRow(n) must not read the rows before n (record numbers, key ranges or
+// LIMIT/OFFSET).  Drivers that fetch in pages keep their own bounded cache.
+//
+// Values: a null is an invalid QVariant; others have the value type of their
+// field type (see valueMetaType), text already decoded from the table's code
+// page.
+class RecordSource
+{
+public:
+    virtual ~RecordSource() = default;
+
+    virtual FieldDefs fieldDefs() const = 0;
+
+    virtual qint64 rowCount() = 0;
+    // Fills the first fieldDefs().size() slots of out (sized by the caller,
+    // possibly larger) and out.rowId.  False when position is out of range.
+    // Use the assign helpers of record.h so that a reused record does not
+    // allocate.
+    virtual bool readRow(qint64 position, Record &out) = 0;
+    // Where a row stands now, or -1 when it is gone or outside the range.
+    virtual qint64 positionOf(const RowId &id) = 0;
+
+    // Writing.  canModify is false for read-only opens and results that
+    // cannot be written back.  Write calls throw DatabaseError and leave the
+    // stored rows unchanged on failure.  insertRow and updateRow return the
+    // row's id afterwards (an update may change a key).  oldValues are the
+    // values as read, for drivers that write back by key.
+    virtual bool canModify() const = 0;
+    virtual RowId insertRow(const Record &values) = 0;
+    virtual RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) = 0;
+    virtual void deleteRow(const RowId &id, const Record &oldValues) = 0;
+
+    // Positions (ascending) of the rows whose fields equal values, when an
+    // index lets the driver find them without a scan; nullopt when it
+    // cannot, and the data set scans.  values are converted to the fields'
+    // types already.
+    virtual std::optional<std::vector<qint64>> findRows(const std::vector<int> &fieldNos,
+                                                        const QVariantList &values,
+                                                        const LocateOptions &options)
+    {
+        return std::nullopt;
+    }
+
+    // Limits the rows to those a bound filter accepts, when the driver can
+    // evaluate it itself (an SQL WHERE with bound values, so that counts and
+    // pages stay cheap); null removes the limit.  Return false when it
+    // cannot (a calculated field has a slot at or beyond fieldDefs().size())
+    // and the data set filters row by row instead.
+    virtual bool setFilter(const FilterExpression *filter, const FilterOptions &options)
+    {
+        return false;
+    }
+
+    // Drop cached rows and counts after changes made elsewhere.
+    virtual void refresh() {}
+    // Write buffered changes to disk now (drivers that buffer writes).
+    virtual void flush() {}
+};
+
+// A source over one table: index orders, keys and ranges.
+class TableSource : public RecordSource
+{
+public:
+    virtual IndexDefs indexDefs() = 0;
+    // The index that orders the rows; empty selects the primary index, or
+    // the natural order when the table has none.  Throws DatabaseError for
+    // an unknown name.
+    virtual void setIndexName(const QString &name) = 0;
+    virtual QString indexName() const = 0;
+    // The fields of the current order (empty in natural order).
+    virtual QStringList indexFieldNames() const = 0;
+
+    // The first row whose leading index fields equal key (exact) or, with
+    // nearest, the first row at or after key; -1 when there is none.  key
+    // may hold fewer values than the index has fields; values are converted
+    // to the fields' types already.
+    virtual qint64 findKey(const QVariantList &key, bool nearest) = 0;
+    // Limits the rows to those whose leading index fields lie between start
+    // and end, both included; an empty list leaves that end open.
+    virtual void setRange(const QVariantList &start, const QVariantList &end) = 0;
+    virtual void cancelRange() = 0;
+
+    // Deletes every row of the table.
+    virtual void emptyTable() = 0;
+};
+
+} // namespace dorvane

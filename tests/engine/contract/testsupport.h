@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/errors.h"
+#include "engine/dataset.h"
+
+#include <QList>
+#include <functional>
+
+namespace dorvane::test {
+
+// The message of the error an action throws; empty when it throws none.
+inline QString errorText(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+inline int currentId(DataSet &ds)
+{
+    return int(ds.fieldByName(u"ID")->asInteger());
+}
+
+// The IDs from the first record to the end; leaves the data set at EOF.
+inline QList<int> ids(DataSet &ds)
+{
+    QList<int> result;
+    for (ds.first(); !ds.eof(); ds.next())
+        result.append(currentId(ds));
+    return result;
+}
+
+} // namespace dorvane::test

@@ -1,0 +1,190 @@
+#include "common/errors.h"
+#include "engine/database.h"
+#include "engine/drivers/memory/memorydriver.h"
+#include "engine/query.h"
+#include "engine/recordsource.h"
+#include "engine/session.h"
+#include "engine/sqlparams.h"
+
+#include <QTest>
+
+using namespace dorvane;
+
+namespace {
+
+struct SeenQuery
+{
+    QString sql;
+    QueryParams params;
+    bool live;
+};
+
+// A server that runs one kind of query: any SELECT gives the rows of its
+// table T, read-only; a live result is refused, as for a join.
+class ResultConnection : public MemoryConnection
+{
+public:
+    ResultConnection(std::shared_ptr<MemoryCatalog> catalog, QList<SeenQuery> *seen)
+        : MemoryConnection(std::move(catalog)), m_seen(seen)
+    {}
+    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
+                                            bool live) override
+    {
+        m_seen->append({sql, params, live});
+        if (live)
+            throw DatabaseError(QStringLiteral("Result is not updatable"));
+        return openTable({QStringLiteral("T"), QString(), false, true});
+    }
+    qint64 execute(const QString &sql, const QueryParams &params) override
+    {
+        m_seen->append({sql, params, false});
+        return 3;
+    }
+
+private:
+    QList<SeenQuery> *m_seen;
+};
+
+class ResultDriver : public Driver
+{
+public:
+    explicit ResultDriver(QList<SeenQuery> *seen) : m_seen(seen) {}
+    QString name() const override { return QStringLiteral("RESULTS"); }
+    std::unique_ptr<Connection> connect(const ConnectParams &) override
+    {
+        auto c = std::make_unique<ResultConnection>(std::make_shared<MemoryCatalog>(), m_seen);
+        c->createTable(QStringLiteral("T"), {FieldDef("A", FieldType::Integer)}, {});
+        auto cursor = c->openTable({QStringLiteral("T"), QString(), false, false});
+        Record r(1);
+        for (int i = 1; i <= 3; ++i) {
+            r[0] = i;
+            cursor->insertRow(r);
+        }
+        return c;
+    }
+
+private:
+    QList<SeenQuery> *m_seen;
+};
+
+// A session with the results server connected as one database.
+struct ResultServer
+{
+    QList<SeenQuery> seen;
+    Session session;
+    Database db{&session};
+
+    ResultServer()
+    {
+        session.drivers().add(std::make_unique<ResultDriver>(&seen));
+        db.setDriverName(QStringLiteral("RESULTS"));
+    }
+};
+
+} // namespace
+
+class TestQuery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void paramNames_data();
+    void paramNames();
+    void paramsAreBoundNotPasted();
+    void liveOpenFallsBackToReadOnly();
+    void memoryDatabasesRefuseSql();
+};
+
+void TestQuery::paramNames_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two") << "SELECT * FROM T WHERE A = :A AND B > :b_2" << QStringList{"A", "b_2"};
+    QTest::newRow("repeated, any case") << "WHERE A = :id OR B = :ID" << QStringList{"id"};
+    QTest::newRow("in text") << "WHERE A = ':x' AND B = :y" << QStringList{"y"};
+    QTest::newRow("quoted name") << "SELECT \":not\" FROM T" << QStringList{};
+    QTest::newRow("cast") << "SELECT a::text, :p FROM t" << QStringList{"p"};
+    QTest::newRow("comments") << "SELECT 1 -- :x\n/* :y */ FROM T WHERE :z" << QStringList{"z"};
+    QTest::newRow("time literal") << "WHERE T = '12:30'" << QStringList{};
+    QTest::newRow("colon alone") << "WHERE A = : B" << QStringList{};
+}
+
+void TestQuery::paramNames()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    QCOMPARE(sqlParamNames(sql), names);
+}
+
+void TestQuery::paramsAreBoundNotPasted()
+{
+    ResultServer server;
+    QList<SeenQuery> &seen = server.seen;
+    Query q;
+    q.setDatabase(&server.db);
+    q.setSql({QStringLiteral("SELECT A FROM T"), QStringLiteral("WHERE NAME = :NAME")});
+    QCOMPARE(q.paramNames(), QStringList{"NAME"});
+    const QString hostile = QStringLiteral("x' OR '1'='1");
+    q.setParamValue(QStringLiteral("name"), hostile);
+    q.open();
+    QCOMPARE(seen.last().sql, QStringLiteral("SELECT A FROM T\nWHERE NAME = :NAME"));
+    QCOMPARE(seen.last().params, QueryParams({{QStringLiteral("NAME"), hostile}}));
+
+    // New text keeps values of names it still uses.
+    q.setSql({QStringLiteral("DELETE FROM T WHERE NAME = :name OR CODE = :CODE")});
+    QVERIFY(!q.isActive());
+    QCOMPARE(q.paramValue(QStringLiteral("NAME")), QVariant(hostile));
+    QVERIFY(!q.paramValue(QStringLiteral("CODE")).isValid());
+    QCOMPARE(q.execSql(), 3);
+    QCOMPARE(seen.last().params.size(), 2);
+    try {
+        q.setParamValue(QStringLiteral("OTHER"), 1);
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Parameter 'OTHER' not found"));
+    }
+}
+
+void TestQuery::liveOpenFallsBackToReadOnly()
+{
+    ResultServer server;
+    QList<SeenQuery> &seen = server.seen;
+    Query q;
+    q.setDatabase(&server.db);
+    q.setSqlText(QStringLiteral("SELECT A FROM T, U"));
+    q.setRequestLive(true);
+    q.open();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[0].live);
+    QVERIFY(!seen[1].live);
+    QVERIFY(q.isActive());
+    QVERIFY(!q.isLive());
+    QVERIFY(!q.canModify());
+    QCOMPARE(q.recordCount(), 3);
+}
+
+void TestQuery::memoryDatabasesRefuseSql()
+{
+    Session session;
+    Database db(&session);
+    db.setDriverName(QStringLiteral("MEMORY"));
+    Query q;
+    q.setDatabase(&db);
+    try {
+        q.open();
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("No SQL statement given"));
+    }
+    q.setSqlText(QStringLiteral("SELECT 1"));
+    q.setRequestLive(true);
+    try {
+        q.open();
+        QFAIL("no error");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("In-memory databases do not run SQL"));
+    }
+    QVERIFY(!q.isActive());
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"
