@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/fieldtype.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace dorvane {
+
+class Database;
+class DataSet;
+class Field;
+class Session;
+class Table;
+
+// Small stateless routines over the engine shared by the commander and the
+// query module: the program's vocabulary for databases and field types.
+
+// Kind of an alias's driver; of a database (its driver name when set, else
+// its alias's driver; 0 without a database).
+int AliasKind(const Session &session, const QString &aliasName);
+int DatabaseKindOf(const Database *database);
+
+// The engine's table names of a database; for Sybase and MS SQL Server
+// every name keeps only the part after its last ".".
+QStringList ListTableNames(Session &session, const QString &databaseName, const QString &pattern,
+                           bool extensions, bool systemTables);
+// The table name of a list entry of a database.
+QString TableNameOfEntry(const QString &entry, const Database *database);
+
+// The field-type name users see ("String", "SmallInt", ..., "Fmt memo").
+QString FieldTypeName(int code);
+
+// A calculated field of a type for codes 1 to 21 (15 and 18 to 21 as
+// binary large objects); nullptr for unknown (0), cursor (22) and codes
+// outside the table.
+Field *CreateField(int code, DataSet *dataSet, const QString &name, int size = 0);
+
+// The value type of a field type: string (1), small integer (2), integer
+// (3, 4, 14), boolean (5), real (6, 8), currency (7), date (9 to 11); any
+// other raises "Unsupported Variant Format".
+QMetaType VariantTypeOfFieldType(int code);
+// Converts a value to a field type by the same table.
+QVariant ConvertToFieldType(const QVariant &value, int code);
+
+// Position of the first index definition marked primary, or -1.
+int FirstPrimaryIndex(Table *table);
+// The ';'-separated fields of the first primary index (definitions read
+// again first); empty when there is none.
+QString PrimaryKeyFieldList(Table *table);
+
+// A field by name without regard to case, with any prefix up to the first
+// "." dropped; raises "Field  NAME Not found" (two spaces) when missing.
+Field *FieldByNameIgnoringCase(DataSet *dataSet, const QString &name);
+
+// Field names of a table; with onlySimple, bytes, var-bytes and the large
+// object types (15 to 22) are left out.
+QStringList FieldNamesOfTable(Table *table, bool onlySimple);
+
+// Locate where any error means "not found".
+bool SafeLocate(DataSet *dataSet, const QString &fields, const QVariant &values, bool caseInsensitive);
+
+// Switches filtering only when the wanted state differs.
+void SetFiltering(DataSet *dataSet, bool on);
+
+// A graphic field, or a blob or typed-binary field of a browsing, non-empty
+// data set; with checkContent a blob or typed-binary field counts only
+// when its content loads as a picture.
+bool IsPictureField(Field *field, bool checkContent);
+// A memo or formatted-memo field.
+bool IsMemoField(Field *field);
+
+void EditIfNeeded(DataSet *dataSet);
+void PostIfNeeded(DataSet *dataSet);
+
+// Sets fields on every record: names and values are ';'-separated lists of
+// equal length (else "The field count is not equal to value count", before
+// anything changes).  A non-empty value is written as text, an empty one
+// clears the field; each record is posted.  The cursor moves on only when
+// the record count did not change, so a record that leaves the data set is
+// not skipped; the data set returns to the record it was on.  progress is
+// called with the percentage done and may be empty.
+void SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QString &values,
+                           bool fromFirst, const std::function<void(int)> &progress = {});
+
+} // namespace dorvane
