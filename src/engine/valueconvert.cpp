@@ -54,12 +54,6 @@ bool isFloating(const QVariant &v)
     return typeId(v) == QMetaType::Double || typeId(v) == QMetaType::Float;
 }
 
-std::optional<QDateTime> parseWith(const QString &mask, const QString &text,
-                                   const FormatSettings &fs)
-{
-    return parseDateTime(mask, text, fs);
-}
-
 std::optional<QDateTime> parseDateTimeText(const QString &text, FieldType type,
                                            const FormatSettings &fs)
 {
@@ -74,7 +68,7 @@ std::optional<QDateTime> parseDateTimeText(const QString &text, FieldType type,
                  fs.shortDateFormat + u' ' + fs.shortTimeFormat, fs.shortDateFormat};
     }
     for (const QString &mask : masks) {
-        if (auto dt = parseWith(mask, trimmed, fs))
+        if (auto dt = parseDateTime(mask, trimmed, fs))
             return dt;
     }
     // ISO text is accepted everywhere: it is what scripts and SQL servers

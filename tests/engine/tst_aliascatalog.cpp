@@ -1,6 +1,6 @@
 #include "common/errors.h"
-#include "engine/contract/testsupport.h"
 #include "engine/aliascatalog.h"
+#include "engine/contract/testsupport.h"
 #include "engine/database.h"
 #include "engine/drivers/memory/memorydriver.h"
 #include "engine/session.h"
@@ -14,7 +14,6 @@ using namespace dorvane;
 using namespace dorvane::test;
 
 namespace {
-
 
 // A server-like driver: in-memory tables behind a login, remembering what
 // it was asked to connect with.

@@ -114,7 +114,6 @@ private:
     MemoryConnection &m_connection;
 };
 
-
 } // namespace
 
 class TestDataSetSource : public QObject

@@ -8,10 +8,7 @@
 using namespace dorvane;
 using namespace dorvane::test;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 class TestField : public QObject
 {

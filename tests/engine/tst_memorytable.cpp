@@ -18,9 +18,6 @@ IndexDef index(const QString &name, const QString &fields, bool primary = false,
     return IndexDef{name, fields, primary, unique, descending, caseInsensitive, QString()};
 }
 
-
-
-
 } // namespace
 
 class TestMemoryTable : public QObject

@@ -42,9 +42,6 @@ QList<QVariantList> peopleRows()
     };
 }
 
-
-
-
 class RecordingLink : public DataLink
 {
 public:
