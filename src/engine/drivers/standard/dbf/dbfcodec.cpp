@@ -1,0 +1,519 @@
+#include "engine/drivers/standard/dbf/dbfcodec.h"
+
+#include "common/codepage.h"
+#include "common/displayformat.h"
+#include "common/errors.h"
+#include "engine/currency.h"
+#include "engine/drivers/standard/dbf/dbfbytes.h"
+#include "engine/drivers/standard/dbf/dbfmemofile.h"
+#include "engine/drivers/standard/dbf/keyexpression.h"
+#include "engine/valueconvert.h"
+
+#include <QDateTime>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace dorvane {
+
+namespace {
+
+bool isBlank(const char *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (p[i] != ' ' && p[i] != '\0')
+            return false;
+    }
+    return true;
+}
+
+// Parses the ASCII number of an N or F field: blanks around it, an optional
+// sign, digits and one decimal point.  False for blanks and for anything
+// else (overflow stars, garbage).
+bool parseNumber(const char *p, int n, double &out)
+{
+    int b = 0;
+    int e = n;
+    while (b < e && (p[b] == ' ' || p[b] == '\0'))
+        ++b;
+    while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
+        --e;
+    if (b == e)
+        return false;
+    const char *first = p + b;
+    if (*first == '+')
+        ++first;
+    // Some writers put a comma for the decimal point.
+    char buf[64];
+    const int len = int(p + e - first);
+    if (len <= 0 || len >= int(sizeof buf))
+        return false;
+    memcpy(buf, first, size_t(len));
+    for (int i = 0; i < len; ++i) {
+        if (buf[i] == ',')
+            buf[i] = '.';
+    }
+    const auto res = std::from_chars(buf, buf + len, out, std::chars_format::fixed);
+    return res.ec == std::errc() && res.ptr == buf + len && std::isfinite(out);
+}
+
+// dBASE 7 stores doubles so that their bytes sort like the values, as the
+// in-memory index keys do.
+double readSortableDouble(const char *p)
+{
+    return fromSortableNumber(QByteArrayView(p, 8));
+}
+
+void writeSortableDouble(char *p, double value)
+{
+    memcpy(p, sortableNumber(value).constData(), 8);
+}
+
+QDateTime fromJulianAndMs(qint64 jd, qint64 ms)
+{
+    if (jd <= 0)
+        return QDateTime();
+    const QDate date = QDate::fromJulianDay(jd);
+    if (!date.isValid() || ms < 0 || ms >= 86400000)
+        return QDateTime();
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+bool isCharacterType(char type)
+{
+    switch (type) {
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DbfCodec::DbfCodec(const DbfStructure &structure, const CodePage &codePage)
+    : m_s(structure), m_cp(codePage), m_singleByte(codePage.isSingleByte())
+{
+    if (m_singleByte) {
+        char all[256];
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const QString decoded = m_cp.decode(QByteArrayView(all, 256));
+        for (int i = 0; i < 256 && i < decoded.size(); ++i)
+            m_table[size_t(i)] = decoded.at(i).unicode();
+    }
+}
+
+bool DbfCodec::nullFlag(const char *record, int bit) const
+{
+    if (bit < 0)
+        return false;
+    const DbfField &nf = m_s.fields[m_s.nullFlagsField];
+    return (uchar(record[nf.offset + bit / 8]) >> (bit % 8)) & 1;
+}
+
+void DbfCodec::setNullFlag(char *record, int bit, bool on) const
+{
+    if (bit < 0)
+        return;
+    const DbfField &nf = m_s.fields[m_s.nullFlagsField];
+    uchar &b = reinterpret_cast<uchar &>(record[nf.offset + bit / 8]);
+    if (on)
+        b |= uchar(1 << (bit % 8));
+    else
+        b &= uchar(~(1 << (bit % 8)));
+}
+
+void DbfCodec::decodeText(const char *data, int size, QVariant &out, bool trim) const
+{
+    if (trim) {
+        while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\0'))
+            --size;
+        if (size == 0) {
+            assignNull(out);
+            return;
+        }
+    }
+    if (!m_singleByte) {
+        assignText(out, m_cp.decode(QByteArrayView(data, size)));
+        return;
+    }
+    m_scratch.resize(size);
+    char16_t *dst = reinterpret_cast<char16_t *>(m_scratch.data());
+    for (int i = 0; i < size; ++i)
+        dst[i] = m_table[uchar(data[i])];
+    assignText(out, m_scratch);
+}
+
+QString DbfCodec::rawText(const char *record, int slot) const
+{
+    const DbfField &f = field(slot);
+    return m_cp.decode(QByteArrayView(record + f.offset, f.length));
+}
+
+quint32 DbfCodec::memoBlock(const char *record, int slot) const
+{
+    const DbfField &f = field(slot);
+    const char *p = record + f.offset;
+    if (f.length == 4)
+        return readLe32(p);
+    quint32 block = 0;
+    for (int i = 0; i < f.length; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            block = block * 10 + quint32(c - '0');
+            if (block > 0x7FFFFFFF)
+                return 0;
+        } else if (c != ' ' && c != '\0') {
+            return 0;
+        }
+    }
+    return block;
+}
+
+void DbfCodec::setMemoBlock(char *record, int slot, quint32 block) const
+{
+    const DbfField &f = field(slot);
+    char *p = record + f.offset;
+    if (f.length == 4) {
+        writeLe32(p, block);
+        return;
+    }
+    memset(p, ' ', size_t(f.length));
+    if (block == 0)
+        return;
+    const QByteArray digits = QByteArray::number(block);
+    if (digits.size() > f.length)
+        throw DatabaseError(QStringLiteral("The memo file of field %1 is full.").arg(f.name));
+    memcpy(p + f.length - digits.size(), digits.constData(), size_t(digits.size()));
+}
+
+quint32 DbfCodec::memoSignature(int slot) const
+{
+    switch (field(slot).type) {
+    case 'P':
+        return 0;
+    case 'G':
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+void DbfCodec::decode(const char *record, int slot, QVariant &out, const DbfMemoFile *memo) const
+{
+    const DbfField &f = field(slot);
+    if (nullFlag(record, f.nullBit)) {
+        assignNull(out);
+        return;
+    }
+    const char *p = record + f.offset;
+    switch (f.type) {
+    case 'C':
+        if (f.def.type == FieldType::Bytes)
+            assignBytes(out, p, f.length);
+        else
+            decodeText(p, f.length, out, true);
+        return;
+    case 'V':
+    case 'Q': {
+        int size = f.length;
+        if (nullFlag(record, f.varLengthBit))
+            size = qMin<int>(uchar(p[f.length - 1]), f.length - 1);
+        if (f.def.type == FieldType::String)
+            decodeText(p, size, out, false);
+        else
+            assignBytes(out, p, size);
+        return;
+    }
+    case 'N':
+    case 'F': {
+        double d;
+        if (!parseNumber(p, f.length, d)) {
+            assignNull(out);
+        } else if (isIntegerType(f.def.type)) {
+            assignValue(out, int(std::llround(d)));
+        } else {
+            assignValue(out, d);
+        }
+        return;
+    }
+    case 'D': {
+        int v[3] = {0, 0, 0};
+        static constexpr int widths[3] = {4, 2, 2};
+        int pos = 0;
+        for (int part = 0; part < 3; ++part) {
+            for (int i = 0; i < widths[part]; ++i, ++pos) {
+                const char c = pos < f.length ? p[pos] : ' ';
+                if (c < '0' || c > '9') {
+                    assignNull(out);
+                    return;
+                }
+                v[part] = v[part] * 10 + (c - '0');
+            }
+        }
+        const QDate date(v[0], v[1], v[2]);
+        if (date.isValid())
+            assignValue(out, date);
+        else
+            assignNull(out);
+        return;
+    }
+    case 'L':
+        switch (*p) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            assignValue(out, true);
+            return;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            assignValue(out, false);
+            return;
+        default:
+            assignNull(out);
+            return;
+        }
+    case 'I':
+        if (m_s.level == DbfLevel::DBase7)
+            assignValue(out, int(qint32(readBe32(p) ^ 0x80000000u)));
+        else
+            assignValue(out, int(qint32(readLe32(p))));
+        return;
+    case '+':
+        assignValue(out, int(qint32(readBe32(p) ^ 0x80000000u)));
+        return;
+    case 'O':
+        if (isBlank(p, 8))
+            assignNull(out);
+        else
+            assignValue(out, readSortableDouble(p));
+        return;
+    case 'Y':
+        assignValue(out, Currency::fromRaw(qFromLittleEndian<qint64>(p)));
+        return;
+    case 'T': {
+        const QDateTime dt =
+            isBlank(p, 8) ? QDateTime() : fromJulianAndMs(qint32(readLe32(p)), readLe32(p + 4));
+        if (dt.isValid())
+            assignValue(out, dt);
+        else
+            assignNull(out);
+        return;
+    }
+    case '@': {
+        const QDateTime dt =
+            isBlank(p, 8) ? QDateTime() : fromJulianAndMs(readBe32(p), readBe32(p + 4));
+        if (dt.isValid())
+            assignValue(out, dt);
+        else
+            assignNull(out);
+        return;
+    }
+    default:
+        break;
+    }
+    if (f.def.type == FieldType::Float && f.type == 'B') {
+        double d;
+        memcpy(&d, p, sizeof d);
+        d = qFromLittleEndian(d);
+        assignValue(out, d);
+        return;
+    }
+    if (f.isMemo()) {
+        const quint32 block = memo ? memoBlock(record, slot) : 0;
+        const QByteArray data = block ? memo->read(block) : QByteArray();
+        if (data.isEmpty())
+            assignNull(out);
+        else if (f.def.type == FieldType::Memo)
+            decodeText(data.constData(), int(data.size()), out, false);
+        else
+            assignBytes(out, data.constData(), data.size());
+        return;
+    }
+    assignBytes(out, p, f.length);
+}
+
+void DbfCodec::decodeAll(const char *record, Record &out, const DbfMemoFile *memo) const
+{
+    const int n = slotCount();
+    for (int i = 0; i < n; ++i)
+        decode(record, i, out[i], memo);
+}
+
+QByteArray DbfCodec::blankRecord() const
+{
+    QByteArray rec(m_s.recordLength, ' ');
+    for (const DbfField &f : m_s.fields) {
+        const bool zeros =
+            !isCharacterType(f.type) && !(f.isMemo() && f.length == 10) && f.type != 'V';
+        if (zeros)
+            memset(rec.data() + f.offset, 0, size_t(f.length));
+    }
+    // Nullable fields of a new record start out null.
+    for (const DbfField &f : m_s.fields)
+        setNullFlag(rec.data(), f.nullBit, true);
+    return rec;
+}
+
+void DbfCodec::tooWide(const DbfField &f, const QString &value) const
+{
+    throw DatabaseError(QStringLiteral("Value %1 does not fit field %2 (width %3).")
+                            .arg(value, f.name)
+                            .arg(f.length));
+}
+
+QByteArray DbfCodec::memoBytes(int slot, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QByteArray();
+    const DbfField &f = field(slot);
+    if (f.def.type == FieldType::Memo)
+        return m_cp.encode(value.toString());
+    return valueToBytes(value);
+}
+
+void DbfCodec::encode(char *record, int slot, const QVariant &input) const
+{
+    const DbfField &f = field(slot);
+    if (f.isMemo())
+        return;
+    char *p = record + f.offset;
+    QVariant value;
+    if (input.isValid() && !input.isNull()) {
+        try {
+            value = toFieldValue(input, f.def.type, FormatSettings::standard());
+        } catch (const ConvertError &e) {
+            throw DatabaseError(QStringLiteral("Field %1: %2").arg(f.name, e.message()));
+        }
+    }
+    const bool null = !value.isValid();
+    setNullFlag(record, f.nullBit, null);
+
+    switch (f.type) {
+    case 'C':
+    case 'V':
+    case 'Q': {
+        const bool text = f.def.type == FieldType::String;
+        const QByteArray bytes = null   ? QByteArray()
+                                 : text ? m_cp.encode(value.toString())
+                                        : value.toByteArray();
+        const bool variable = f.type != 'C' && f.varLengthBit >= 0;
+        // A variable field keeps its length in its last byte when shorter.
+        const int room = variable && bytes.size() < f.length ? f.length - 1 : f.length;
+        if (bytes.size() > room)
+            tooWide(f, text ? value.toString() : QStringLiteral("(%1 bytes)").arg(bytes.size()));
+        memset(p, text && !variable ? ' ' : '\0', size_t(f.length));
+        memcpy(p, bytes.constData(), size_t(bytes.size()));
+        if (variable) {
+            const bool shorter = bytes.size() < f.length;
+            setNullFlag(record, f.varLengthBit, shorter);
+            if (shorter)
+                p[f.length - 1] = char(bytes.size());
+        }
+        return;
+    }
+    case 'N':
+    case 'F': {
+        memset(p, ' ', size_t(f.length));
+        if (null)
+            return;
+        QByteArray text;
+        if (isIntegerType(f.def.type)) {
+            text = QByteArray::number(value.toInt());
+        } else {
+            const double d = value.toDouble();
+            if (!std::isfinite(d))
+                tooWide(f, value.toString());
+            char buf[400];
+            const int n = std::snprintf(buf, sizeof buf, "%.*f", f.decimals, d);
+            if (n < 0 || n >= int(sizeof buf))
+                tooWide(f, value.toString());
+            text = QByteArray(buf, n);
+            if (text.startsWith('-') && text.count('0') + text.count('.') + 1 == text.size())
+                text.remove(0, 1); // no "-0.00"
+        }
+        if (text.size() > f.length)
+            tooWide(f, QString::fromLatin1(text));
+        memcpy(p + f.length - text.size(), text.constData(), size_t(text.size()));
+        return;
+    }
+    case 'D': {
+        memset(p, ' ', size_t(f.length));
+        if (null)
+            return;
+        const QDate d = value.toDate();
+        if (d.year() < 1 || d.year() > 9999)
+            tooWide(f, d.toString(Qt::ISODate));
+        const QByteArray text = QStringLiteral("%1%2%3")
+                                    .arg(d.year(), 4, 10, QLatin1Char('0'))
+                                    .arg(d.month(), 2, 10, QLatin1Char('0'))
+                                    .arg(d.day(), 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        memcpy(p, text.constData(), size_t(qMin<qsizetype>(text.size(), f.length)));
+        return;
+    }
+    case 'L':
+        *p = null ? ' ' : value.toBool() ? 'T' : 'F';
+        return;
+    case 'I':
+    case '+': {
+        const qint32 v = null ? 0 : value.toInt();
+        if (f.type == 'I' && m_s.level != DbfLevel::DBase7)
+            writeLe32(p, quint32(v));
+        else if (null)
+            memset(p, 0, 4);
+        else
+            writeBe32(p, quint32(v) ^ 0x80000000u);
+        return;
+    }
+    case 'O':
+        if (null)
+            memset(p, 0, 8);
+        else
+            writeSortableDouble(p, value.toDouble());
+        return;
+    case 'Y':
+        qToLittleEndian<qint64>(null ? 0 : value.value<Currency>().raw(), p);
+        return;
+    case 'T':
+    case '@': {
+        memset(p, 0, 8);
+        if (null)
+            return;
+        const QDateTime dt = value.toDateTime();
+        const quint32 jd = quint32(dt.date().toJulianDay());
+        const quint32 ms = quint32(dt.time().msecsSinceStartOfDay());
+        if (f.type == 'T') {
+            writeLe32(p, jd);
+            writeLe32(p + 4, ms);
+        } else {
+            writeBe32(p, jd);
+            writeBe32(p + 4, ms);
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    if (f.def.type == FieldType::Float && f.type == 'B') {
+        const double d = null ? 0.0 : value.toDouble();
+        qToLittleEndian(d, p);
+        return;
+    }
+    // Unknown types: the bytes as given.
+    const QByteArray bytes = null ? QByteArray() : value.toByteArray();
+    if (bytes.size() > f.length)
+        tooWide(f, QStringLiteral("(%1 bytes)").arg(bytes.size()));
+    memset(p, 0, size_t(f.length));
+    memcpy(p, bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace dorvane

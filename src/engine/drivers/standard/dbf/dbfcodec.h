@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/drivers/standard/dbf/dbfstructure.h"
+#include "engine/record.h"
+
+#include <QVariant>
+#include <array>
+
+namespace dorvane {
+
+class CodePage;
+class DbfMemoFile;
+
+// Field values to and from the bytes of one record.  Slots are the visible
+// fields in order.  Text is converted with the table's code page; blank
+// character, number and date fields read as null, as dBASE has no other
+// null (Visual FoxPro's null flags are honoured where present).
+class DbfCodec
+{
+public:
+    DbfCodec(const DbfStructure &structure, const CodePage &codePage);
+
+    const DbfStructure &structure() const { return m_s; }
+    const CodePage &codePage() const { return m_cp; }
+    int slotCount() const { return int(m_s.visible.size()); }
+    const DbfField &field(int slot) const { return m_s.fields[m_s.visible[slot]]; }
+
+    static bool isDeleted(const char *record) { return record[0] == '*'; }
+
+    void decode(const char *record, int slot, QVariant &out, const DbfMemoFile *memo) const;
+    // Fills slots 0..slotCount()-1 of out.
+    void decodeAll(const char *record, Record &out, const DbfMemoFile *memo) const;
+
+    // A record with every field blank and the deletion flag clear.
+    QByteArray blankRecord() const;
+    // Writes a value (already of the field's value type, or convertible) into
+    // record.  Memo fields take the block number from memoBlock().  Throws
+    // DatabaseError for a value the field cannot hold.
+    void encode(char *record, int slot, const QVariant &value) const;
+
+    // Memo fields: the block a record points at, and the bytes to store for
+    // a value (empty for null).
+    quint32 memoBlock(const char *record, int slot) const;
+    void setMemoBlock(char *record, int slot, quint32 block) const;
+    QByteArray memoBytes(int slot, const QVariant &value) const;
+    // Sets or clears a field's Visual FoxPro null flag (memo fields, whose
+    // values encode() leaves alone).
+    void setNull(char *record, int slot, bool null) const
+    {
+        setNullFlag(record, field(slot).nullBit, null);
+    }
+    // The FoxPro block signature of a memo field.
+    quint32 memoSignature(int slot) const;
+
+    // The text of a character field with its blanks, as key expressions
+    // see it.
+    QString rawText(const char *record, int slot) const;
+
+private:
+    bool nullFlag(const char *record, int bit) const;
+    void setNullFlag(char *record, int bit, bool on) const;
+    void decodeText(const char *data, int size, QVariant &out, bool trim) const;
+    [[noreturn]] void tooWide(const DbfField &f, const QString &value) const;
+
+    const DbfStructure &m_s;
+    const CodePage &m_cp;
+    bool m_singleByte;
+    std::array<char16_t, 256> m_table{};
+    mutable QString m_scratch;
+};
+
+} // namespace dorvane

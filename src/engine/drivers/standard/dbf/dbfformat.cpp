@@ -1,0 +1,68 @@
+#include "engine/drivers/standard/dbf/dbfformat.h"
+
+#include "common/errors.h"
+#include "engine/drivers/standard/dbf/dbfcompanions.h"
+#include "engine/drivers/standard/dbf/dbfrecordfile.h"
+#include "engine/drivers/standard/dbf/dbftable.h"
+
+#include <QFileInfo>
+
+namespace dorvane {
+
+QString DbfFormat::name() const
+{
+    return m_flavour == DbfFlavour::FoxPro ? QStringLiteral("FoxPro") : QStringLiteral("dBASE");
+}
+
+QStringList DbfFormat::companionFiles(const QString &tablePath) const
+{
+    return findDbfCompanions(tablePath).all();
+}
+
+FieldDefs DbfFormat::fieldDefs(const QString &tablePath)
+{
+    return DbfRecordFile(tablePath, false).structure().fieldDefs();
+}
+
+IndexDefs DbfFormat::indexDefs(const QString &tablePath)
+{
+    TableOpenOptions options;
+    options.readOnly = true;
+    DirectoryContext context;
+    context.directory = QFileInfo(tablePath).absolutePath();
+    context.readOnly = true;
+    return DbfTable(tablePath, options, context).indexDefs();
+}
+
+std::unique_ptr<TableSource> DbfFormat::open(const QString &tablePath,
+                                             const TableOpenOptions &options,
+                                             const DirectoryContext &context)
+{
+    return std::make_unique<DbfTable>(tablePath, options, context);
+}
+
+void DbfFormat::create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
+                       const DirectoryContext &context)
+{
+    if (context.readOnly)
+        throw DatabaseError(
+            QStringLiteral("Cannot create table %1: the database is open read-only.")
+                .arg(QFileInfo(tablePath).fileName()));
+    createDbfTable(tablePath, fields, indexes, m_flavour);
+}
+
+void DbfFormat::pack(const QString &tablePath, const DirectoryContext &context)
+{
+    TableOpenOptions options;
+    options.exclusive = true;
+    DbfTable(tablePath, options, context).pack();
+}
+
+void DbfFormat::regenerateIndexes(const QString &tablePath, const DirectoryContext &context)
+{
+    TableOpenOptions options;
+    options.exclusive = true;
+    DbfTable(tablePath, options, context).regenerateIndexes();
+}
+
+} // namespace dorvane

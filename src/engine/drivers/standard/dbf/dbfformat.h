@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/drivers/standard/tableformat.h"
+
+namespace dorvane {
+
+// Which program's tables a directory database makes: dBASE (IV, or 7 when
+// a field needs it) or FoxPro (2.x, or Visual FoxPro when a field needs
+// it).  Both read every .dbf this layer knows.
+enum class DbfFlavour { DBase, FoxPro };
+
+class DbfFormat : public TableFormat
+{
+public:
+    explicit DbfFormat(DbfFlavour flavour = DbfFlavour::DBase) : m_flavour(flavour) {}
+
+    QString name() const override;
+    QString extension() const override { return QStringLiteral("dbf"); }
+    QStringList companionFiles(const QString &tablePath) const override;
+
+    FieldDefs fieldDefs(const QString &tablePath) override;
+    IndexDefs indexDefs(const QString &tablePath) override;
+
+    std::unique_ptr<TableSource> open(const QString &tablePath, const TableOpenOptions &options,
+                                      const DirectoryContext &context) override;
+    void create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
+                const DirectoryContext &context) override;
+
+    void pack(const QString &tablePath, const DirectoryContext &context) override;
+    void regenerateIndexes(const QString &tablePath, const DirectoryContext &context) override;
+
+private:
+    DbfFlavour m_flavour;
+};
+
+// Creates an empty table and its memo and .ndx files.  Throws DatabaseError
+// naming a field or index the format cannot hold; nothing is left behind
+// on failure.
+void createDbfTable(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
+                    DbfFlavour flavour);
+
+} // namespace dorvane

@@ -1,0 +1,174 @@
+#include "engine/drivers/standard/dbf/dbfrecordfile.h"
+
+#include "engine/drivers/standard/dbf/dbfbytes.h"
+
+#include <QDate>
+
+namespace dorvane {
+
+namespace {
+
+constexpr qint64 kWindowBytes = 64 * 1024;
+constexpr qint64 kScanBytes = 4 * 1024 * 1024;
+constexpr char kEndOfFile = 0x1A;
+
+} // namespace
+
+DbfRecordFile::DbfRecordFile(const QString &path, bool writable) : m_file(path, writable)
+{
+    const qint64 size = m_file.size();
+    QByteArray head = m_file.readAt(0, 32);
+    if (head.size() == 32) {
+        const int headerLength = readLe16(head.constData() + 8);
+        if (headerLength > 32)
+            head = m_file.readAt(0, qMin<qint64>(headerLength, size));
+    }
+    m_s = parseDbfStructure(head, size, m_file.fileName());
+    m_windowRecords = int(qMax<qint64>(1, kWindowBytes / m_s.recordLength));
+    reloadCount();
+}
+
+quint32 DbfRecordFile::reloadCount()
+{
+    char head[8];
+    if (m_file.readAt(0, head, 8) == 8)
+        m_s.recordCount = readLe32(head + 4);
+    const qint64 room = (m_file.size() - m_s.headerLength) / m_s.recordLength;
+    const quint32 previous = m_count;
+    m_count = quint32(qBound<qint64>(0, room, m_s.recordCount));
+    if (m_count < previous)
+        invalidateCache();
+    return m_count;
+}
+
+DbfRecordFile::Window *DbfRecordFile::windowFor(quint32 index)
+{
+    const qint64 first = qint64(index) / m_windowRecords * m_windowRecords;
+    Window *target = &m_windows[0];
+    for (Window &w : m_windows) {
+        if (w.first == first) {
+            if (index < w.first + w.count) {
+                w.used = ++m_clock;
+                return &w;
+            }
+            target = &w; // held fewer records than there are now
+            break;
+        }
+        if (w.used < target->used)
+            target = &w;
+    }
+    const int count = int(qMin<qint64>(m_windowRecords, qint64(m_count) - first));
+    target->data.resize(qsizetype(count) * m_s.recordLength);
+    const qint64 got =
+        m_file.readAt(recordOffset(quint32(first)), target->data.data(), target->data.size());
+    target->first = first;
+    target->count = int(got / m_s.recordLength);
+    target->used = ++m_clock;
+    if (index >= first + target->count)
+        return nullptr; // the file shrank under us
+    return target;
+}
+
+const char *DbfRecordFile::record(quint32 index)
+{
+    if (index >= m_count)
+        return nullptr;
+    Window *w = windowFor(index);
+    if (!w)
+        return nullptr;
+    return w->data.constData() + qint64(index - w->first) * m_s.recordLength;
+}
+
+void DbfRecordFile::writeRecord(quint32 index, const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() == m_s.recordLength);
+    m_file.writeAt(recordOffset(index), bytes);
+    for (Window &w : m_windows) {
+        if (w.first >= 0 && index >= w.first && index < w.first + w.count)
+            memcpy(w.data.data() + qint64(index - w.first) * m_s.recordLength, bytes.constData(),
+                   size_t(bytes.size()));
+    }
+}
+
+void DbfRecordFile::appendRecord(const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() == m_s.recordLength);
+    QByteArray withMark = bytes;
+    withMark.append(kEndOfFile);
+    m_file.writeAt(recordOffset(m_count), withMark);
+    ++m_count;
+    m_s.recordCount = m_count;
+    writeCount();
+}
+
+void DbfRecordFile::writeCount()
+{
+    const QDate today = QDate::currentDate();
+    uchar head[7];
+    head[0] = uchar(today.year() - 1900);
+    head[1] = uchar(today.month());
+    head[2] = uchar(today.day());
+    writeLe32(head + 3, m_s.recordCount);
+    m_file.writeAt(1, reinterpret_cast<const char *>(head), sizeof head);
+    m_s.lastUpdate = today;
+}
+
+void DbfRecordFile::touchHeader()
+{
+    writeCount();
+}
+
+void DbfRecordFile::writeDescriptor(int fieldIndex)
+{
+    const DbfField &f = m_s.fields[fieldIndex];
+    char value[4];
+    writeLe32(value, f.autoIncNext);
+    const int at = m_s.level == DbfLevel::DBase7 ? 40 : 19;
+    m_file.writeAt(f.descriptorOffset + at, value, 4);
+}
+
+void DbfRecordFile::reloadDescriptor(int fieldIndex)
+{
+    DbfField &f = m_s.fields[fieldIndex];
+    const int at = m_s.level == DbfLevel::DBase7 ? 40 : 19;
+    char value[4];
+    if (m_file.readAt(f.descriptorOffset + at, value, 4) == 4)
+        f.autoIncNext = readLe32(value);
+}
+
+void DbfRecordFile::scanDeleted(quint32 from, std::vector<quint32> &deleted)
+{
+    const int length = m_s.recordLength;
+    const qint64 perChunk = qMax<qint64>(1, kScanBytes / length);
+    QByteArray buffer;
+    for (qint64 first = from; first < m_count; first += perChunk) {
+        const qint64 n = qMin<qint64>(perChunk, m_count - first);
+        buffer.resize(qsizetype(n * length));
+        const qint64 got =
+            m_file.readAt(recordOffset(quint32(first)), buffer.data(), buffer.size());
+        const char *p = buffer.constData();
+        for (qint64 i = 0; i < got / length; ++i) {
+            if (p[i * length] == '*')
+                deleted.push_back(quint32(first + i));
+        }
+    }
+}
+
+void DbfRecordFile::truncateToEmpty()
+{
+    m_file.truncate(m_s.headerLength);
+    const char mark = kEndOfFile;
+    m_file.writeAt(m_s.headerLength, &mark, 1);
+    m_count = 0;
+    m_s.recordCount = 0;
+    writeCount();
+    invalidateCache();
+}
+
+void DbfRecordFile::invalidateCache()
+{
+    for (Window &w : m_windows)
+        w.first = -1;
+}
+
+} // namespace dorvane

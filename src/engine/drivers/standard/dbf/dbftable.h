@@ -1,0 +1,129 @@
+#pragma once
+
+#include "engine/drivers/standard/dbf/dbfcodec.h"
+#include "engine/drivers/standard/dbf/dbfindexfiles.h"
+#include "engine/drivers/standard/dbf/dbfindexview.h"
+#include "engine/drivers/standard/dbf/dbfkeyrecord.h"
+#include "engine/drivers/standard/dbf/dbfmemofile.h"
+#include "engine/drivers/standard/dbf/dbfrecordfile.h"
+#include "engine/drivers/standard/tablefilelock.h"
+#include "engine/drivers/standard/tableformat.h"
+#include "engine/recordsource.h"
+
+#include <memory>
+#include <vector>
+
+namespace dorvane {
+
+// An open dBASE or FoxPro table.  Rows are the records without the deleted
+// ones, in record order or in the order of an index view; a row's id is its
+// 1-based record number.  Writes go to the file at once, under the table's
+// write lock, and keep the .ndx files of the table up to date; a table
+// whose production index (.mdx, .cdx) cannot be kept up to date here opens
+// read-only and says why when written to.
+class DbfTable : public TableSource
+{
+public:
+    DbfTable(const QString &path, const TableOpenOptions &options, const DirectoryContext &context);
+    ~DbfTable() override;
+
+    FieldDefs fieldDefs() const override;
+    qint64 rowCount() override;
+    bool readRow(qint64 position, Record &out) override;
+    qint64 positionOf(const RowId &id) override;
+
+    bool canModify() const override { return m_readOnlyReason.isEmpty(); }
+    RowId insertRow(const Record &values) override;
+    RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
+    void deleteRow(const RowId &id, const Record &oldValues) override;
+    std::optional<std::vector<qint64>> findRows(const std::vector<int> &fieldNos,
+                                                const QVariantList &values,
+                                                const LocateOptions &options) override;
+    void refresh() override;
+
+    IndexDefs indexDefs() override;
+    void setIndexName(const QString &name) override;
+    QString indexName() const override;
+    QStringList indexFieldNames() const override;
+    qint64 findKey(const QVariantList &key, bool nearest) override;
+    void setRange(const QVariantList &start, const QVariantList &end) override;
+    void cancelRange() override;
+    void emptyTable() override;
+
+    // Why the table cannot be written; empty when it can.
+    const QString &readOnlyReason() const { return m_readOnlyReason; }
+    const DbfStructure &structure() const { return m_file->structure(); }
+
+    // Maintenance; the table must be open exclusively.
+    void pack();
+    void regenerateIndexes();
+
+private:
+    struct IndexSlot
+    {
+        DbfIndexTag tag;
+        DbfIndexKind kind = DbfIndexKind::Ndx;
+        QString filePath;
+        IndexDef def;
+        QString error; // why the key expression cannot be used
+        std::unique_ptr<DbfIndexView> view;
+    };
+
+    void openFiles(bool writable);
+    void loadIndexes();
+    void addIndexFile(const DbfIndexFile &file);
+    void makeReadOnly(const QString &reason);
+    void requireWritable() const;
+    void requireExclusive(const QString &what);
+
+    // Natural order.
+    void scanDeletedIfNeeded();
+    quint32 naturalRecord(qint64 position) const;
+    qint64 naturalPosition(quint32 record) const;
+    bool isDeletedRecord(quint32 record) const;
+    quint32 liveCount() const;
+
+    // Index views.
+    DbfIndexView &view(IndexSlot &slot);
+    DbfIndexView *currentView();
+    void buildView(IndexSlot &slot);
+    void updateRange();
+    QByteArray probeKey(DbfIndexView &view, const QVariantList &key);
+    std::optional<QByteArray> keyOf(const DbfIndexView &view, const char *record);
+
+    // Writing (dbftablewrite.cpp).
+    void syncWithFile();
+    QByteArray encodeRecord(const QByteArray &base, const Record &values, const Record *oldValues);
+    void writeMemos(QByteArray &record, const QByteArray &stored, const Record &values,
+                    const Record *oldValues);
+    void checkUnique(const QByteArray &record, quint32 except);
+    void indexRemove(quint32 recno, const char *record);
+    void indexInsert(quint32 recno, const char *record);
+    void writeIndexFiles();
+    void writeIndexFile(IndexSlot &slot);
+    quint32 recordOfRowId(const RowId &id);
+    void assignAutoIncrements(QByteArray &record);
+
+    QString m_path;
+    TableOpenOptions m_options;
+    DirectoryContext m_context;
+    TableFileLock m_lock;
+    std::unique_ptr<DbfRecordFile> m_file;
+    std::unique_ptr<DbfCodec> m_codec;
+    std::unique_ptr<DbfMemoFile> m_memo;
+    std::unique_ptr<DbfKeyRecord> m_keyRecord;
+    QString m_readOnlyReason;
+
+    bool m_scanned = false;
+    std::vector<quint32> m_deleted; // sorted 0-based record indexes
+
+    std::vector<IndexSlot> m_indexes;
+    int m_current = -1;
+    bool m_ranged = false;
+    std::optional<QByteArray> m_rangeStart;
+    std::optional<QByteArray> m_rangeEnd;
+    qint64 m_lo = 0;
+    qint64 m_hi = 0;
+};
+
+} // namespace dorvane

@@ -1,0 +1,417 @@
+// Writing to an open dBASE table: records, memos, autoincrement counters,
+// unique checks, the .ndx files, and the maintenance of an exclusive open.
+#include "engine/drivers/standard/dbf/dbftable.h"
+
+#include "common/errors.h"
+#include "engine/drivers/standard/dbf/dbfbytes.h"
+#include "engine/drivers/standard/dbf/dbfcompanions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+#include <cstdio>
+
+namespace dorvane {
+
+namespace {
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return a == b;
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DatabaseError(QStringLiteral("Cannot replace %1 with the packed table.")
+                                .arg(QFileInfo(to).fileName()));
+}
+
+} // namespace
+
+void DbfTable::requireExclusive(const QString &what)
+{
+    if (m_lock.isExclusive())
+        return;
+    if (!m_lock.tryLockOpen(true)) {
+        throw DatabaseError(QStringLiteral("Table %1 is in use by another user; it can be %2 only "
+                                           "when no one else has it open.")
+                                .arg(m_file->fileName(), what));
+    }
+}
+
+quint32 DbfTable::recordOfRowId(const RowId &id)
+{
+    bool ok = false;
+    const qint64 number = id.toLongLong(&ok);
+    const char *rec = ok && number >= 1 && number <= m_file->count()
+                          ? m_file->record(quint32(number - 1))
+                          : nullptr;
+    if (!rec || DbfCodec::isDeleted(rec))
+        throw DatabaseError(
+            QStringLiteral("The record no longer exists in table %1.").arg(m_file->fileName()));
+    return quint32(number - 1);
+}
+
+void DbfTable::syncWithFile()
+{
+    // Another process of this program may have appended since we last
+    // looked; its records join our natural order and our index views.
+    const quint32 before = m_file->count();
+    const quint32 now = m_file->reloadCount();
+    if (now == before)
+        return;
+    if (now < before) {
+        refresh();
+        return;
+    }
+    if (m_scanned)
+        m_file->scanDeleted(before, m_deleted);
+    for (quint32 r = before; r < now; ++r) {
+        const char *rec = m_file->record(r);
+        if (rec && !DbfCodec::isDeleted(rec))
+            indexInsert(r, rec);
+    }
+    updateRange();
+}
+
+QByteArray DbfTable::encodeRecord(const QByteArray &base, const Record &values,
+                                  const Record *oldValues)
+{
+    QByteArray rec = base;
+    rec[0] = ' ';
+    const int n = qMin(m_codec->slotCount(), values.size());
+    for (int slot = 0; slot < n; ++slot) {
+        const DbfField &f = m_codec->field(slot);
+        if (f.isMemo() || f.def.type == FieldType::AutoInc)
+            continue;
+        // An update writes only what changed, so stored bytes the user did
+        // not touch (odd number formats, say) stay as they are.
+        if (oldValues && slot < oldValues->size() && sameValue(values[slot], (*oldValues)[slot]))
+            continue;
+        m_codec->encode(rec.data(), slot, values[slot]);
+    }
+    return rec;
+}
+
+void DbfTable::assignAutoIncrements(QByteArray &record)
+{
+    DbfStructure &s = m_file->structure();
+    for (int slot = 0; slot < m_codec->slotCount(); ++slot) {
+        if (m_codec->field(slot).def.type != FieldType::AutoInc)
+            continue;
+        const int index = s.visible[slot];
+        m_file->reloadDescriptor(index);
+        DbfField &f = s.fields[index];
+        const quint32 value = qMax<quint32>(1, f.autoIncNext);
+        m_codec->encode(record.data(), slot, int(value));
+        f.autoIncNext = value + qMax<quint32>(1, f.autoIncStep);
+        // The counter goes to the header before the record: a crash between
+        // the two leaves a gap, never a number used twice.
+        m_file->writeDescriptor(index);
+    }
+}
+
+void DbfTable::writeMemos(QByteArray &record, const QByteArray &stored, const Record &values,
+                          const Record *oldValues)
+{
+    const int n = qMin(m_codec->slotCount(), values.size());
+    for (int slot = 0; slot < n; ++slot) {
+        const DbfField &f = m_codec->field(slot);
+        if (!f.isMemo())
+            continue;
+        if (oldValues && slot < oldValues->size() && sameValue(values[slot], (*oldValues)[slot]))
+            continue;
+        const QByteArray bytes = m_codec->memoBytes(slot, values[slot]);
+        if (!m_memo) {
+            if (bytes.isEmpty())
+                continue;
+            throw DatabaseError(
+                QStringLiteral("Table %1 has no memo file.").arg(m_file->fileName()));
+        }
+        const quint32 oldBlock =
+            stored.isEmpty() ? 0 : m_codec->memoBlock(stored.constData(), slot);
+        const quint32 block = m_memo->write(oldBlock, bytes, m_codec->memoSignature(slot));
+        m_codec->setMemoBlock(record.data(), slot, block);
+        m_codec->setNull(record.data(), slot, bytes.isEmpty());
+    }
+}
+
+void DbfTable::checkUnique(const QByteArray &record, quint32 except)
+{
+    for (IndexSlot &slot : m_indexes) {
+        if (!(slot.def.unique || slot.def.primary) || !slot.error.isEmpty())
+            continue;
+        DbfIndexView &v = view(slot);
+        const std::optional<QByteArray> key = keyOf(v, record.constData());
+        if (key && v.holdsKey(*key, except))
+            throw DatabaseError(QStringLiteral("Key violation in index %1 of table %2.")
+                                    .arg(slot.def.name, m_file->fileName()));
+    }
+}
+
+void DbfTable::indexRemove(quint32 recno, const char *record)
+{
+    for (IndexSlot &slot : m_indexes) {
+        if (slot.view && slot.view->isBuilt()) {
+            if (const std::optional<QByteArray> key = keyOf(*slot.view, record))
+                slot.view->remove(recno, *key);
+        }
+    }
+}
+
+void DbfTable::indexInsert(quint32 recno, const char *record)
+{
+    for (IndexSlot &slot : m_indexes) {
+        if (slot.view && slot.view->isBuilt()) {
+            if (const std::optional<QByteArray> key = keyOf(*slot.view, record))
+                slot.view->insert(recno, *key);
+        }
+    }
+}
+
+void DbfTable::writeIndexFile(IndexSlot &slot)
+{
+    DbfIndexView &v = view(slot);
+    const bool numeric = v.key().type() == KeyExpression::Type::Number ||
+                         v.key().type() == KeyExpression::Type::Date;
+    // Other programs keep deleted records in their indexes; so does the file.
+    std::vector<NdxKey> keys;
+    keys.reserve(size_t(v.size()) + m_deleted.size());
+    for (qint64 i = 0; i < v.size(); ++i)
+        keys.push_back({v.keyAt(i).toByteArray(), v.recordAt(i) + 1});
+    scanDeletedIfNeeded();
+    for (quint32 r : m_deleted) {
+        const char *rec = m_file->record(r);
+        if (const std::optional<QByteArray> key = rec ? keyOf(v, rec) : std::nullopt)
+            keys.push_back({*key, r + 1});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const NdxKey &a, const NdxKey &b) {
+        const int c = a.key.compare(b.key);
+        return c < 0 || (c == 0 && a.recno < b.recno);
+    });
+    if (slot.tag.unique) {
+        // A unique index file holds each key once, for its first record.
+        keys.erase(std::unique(keys.begin(), keys.end(),
+                               [](const NdxKey &a, const NdxKey &b) { return a.key == b.key; }),
+                   keys.end());
+    }
+    int keyLength = 1;
+    for (NdxKey &k : keys) {
+        if (numeric) {
+            const double d = fromSortableNumber(k.key);
+            k.key = QByteArray(8, Qt::Uninitialized);
+            qToLittleEndian(d, k.key.data());
+        }
+        keyLength = qMax(keyLength, int(k.key.size()));
+    }
+    if (!numeric && keys.empty())
+        keyLength = qMax(1, v.key().type() == KeyExpression::Type::Logical ? 1 : keyLength);
+    writeNdxFile(slot.filePath, slot.tag, numeric, keyLength, keys);
+}
+
+void DbfTable::writeIndexFiles()
+{
+    for (IndexSlot &slot : m_indexes) {
+        if (slot.kind == DbfIndexKind::Ndx && slot.error.isEmpty())
+            writeIndexFile(slot);
+    }
+}
+
+RowId DbfTable::insertRow(const Record &values)
+{
+    requireWritable();
+    TableWriteGuard guard(m_lock);
+    syncWithFile();
+    QByteArray rec = encodeRecord(m_codec->blankRecord(), values, nullptr);
+    assignAutoIncrements(rec);
+    checkUnique(rec, quint32(-1));
+    writeMemos(rec, QByteArray(), values, nullptr);
+    const quint32 recno = m_file->count();
+    m_file->appendRecord(rec);
+    indexInsert(recno, rec.constData());
+    writeIndexFiles();
+    updateRange();
+    return RowId(qint64(recno) + 1);
+}
+
+RowId DbfTable::updateRow(const RowId &id, const Record &oldValues, const Record &newValues)
+{
+    requireWritable();
+    TableWriteGuard guard(m_lock);
+    syncWithFile();
+    const quint32 recno = recordOfRowId(id);
+    const QByteArray stored(m_file->record(recno), m_file->structure().recordLength);
+    QByteArray rec = encodeRecord(stored, newValues, &oldValues);
+    checkUnique(rec, recno);
+    writeMemos(rec, stored, newValues, &oldValues);
+    if (rec != stored) {
+        m_file->writeRecord(recno, rec);
+        m_file->touchHeader();
+        indexRemove(recno, stored.constData());
+        indexInsert(recno, rec.constData());
+        writeIndexFiles();
+        updateRange();
+    }
+    return RowId(qint64(recno) + 1);
+}
+
+void DbfTable::deleteRow(const RowId &id, const Record &oldValues)
+{
+    Q_UNUSED(oldValues);
+    requireWritable();
+    TableWriteGuard guard(m_lock);
+    syncWithFile();
+    const quint32 recno = recordOfRowId(id);
+    const QByteArray stored(m_file->record(recno), m_file->structure().recordLength);
+    QByteArray rec = stored;
+    rec[0] = '*';
+    m_file->writeRecord(recno, rec);
+    m_file->touchHeader();
+    if (m_scanned)
+        m_deleted.insert(std::lower_bound(m_deleted.begin(), m_deleted.end(), recno), recno);
+    indexRemove(recno, stored.constData());
+    // The index files keep deleted records with their keys: nothing to
+    // rewrite there.
+    updateRange();
+}
+
+void DbfTable::emptyTable()
+{
+    requireWritable();
+    const bool wasExclusive = m_lock.isExclusive();
+    requireExclusive(QStringLiteral("emptied"));
+    const auto restore = qScopeGuard([&] {
+        if (!wasExclusive)
+            m_lock.tryLockOpen(false);
+    });
+    TableWriteGuard guard(m_lock);
+    m_file->truncateToEmpty();
+    if (m_memo) {
+        const QString memoPath = m_memo->path();
+        const DbfMemoKind kind = m_memo->kind();
+        m_memo.reset();
+        DbfMemoFile::create(memoPath, kind, QFileInfo(m_path).completeBaseName());
+        m_memo = std::make_unique<DbfMemoFile>(memoPath, kind, true);
+    }
+    m_deleted.clear();
+    m_scanned = true;
+    for (IndexSlot &slot : m_indexes)
+        slot.view.reset();
+    writeIndexFiles();
+    updateRange();
+}
+
+void DbfTable::pack()
+{
+    requireWritable();
+    const bool wasExclusive = m_lock.isExclusive();
+    requireExclusive(QStringLiteral("packed"));
+    const auto restore = qScopeGuard([&] {
+        if (!wasExclusive)
+            m_lock.tryLockOpen(false);
+    });
+    TableWriteGuard guard(m_lock);
+    syncWithFile();
+    scanDeletedIfNeeded();
+
+    const DbfStructure &s = m_file->structure();
+    const QString dir = QFileInfo(m_path).absolutePath();
+    const QString tempDbf =
+        dir + QStringLiteral("/.") + QFileInfo(m_path).fileName() + QStringLiteral(".pack");
+    QString tempMemo;
+    std::unique_ptr<DbfMemoFile> newMemo;
+    if (m_memo) {
+        tempMemo = dir + QStringLiteral("/.") + QFileInfo(m_memo->path()).fileName() +
+                   QStringLiteral(".pack");
+        DbfMemoFile::create(tempMemo, m_memo->kind(), QFileInfo(m_path).completeBaseName());
+        newMemo = std::make_unique<DbfMemoFile>(tempMemo, m_memo->kind(), true);
+    }
+    auto cleanup = qScopeGuard([&] {
+        QFile::remove(tempDbf);
+        if (!tempMemo.isEmpty())
+            QFile::remove(tempMemo);
+    });
+
+    const quint32 live = liveCount();
+    QByteArray header = m_file->headerBytes();
+    writeLe32(header.data() + 4, live);
+    FileHandle out = FileHandle::create(tempDbf);
+    out.writeAt(0, header);
+    qint64 offset = header.size();
+    QByteArray chunk;
+    const quint32 count = m_file->count();
+    for (quint32 r = 0; r < count; ++r) {
+        const char *rec = m_file->record(r);
+        if (!rec)
+            break;
+        if (DbfCodec::isDeleted(rec))
+            continue;
+        QByteArray copy(rec, s.recordLength);
+        if (newMemo) {
+            for (int slot = 0; slot < m_codec->slotCount(); ++slot) {
+                if (!m_codec->field(slot).isMemo())
+                    continue;
+                const QByteArray data = m_memo->read(m_codec->memoBlock(rec, slot));
+                m_codec->setMemoBlock(copy.data(), slot,
+                                      newMemo->write(0, data, m_codec->memoSignature(slot)));
+            }
+        }
+        chunk.append(copy);
+        if (chunk.size() >= 1 << 20) {
+            out.writeAt(offset, chunk);
+            offset += chunk.size();
+            chunk.clear();
+        }
+    }
+    chunk.append(char(0x1A));
+    out.writeAt(offset, chunk);
+    out.sync();
+    out.close();
+
+    // The memo file first: a crash between the two renames leaves the old
+    // records with the new memo file, which reads (wrong memos, never a
+    // crash); the other order could not be told apart either.
+    const QString memoPath = m_memo ? m_memo->path() : QString();
+    if (newMemo) {
+        newMemo.reset();
+        m_memo.reset();
+        renameOver(tempMemo, memoPath);
+    }
+    renameOver(tempDbf, m_path);
+    cleanup.dismiss();
+
+    openFiles(true);
+    m_file->touchHeader();
+    m_scanned = false;
+    m_deleted.clear();
+    for (IndexSlot &slot : m_indexes)
+        slot.view.reset();
+    writeIndexFiles();
+    updateRange();
+}
+
+void DbfTable::regenerateIndexes()
+{
+    requireExclusive(QStringLiteral("reindexed"));
+    for (const IndexSlot &slot : m_indexes) {
+        if (slot.kind != DbfIndexKind::Ndx) {
+            throw DatabaseError(
+                QStringLiteral("Cannot rebuild index file %1: this program does not "
+                               "write that kind of index.")
+                    .arg(QFileInfo(slot.filePath).fileName()));
+        }
+    }
+    requireWritable();
+    TableWriteGuard guard(m_lock);
+    syncWithFile();
+    for (IndexSlot &slot : m_indexes)
+        slot.view.reset();
+    writeIndexFiles();
+    updateRange();
+}
+
+} // namespace dorvane

@@ -1,0 +1,240 @@
+#include "engine/drivers/standard/directorydriver.h"
+
+#include "common/errors.h"
+#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/tablefilelock.h"
+#include "engine/recordsource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace dorvane {
+
+std::unique_ptr<Connection> DirectoryDriver::connect(const ConnectParams &params)
+{
+    const QString path = params.param(QStringLiteral("PATH"));
+    if (path.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Database %1 has no PATH parameter.").arg(params.aliasName));
+    const QFileInfo dir(path);
+    if (!dir.isDir())
+        throw DatabaseError(QStringLiteral("Directory %1 does not exist.").arg(path));
+
+    DirectoryContext context;
+    context.directory = dir.absoluteFilePath();
+    context.lockDirectory = params.netFileDir.isEmpty()
+                                ? context.directory
+                                : QFileInfo(params.netFileDir).absoluteFilePath();
+    context.readOnly =
+        params.param(QStringLiteral("OPEN MODE")).compare(u"READ ONLY", Qt::CaseInsensitive) == 0;
+    context.exclusive =
+        params.param(QStringLiteral("SHARE MODE")).compare(u"EXCLUSIVE", Qt::CaseInsensitive) == 0;
+    return std::make_unique<DirectoryConnection>(context, standardTableFormats(m_flavour),
+                                                 params.param(QStringLiteral("DEFAULT DRIVER")));
+}
+
+DirectoryConnection::DirectoryConnection(DirectoryContext context,
+                                         std::vector<std::unique_ptr<TableFormat>> formats,
+                                         QString defaultDriver)
+    : m_context(std::move(context)), m_formats(std::move(formats)),
+      m_defaultDriver(std::move(defaultDriver))
+{}
+
+TableFormat *DirectoryConnection::formatForExtension(const QString &extension) const
+{
+    for (const auto &format : m_formats) {
+        if (format->extension().compare(extension, Qt::CaseInsensitive) == 0)
+            return format.get();
+    }
+    return nullptr;
+}
+
+QString DirectoryConnection::existingEntry(const QString &fileName) const
+{
+    const QDir dir(m_context.directory);
+    if (QFileInfo(dir.filePath(fileName)).isFile())
+        return fileName;
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return QString();
+}
+
+std::optional<DirectoryConnection::ResolvedTable>
+DirectoryConnection::resolve(const QString &tableName) const
+{
+    // Table names come from users, aliases and SQL: they name files of this
+    // folder and nothing else.
+    const QString name = tableName.trimmed();
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)) ||
+        name == u"." || name == u"..")
+        throw DatabaseError(QStringLiteral("\"%1\" is not a valid table name.").arg(tableName));
+    const QDir dir(m_context.directory);
+    const QString suffix = QFileInfo(name).suffix();
+    if (TableFormat *format = suffix.isEmpty() ? nullptr : formatForExtension(suffix)) {
+        const QString entry = existingEntry(name);
+        if (entry.isEmpty())
+            return std::nullopt;
+        return ResolvedTable{dir.filePath(entry), format};
+    }
+    for (const auto &format : m_formats) {
+        const QString entry = existingEntry(name + u'.' + format->extension());
+        if (!entry.isEmpty())
+            return ResolvedTable{dir.filePath(entry), format.get()};
+    }
+    return std::nullopt;
+}
+
+DirectoryConnection::ResolvedTable DirectoryConnection::require(const QString &tableName) const
+{
+    if (const auto table = resolve(tableName))
+        return *table;
+    throw DatabaseError(QStringLiteral("Table %1 does not exist.").arg(tableName));
+}
+
+QStringList DirectoryConnection::tableNames(const TableListOptions &options)
+{
+    // The folder holds no system tables of its own; systemTables changes
+    // nothing here.
+    const QDir dir(m_context.directory);
+    QStringList names;
+    for (const QString &entry : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        const QFileInfo info(entry);
+        if (info.fileName().startsWith(u'.') || !formatForExtension(info.suffix()))
+            continue;
+        const QString listed = options.extensions ? entry : info.completeBaseName();
+        if (!tableNameMatches(entry, options.pattern) && !tableNameMatches(listed, options.pattern))
+            continue;
+        bool seen = false;
+        for (const QString &n : names)
+            seen = seen || n.compare(listed, Qt::CaseInsensitive) == 0;
+        if (!seen)
+            names.append(listed);
+    }
+    return names;
+}
+
+bool DirectoryConnection::tableExists(const QString &tableName)
+{
+    return resolve(tableName).has_value();
+}
+
+FieldDefs DirectoryConnection::tableFieldDefs(const QString &tableName)
+{
+    const ResolvedTable t = require(tableName);
+    return t.format->fieldDefs(t.path);
+}
+
+IndexDefs DirectoryConnection::tableIndexDefs(const QString &tableName)
+{
+    const ResolvedTable t = require(tableName);
+    return t.format->indexDefs(t.path);
+}
+
+std::unique_ptr<TableSource> DirectoryConnection::openTable(const TableOpenOptions &options)
+{
+    const ResolvedTable t = require(options.tableName);
+    return t.format->open(t.path, options, m_context);
+}
+
+void DirectoryConnection::createTable(const QString &tableName, const FieldDefs &fields,
+                                      const IndexDefs &indexes)
+{
+    if (resolve(tableName))
+        throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(tableName));
+    const QString name = tableName.trimmed();
+    const QString suffix = QFileInfo(name).suffix();
+    TableFormat *format = suffix.isEmpty() ? nullptr : formatForExtension(suffix);
+    QString fileName = name;
+    if (!format) {
+        if (!suffix.isEmpty())
+            throw DatabaseError(QStringLiteral("Cannot create table %1: unknown table type \"%2\".")
+                                    .arg(name, suffix));
+        for (const auto &f : m_formats) {
+            if (!format || f->name().compare(m_defaultDriver, Qt::CaseInsensitive) == 0)
+                format = f.get();
+            if (f->name().compare(m_defaultDriver, Qt::CaseInsensitive) == 0)
+                break;
+        }
+        // The extension takes the letter case of the name: CUSTOMER.DBF,
+        // customer.dbf.
+        const bool upper = name == name.toUpper() && name != name.toLower();
+        fileName = name + u'.' + (upper ? format->extension().toUpper() : format->extension());
+        if (!existingEntry(fileName).isEmpty())
+            throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(fileName));
+    }
+    format->create(QDir(m_context.directory).filePath(fileName), fields, indexes, m_context);
+}
+
+void DirectoryConnection::deleteTable(const QString &tableName)
+{
+    if (m_context.readOnly)
+        throw DatabaseError(
+            QStringLiteral("Cannot delete table %1: the database is open read-only.")
+                .arg(tableName));
+    const ResolvedTable t = require(tableName);
+    TableFileLock lock(m_context.lockDirectory, t.path);
+    if (!lock.tryLockOpen(true))
+        throw DatabaseError(QStringLiteral("Cannot delete table %1: it is in use by another user.")
+                                .arg(QFileInfo(t.path).fileName()));
+    QStringList files = t.format->companionFiles(t.path);
+    files.prepend(t.path);
+    for (const QString &file : files) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            throw DatabaseError(
+                QStringLiteral("Cannot delete file %1.").arg(QFileInfo(file).fileName()));
+    }
+    // The table is gone; so is its lock file (still locked by us, so no one
+    // else is using it).
+    QFile::remove(lock.lockFilePath());
+}
+
+void DirectoryConnection::packTable(const QString &tableName)
+{
+    const ResolvedTable t = require(tableName);
+    t.format->pack(t.path, m_context);
+}
+
+void DirectoryConnection::regenerateIndexes(const QString &tableName)
+{
+    const ResolvedTable t = require(tableName);
+    t.format->regenerateIndexes(t.path, m_context);
+}
+
+QStringList DirectoryConnection::tableFiles(const QString &tableName)
+{
+    const ResolvedTable t = require(tableName);
+    QStringList files = t.format->companionFiles(t.path);
+    files.prepend(t.path);
+    return files;
+}
+
+std::unique_ptr<RecordSource> DirectoryConnection::openQuery(const QString &sql,
+                                                             const QueryParams &params, bool live)
+{
+    throw DatabaseError(QStringLiteral("SQL is not available on directory databases yet."));
+}
+
+qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &params)
+{
+    throw DatabaseError(QStringLiteral("SQL is not available on directory databases yet."));
+}
+
+void DirectoryConnection::startTransaction()
+{
+    throw DatabaseError(QStringLiteral("Directory databases do not support transactions."));
+}
+
+void DirectoryConnection::commit()
+{
+    throw DatabaseError(QStringLiteral("Directory databases do not support transactions."));
+}
+
+void DirectoryConnection::rollback()
+{
+    throw DatabaseError(QStringLiteral("Directory databases do not support transactions."));
+}
+
+} // namespace dorvane

@@ -1,0 +1,323 @@
+#include "engine/drivers/standard/paradox/paradoxformat.h"
+
+#include "common/errors.h"
+#include "engine/drivers/standard/paradox/paradoxsource.h"
+#include "engine/drivers/standard/paradox/pxblobfile.h"
+#include "engine/drivers/standard/paradox/pxdatafile.h"
+#include "engine/drivers/standard/paradox/pxdefs.h"
+#include "engine/drivers/standard/paradox/pxvalidity.h"
+#include "engine/drivers/standard/paradox/pxvalues.h"
+#include "engine/drivers/standard/tablefilelock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace dorvane {
+
+using namespace paradox;
+
+namespace {
+
+const QStringList &companionExtensions()
+{
+    static const QStringList extensions = {QStringLiteral("px"), QStringLiteral("mb"),
+                                           QStringLiteral("val"), QStringLiteral("tv"),
+                                           QStringLiteral("fam")};
+    return extensions;
+}
+
+quint8 versionByte(int version)
+{
+    switch (version) {
+    case 3:
+        return kV30;
+    case 35:
+        return kV35;
+    case 4:
+        return kV4;
+    case 5:
+        return kV5;
+    case 7:
+        return kV7;
+    default:
+        throw DatabaseError(QStringLiteral("Unknown Paradox table version %1.").arg(version));
+    }
+}
+
+// The field types each table level added.
+bool versionHolds(quint8 version, PxType type)
+{
+    switch (type) {
+    case PxType::Alpha:
+    case PxType::Number:
+    case PxType::Money:
+    case PxType::Date:
+    case PxType::Short:
+        return true;
+    case PxType::Memo:
+    case PxType::Blob:
+    case PxType::FmtMemo:
+    case PxType::Ole:
+    case PxType::Graphic:
+        return version >= kV4;
+    default:
+        return version >= kV5;
+    }
+}
+
+// Maintenance and creation hold a table's open lock exclusively.
+void lockExclusively(TableFileLock &lock, const QString &tablePath)
+{
+    if (!lock.tryLockOpen(true))
+        throw DatabaseError(
+            QStringLiteral("Table %1 is in use.").arg(QFileInfo(tablePath).fileName()));
+}
+
+void removeCompanions(const QString &tablePath)
+{
+    for (const QString &ext : companionExtensions())
+        QFile::remove(siblingPath(tablePath, ext));
+    for (const QString &file : secondaryIndexFiles(tablePath))
+        QFile::remove(file);
+}
+
+// Replaces the table's files by those of a finished copy: the index, the
+// blobs, and last the table itself.
+void replaceFiles(const QString &tablePath, const QString &copyPath)
+{
+    for (const QString &ext : {QStringLiteral("px"), QStringLiteral("mb"), QStringLiteral("db")}) {
+        const QString from = ext == u"db" ? copyPath : siblingPath(copyPath, ext);
+        const QString to = ext == u"db" ? tablePath : siblingPath(tablePath, ext);
+        if (!QFileInfo::exists(from))
+            continue;
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            throw DatabaseError(
+                QStringLiteral("%1 cannot be replaced.").arg(QFileInfo(to).fileName()));
+    }
+}
+
+// Copies every record of a table into a new file set beside it, in the
+// given order, moving blobs into a fresh .mb; returns the copy's path.
+QString copyTable(const QString &tablePath, const std::vector<qint64> *order)
+{
+    const QFileInfo info(tablePath);
+    const QString copyPath = info.absolutePath() + QStringLiteral("/~pk") +
+                             info.completeBaseName() + QStringLiteral(".db");
+    {
+        PxDataFile source;
+        source.open(tablePath, false);
+        PxHeader h = source.header();
+        for (const QString &ext : {QStringLiteral("px"), QStringLiteral("mb")})
+            QFile::remove(siblingPath(copyPath, ext));
+        PxDataFile::create(copyPath, h);
+        PxDataFile target;
+        target.open(copyPath, true);
+        target.setWriteThrough(false);
+        target.setAutoInc(h.autoInc);
+        PxBlobFile oldBlobs(siblingPath(tablePath, QStringLiteral("mb")));
+        PxBlobFile newBlobs(siblingPath(copyPath, QStringLiteral("mb")));
+        const bool blobs = std::any_of(h.fields.begin(), h.fields.end(),
+                                       [](const PxField &f) { return isBlobType(f.type); });
+        if (blobs)
+            PxBlobFile::create(siblingPath(copyPath, QStringLiteral("mb")));
+        QByteArray raw(h.recordSize, '\0');
+        const qint64 count = order ? qint64(order->size()) : source.recordCount();
+        for (qint64 i = 0; i < count; ++i) {
+            const char *rec = source.record(order ? (*order)[size_t(i)] : i);
+            if (!rec)
+                throw DatabaseError(QStringLiteral("%1 is damaged.").arg(info.fileName()));
+            std::memcpy(raw.data(), rec, size_t(h.recordSize));
+            for (const PxField &f : h.fields) {
+                if (!isBlobType(f.type))
+                    continue;
+                char *p = raw.data() + f.offset + f.size - kBlobPointerSize;
+                const quint32 pointer = le32(p);
+                if (pointer == 0)
+                    continue;
+                quint16 mod = 0;
+                putLe32(p, newBlobs.write(oldBlobs.read(pointer, le32(p + 4)), mod));
+                putLe16(p + 8, mod);
+            }
+            target.append(raw.constData());
+        }
+        target.sync(true);
+        newBlobs.sync();
+    }
+    return copyPath;
+}
+
+class ParadoxFormat : public TableFormat
+{
+public:
+    QString name() const override { return QStringLiteral("Paradox"); }
+    QString extension() const override { return QStringLiteral("db"); }
+
+    QStringList companionFiles(const QString &tablePath) const override
+    {
+        QStringList files;
+        for (const QString &ext : companionExtensions()) {
+            const QString path = siblingPath(tablePath, ext);
+            if (QFileInfo::exists(path))
+                files.append(path);
+        }
+        files.append(secondaryIndexFiles(tablePath));
+        return files;
+    }
+
+    FieldDefs fieldDefs(const QString &tablePath) override
+    {
+        const PxHeader h = readTableHeader(tablePath);
+        return fieldDefsOf(h, readValidity(tablePath, h).required);
+    }
+
+    IndexDefs indexDefs(const QString &tablePath) override
+    {
+        const PxHeader h = readTableHeader(tablePath);
+        return indexDefsOf(h, readSecondaryIndexes(tablePath, h));
+    }
+
+    std::unique_ptr<TableSource> open(const QString &tablePath, const TableOpenOptions &options,
+                                      const DirectoryContext &context) override
+    {
+        return std::make_unique<ParadoxSource>(tablePath, options, context);
+    }
+
+    void create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
+                const DirectoryContext &context) override
+    {
+        createParadoxTable(tablePath, fields, indexes, context);
+    }
+
+    void pack(const QString &tablePath, const DirectoryContext &context) override
+    {
+        TableFileLock lock(context.lockDirectory, tablePath);
+        lockExclusively(lock, tablePath);
+        replaceFiles(tablePath, copyTable(tablePath, nullptr));
+    }
+
+    void regenerateIndexes(const QString &tablePath, const DirectoryContext &context) override
+    {
+        TableFileLock lock(context.lockDirectory, tablePath);
+        lockExclusively(lock, tablePath);
+        std::vector<qint64> order;
+        {
+            PxDataFile table;
+            table.open(tablePath, true);
+            table.rebuildIndex();
+            const PxHeader &h = table.header();
+            if (!table.keyed() || !h.asciiSortOrder())
+                return;
+            // Records out of key order (a foreign tool's damage) are put back
+            // in order; duplicate keys cannot be, and are reported.
+            const int keyLen = table.keyLength();
+            const qint64 count = table.recordCount();
+            QByteArray previous;
+            bool sorted = true;
+            std::vector<QByteArray> keys;
+            keys.reserve(size_t(count));
+            for (qint64 n = 0; n < count; ++n) {
+                const char *rec = table.record(n);
+                if (!rec)
+                    throw DatabaseError(QStringLiteral("%1 is damaged.").arg(table.fileName()));
+                keys.emplace_back(rec, keyLen);
+                if (n > 0 && std::memcmp(previous.constData(), rec, size_t(keyLen)) >= 0)
+                    sorted = false;
+                previous = keys.back();
+            }
+            if (sorted)
+                return;
+            order.resize(size_t(count));
+            for (qint64 n = 0; n < count; ++n)
+                order[size_t(n)] = n;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qint64 a, qint64 b) { return keys[size_t(a)] < keys[size_t(b)]; });
+            for (size_t i = 1; i < order.size(); ++i)
+                if (keys[size_t(order[i])] == keys[size_t(order[i - 1])])
+                    throw DatabaseError(
+                        QStringLiteral("%1 holds duplicate keys; its index cannot be rebuilt.")
+                            .arg(table.fileName()));
+        }
+        replaceFiles(tablePath, copyTable(tablePath, &order));
+    }
+};
+
+} // namespace
+
+void createParadoxTable(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
+                        const DirectoryContext &context, const ParadoxCreateOptions &options)
+{
+    PxHeader h;
+    h.version = versionByte(options.version);
+    h.codePage = h.version <= kV35 ? 437 : options.codePage;
+    h.tableName = QFileInfo(tablePath).completeBaseName();
+    if (fields.isEmpty() || fields.size() > 255)
+        throw DatabaseError(QStringLiteral("A table has 1 to 255 fields."));
+    int offset = 0;
+    for (const FieldDef &def : fields) {
+        PxField f = pxFieldFor(def.name, def.type, def.size, def.precision);
+        if (!versionHolds(h.version, f.type))
+            throw DatabaseError(QStringLiteral("Field %1: type %2 needs a newer table version.")
+                                    .arg(def.name, fieldTypeName(def.type)));
+        for (const PxField &other : h.fields)
+            if (other.name.compare(f.name, Qt::CaseInsensitive) == 0)
+                throw DatabaseError(QStringLiteral("Duplicate field name %1.").arg(def.name));
+        f.offset = offset;
+        offset += f.size;
+        h.fields.append(f);
+    }
+    h.recordSize = offset;
+    h.fileType = kPlainTable;
+    for (const IndexDef &index : indexes) {
+        if (!index.primary)
+            throw DatabaseError(
+                QStringLiteral("Index %1: secondary indexes cannot be created in Paradox tables.")
+                    .arg(index.name));
+        const QStringList keyNames = index.fieldList();
+        if (keyNames.isEmpty() || keyNames.size() > 16 || index.descending)
+            throw DatabaseError(QStringLiteral("The primary key has 1 to 16 ascending fields."));
+        for (int i = 0; i < keyNames.size(); ++i) {
+            if (i >= h.fields.size() ||
+                h.fields[i].name.compare(keyNames[i], Qt::CaseInsensitive) != 0)
+                throw DatabaseError(
+                    QStringLiteral("The primary key's fields must be the table's first fields."));
+            if (isBlobType(h.fields[i].type))
+                throw DatabaseError(
+                    QStringLiteral("Field %1 cannot be part of a key.").arg(h.fields[i].name));
+        }
+        h.fileType = kKeyedTable;
+        h.keyFields = int(keyNames.size());
+    }
+    int blockKiB = options.blockSizeKiB;
+    if (blockKiB == 0) {
+        blockKiB = 4;
+        while (blockKiB * 1024 - 6 < h.recordSize && blockKiB < 32)
+            blockKiB *= 2;
+    }
+    h.blockSizeCode = blockKiB;
+    if (h.blockSize() - 6 < h.recordSize || (h.version < kV7 && blockKiB > 4))
+        throw DatabaseError(
+            QStringLiteral("Records of %1 bytes are too long for this table version.")
+                .arg(h.recordSize));
+
+    TableFileLock lock(context.lockDirectory, tablePath);
+    lockExclusively(lock, tablePath);
+    removeCompanions(tablePath);
+    PxDataFile::create(tablePath, h);
+    if (std::any_of(h.fields.begin(), h.fields.end(),
+                    [](const PxField &f) { return isBlobType(f.type); }))
+        PxBlobFile::create(siblingPath(tablePath, QStringLiteral("mb")));
+    QList<bool> required;
+    for (const FieldDef &def : fields)
+        required.append(def.required);
+    writeValidity(tablePath, h, required);
+}
+
+std::unique_ptr<TableFormat> makeParadoxFormat()
+{
+    return std::make_unique<ParadoxFormat>();
+}
+
+} // namespace dorvane

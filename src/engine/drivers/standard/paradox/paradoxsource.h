@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/drivers/standard/paradox/pxblobfile.h"
+#include "engine/drivers/standard/paradox/pxdatafile.h"
+#include "engine/drivers/standard/paradox/pxsecondary.h"
+#include "engine/drivers/standard/tablefilelock.h"
+#include "engine/drivers/standard/tableformat.h"
+#include "engine/recordsource.h"
+
+#include <memory>
+#include <vector>
+
+namespace dorvane {
+
+// An open Paradox table.  Rows are addressed in the order of the current
+// index: the primary key (the file's own order), the natural order of an
+// unkeyed table, or a secondary index served by an in-memory view.  Row ids
+// are the raw key bytes of keyed tables; for unkeyed ones, the record number
+// with the record's bytes.
+class ParadoxSource : public TableSource
+{
+public:
+    ParadoxSource(const QString &tablePath, const TableOpenOptions &options,
+                  const DirectoryContext &context);
+    ~ParadoxSource() override;
+
+    FieldDefs fieldDefs() const override { return m_defs; }
+    qint64 rowCount() override;
+    bool readRow(qint64 position, Record &out) override;
+    qint64 positionOf(const RowId &id) override;
+
+    bool canModify() const override { return m_readOnlyReason.isEmpty(); }
+    RowId insertRow(const Record &values) override;
+    RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
+    void deleteRow(const RowId &id, const Record &oldValues) override;
+    std::optional<std::vector<qint64>> findRows(const std::vector<int> &fieldNos,
+                                                const QVariantList &values,
+                                                const LocateOptions &options) override;
+    void refresh() override;
+
+    IndexDefs indexDefs() override { return m_indexDefs; }
+    void setIndexName(const QString &name) override;
+    QString indexName() const override;
+    QStringList indexFieldNames() const override;
+    qint64 findKey(const QVariantList &key, bool nearest) override;
+    void setRange(const QVariantList &start, const QVariantList &end) override;
+    void cancelRange() override;
+    void emptyTable() override;
+
+    // Why the table cannot be written (empty when it can): a read-only
+    // open, secondary indexes this program does not keep up to date.
+    QString readOnlyReason() const { return m_readOnlyReason; }
+    // Writes pending changes and asks the system to put them on disk.
+    void flush() override;
+
+private:
+    struct View; // a secondary index's order
+
+    void decodeRow(const char *raw, Record &out);
+    void decodeBlob(int field, const char *p, QVariant &out);
+    QByteArray encodeRow(const Record &values, const char *old, std::vector<quint32> &released);
+    void encodeBlob(int field, const QVariant &value, const char *old, char *p,
+                    std::vector<quint32> &released);
+    void blobPointers(const char *raw, std::vector<quint32> &out) const;
+    void releaseBlobs(const std::vector<quint32> &pointers);
+    QByteArray encodeKey(const QVariantList &key, int &length) const;
+    qint64 recordOf(const RowId &id);
+    RowId rowIdOf(qint64 n, const char *raw) const;
+    void checkWritable() const;
+    void checkKeyWrite() const;
+    void beforeWrite();
+    void afterWrite();
+    void resolveRange();
+    bool binaryKeyOrder() const;
+    qint64 keyBound(const QVariantList &key, bool upper);
+    View &view();
+    qint64 viewBound(const QVariantList &key, bool upper);
+    QByteArray viewKeyOf(const char *raw) const;
+    QByteArray viewSearchKey(const QVariantList &key) const;
+
+    QString m_path;
+    std::unique_ptr<TableFileLock> m_lock;
+    paradox::PxDataFile m_data;
+    paradox::PxBlobFile m_blobs;
+    const CodePage *m_cp = nullptr;
+    FieldDefs m_defs;
+    IndexDefs m_indexDefs;
+    QList<paradox::PxSecondaryIndex> m_secondaries;
+    QList<bool> m_required;
+    QString m_readOnlyReason;
+    bool m_exclusive = false;
+
+    int m_order = -1; // index into m_secondaries, -1 for the file's order
+    std::unique_ptr<View> m_view;
+    bool m_ranged = false;
+    QVariantList m_rangeStartKey;
+    QVariantList m_rangeEndKey;
+    qint64 m_rangeStart = 0;
+    qint64 m_rangeEnd = 0;
+};
+
+} // namespace dorvane

@@ -1,0 +1,134 @@
+#include "engine/drivers/standard/tablefilelock.h"
+
+#include "common/errors.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dorvane {
+
+namespace {
+
+constexpr int kWriteWaitMs = 5000;
+constexpr int kWritePollMs = 5;
+
+} // namespace
+
+TableFileLock::TableFileLock(const QString &lockDirectory, const QString &tablePath)
+{
+    const QFileInfo info(tablePath);
+    m_tableName = info.fileName();
+    m_lockPath = lockFilePath(lockDirectory, tablePath);
+}
+
+QString TableFileLock::lockFilePath(const QString &lockDirectory, const QString &tablePath)
+{
+    // One lock file per table, named by the table's full path so that a
+    // lock directory shared by several folders keeps their tables apart.
+    // The Paradox layer names its lock files the same way, so the two see
+    // each other's locks.
+    const QFileInfo info(tablePath);
+    const QString canonical = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    const QString dir = lockDirectory.isEmpty() ? info.absolutePath() : lockDirectory;
+    return dir + u'/' + info.completeBaseName().toLower() + u'-' + QString::fromLatin1(hash) +
+           QStringLiteral(".lck");
+}
+
+TableFileLock::~TableFileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases every lock of this description
+}
+
+void TableFileLock::ensureFile()
+{
+    if (m_fd >= 0)
+        return;
+    const QByteArray native = QFile::encodeName(m_lockPath);
+    m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        throw DatabaseError(
+            QStringLiteral("Cannot lock table %1: cannot create lock file %2: %3.")
+                .arg(m_tableName, m_lockPath, QString::fromLocal8Bit(strerror(errno))));
+    }
+}
+
+bool TableFileLock::setLock(int type, qint64 start, bool wait)
+{
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = short(type);
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = 1;
+    for (;;) {
+        if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            return false;
+        throw DatabaseError(QStringLiteral("Cannot lock table %1: %2.")
+                                .arg(m_tableName, QString::fromLocal8Bit(strerror(errno))));
+    }
+}
+
+bool TableFileLock::tryLockOpen(bool exclusive)
+{
+    ensureFile();
+    const int wanted = exclusive ? 2 : 1;
+    if (m_openMode == wanted)
+        return true;
+    if (!setLock(exclusive ? F_WRLCK : F_RDLCK, 0, false))
+        return false;
+    m_openMode = wanted;
+    return true;
+}
+
+void TableFileLock::unlockOpen()
+{
+    if (m_openMode != 0 && m_fd >= 0)
+        setLock(F_UNLCK, 0, false);
+    m_openMode = 0;
+}
+
+void TableFileLock::lockWrite()
+{
+    if (m_writeDepth++ > 0)
+        return;
+    try {
+        ensureFile();
+        for (int waited = 0;; waited += kWritePollMs) {
+            if (setLock(F_WRLCK, 1, false))
+                return;
+            if (waited >= kWriteWaitMs)
+                break;
+            QThread::msleep(kWritePollMs);
+        }
+    } catch (...) {
+        m_writeDepth = 0;
+        throw;
+    }
+    m_writeDepth = 0;
+    throw DatabaseError(
+        QStringLiteral("Table %1 is being written by another user; try again.").arg(m_tableName));
+}
+
+void TableFileLock::unlockWrite()
+{
+    if (m_writeDepth == 0 || --m_writeDepth > 0)
+        return;
+    if (m_fd >= 0)
+        setLock(F_UNLCK, 1, false);
+}
+
+} // namespace dorvane

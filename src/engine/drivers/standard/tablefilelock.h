@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+namespace dorvane {
+
+// The locks that every process of this program takes on a table file, kept
+// in a small lock file in the database's lock directory (the network control
+// directory, or the table's own folder).  Open-file-description locks
+// (F_OFD_SETLK) conflict between two opens in the same process as well as
+// between processes, and vanish with the process when it dies.
+//
+// Byte 0 of the lock file is the open lock: shared while a table is open,
+// exclusive for exclusive opens and maintenance.  Byte 1 is the write lock,
+// held for the length of one write so that two writers never interleave.
+class TableFileLock
+{
+public:
+    // No lock file is made until a lock is asked for.
+    TableFileLock(const QString &lockDirectory, const QString &tablePath);
+    ~TableFileLock();
+    TableFileLock(const TableFileLock &) = delete;
+    TableFileLock &operator=(const TableFileLock &) = delete;
+
+    // Takes (or converts) the open lock; false when another open holds a
+    // conflicting one.  Throws DatabaseError when no lock file can be made.
+    bool tryLockOpen(bool exclusive);
+    void unlockOpen();
+    bool isOpenLocked() const { return m_openMode != 0; }
+    bool isExclusive() const { return m_openMode == 2; }
+
+    // Waits a few seconds for the write lock, then throws DatabaseError.
+    void lockWrite();
+    void unlockWrite();
+
+    QString lockFilePath() const { return m_lockPath; }
+    static QString lockFilePath(const QString &lockDirectory, const QString &tablePath);
+
+private:
+    void ensureFile();
+    bool setLock(int type, qint64 start, bool wait);
+
+    QString m_lockPath;
+    QString m_tableName;
+    int m_fd = -1;
+    int m_openMode = 0; // 0 none, 1 shared, 2 exclusive
+    int m_writeDepth = 0;
+};
+
+// Holds the write lock of a table for one scope.
+class TableWriteGuard
+{
+public:
+    explicit TableWriteGuard(TableFileLock &lock) : m_lock(lock) { m_lock.lockWrite(); }
+    ~TableWriteGuard() { m_lock.unlockWrite(); }
+    TableWriteGuard(const TableWriteGuard &) = delete;
+    TableWriteGuard &operator=(const TableWriteGuard &) = delete;
+
+private:
+    TableFileLock &m_lock;
+};
+
+} // namespace dorvane

@@ -1,0 +1,449 @@
+// Reading table files of every version this layer knows, made byte by byte
+// from the published layouts: field types, deleted records, code pages,
+// memo files, and damaged files.
+#include "dbf/dbftestutil.h"
+
+#include "common/errors.h"
+#include "engine/currency.h"
+#include "engine/drivers/standard/dbf/dbfformat.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dorvane;
+using namespace dbftest;
+
+namespace {
+
+QByteArray dbt3Memo(const QList<QByteArray> &memos)
+{
+    // Block 0 is the header; each memo takes whole 512-byte blocks.
+    QByteArray file(512, '\0');
+    for (const QByteArray &m : memos) {
+        QByteArray block = m + "\x1a\x1a";
+        block.append(QByteArray((512 - block.size() % 512) % 512, '\0'));
+        file.append(block);
+    }
+    file.replace(0, 4, le32(quint32(file.size() / 512)));
+    file[16] = 3;
+    return file;
+}
+
+QByteArray dbt4Memo(const QList<QByteArray> &memos, int blockSize)
+{
+    QByteArray file(blockSize, '\0');
+    file.replace(20, 2, le16(blockSize));
+    for (const QByteArray &m : memos) {
+        QByteArray block = QByteArray("\xff\xff\x08\x00", 4) + le32(quint32(m.size() + 8)) + m;
+        block.append(QByteArray((blockSize - block.size() % blockSize) % blockSize, '\0'));
+        file.append(block);
+    }
+    file.replace(0, 4, le32(quint32(file.size() / blockSize)));
+    return file;
+}
+
+QByteArray fptMemo(const QList<QByteArray> &memos, int blockSize)
+{
+    QByteArray file(512, '\0');
+    file.replace(6, 2, QByteArray(1, char(blockSize >> 8)) + QByteArray(1, char(blockSize & 0xff)));
+    for (const QByteArray &m : memos) {
+        QByteArray block = be32(1) + be32(quint32(m.size())) + m;
+        block.append(QByteArray((blockSize - block.size() % blockSize) % blockSize, '\0'));
+        file.append(block);
+    }
+    file.replace(0, 4, be32(quint32(file.size() / blockSize)));
+    return file;
+}
+
+QByteArray sortableBe32(qint32 v)
+{
+    return be32(quint32(v) ^ 0x80000000u);
+}
+
+QByteArray sortableDouble(double d)
+{
+    quint64 bits;
+    memcpy(&bits, &d, 8);
+    bits = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+    QByteArray b(8, '\0');
+    qToBigEndian(bits, b.data());
+    return b;
+}
+
+QByteArray le64(qint64 v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray leDouble(double d)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian(d, b.data());
+    return b;
+}
+
+struct Fixture
+{
+    TableImage table;
+    QString memoExtension;
+    QByteArray memo;
+};
+
+Fixture dbase3()
+{
+    Fixture f;
+    f.table.version = 0x83;
+    f.table.fields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2},
+                      {"BORN", 'D', 8},  {"OK", 'L', 1},  {"NOTE", 'M', 10}};
+    f.table.records = {
+        " " + pad("Alice", 10) + rightAligned("12", 5) + rightAligned("12.50", 8) + "19900131T" +
+            rightAligned("1", 10),
+        "*" + pad("Bob", 10) + rightAligned("1", 5) + rightAligned("1.00", 8) + "19800101F" +
+            rightAligned("2", 10),
+        " " +
+            pad("\xc8"
+                "aba",
+                10) +
+            rightAligned("-3", 5) + rightAligned("-0.75", 8) + QByteArray(8, ' ') + "?" +
+            QByteArray(10, ' '),
+    };
+    f.memoExtension = QStringLiteral("dbt");
+    f.memo = dbt3Memo({"Hello memo", "deleted memo"});
+    return f;
+}
+
+Fixture dbase4()
+{
+    Fixture f;
+    f.table.version = 0x8B;
+    f.table.fields = {{"CODE", 'C', 4}, {"RATE", 'F', 10, 3}, {"NOTE", 'M', 10}};
+    const QByteArray longMemo(600, 'x');
+    f.table.records = {
+        " " + pad("A1", 4) + rightAligned("-2.125", 10) + rightAligned("1", 10),
+        " " + pad("B2", 4) + QByteArray(10, ' ') + rightAligned("2", 10),
+    };
+    f.memoExtension = QStringLiteral("dbt");
+    f.memo = dbt4Memo({"first memo", longMemo}, 512);
+    return f;
+}
+
+Fixture dbase7()
+{
+    Fixture f;
+    f.table.version = 0x8C;
+    f.table.level7 = true;
+    f.table.fields = {{"CUSTOMER_NUMBER", 'I', 4}, {"SERIAL", '+', 4},
+                      {"RATIO", 'O', 8},           {"SEEN", '@', 8},
+                      {"BODY", 'M', 10},           {"RAW", 'B', 10}};
+    const QDate day(2024, 5, 17);
+    f.table.records = {
+        " " + sortableBe32(-42) + sortableBe32(1) + sortableDouble(-1.5) +
+            be32(quint32(day.toJulianDay())) + be32(49530250) + rightAligned("1", 10) +
+            rightAligned("2", 10),
+        " " + sortableBe32(7) + sortableBe32(2) + sortableDouble(1e10) + QByteArray(8, '\0') +
+            QByteArray(10, ' ') + QByteArray(10, ' '),
+    };
+    f.memoExtension = QStringLiteral("dbt");
+    f.memo = dbt4Memo({"level seven", QByteArray("\x00\x01\x02\xff", 4)}, 512);
+    return f;
+}
+
+Fixture foxpro2()
+{
+    Fixture f;
+    f.table.version = 0xF5;
+    f.table.fields = {{"NAME", 'C', 6}, {"AMOUNT", 'F', 9, 2}, {"NOTE", 'M', 10}};
+    f.table.records = {
+        " " + pad("Fox", 6) + rightAligned("3.25", 9) + rightAligned("8", 10),
+        " " + pad("Hen", 6) + rightAligned("-10.00", 9) + rightAligned("10", 10),
+    };
+    f.memoExtension = QStringLiteral("fpt");
+    // 512-byte header = 8 blocks of 64; the first memo is 100 bytes, so it
+    // takes two blocks and the second one starts at block 10.
+    f.memo = fptMemo({QByteArray(100, 'f'), "hen memo"}, 64);
+    return f;
+}
+
+Fixture visualFoxPro()
+{
+    Fixture f;
+    f.table.version = 0x30;
+    f.table.visualFoxPro = true;
+    f.table.tableFlags = 0x02;
+    f.table.fields = {{"ID", 'I', 4},
+                      {"AMOUNT", 'B', 8, 2},
+                      {"PRICE", 'Y', 8, 4},
+                      {"STAMP", 'T', 8},
+                      {"NICK", 'V', 10, 0, 0x02},
+                      {"RAW", 'Q', 6},
+                      {"NOTE", 'M', 4},
+                      {"NUM", 'N', 5, 0, 0x02},
+                      {"COUNTER", 'I', 4, 0, 0x0C},
+                      {"_NullFlags", '0', 1, 0, 0x05}};
+    const QDate day(2024, 5, 17);
+    // Null-flag bits: NICK length 0, NICK null 1, RAW length 2, NUM null 3.
+    f.table.records = {
+        " " + le32(7) + leDouble(2.5) + le64(123456) + le32(quint32(day.toJulianDay())) +
+            le32(49530250) + pad("Bo", 9, '\0') + "\x02" +
+            QByteArray("\x01\x02\x03\x00\x00\x03", 6) + le32(8) + "   42" + le32(5) + "\x05",
+        " " + le32(quint32(-1)) + leDouble(-0.5) + le64(0) + QByteArray(8, '\0') +
+            QByteArray(10, '\0') + "abcdef" + le32(0) + "     " + le32(6) + "\x0a",
+    };
+    f.memoExtension = QStringLiteral("fpt");
+    f.memo = fptMemo({"fox memo"}, 64);
+    return f;
+}
+
+QString writeFixture(const QTemporaryDir &dir, const Fixture &f,
+                     const QString &name = QStringLiteral("T"))
+{
+    const QString path = dir.filePath(name + QStringLiteral(".dbf"));
+    writeFile(path, f.table.bytes());
+    if (!f.memoExtension.isEmpty())
+        writeFile(dir.filePath(name + u'.' + f.memoExtension), f.memo);
+    return path;
+}
+
+QVariant dt(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+} // namespace
+
+class TestDbfRead : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versions_data();
+    void versions();
+    void codePages_data();
+    void codePages();
+    void truncatedFilesFailCleanly_data();
+    void truncatedFilesFailCleanly();
+    void damagedHeadersFailCleanly_data();
+    void damagedHeadersFailCleanly();
+    void damagedMemoFileReadsWhatIsThere();
+};
+
+void TestDbfRead::versions_data()
+{
+    QTest::addColumn<int>("fixture");
+    QTest::addColumn<QList<FieldDef>>("defs");
+    QTest::addColumn<QList<QVariantList>>("rows");
+
+    using FT = FieldType;
+    QTest::newRow("dBASE III with .dbt")
+        << 0 << QList<FieldDef>{{"NAME", FT::String, 10},
+                                {"QTY", FT::Integer},
+                                {"PRICE", FT::Float, 8, false, 2},
+                                {"BORN", FT::Date},
+                                {"OK", FT::Boolean},
+                                {"NOTE", FT::Memo}}
+        << QList<QVariantList>{{u"Alice"_qs, 12, 12.5, QDate(1990, 1, 31), true, u"Hello memo"_qs},
+                               {u"Čaba"_qs, -3, -0.75, QVariant(), QVariant(), QVariant()}};
+    QTest::newRow("dBASE IV with block headers")
+        << 1
+        << QList<FieldDef>{{"CODE", FT::String, 4},
+                           {"RATE", FT::Float, 10, false, 3},
+                           {"NOTE", FT::Memo}}
+        << QList<QVariantList>{{u"A1"_qs, -2.125, u"first memo"_qs},
+                               {u"B2"_qs, QVariant(), QString(600, u'x')}};
+    QTest::newRow("dBASE 7") << 2 << QList<FieldDef>{{"CUSTOMER_NUMBER", FT::Integer},
+                                                     {"SERIAL", FT::AutoInc},
+                                                     {"RATIO", FT::Float},
+                                                     {"SEEN", FT::DateTime},
+                                                     {"BODY", FT::Memo},
+                                                     {"RAW", FT::Blob}}
+                             << QList<QVariantList>{
+                                    {-42, 1, -1.5, dt(2024, 5, 17, 13, 45, 30, 250),
+                                     u"level seven"_qs, QByteArray("\x00\x01\x02\xff", 4)},
+                                    {7, 2, 1e10, QVariant(), QVariant(), QVariant()}};
+    QTest::newRow("FoxPro 2 with .fpt")
+        << 3
+        << QList<FieldDef>{{"NAME", FT::String, 6},
+                           {"AMOUNT", FT::Float, 9, false, 2},
+                           {"NOTE", FT::Memo}}
+        << QList<QVariantList>{{u"Fox"_qs, 3.25, QString(100, u'f')},
+                               {u"Hen"_qs, -10.0, u"hen memo"_qs}};
+    QTest::newRow("Visual FoxPro")
+        << 4 << QList<FieldDef>{{"ID", FT::Integer},      {"AMOUNT", FT::Float, 0, false, 2},
+                                {"PRICE", FT::Currency},  {"STAMP", FT::DateTime},
+                                {"NICK", FT::String, 10}, {"RAW", FT::VarBytes, 6},
+                                {"NOTE", FT::Memo},       {"NUM", FT::Integer},
+                                {"COUNTER", FT::AutoInc}}
+        << QList<QVariantList>{{7, 2.5, QVariant::fromValue(Currency::fromRaw(123456)),
+                                dt(2024, 5, 17, 13, 45, 30, 250), u"Bo"_qs,
+                                QByteArray("\x01\x02\x03", 3), u"fox memo"_qs, 42, 5},
+                               {-1, -0.5, QVariant::fromValue(Currency::fromRaw(0)), QVariant(),
+                                QVariant(), QByteArray("abcdef"), QVariant(), QVariant(), 6}};
+}
+
+void TestDbfRead::versions()
+{
+    QFETCH(int, fixture);
+    QFETCH(QList<FieldDef>, defs);
+    QFETCH(QList<QVariantList>, rows);
+    const Fixture fixtures[] = {dbase3(), dbase4(), dbase7(), foxpro2(), visualFoxPro()};
+    QTemporaryDir dir;
+    writeFixture(dir, fixtures[fixture]);
+
+    auto db = connectDirectory(dir.path());
+    QCOMPARE(db->tableFieldDefs(u"t"_qs), defs);
+    auto table = openTable(*db, u"T.DBF"_qs, true);
+    QCOMPARE(table->fieldDefs(), defs);
+    QCOMPARE(table->rowCount(), qint64(rows.size()));
+    const QList<QVariantList> got = readAll(*table);
+    QCOMPARE(got.size(), rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < defs.size(); ++c) {
+            const QVariant &want = rows[r][c];
+            const QVariant &have = got[r][c];
+            QVERIFY2(have.isValid() == want.isValid() && (!want.isValid() || have == want),
+                     qPrintable(QStringLiteral("row %1 field %2: %3 != %4")
+                                    .arg(r)
+                                    .arg(defs[c].name, have.toString(), want.toString())));
+            if (want.isValid())
+                QCOMPARE(have.metaType(), valueMetaType(defs[c].type));
+        }
+    }
+}
+
+void TestDbfRead::codePages_data()
+{
+    QTest::addColumn<int>("driver");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none: Windows-1250") << 0x00 << u"č"_qs;
+    QTest::newRow("Windows-1252") << 0x03 << u"è"_qs;
+    QTest::newRow("Windows-1251") << 0xC9 << u"и"_qs;
+    QTest::newRow("DOS 866") << 0x65 << u"ш"_qs;
+    QTest::newRow("DOS 850") << 0x02 << u"Þ"_qs;
+    QTest::newRow("unknown mark: Windows-1250") << 0xEE << u"č"_qs;
+}
+
+void TestDbfRead::codePages()
+{
+    QFETCH(int, driver);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    TableImage t;
+    t.languageDriver = quint8(driver);
+    t.fields = {{"S", 'C', 3}};
+    t.records = {" \xe8  "};
+    writeFile(dir.filePath(u"cp.dbf"_qs), t.bytes());
+    auto db = connectDirectory(dir.path());
+    auto table = openTable(*db, u"cp"_qs);
+    QCOMPARE(readAll(*table).value(0).value(0).toString(), text);
+}
+
+void TestDbfRead::truncatedFilesFailCleanly_data()
+{
+    QTest::addColumn<int>("fixture");
+    QTest::newRow("dBASE III") << 0;
+    QTest::newRow("dBASE 7") << 2;
+    QTest::newRow("Visual FoxPro") << 4;
+}
+
+void TestDbfRead::truncatedFilesFailCleanly()
+{
+    // A file cut at any byte opens with a clear error or reads the records
+    // that are whole, never more and never garbage.
+    QFETCH(int, fixture);
+    const Fixture fixtures[] = {dbase3(), dbase4(), dbase7(), foxpro2(), visualFoxPro()};
+    const Fixture &f = fixtures[fixture];
+    QTemporaryDir dir;
+    const QString path = writeFixture(dir, f);
+    auto db = connectDirectory(dir.path());
+    const QList<QVariantList> full = readAll(*openTable(*db, u"T"_qs, true));
+    const QByteArray bytes = f.table.bytes();
+    const int headerLength =
+        bytes.size() - 1 - int(f.table.records.size()) * f.table.recordLength();
+    int opened = 0;
+    for (int cut = 0; cut < bytes.size(); ++cut) {
+        writeFile(path, bytes.left(cut));
+        try {
+            auto table = openTable(*db, u"T"_qs, true);
+            const QList<QVariantList> rows = readAll(*table);
+            const int whole = qMax(0, (cut - headerLength) / f.table.recordLength());
+            const int liveWhole = int(
+                std::count_if(f.table.records.begin(),
+                              f.table.records.begin() + qMin(whole, int(f.table.records.size())),
+                              [](const QByteArray &r) { return r[0] != '*'; }));
+            QCOMPARE(rows.size(), liveWhole);
+            QCOMPARE(rows, full.mid(0, liveWhole));
+            ++opened;
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(u"T.dbf"_qs), qPrintable(e.message()));
+            QVERIFY2(cut < headerLength,
+                     qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(e.message())));
+        }
+    }
+    QVERIFY(opened > 0);
+}
+
+void TestDbfRead::damagedHeadersFailCleanly_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown version") << 0 << QByteArray("\x77") << u"unknown table version"_qs;
+    QTest::newRow("header length past the end") << 8 << le16(60000) << u"header length"_qs;
+    QTest::newRow("record length zero") << 10 << le16(0) << u"record length"_qs;
+    QTest::newRow("field wider than the record")
+        << 32 + 16 << QByteArray("\xf0") << u"beyond the record"_qs;
+    QTest::newRow("descriptor cut short") << 32 + 3 * 32 << QByteArray("N") << u"cut short"_qs;
+    QTest::newRow("no terminator") << 8 << le16(32 + 3 * 32) << u"terminator"_qs;
+}
+
+void TestDbfRead::damagedHeadersFailCleanly()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TableImage t;
+    t.fields = {{"A", 'C', 4}, {"B", 'N', 3}, {"C", 'L', 1}};
+    t.records = {" abcd  1T"};
+    QByteArray image = t.bytes();
+    image.replace(offset, bytes.size(), bytes);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"bad.dbf"_qs), image);
+    auto db = connectDirectory(dir.path());
+    try {
+        readAll(*openTable(*db, u"bad"_qs, true));
+        QFAIL("a damaged header opened");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(message) && e.message().contains(u"bad.dbf"_qs),
+                 qPrintable(e.message()));
+    }
+}
+
+void TestDbfRead::damagedMemoFileReadsWhatIsThere()
+{
+    // Memo blocks that point past the end, lengths larger than the file, a
+    // memo file cut short: the records read, the memos that are gone read
+    // as null, and nothing is read from outside the file.
+    for (int fixture : {0, 1, 3}) {
+        const Fixture fixtures[] = {dbase3(), dbase4(), dbase7(), foxpro2()};
+        const Fixture &f = fixtures[fixture];
+        for (int cut = 0; cut <= f.memo.size(); cut += 37) {
+            QTemporaryDir dir;
+            writeFixture(dir, f);
+            writeFile(dir.filePath(u"T."_qs + f.memoExtension), f.memo.left(cut));
+            auto db = connectDirectory(dir.path());
+            const QList<QVariantList> rows = readAll(*openTable(*db, u"T"_qs, true));
+            QCOMPARE(rows.size(), 2);
+            const int memoColumn = int(f.table.fields.size()) - 1;
+            for (const QVariantList &row : rows) {
+                const QString memo = row[memoColumn].toString();
+                QVERIFY(memo.size() <= cut);
+            }
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDbfRead)
+#include "tst_dbfread.moc"

@@ -1,0 +1,207 @@
+#include "paradox/pxtestutil.h"
+
+#include "common/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace dorvane;
+
+namespace {
+
+const FieldDefs kFields = {{"ID", FieldType::Integer},
+                           {"NAME", FieldType::String, 30},
+                           {"NOTE", FieldType::Memo, 8},
+                           {"BIN", FieldType::Graphic, 0}};
+
+QStringList readEverything(const QString &path, const DirectoryContext &c)
+{
+    auto table = pxtest::open(path, c);
+    QStringList rows;
+    Record r(int(table->fieldDefs().size()));
+    for (qint64 i = 0; i < table->rowCount(); ++i) {
+        if (!table->readRow(i, r))
+            throw DatabaseError(QStringLiteral("row vanished"));
+        QStringList cells;
+        for (int f = 0; f < r.size(); ++f)
+            cells.append(r.at(f).metaType() == QMetaType::fromType<QByteArray>()
+                             ? QString::fromLatin1(r.at(f).toByteArray().toHex())
+                             : r.at(f).toString());
+        rows.append(cells.join(u'|'));
+    }
+    table->findKey({17}, false);
+    return rows;
+}
+
+void copyFiles(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files)) {
+        if (name.endsWith(QLatin1String(".lck")))
+            continue;
+        QFile::remove(to + u'/' + name);
+        QFile::copy(from + u'/' + name, to + u'/' + name);
+    }
+}
+
+} // namespace
+
+// Damaged and truncated files: every failure is a DatabaseError with a
+// message, never a crash or a read outside the file; what still reads,
+// reads right.
+class TestParadoxDamage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void truncatedFiles_data();
+    void truncatedFiles();
+    void damagedHeaders_data();
+    void damagedHeaders();
+    void interruptedWriteStillOpens();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_original;
+    QStringList m_rows;
+};
+
+void TestParadoxDamage::initTestCase()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("original"));
+    QDir().mkpath(folder);
+    m_original = folder + QStringLiteral("/t.db");
+    DirectoryContext c = pxtest::context(m_dir);
+    c.directory = folder;
+    ParadoxCreateOptions options;
+    options.blockSizeKiB = 1;
+    createParadoxTable(m_original, kFields, {pxtest::primaryKey(QStringLiteral("ID"))}, c, options);
+    auto table = pxtest::open(m_original, c);
+    for (int i = 0; i < 120; ++i) {
+        Record r(4);
+        r[0] = (i * 37) % 120;
+        r[1] = QStringLiteral("name %1").arg(i);
+        r[2] = QString(i % 3 == 0 ? 5 : 40 + i, u'm');
+        r[3] = QByteArray(i % 4 == 0 ? 0 : 100 + i * 30, char(i));
+        table->insertRow(r);
+    }
+    table.reset();
+    m_rows = readEverything(m_original, c);
+    QCOMPARE(m_rows.size(), 120);
+}
+
+void TestParadoxDamage::truncatedFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("mustRead");
+    // The primary index can always be rebuilt from the data blocks.
+    QTest::newRow("table") << "t.db" << false;
+    QTest::newRow("primary index") << "t.px" << true;
+    QTest::newRow("blobs") << "t.mb" << false;
+}
+
+void TestParadoxDamage::truncatedFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, mustRead);
+    const QString folder = m_dir.filePath(QStringLiteral("cut-") + file);
+    const qint64 size = QFileInfo(QFileInfo(m_original).dir().filePath(file)).size();
+    QVERIFY(size > 0);
+    int failures = 0;
+    int tries = 0;
+    // Every few bytes through the header, then about a hundred cuts.
+    for (qint64 at = 0; at < size; at += at < 256 ? 7 : qMax<qint64>(97, size / 100)) {
+        copyFiles(QFileInfo(m_original).absolutePath(), folder);
+        QVERIFY(QFile::resize(folder + u'/' + file, at));
+        DirectoryContext c = pxtest::context(m_dir);
+        ++tries;
+        try {
+            const QStringList rows = readEverything(folder + QStringLiteral("/t.db"), c);
+            QCOMPARE(rows, m_rows);
+        } catch (const DatabaseError &e) {
+            QVERIFY(!e.message().isEmpty());
+            QVERIFY2(!mustRead,
+                     qPrintable(QStringLiteral("cut at %1: %2").arg(at).arg(e.message())));
+            ++failures;
+        }
+    }
+    QVERIFY(tries > 20);
+    if (file != u"t.px")
+        QVERIFY(failures > 0);
+}
+
+void TestParadoxDamage::damagedHeaders_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("record size zero") << 0 << QByteArray(2, '\0');
+    QTest::newRow("header size beyond file") << 2 << QByteArray("\xff\xff", 2);
+    QTest::newRow("unknown block size") << 5 << QByteArray("\x07", 1);
+    QTest::newRow("more blocks than the file has") << 0x0C << QByteArray("\xff\x7f", 2);
+    QTest::newRow("first block out of range") << 0x0E << QByteArray("\xff\x7f", 2);
+    QTest::newRow("field count zero") << 0x21 << QByteArray(2, '\0');
+    QTest::newRow("unknown field type") << 0x78 << QByteArray("\x33", 1);
+    QTest::newRow("first block's count out of range") << 0x800 + 4 << QByteArray("\xff\x7f", 2);
+    QTest::newRow("chain loops back") << 0x800 << QByteArray("\x01\x00", 2);
+}
+
+void TestParadoxDamage::damagedHeaders()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    const QString folder = m_dir.filePath(QStringLiteral("bad-%1").arg(QTest::currentDataTag()));
+    copyFiles(QFileInfo(m_original).absolutePath(), folder);
+    // Without the primary index the chain itself is read.
+    QFile::remove(folder + QStringLiteral("/t.px"));
+    QFile f(folder + QStringLiteral("/t.db"));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(offset);
+    f.write(bytes);
+    f.close();
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError, readEverything(folder + QStringLiteral("/t.db"), pxtest::context(m_dir)));
+}
+
+void TestParadoxDamage::interruptedWriteStillOpens()
+{
+    // A write lands in the data blocks before the counts and the index: cut
+    // it short by putting the old header and index back.
+    const QString folder = m_dir.filePath(QStringLiteral("crash"));
+    copyFiles(QFileInfo(m_original).absolutePath(), folder);
+    const QString path = folder + QStringLiteral("/t.db");
+    QFile db(path);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    const QByteArray oldHeader = db.read(0x58);
+    db.close();
+    QFile px(folder + QStringLiteral("/t.px"));
+    QVERIFY(px.open(QIODevice::ReadOnly));
+    const QByteArray oldIndex = px.readAll();
+    px.close();
+    {
+        auto table = pxtest::open(path, pxtest::context(m_dir));
+        Record r(4);
+        r[0] = 500;
+        r[1] = QStringLiteral("late");
+        table->insertRow(r);
+    }
+    QVERIFY(db.open(QIODevice::ReadWrite));
+    db.write(oldHeader);
+    db.close();
+    QVERIFY(px.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    px.write(oldIndex);
+    px.close();
+
+    const QStringList rows = readEverything(path, pxtest::context(m_dir));
+    QCOMPARE(rows.size(), m_rows.size() + 1);
+    QVERIFY(rows.last().startsWith(QStringLiteral("500|late")));
+    // Repair makes the counts and the index agree with the blocks again.
+    makeParadoxFormat()->regenerateIndexes(path, pxtest::context(m_dir));
+    auto table = pxtest::open(path, pxtest::context(m_dir));
+    QCOMPARE(table->rowCount(), qint64(m_rows.size() + 1));
+    QCOMPARE(table->findKey({500}, false), qint64(m_rows.size()));
+}
+
+QTEST_GUILESS_MAIN(TestParadoxDamage)
+#include "tst_paradoxdamage.moc"
