@@ -1,0 +1,227 @@
+#include "reportengine/listreport.h"
+
+#include "common/errors.h"
+#include "reportengine/pagerenderer.h"
+#include "reportengine/pagestore.h"
+#include "reportengine/reportdata.h"
+#include "reportengine/reportlabel.h"
+
+#include <QFontMetricsF>
+
+namespace dorvane {
+
+namespace {
+
+constexpr double kRowHeight = 5.0;
+constexpr double kCellGap = 1.0;
+constexpr int kSampleRows = 200;
+
+QString quoted(const QString &field)
+{
+    return u'[' + field + u']';
+}
+
+FontSpec font(int points, bool bold = false)
+{
+    FontSpec f;
+    f.name = QStringLiteral("Arial");
+    f.setSize(points);
+    f.bold = bold;
+    f.color = colors::clBlack;
+    return f;
+}
+
+bool rightAligned(FieldType type)
+{
+    return isNumericType(type);
+}
+
+QString numberMask(FieldType type)
+{
+    return type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD
+               ? QStringLiteral("#,##0.00")
+               : QString();
+}
+
+} // namespace
+
+std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOptions &options)
+{
+    QVector<int> fields;
+    if (options.columns.isEmpty()) {
+        for (int i = 0; i < data.fieldCount(); ++i) {
+            if (!isBinaryType(data.fieldType(i)))
+                fields.append(i);
+        }
+    } else {
+        for (const QString &name : options.columns) {
+            const int i = data.fieldIndex(name);
+            if (i < 0)
+                throw Error(QStringLiteral("Unknown field %1").arg(name));
+            fields.append(i);
+        }
+    }
+    const int groupIndex = options.groupField.isEmpty() ? -1 : data.fieldIndex(options.groupField);
+    if (!options.groupField.isEmpty() && groupIndex < 0)
+        throw Error(QStringLiteral("Unknown field %1").arg(options.groupField));
+    for (const QString &name : options.sumFields) {
+        if (data.fieldIndex(name) < 0)
+            throw Error(QStringLiteral("Unknown field %1").arg(name));
+    }
+
+    auto report = std::make_unique<Report>();
+    Report &r = *report;
+    r.title = options.title;
+    r.setOrientation(options.landscape ? Report::Orientation::Landscape
+                                       : Report::Orientation::Portrait);
+    r.leftMargin = r.rightMargin = 15;
+    r.topMargin = r.bottomMargin = 12;
+    r.setDataSet(&data);
+
+    // Column widths from the longest text among the header and the first
+    // records, shared out over the usable width.
+    const QFontMetricsF fm(reportFont(font(9), 96));
+    QVector<double> want(fields.size());
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        want[k] = fm.horizontalAdvance(data.fieldName(fields[k])) * 1.15;
+    data.first();
+    for (int row = 0; row < kSampleRows && !data.eof(); ++row, data.next()) {
+        for (qsizetype k = 0; k < fields.size(); ++k)
+            want[k] = std::max(want[k], fm.horizontalAdvance(data.fieldDisplayText(fields[k])));
+    }
+    double total = 0;
+    for (double &w : want) {
+        w = std::clamp(w, 20.0, 400.0);
+        total += w;
+    }
+    const double usable = r.usableWidth();
+    QVector<double> left(fields.size()), width(fields.size());
+    double x = 0;
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        width[k] = total > 0 ? usable * want[k] / total : usable / fields.size();
+        left[k] = x;
+        x += width[k];
+    }
+    auto columnOf = [&](const QString &name) -> qsizetype {
+        const int i = data.fieldIndex(name);
+        return fields.indexOf(i);
+    };
+
+    ReportBand *title = r.createBand(BandType::Title);
+    title->setHeight(12);
+    auto *caption = r.createPrintable<ReportLabel>(title);
+    caption->caption = options.title;
+    caption->font = font(16, true);
+    caption->setBounds(0, 0, usable * 0.7, 10);
+    auto *date = r.createPrintable<ReportSysData>(title);
+    date->data = SysDataKind::DateTime;
+    date->font = font(8);
+    date->alignment = Qt::AlignRight;
+    date->setBounds(usable * 0.7, 2, usable * 0.3, 5);
+
+    ReportBand *header = r.createBand(BandType::ColumnHeader);
+    header->setHeight(kRowHeight + 1.5);
+    header->frame.drawBottom = true;
+    header->frame.width = 3;
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        auto *h = r.createPrintable<ReportLabel>(header);
+        h->caption = data.fieldName(fields[k]);
+        h->font = font(9, true);
+        h->alignment = rightAligned(data.fieldType(fields[k])) ? Qt::AlignRight : Qt::AlignLeft;
+        h->setBounds(left[k], 0.5, width[k] - kCellGap, kRowHeight);
+    }
+
+    ReportBand *groupFooter = nullptr;
+    if (groupIndex >= 0) {
+        ReportBand *group = r.createBand(BandType::GroupHeader);
+        group->expression = quoted(options.groupField);
+        group->setHeight(kRowHeight + 2);
+        group->color = 0xEEEEEE;
+        auto *g = r.createPrintable<ReportExpr>(group);
+        g->expression = QStringLiteral("'%1: ' + STR(%2)")
+                            .arg(data.fieldName(groupIndex), quoted(options.groupField));
+        g->font = font(9, true);
+        g->setBounds(1, 1, usable - 2, kRowHeight);
+        groupFooter = r.createBand(BandType::GroupFooter);
+        groupFooter->setHeight(kRowHeight + 4);
+        groupFooter->frame.drawTop = true;
+        group->setFooterBand(groupFooter);
+        auto *label = r.createPrintable<ReportExpr>(groupFooter);
+        label->expression = QStringLiteral("'Total ' + STR(%1)").arg(quoted(options.groupField));
+        label->font = font(9, true);
+        label->setBounds(0, 1, usable / 2, kRowHeight);
+    }
+
+    ReportBand *detail = r.createBand(BandType::Detail);
+    detail->setHeight(kRowHeight);
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        auto *t = r.createPrintable<ReportDBText>(detail);
+        t->dataField = data.fieldName(fields[k]);
+        t->font = font(9);
+        const FieldType type = data.fieldType(fields[k]);
+        t->alignment = rightAligned(type) ? Qt::AlignRight : Qt::AlignLeft;
+        t->mask = numberMask(type);
+        t->setBounds(left[k], 0, width[k] - kCellGap, kRowHeight);
+    }
+    if (groupFooter)
+        detail->setLinkBand(groupFooter);
+
+    ReportBand *summary = r.createBand(BandType::Summary);
+    summary->setHeight(kRowHeight + 5);
+    summary->frame.drawTop = true;
+    summary->frame.width = 4;
+    auto *grand = r.createPrintable<ReportLabel>(summary);
+    grand->caption = QStringLiteral("Grand total");
+    grand->font = font(9, true);
+    grand->setBounds(0, 2, usable / 2, kRowHeight);
+
+    // The sums sit under their columns; a sum of a field that is not shown
+    // goes to the right edge.
+    double spare = usable;
+    for (const QString &name : options.sumFields) {
+        const int field = data.fieldIndex(name);
+        qsizetype k = columnOf(name);
+        double l, w;
+        if (k >= 0) {
+            l = left[k];
+            w = width[k] - kCellGap;
+        } else {
+            w = 30;
+            spare -= w;
+            l = spare;
+        }
+        const QString sum = QStringLiteral("SUM(%1)").arg(quoted(data.fieldName(field)));
+        const QString mask = numberMask(data.fieldType(field));
+        for (ReportBand *band : {groupFooter, summary}) {
+            if (!band)
+                continue;
+            auto *e = r.createPrintable<ReportExpr>(band);
+            e->expression = sum;
+            e->mask = mask;
+            e->resetAfterPrint = band == groupFooter;
+            e->font = font(9, true);
+            e->alignment = Qt::AlignRight;
+            e->setBounds(l, band == summary ? 2 : 1, w, kRowHeight);
+        }
+    }
+
+    ReportBand *footer = r.createBand(BandType::PageFooter);
+    footer->setHeight(7);
+    auto *pages = r.createPrintable<ReportExpr>(footer);
+    pages->expression = QStringLiteral("'Page ' + STR(PAGENUMBER) + ' of ' + STR(PAGECOUNT)");
+    pages->font = font(8);
+    pages->alignment = Qt::AlignRight;
+    pages->alignToBand = true;
+    pages->setBounds(0, 2, usable / 3, kRowHeight);
+    return report;
+}
+
+int writeListReportPdf(ReportData &data, const ListReportOptions &options, const QString &pdfFile)
+{
+    auto report = buildListReport(data, options);
+    const int pages = report->prepare();
+    writePdf(*report->pageStore(), pdfFile);
+    return pages;
+}
+
+} // namespace dorvane

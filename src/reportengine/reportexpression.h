@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/displayformat.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace dorvane {
+
+class ReportData;
+
+// What an expression reads while the report runs: the current record (live,
+// or the previous record while group footers print) and the report's
+// system values.
+class ExpressionContext
+{
+public:
+    virtual ~ExpressionContext() = default;
+    virtual QVariant fieldValue(const ReportData *data, int index) const = 0;
+    virtual int pageNumber() const { return 0; }
+    virtual int pageCount() const { return 0; }
+    virtual int detailNumber() const { return 0; }
+    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+};
+
+// A report expression: literals ('text', 12, 1.5, TRUE), fields (NAME,
+// DATASET.NAME, [Name with blanks]), + - * /, comparisons, AND OR NOT, parentheses and the
+// functions SUM, AVERAGE, COUNT, MIN, MAX (aggregates over the records
+// accumulated so far), IF(c, a, b), STR, UPPER, LOWER, INT, DATE, TIME,
+// PAGENUMBER and PAGECOUNT.  Names and keywords ignore case.  Results are
+// qint64, double, QString, bool or a date-time; a null QVariant stands for
+// "no value" (the MIN of nothing, an empty field).
+class ReportExpression
+{
+public:
+    ReportExpression();
+    ~ReportExpression();
+    ReportExpression(const ReportExpression &) = delete;
+    ReportExpression &operator=(const ReportExpression &) = delete;
+
+    // Parses the text; a syntax error raises Error with its position.
+    void setText(const QString &text);
+    const QString &text() const { return m_text; }
+
+    // Resolves field names against the data set; an unknown name raises
+    // Error.  Must be called before evaluate and accumulate.
+    void bind(const ReportData *data);
+
+    bool hasAggregate() const;
+    bool usesPageCount() const;
+
+    QVariant evaluate(const ExpressionContext &context) const;
+    // Adds the current record to every aggregate of the expression.
+    void accumulate(const ExpressionContext &context);
+    void reset();
+
+    struct Node;
+
+private:
+    QString m_text;
+    std::unique_ptr<Node> m_root;
+};
+
+// The printed form of an expression result: integers in decimal, floats by
+// the number mask, text as it is, booleans as "Yes" or "No", dates by the
+// date mask.
+QString expressionResultText(const QVariant &value, const QString &mask,
+                             const FormatSettings &fs = FormatSettings::standard());
+
+} // namespace dorvane

@@ -1,0 +1,645 @@
+#include "reportengine/rtf.h"
+
+#include "common/codepage.h"
+
+#include <QColor>
+#include <QList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <vector>
+
+namespace dorvane {
+
+bool isRtf(const QByteArray &bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size() && (bytes.at(i) == ' ' || bytes.at(i) == '\r' || bytes.at(i) == '\n'))
+        ++i;
+    return bytes.mid(i, 5) == "{\\rtf";
+}
+
+namespace {
+
+constexpr double kTwipsPerPoint = 20.0;
+
+enum class Destination { Text, FontTable, ColorTable, Skip, BulletText, Bullet };
+
+struct FontDef
+{
+    QString name;
+    int codePage = 0; // 0: the document's
+};
+
+struct CharState
+{
+    int font = -1;
+    int halfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int color = 0;
+    int highlight = 0;
+    int ucSkip = 1;
+    Destination dest = Destination::Text;
+};
+
+struct ParaState
+{
+    Qt::Alignment align = Qt::AlignLeft;
+    int leftTwips = 0;
+    int rightTwips = 0;
+    int firstTwips = 0;
+    int beforeTwips = 0;
+    int afterTwips = 0;
+    int list = 0; // 0 none, 1 bullet, 2 numbers
+};
+
+// Code pages of the font character sets a Windows RTF writer names.
+int codePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 238:
+        return 1250;
+    case 204:
+        return 1251;
+    case 0:
+        return 1252;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    default:
+        return 0;
+    }
+}
+
+class RtfReader
+{
+public:
+    RtfReader(const QByteArray &rtf, QTextDocument &doc) : m_in(rtf), m_doc(doc), m_cursor(&doc) {}
+
+    void run()
+    {
+        m_doc.clear();
+        m_cursor = QTextCursor(&m_doc);
+        m_states.push_back(CharState());
+        while (m_pos < m_in.size()) {
+            const char c = m_in.at(m_pos);
+            if (c == '{') {
+                ++m_pos;
+                flush();
+                m_states.push_back(m_states.back());
+                m_groupStart = true;
+                continue;
+            }
+            if (c == '}') {
+                ++m_pos;
+                flush();
+                endGroup();
+                continue;
+            }
+            if (c == '\\') {
+                controlWord();
+                m_groupStart = false;
+                continue;
+            }
+            ++m_pos;
+            m_groupStart = false;
+            if (c == '\r' || c == '\n')
+                continue;
+            if (m_skipChars > 0) {
+                --m_skipChars;
+                continue;
+            }
+            addByte(c);
+        }
+        flush();
+        // A document ends with \par; that paragraph mark opens no block.
+        if (m_pendingEmptyBlock) {
+            QTextCursor c(&m_doc);
+            c.movePosition(QTextCursor::End);
+            if (c.block().text().isEmpty() && m_doc.blockCount() > 1) {
+                c.deletePreviousChar();
+            }
+        }
+    }
+
+private:
+    CharState &state() { return m_states.back(); }
+
+    void endGroup()
+    {
+        const Destination d = state().dest;
+        if (d == Destination::FontTable && m_fontPending >= 0)
+            finishFontName();
+        if (m_states.size() > 1)
+            m_states.pop_back();
+        if (d == Destination::Bullet && state().dest != Destination::Bullet)
+            m_para.list = m_bulletKind;
+    }
+
+    void finishFontName()
+    {
+        QString name = decode(m_fontName).trimmed();
+        if (name.endsWith(u';'))
+            name.chop(1);
+        if (m_fontPending >= int(m_fonts.size()))
+            m_fonts.resize(m_fontPending + 1);
+        m_fonts[m_fontPending].name = name;
+        m_fonts[m_fontPending].codePage = codePageOfCharset(m_fontCharset);
+        m_fontPending = -1;
+        m_fontName.clear();
+        m_fontCharset = -1;
+    }
+
+    int codePage() const
+    {
+        const int f = m_states.back().font;
+        if (f >= 0 && f < int(m_fonts.size()) && m_fonts[f].codePage != 0)
+            return m_fonts[f].codePage;
+        return m_ansiCp;
+    }
+
+    QString decode(const QByteArray &bytes) const
+    {
+        const CodePage *cp = CodePage::byNumber(codePage());
+        return cp ? cp->decode(bytes) : fromSystemCp(bytes);
+    }
+
+    void addByte(char c)
+    {
+        switch (state().dest) {
+        case Destination::Text:
+            if (!m_bytes.isEmpty() && m_bytesCp != codePage())
+                flushBytes();
+            m_bytesCp = codePage();
+            m_bytes.append(c);
+            break;
+        case Destination::FontTable:
+            if (m_fontPending >= 0) {
+                m_fontName.append(c);
+                if (c == ';')
+                    finishFontName();
+            }
+            break;
+        case Destination::ColorTable:
+            if (c == ';') {
+                m_colors.append(m_colorSet ? QColor(m_red, m_green, m_blue) : QColor());
+                m_red = m_green = m_blue = 0;
+                m_colorSet = false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void addText(const QString &text)
+    {
+        if (state().dest != Destination::Text)
+            return;
+        flushBytes();
+        m_text += text;
+    }
+
+    void flushBytes()
+    {
+        if (m_bytes.isEmpty())
+            return;
+        const CodePage *cp = CodePage::byNumber(m_bytesCp);
+        m_text += cp ? cp->decode(m_bytes) : fromSystemCp(m_bytes);
+        m_bytes.clear();
+    }
+
+    QTextCharFormat charFormat() const
+    {
+        const CharState &s = m_states.back();
+        QTextCharFormat f;
+        if (s.font >= 0 && s.font < int(m_fonts.size()) && !m_fonts[s.font].name.isEmpty())
+            f.setFontFamilies({m_fonts[s.font].name});
+        f.setFontPointSize(s.halfPoints / 2.0);
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        f.setFontStrikeOut(s.strike);
+        if (s.color > 0 && s.color < m_colors.size() && m_colors.at(s.color).isValid())
+            f.setForeground(m_colors.at(s.color));
+        if (s.highlight > 0 && s.highlight < m_colors.size() && m_colors.at(s.highlight).isValid())
+            f.setBackground(m_colors.at(s.highlight));
+        return f;
+    }
+
+    QTextBlockFormat blockFormat() const
+    {
+        QTextBlockFormat b;
+        b.setAlignment(m_para.align);
+        b.setLeftMargin(m_para.leftTwips / kTwipsPerPoint);
+        b.setRightMargin(m_para.rightTwips / kTwipsPerPoint);
+        b.setTextIndent(m_para.firstTwips / kTwipsPerPoint);
+        b.setTopMargin(m_para.beforeTwips / kTwipsPerPoint);
+        b.setBottomMargin(m_para.afterTwips / kTwipsPerPoint);
+        return b;
+    }
+
+    // Writes the collected text with the current character format into the
+    // current block, whose paragraph format is settled by now.
+    void flush()
+    {
+        flushBytes();
+        if (m_text.isEmpty())
+            return;
+        if (state().dest == Destination::Text) {
+            applyBlockFormat();
+            m_cursor.insertText(m_text, charFormat());
+            m_pendingEmptyBlock = false;
+        }
+        m_text.clear();
+    }
+
+    void applyBlockFormat()
+    {
+        if (m_blockFormatted)
+            return;
+        m_blockFormatted = true;
+        QTextBlockFormat b = blockFormat();
+        if (QTextList *own = m_cursor.block().textList(); own && m_para.list == 0)
+            own->remove(m_cursor.block());
+        if (m_para.list != 0 && m_cursor.block().textList()) {
+            b.setLeftMargin(0);
+            b.setTextIndent(0);
+            m_cursor.setBlockFormat(b);
+        } else if (m_para.list != 0) {
+            // Bullets are drawn by the list; the indent moves to the list.
+            b.setLeftMargin(0);
+            b.setTextIndent(0);
+            m_cursor.setBlockFormat(b);
+            QTextListFormat lf;
+            lf.setStyle(m_para.list == 1 ? QTextListFormat::ListDisc
+                                         : QTextListFormat::ListDecimal);
+            lf.setIndent(1);
+            QTextBlock prev = m_cursor.block().previous();
+            QTextList *list = prev.isValid() ? prev.textList() : nullptr;
+            if (list && list->format().style() == lf.style())
+                list->add(m_cursor.block());
+            else
+                m_cursor.createList(lf);
+        } else {
+            m_cursor.setBlockFormat(b);
+        }
+        m_cursor.setBlockCharFormat(charFormat());
+    }
+
+    void paragraph()
+    {
+        flush();
+        if (state().dest != Destination::Text)
+            return;
+        applyBlockFormat();
+        m_cursor.insertBlock(QTextBlockFormat(), charFormat());
+        // The new block must not inherit the list of the one before.
+        if (QTextList *l = m_cursor.block().textList())
+            l->remove(m_cursor.block());
+        m_blockFormatted = false;
+        m_pendingEmptyBlock = true;
+    }
+
+    int readNumber(bool &has)
+    {
+        has = false;
+        bool neg = false;
+        if (m_pos < m_in.size() && m_in.at(m_pos) == '-') {
+            neg = true;
+            ++m_pos;
+        }
+        qint64 v = 0;
+        while (m_pos < m_in.size() && m_in.at(m_pos) >= '0' && m_in.at(m_pos) <= '9') {
+            has = true;
+            if (v < 100000000)
+                v = v * 10 + (m_in.at(m_pos) - '0');
+            ++m_pos;
+        }
+        return int(neg ? -v : v);
+    }
+
+    void controlWord()
+    {
+        ++m_pos; // the backslash
+        if (m_pos >= m_in.size())
+            return;
+        const char c = m_in.at(m_pos);
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            ++m_pos;
+            controlSymbol(c);
+            return;
+        }
+        const qsizetype start = m_pos;
+        while (m_pos < m_in.size() && std::isalpha(static_cast<unsigned char>(m_in.at(m_pos))))
+            ++m_pos;
+        const QByteArray word = m_in.mid(start, m_pos - start);
+        bool has = false;
+        const int n = readNumber(has);
+        if (m_pos < m_in.size() && m_in.at(m_pos) == ' ')
+            ++m_pos;
+        keyword(word, has ? n : -1, has);
+    }
+
+    void controlSymbol(char c)
+    {
+        switch (c) {
+        case '\'': {
+            if (m_pos + 2 > m_in.size())
+                return;
+            bool ok = false;
+            const int v = m_in.mid(m_pos, 2).toInt(&ok, 16);
+            m_pos += 2;
+            if (!ok)
+                return;
+            if (m_skipChars > 0) {
+                --m_skipChars;
+                return;
+            }
+            addByte(char(v));
+            return;
+        }
+        case '*':
+            // An ignorable destination: skipped unless we know it.
+            if (m_groupStart)
+                m_starPending = true;
+            return;
+        case '~':
+            addText(QString(QChar(0xA0)));
+            return;
+        case '_':
+            addText(QString(QChar(0x2011)));
+            return;
+        case '-':
+            return;
+        case '\r':
+        case '\n':
+            paragraph();
+            return;
+        default:
+            addByte(c); // \\ \{ \}
+            return;
+        }
+    }
+
+    void setDest(Destination d)
+    {
+        flush();
+        state().dest = d;
+    }
+
+    void keyword(const QByteArray &w, int n, bool has)
+    {
+        const bool star = m_starPending;
+        m_starPending = false;
+        CharState &s = state();
+        const bool on = !has || n != 0;
+        if (w == "rtf" || w == "ansi" || w == "deff")
+            return;
+        if (w == "ansicpg") {
+            if (CodePage::byNumber(n))
+                m_ansiCp = n;
+            return;
+        }
+        if (w == "fonttbl") {
+            setDest(Destination::FontTable);
+            return;
+        }
+        if (w == "colortbl") {
+            setDest(Destination::ColorTable);
+            m_colors.clear();
+            return;
+        }
+        if (w == "pntext") {
+            setDest(Destination::BulletText);
+            return;
+        }
+        if (w == "pn") {
+            setDest(Destination::Bullet);
+            m_bulletKind = 1;
+            return;
+        }
+        if (s.dest == Destination::FontTable) {
+            if (w == "f") {
+                m_fontPending = std::max(0, n);
+                m_fontName.clear();
+            } else if (w == "fcharset") {
+                m_fontCharset = n;
+            }
+            return;
+        }
+        if (s.dest == Destination::ColorTable) {
+            if (w == "red") {
+                m_red = std::clamp(n, 0, 255);
+                m_colorSet = true;
+            } else if (w == "green") {
+                m_green = std::clamp(n, 0, 255);
+                m_colorSet = true;
+            } else if (w == "blue") {
+                m_blue = std::clamp(n, 0, 255);
+                m_colorSet = true;
+            }
+            return;
+        }
+        if (s.dest == Destination::Bullet) {
+            if (w == "pnlvlblt")
+                m_bulletKind = 1;
+            else if (w == "pndec" || w == "pnlvlbody")
+                m_bulletKind = w == "pndec" ? 2 : m_bulletKind;
+            return;
+        }
+        static const char *const skipped[] = {"info",
+                                              "stylesheet",
+                                              "pict",
+                                              "header",
+                                              "footer",
+                                              "headerl",
+                                              "headerr",
+                                              "footerl",
+                                              "footerr",
+                                              "fldinst",
+                                              "object",
+                                              "listtable",
+                                              "listoverridetable",
+                                              "rsidtbl",
+                                              "generator",
+                                              "themedata",
+                                              "colorschememapping",
+                                              "latentstyles",
+                                              "datastore",
+                                              "xmlnstbl",
+                                              "mmathPr",
+                                              "filetbl",
+                                              "revtbl"};
+        for (const char *k : skipped) {
+            if (w == k) {
+                setDest(Destination::Skip);
+                return;
+            }
+        }
+        if (star && s.dest == Destination::Text) {
+            // An ignorable destination we do not read.
+            setDest(Destination::Skip);
+            return;
+        }
+        if (s.dest != Destination::Text && w != "par")
+            return;
+
+        if (w == "par") {
+            paragraph();
+            return;
+        }
+        if (w == "line") {
+            addText(QString(QChar::LineSeparator));
+            return;
+        }
+        if (w == "tab") {
+            addText(QStringLiteral("\t"));
+            return;
+        }
+        if (w == "emdash") {
+            addText(QString(QChar(0x2014)));
+            return;
+        }
+        if (w == "endash") {
+            addText(QString(QChar(0x2013)));
+            return;
+        }
+        if (w == "bullet") {
+            addText(QString(QChar(0x2022)));
+            return;
+        }
+        if (w == "lquote") {
+            addText(QString(QChar(0x2018)));
+            return;
+        }
+        if (w == "rquote") {
+            addText(QString(QChar(0x2019)));
+            return;
+        }
+        if (w == "ldblquote") {
+            addText(QString(QChar(0x201C)));
+            return;
+        }
+        if (w == "rdblquote") {
+            addText(QString(QChar(0x201D)));
+            return;
+        }
+        if (w == "u" && has) {
+            addText(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
+            m_skipChars = s.ucSkip;
+            return;
+        }
+        if (w == "uc") {
+            s.ucSkip = std::max(0, n);
+            return;
+        }
+
+        // Formatting ends the text written so far.
+        flush();
+        if (w == "plain") {
+            const int uc = s.ucSkip;
+            const Destination d = s.dest;
+            s = CharState();
+            s.ucSkip = uc;
+            s.dest = d;
+        } else if (w == "f")
+            s.font = n;
+        else if (w == "fs")
+            s.halfPoints = has && n > 0 ? n : 24;
+        else if (w == "b")
+            s.bold = on;
+        else if (w == "i")
+            s.italic = on;
+        else if (w == "ul")
+            s.underline = on;
+        else if (w == "ulnone")
+            s.underline = false;
+        else if (w == "strike")
+            s.strike = on;
+        else if (w == "cf")
+            s.color = std::max(0, n);
+        else if (w == "highlight" || w == "cb")
+            s.highlight = std::max(0, n);
+        else if (paragraphKeyword(w, n)) {
+            // Paragraph properties may come anywhere before the \par; the
+            // block is formatted again with them.
+            m_blockFormatted = false;
+        }
+    }
+
+    bool paragraphKeyword(const QByteArray &w, int n)
+    {
+        if (w == "pard")
+            m_para = ParaState();
+        else if (w == "ql")
+            m_para.align = Qt::AlignLeft;
+        else if (w == "qr")
+            m_para.align = Qt::AlignRight;
+        else if (w == "qc")
+            m_para.align = Qt::AlignHCenter;
+        else if (w == "qj")
+            m_para.align = Qt::AlignJustify;
+        else if (w == "li")
+            m_para.leftTwips = n;
+        else if (w == "ri")
+            m_para.rightTwips = n;
+        else if (w == "fi")
+            m_para.firstTwips = n;
+        else if (w == "sb")
+            m_para.beforeTwips = n;
+        else if (w == "sa")
+            m_para.afterTwips = n;
+        else
+            return false;
+        return true;
+    }
+
+    const QByteArray &m_in;
+    QTextDocument &m_doc;
+    QTextCursor m_cursor;
+    qsizetype m_pos = 0;
+    std::vector<CharState> m_states;
+    ParaState m_para;
+    std::vector<FontDef> m_fonts;
+    QList<QColor> m_colors;
+    int m_ansiCp = CodePage::kSystem;
+    int m_fontPending = -1;
+    int m_fontCharset = -1;
+    QByteArray m_fontName;
+    int m_red = 0, m_green = 0, m_blue = 0;
+    bool m_colorSet = false;
+    int m_bulletKind = 1;
+    int m_skipChars = 0;
+    bool m_groupStart = false;
+    bool m_starPending = false;
+    bool m_blockFormatted = false;
+    bool m_pendingEmptyBlock = false;
+    QByteArray m_bytes;
+    int m_bytesCp = 0;
+    QString m_text;
+};
+
+} // namespace
+
+void readRtf(const QByteArray &rtf, QTextDocument &document)
+{
+    if (!isRtf(rtf)) {
+        document.setPlainText(fromSystemCp(rtf));
+        return;
+    }
+    RtfReader(rtf, document).run();
+}
+
+} // namespace dorvane

@@ -1,0 +1,199 @@
+// The preview widget on a report being generated, page and zoom controls,
+// the print dialog's cancel, printing through QPrinter, and the composite
+// report.
+#include "reportfixture.h"
+
+#include "reportengine/compositereport.h"
+#include "reportengine/reportpreview.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace dorvane;
+
+namespace {
+
+// A report of ten pages: one 25 mm detail band per record on 100 x 70 mm.
+struct Fixture
+{
+    MemoryReportData data;
+    Report report;
+    explicit Fixture(const QString &prefix = QStringLiteral("Row "))
+    {
+        data.addColumn(QStringLiteral("N"), FieldType::Integer);
+        for (int i = 1; i <= 20; ++i)
+            data.addRow({i});
+        report.setDataSet(&data);
+        report.setPaperSize(QSizeF(100, 70));
+        report.leftMargin = report.rightMargin = report.topMargin = report.bottomMargin = 5;
+        ReportBand *d = report.createBand(BandType::Detail);
+        d->setHeight(25);
+        fixture::addExpr(report, d, QLatin1Char('\'') + prefix + QStringLiteral("' + STR(N)"));
+    }
+};
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previewShowsPagesAsTheyCome()
+    {
+        Fixture f;
+        ReportPreview preview;
+        preview.resize(600, 500);
+        preview.show();
+        QSignalSpy available(&preview, &ReportPreview::pageAvailable);
+        QSignalSpy progress(&preview, &ReportPreview::progressUpdate);
+        QList<bool> availableWhileGenerating;
+        f.report.onPreview = [&](std::shared_ptr<PageStore> store) {
+            preview.setPageStore(store);
+            availableWhileGenerating << f.report.available();
+        };
+        f.report.bands().first()->beforePrint = [&](ReportBand &, bool &) {
+            if (f.data.fieldValue(0).toInt() == 1)
+                availableWhileGenerating << f.report.available();
+        };
+        f.report.preview();
+        QCOMPARE(availableWhileGenerating, (QList<bool>{false, false}));
+        QVERIFY(f.report.available());
+        QCOMPARE(preview.pageCount(), 10);
+        QCOMPARE(available.count(), 10);
+        QCOMPARE(available.last().first().toInt(), 10);
+        QCOMPARE(progress.last().first().toInt(), 100);
+        for (qsizetype i = 1; i < progress.size(); ++i)
+            QVERIFY(progress.at(i).first().toInt() >= progress.at(i - 1).first().toInt());
+        QCOMPARE(preview.pageNumber(), 1);
+
+        preview.setPageNumber(3);
+        QCOMPARE(preview.pageNumber(), 3);
+        for (int bad : {0, -1, 11})
+            preview.setPageNumber(bad);
+        QCOMPARE(preview.pageNumber(), 3);
+        QCOMPARE(fixture::pageText(preview.pageStore()->page(2)), QStringLiteral("Row 5 Row 6"));
+
+        const QString dir = qEnvironmentVariable("DORVANE_SCREENSHOTS");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            preview.grab().save(QDir(dir).filePath(QStringLiteral("report_preview.png")));
+        }
+    }
+
+    void zoomFitsPageAndWidth()
+    {
+        Fixture f;
+        f.report.prepare();
+        ReportPreview preview;
+        preview.resize(400, 300);
+        preview.show();
+        preview.setPageStore(f.report.pageStore());
+        const QSize room = preview.viewport()->size();
+
+        preview.zoomToFit();
+        QImage img = preview.pageImage();
+        QVERIFY(img.width() <= room.width() && img.height() <= room.height());
+        QVERIFY2(img.width() >= room.width() - 40 || img.height() >= room.height() - 40,
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                .arg(img.width())
+                                .arg(img.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+
+        preview.zoomToWidth();
+        img = preview.pageImage();
+        QVERIFY(img.width() <= room.width());
+        QVERIFY(img.width() >= room.width() - 60);
+
+        QSignalSpy zoomed(&preview, &ReportPreview::zoomChanged);
+        preview.setZoom(100);
+        preview.setZoom(0);
+        preview.setZoom(501);
+        QCOMPARE(preview.zoom(), 100);
+        QCOMPARE(zoomed.count(), 1);
+        // 100 % is the page's real size: 100 mm at the screen's resolution.
+        const double expected = 100 / 25.4 * preview.logicalDpiX();
+        QVERIFY(std::abs(preview.pageImage().width() - expected) <= 1.0);
+    }
+
+    void printerSetupCancel()
+    {
+        Fixture f;
+        QTimer::singleShot(0, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                static_cast<QDialog *>(w)->reject();
+        });
+        QVERIFY(!f.report.printerSetup());
+        QVERIFY(f.report.printerSetupCancelled());
+        QTimer::singleShot(0, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                static_cast<QDialog *>(w)->accept();
+        });
+        QVERIFY(f.report.printerSetup());
+        QVERIFY(!f.report.printerSetupCancelled());
+    }
+
+    void printsThroughQPrinter()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        Fixture f;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter &printer = f.report.printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        f.report.print(); // generates first: there is no page store yet
+        QCOMPARE(f.report.pageStore()->pageCount(), 10);
+        const QString text = pdfText(file);
+        QCOMPARE(text.count(u'\f'), 2);
+        QVERIFY2(text.contains(QLatin1String("Row 3")) && text.contains(QLatin1String("Row 6")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("Row 1\n")) && !text.contains(QLatin1String("Row 7")));
+    }
+
+    void compositeReport()
+    {
+        Fixture first(QStringLiteral("A"));
+        Fixture second(QStringLiteral("B"));
+        second.data.addRow({21});
+        CompositeReport composite;
+        int fills = 0;
+        composite.onAddReports = [&](CompositeReport &c) {
+            ++fills;
+            c.reports.clear();
+            c.reports << &first.report << &second.report;
+        };
+        std::shared_ptr<PageStore> shown;
+        composite.previewInterface = [&](std::shared_ptr<PageStore> store) { shown = store; };
+        composite.preview();
+        QVERIFY(shown);
+        QCOMPARE(shown->pageCount(), 21);
+        QCOMPARE(fixture::pageText(shown->page(0)), QStringLiteral("A1 A2"));
+        QCOMPARE(fixture::pageText(shown->page(10)), QStringLiteral("B1 B2"));
+        QCOMPARE(fixture::pageText(shown->page(20)), QStringLiteral("B21"));
+        QCOMPARE(composite.prepare(), 21);
+        QCOMPARE(fills, 2);
+    }
+};
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
