@@ -1,0 +1,1012 @@
+#include "controls/dblookupgrid.h"
+
+#include "common/errors.h"
+#include "common/registrystore.h"
+#include "controls/customlookuparea.h"
+#include "controls/gridrowmetrics.h"
+#include "controls/gridrowwindow.h"
+#include "controls/gridspinbutton.h"
+#include "controls/inplaceedit.h"
+#include "controls/lookupgrid.h"
+#include "engine/datalink.h"
+#include "engine/dataset.h"
+#include "engine/datasetmodel.h"
+#include "widgets/windowkeys.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace dorvane {
+
+namespace {
+
+constexpr int kIndicatorWidth = 14;
+
+// The narrow column left of the data that marks the current record: an
+// arrow while browsing, an I-beam while editing, a star while inserting.
+class IndicatorHeader : public QHeaderView
+{
+public:
+    explicit IndicatorHeader(TDBLookupGrid *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+    {
+        setFixedWidth(kIndicatorWidth);
+        setSectionsClickable(false);
+    }
+
+    QSize sizeHint() const override { return QSize(kIndicatorWidth, 0); }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        painter->fillRect(rect, palette().color(QPalette::Button));
+        painter->setPen(palette().color(QPalette::Light));
+        painter->drawLine(rect.topLeft(), rect.bottomLeft());
+        painter->setPen(palette().color(QPalette::Dark));
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        DataSetModel *model = m_grid->dataModel();
+        if (m_grid->rowWindow()->toSource(logicalIndex) != model->currentRow())
+            return;
+        DataSet *ds = model->dataSet();
+        const DataSetState state = ds ? ds->state() : DataSetState::Inactive;
+        const QPoint c = rect.center();
+        painter->setPen(Qt::black);
+        painter->setBrush(Qt::black);
+        if (state == DataSetState::Insert) {
+            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+        } else if (state == DataSetState::Edit) {
+            painter->drawLine(c.x(), c.y() - 4, c.x(), c.y() + 4);
+            painter->drawLine(c.x() - 2, c.y() - 4, c.x() + 2, c.y() - 4);
+            painter->drawLine(c.x() - 2, c.y() + 4, c.x() + 2, c.y() + 4);
+        } else {
+            const QPoint arrow[3] = {QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()),
+                                     QPoint(c.x() - 2, c.y() + 4)};
+            painter->drawPolygon(arrow, 3);
+        }
+    }
+
+private:
+    TDBLookupGrid *m_grid;
+};
+
+bool isEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+class TDBLookupGrid::GridLink : public DataLink
+{
+public:
+    explicit GridLink(TDBLookupGrid *grid) : m_grid(grid) {}
+
+protected:
+    void activeChanged() override
+    {
+        m_grid->restoreLayout();
+        m_grid->updateGeometries();
+    }
+    void stateChanged() override
+    {
+        DataSet *ds = dataSet();
+        if (m_grid->m_editor && ds && ds->state() == DataSetState::Browse) {
+            // Posted or cancelled elsewhere: the editor's text is history.
+            m_grid->m_editorModified = false;
+            m_grid->closeEditor(m_grid->m_editor, QAbstractItemDelegate::RevertModelCache);
+        }
+        m_grid->verticalHeader()->viewport()->update();
+    }
+    void scrolled(long long) override { m_grid->verticalHeader()->viewport()->update(); }
+    void updateData() override { m_grid->commitEditor(); }
+
+private:
+    TDBLookupGrid *m_grid;
+};
+
+TDBLookupGrid::TDBLookupGrid(QWidget *parent)
+    : QTableView(parent), m_model(new DataSetModel(this)),
+      m_window(new GridRowWindow(m_model, this)), m_link(std::make_unique<GridLink>(this)),
+      m_delegate(new DBGridDelegate(this))
+{
+    setVerticalHeader(new IndicatorHeader(this));
+    setModel(m_window);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+
+    m_spin = new TGridSpinButton(this);
+    m_spin->setObjectName(QStringLiteral("SpinButton"));
+    connect(m_spin, &TGridSpinButton::upClicked, this, [this] { spinClicked(true); });
+    connect(m_spin, &TGridSpinButton::downClicked, this, [this] { spinClicked(false); });
+
+    connect(m_model, &DataSetModel::currentRowChanged, this, &TDBLookupGrid::followDataSet);
+    connect(m_window, &QAbstractItemModel::modelAboutToBeReset, this,
+            &TDBLookupGrid::modelAboutToReset);
+    connect(m_window, &QAbstractItemModel::modelReset, this, &TDBLookupGrid::modelWasReset);
+
+    // The view's own scroll bar covers the rows it holds; this one, laid
+    // over it, covers the records.
+    m_recordBar = new QScrollBar(Qt::Vertical, this);
+    m_recordBar->setObjectName(QStringLiteral("RecordScrollBar"));
+    m_recordBar->hide();
+    connect(m_recordBar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_scrolling)
+            scrollToRecord(value);
+    });
+    verticalScrollBar()->parentWidget()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TDBLookupGrid::columnResized);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TDBLookupGrid::columnMoved);
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (m_rowResize && onRowResized)
+            onRowResized(*this);
+    });
+    applyRowHeights();
+}
+
+TDBLookupGrid::~TDBLookupGrid()
+{
+    closeLookupArea();
+    m_link->setDataSource(nullptr);
+    m_model->setDataSource(nullptr);
+}
+
+DataSource *TDBLookupGrid::dataSource() const
+{
+    return m_model->dataSource();
+}
+
+void TDBLookupGrid::setDataSource(DataSource *source)
+{
+    if (source == dataSource())
+        return;
+    closeLookupArea();
+    m_model->setDataSource(source);
+    m_link->setDataSource(source);
+}
+
+TLookupGrid *TDBLookupGrid::syncLookupGrid() const
+{
+    return m_syncGrid;
+}
+
+void TDBLookupGrid::setSyncLookupGrid(TLookupGrid *grid)
+{
+    m_syncGrid = grid;
+}
+
+DataSet *TDBLookupGrid::dataSet() const
+{
+    return m_model->dataSet();
+}
+
+Field *TDBLookupGrid::fieldAt(int column) const
+{
+    return m_model->fieldAt(column);
+}
+
+Field *TDBLookupGrid::selectedField() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? fieldAt(current.column()) : nullptr;
+}
+
+bool TDBLookupGrid::editing() const
+{
+    DataSet *ds = dataSet();
+    return ds && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
+}
+
+// Rows and lines ------------------------------------------------------------
+
+int TDBLookupGrid::dataRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+int TDBLookupGrid::titleRowHeight() const
+{
+    return horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+}
+
+int TDBLookupGrid::visibleRowCount() const
+{
+    return viewport()->height() / qMax(1, dataRowHeight());
+}
+
+int TDBLookupGrid::gridRowCount() const
+{
+    DataSet *ds = dataSet();
+    const bool active = ds && ds->isActive();
+    const int title = titleRowHeight();
+    return gridShownRows(active, viewport()->height() + title, title, dataRowHeight(),
+                         m_model->rowCount());
+}
+
+void TDBLookupGrid::applyRowHeights()
+{
+    const GridRowMetrics m =
+        gridRowMetrics(fontMetrics().height(), horizontalHeader()->fontMetrics().height(),
+                       m_linesPerRow, showGrid(), 1);
+    verticalHeader()->setDefaultSectionSize(m.dataRowHeight);
+    horizontalHeader()->setFixedHeight(m.titleRowHeight);
+    setWordWrap(m_linesPerRow > 1);
+}
+
+void TDBLookupGrid::setLinesPerRow(int lines)
+{
+    checkLinesPerRow(lines);
+    if (lines == m_linesPerRow)
+        return;
+    m_linesPerRow = lines;
+    applyRowHeights();
+    saveLayout();
+}
+
+void TDBLookupGrid::spinClicked(bool up)
+{
+    setLinesPerRow(spinLinesPerRow(m_linesPerRow, up));
+    if (onSpinBtnClick)
+        onSpinBtnClick(*this);
+}
+
+void TDBLookupGrid::setShowSpinBtn(bool show)
+{
+    m_showSpinBtn = show;
+    updateGeometries();
+}
+
+void TDBLookupGrid::setRowResize(bool on)
+{
+    m_rowResize = on;
+    verticalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void TDBLookupGrid::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (readOnly && m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TDBLookupGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_spin)
+        return;
+    const int f = frameWidth();
+    m_spin->setGeometry(f, f, verticalHeader()->width(), horizontalHeader()->height());
+    m_spin->setVisible(m_showSpinBtn && verticalHeader()->isVisible() &&
+                       horizontalHeader()->isVisible());
+    m_spin->raise();
+    if (m_recordBar)
+        syncRecordBar();
+}
+
+void TDBLookupGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updateGeometries();
+}
+
+// Following the data set ----------------------------------------------------
+
+void TDBLookupGrid::followDataSet(int row)
+{
+    if (row < 0 || m_following)
+        return;
+    // The current cell may have left the window; the column stays.
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_currentColumn;
+    const int moved = m_window->ensureRows(row, 1);
+    const QModelIndex current = currentIndex();
+    const int windowRow = m_window->fromSource(row);
+    if (current.isValid() && current.row() == windowRow && moved == 0)
+        return;
+    const QModelIndex target = m_window->index(windowRow, column);
+    if (!target.isValid())
+        return;
+    m_following = true;
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+    m_following = false;
+    verticalHeader()->viewport()->update();
+    syncRecordBar();
+}
+
+void TDBLookupGrid::scrollToRecord(int top)
+{
+    const int visible = qMax(1, visibleRowCount());
+    top = qBound(0, top, qMax(0, m_model->rowCount() - visible));
+    m_scrolling = true;
+    m_window->ensureRows(top, visible);
+    verticalScrollBar()->setValue(top - m_window->offset());
+    m_scrolling = false;
+    syncRecordBar();
+}
+
+void TDBLookupGrid::recenterWindow()
+{
+    if (m_scrolling || !m_window->isPartial())
+        return;
+    // Scrolled close to an end of the window: move the window, not the
+    // rows in sight.
+    const int value = verticalScrollBar()->value();
+    const int margin = GridRowWindow::kRows / 4;
+    const int top = m_window->offset() + value;
+    const bool nearTop = value < margin && m_window->offset() > 0;
+    const bool nearEnd = value > GridRowWindow::kRows - margin &&
+                         m_window->offset() + GridRowWindow::kRows < m_model->rowCount();
+    if (!nearTop && !nearEnd)
+        return;
+    m_scrolling = true;
+    m_window->centreOn(top);
+    verticalScrollBar()->setValue(top - m_window->offset());
+    m_scrolling = false;
+}
+
+void TDBLookupGrid::syncRecordBar()
+{
+    const bool partial = m_window->isPartial();
+    if (partial) {
+        const int visible = qMax(1, visibleRowCount());
+        m_scrolling = true;
+        m_recordBar->setRange(0, qMax(0, m_model->rowCount() - visible));
+        m_recordBar->setPageStep(visible);
+        m_recordBar->setValue(m_window->offset() + verticalScrollBar()->value());
+        m_scrolling = false;
+    }
+    placeRecordBar();
+}
+
+void TDBLookupGrid::placeRecordBar()
+{
+    QWidget *container = verticalScrollBar()->parentWidget();
+    const bool show = m_window->isPartial() && container->isVisible();
+    if (show) {
+        m_recordBar->setGeometry(container->geometry());
+        m_recordBar->raise();
+    }
+    m_recordBar->setVisible(show);
+}
+
+bool TDBLookupGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == verticalScrollBar()->parentWidget()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            placeRecordBar();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void TDBLookupGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_currentColumn = current.column();
+    const int row = m_window->toSource(current.row());
+    if (m_following || !current.isValid() || row == m_model->currentRow())
+        return;
+    try {
+        m_model->setCurrentRow(row);
+    } catch (...) {
+        // The data set would not move (a post failed): stay with it.
+        m_following = false;
+        followDataSet(m_model->currentRow());
+        throw;
+    }
+}
+
+void TDBLookupGrid::modelAboutToReset()
+{
+    ++m_layoutDepth;
+    if (m_model->columnCount() > 0)
+        m_columnMemory = currentLayout();
+    closeLookupArea();
+}
+
+void TDBLookupGrid::modelWasReset()
+{
+    defaultColumnWidths();
+    // A post or refresh resets the model; the columns keep their places.
+    if (!m_columnMemory.columns.isEmpty()) {
+        GridLayoutState memory = m_columnMemory;
+        memory.linesPerRow = m_linesPerRow;
+        applyLayout(memory);
+    }
+    applyRowHeights();
+    --m_layoutDepth;
+}
+
+void TDBLookupGrid::defaultColumnWidths()
+{
+    const QFontMetrics fm = fontMetrics();
+    const QFontMetrics title = horizontalHeader()->fontMetrics();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        Field *field = fieldAt(c);
+        if (!field)
+            continue;
+        const int chars = qBound(1, field->displayWidth(), 40);
+        const int width = qMax(chars * fm.averageCharWidth() + 6,
+                               title.horizontalAdvance(field->displayLabel()) + 8);
+        setColumnWidth(c, width);
+    }
+}
+
+// Layout --------------------------------------------------------------------
+
+GridLayoutState TDBLookupGrid::currentLayout() const
+{
+    GridLayoutState state;
+    state.linesPerRow = m_linesPerRow;
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        Field *field = fieldAt(logical);
+        GridLayoutColumn c;
+        c.hasField = field != nullptr;
+        c.name =
+            field ? field->fieldName() : m_model->headerData(logical, Qt::Horizontal).toString();
+        c.width = header->sectionSize(logical);
+        state.columns.append(c);
+    }
+    return state;
+}
+
+void TDBLookupGrid::applyLayout(const GridLayoutState &state)
+{
+    QHeaderView *header = horizontalHeader();
+    QList<GridColumnInfo> columns;
+    QList<int> logicals;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        Field *field = fieldAt(logical);
+        columns.append(GridColumnInfo{field ? field->fieldName() : QString(),
+                                      m_model->headerData(logical, Qt::Horizontal).toString(),
+                                      header->sectionSize(logical)});
+        logicals.append(logical);
+    }
+    const QList<GridColumnInfo> before = columns;
+    applyGridLayout(state, columns, header->sectionsMovable());
+    const bool wasRestoring = m_restoring;
+    m_restoring = true;
+    std::vector<bool> used(size_t(before.size()), false);
+    for (int k = 0; k < columns.size(); ++k) {
+        // The column now at k, found again among the columns as they were.
+        int j = 0;
+        while (j < before.size() &&
+               (used[size_t(j)] || before[j].fieldName != columns[k].fieldName ||
+                before[j].caption != columns[k].caption))
+            ++j;
+        if (j == before.size())
+            continue;
+        used[size_t(j)] = true;
+        const int logical = logicals[j];
+        if (header->visualIndex(logical) != k)
+            header->moveSection(header->visualIndex(logical), k);
+        header->resizeSection(logical, columns[k].width);
+    }
+    if (state.linesPerRow > 0 && state.linesPerRow != m_linesPerRow) {
+        m_linesPerRow = state.linesPerRow;
+        applyRowHeights();
+    }
+    m_restoring = wasRestoring;
+}
+
+RegistryStore &TDBLookupGrid::registry()
+{
+    if (m_registry)
+        return *m_registry;
+    if (!m_ownRegistry)
+        m_ownRegistry = std::make_unique<RegistryStore>();
+    return *m_ownRegistry;
+}
+
+QString TDBLookupGrid::layoutKey() const
+{
+    const QWidget *form = window();
+    return FormStateKey(form == this ? nullptr : form, this);
+}
+
+bool TDBLookupGrid::layoutSavable() const
+{
+    DataSet *ds = dataSet();
+    return m_layoutDepth == 0 && !m_restoring && m_saveLayout && ds && ds->isActive();
+}
+
+void TDBLookupGrid::saveLayout()
+{
+    if (!layoutSavable())
+        return;
+    saveGridLayout(registry(), layoutKey(), currentLayout());
+}
+
+void TDBLookupGrid::restoreLayout()
+{
+    if (!layoutSavable())
+        return;
+    const QString key = layoutKey();
+    std::optional<GridLayoutState> state = loadGridLayout(registry(), key);
+    if (!state)
+        return;
+    if (state->linesPerRow <= 0) {
+        registry().deleteKey(key);
+        return;
+    }
+    applyLayout(*state);
+}
+
+void TDBLookupGrid::setSaveLayoutToRegistry(bool on)
+{
+    if (on == m_saveLayout)
+        return;
+    m_saveLayout = on;
+    restoreLayout();
+}
+
+void TDBLookupGrid::columnResized(int logical, int, int newSize)
+{
+    if (m_layoutDepth > 0 || m_restoring)
+        return;
+    if (m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
+        m_syncing = true;
+        QHeaderView *other = m_syncGrid->horizontalHeader();
+        const int visual = horizontalHeader()->visualIndex(logical);
+        if (visual < other->count())
+            other->resizeSection(other->logicalIndex(visual), newSize);
+        m_syncing = false;
+    }
+    if (onColResized)
+        onColResized(*this);
+    saveLayout();
+}
+
+void TDBLookupGrid::columnMoved(int, int from, int to)
+{
+    if (m_layoutDepth > 0 || m_restoring)
+        return;
+    if (m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
+        m_syncing = true;
+        m_syncGrid->horizontalHeader()->moveSection(from, to);
+        m_syncing = false;
+    }
+    if (onColMoved)
+        onColMoved(*this, from, to);
+    saveLayout();
+}
+
+void TDBLookupGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        recenterWindow();
+        if (!m_scrolling)
+            syncRecordBar();
+    }
+    if (dx != 0 && m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
+        m_syncing = true;
+        m_syncGrid->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+        m_syncing = false;
+    }
+}
+
+void TDBLookupGrid::toggleMaximize()
+{
+    if (m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    m_maximizer.toggle(this);
+    if (onMaximize)
+        onMaximize(*this);
+}
+
+// Painting ------------------------------------------------------------------
+
+void TDBLookupGrid::paintCell(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    m_delegate->paintDefault(painter, option, index);
+}
+
+// Editing -------------------------------------------------------------------
+
+bool TDBLookupGrid::lookupEditable() const
+{
+    if (!isEnabled() || m_readOnly)
+        return false;
+    DataSet *ds = dataSet();
+    if (ds && !ds->canModify())
+        return false;
+    Field *field = selectedField();
+    return !field || !field->isReadOnly();
+}
+
+bool TDBLookupGrid::canShowEditor()
+{
+    Field *field = selectedField();
+    if (!field || !lookupEditable() || field->isCalculated())
+        return false;
+    bool show = true;
+    if (onShowEditor)
+        onShowEditor(*this, field, show);
+    return show;
+}
+
+bool TDBLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (m_editor || !index.isValid() || index != currentIndex())
+        return QTableView::edit(index, trigger, event);
+    if (trigger != QAbstractItemView::NoEditTriggers && !canShowEditor())
+        return false;
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && m_editor)
+        openLookupArea();
+    return opened;
+}
+
+void TDBLookupGrid::showEditorNow()
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && !m_editor)
+        edit(current, QAbstractItemView::EditKeyPressed, nullptr);
+}
+
+void TDBLookupGrid::editorCreated(QWidget *editor)
+{
+    m_editor = editor;
+    m_editorModified = false;
+}
+
+void TDBLookupGrid::editorDestroyed(QWidget *editor)
+{
+    if (editor != m_editor)
+        return;
+    closeLookupArea();
+    m_editor = nullptr;
+    m_editorModified = false;
+}
+
+void TDBLookupGrid::editorEdited()
+{
+    m_editorModified = true;
+    DataSet *ds = dataSet();
+    if (ds && ds->state() == DataSetState::Browse && !m_readOnly)
+        ds->edit();
+}
+
+void TDBLookupGrid::commitEditor()
+{
+    if (!m_editor || !m_editorModified)
+        return;
+    DataSet *ds = dataSet();
+    Field *field = selectedField();
+    if (!ds || !field)
+        return;
+    if (ds->state() == DataSetState::Browse)
+        ds->edit();
+    field->setText(editorText(m_editor));
+    m_editorModified = false;
+}
+
+void TDBLookupGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor == m_editor)
+        closeLookupArea();
+    QTableView::closeEditor(editor, hint);
+}
+
+void TDBLookupGrid::editorFocusIn()
+{
+    if (onEditEnter)
+        onEditEnter(*this);
+}
+
+void TDBLookupGrid::editorFocusOut(bool leaving)
+{
+    if (onEditExit)
+        onEditExit(*this);
+    if (leaving)
+        closeLookupArea();
+}
+
+void TDBLookupGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    if (m_area && !m_area->hasFocus() && !(m_editor && m_editor->hasFocus()))
+        closeLookupArea();
+}
+
+void TDBLookupGrid::validateLeaving()
+{
+    if (m_area && m_editor)
+        m_area->validate(editorText(m_editor));
+}
+
+bool TDBLookupGrid::leavingCell(const QModelIndex &target)
+{
+    if (!m_editor || target == currentIndex())
+        return false;
+    validateLeaving();
+    commitEditor();
+    return true;
+}
+
+void TDBLookupGrid::enterPressed()
+{
+    validateLeaving();
+    commitEditor();
+    DataSet *ds = dataSet();
+    if (ds && editing())
+        ds->post();
+    if (m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    if (ds && ds->isActive())
+        ds->next();
+}
+
+void TDBLookupGrid::escapePressed()
+{
+    DataSet *ds = dataSet();
+    Field *field = selectedField();
+    if (m_editor && m_area && editing() && field) {
+        // Back to what the field held when the list opened.
+        const QString text = m_textAtAreaOpen;
+        setEditorText(m_editor, text);
+        field->setText(text);
+        m_editorModified = false;
+        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+        return;
+    }
+    m_editorModified = false;
+    if (m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    if (ds && editing())
+        ds->cancel();
+}
+
+bool TDBLookupGrid::editorKeyPress(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (m_area && m_area->masterKeyPress(event))
+        return true;
+    if (key == Qt::Key_F3)
+        return true;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (mods & (Qt::ControlModifier | Qt::AltModifier))
+            return true;
+        validateLeaving();
+        commitEditor();
+        return false;
+    }
+    if (isEnterKey(key) && !(mods & Qt::AltModifier)) {
+        enterPressed();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        escapePressed();
+        return true;
+    }
+    if (m_area && m_area->isOpen() && m_area->navigateKey(key, mods))
+        return true;
+    return false;
+}
+
+void TDBLookupGrid::editorKeyRelease(QKeyEvent *event)
+{
+    if (m_area)
+        m_area->masterKeyRelease(event);
+}
+
+void TDBLookupGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    DataSet *ds = dataSet();
+    if (m_area && m_area->isOpen() && m_area->navigateKey(key, mods))
+        return;
+    const bool plain = !(mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
+    if (isEnterKey(key) && plain) {
+        if (!m_editor)
+            showEditorNow();
+        return;
+    }
+    if (key == Qt::Key_Escape && plain) {
+        if (ds && editing())
+            ds->cancel();
+        return;
+    }
+    if (key == Qt::Key_F2 && plain) {
+        showEditorNow();
+        return;
+    }
+    if (key == Qt::Key_F3) {
+        if (m_area)
+            m_area->togglePanel();
+        return;
+    }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        (mods & (Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    if (ds && ds->isActive()) {
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && (mods & Qt::ControlModifier)) {
+            leavingCell(QModelIndex());
+            if (key == Qt::Key_Home)
+                ds->first();
+            else
+                ds->last();
+            return;
+        }
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && plain && m_window->isPartial()) {
+            // The next record may lie beyond the rows the view holds.
+            leavingCell(QModelIndex());
+            if (key == Qt::Key_Up)
+                ds->prior();
+            else
+                ds->next();
+            return;
+        }
+        if ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && plain) {
+            leavingCell(QModelIndex());
+            const qint64 page = qMax(1, visibleRowCount());
+            ds->moveBy(key == Qt::Key_PageUp ? -page : page);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex TDBLookupGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    if (!target.isValid() || target == currentIndex())
+        return target;
+    if (onSelectCell) {
+        bool canSelect = true;
+        onSelectCell(*this, target.column(), m_window->toSource(target.row()), canSelect);
+        if (!canSelect)
+            return currentIndex();
+    }
+    leavingCell(target);
+    return target;
+}
+
+// Lookup areas --------------------------------------------------------------
+
+TCustomLookupArea *TDBLookupGrid::findArea(Field *field) const
+{
+    if (!field)
+        return nullptr;
+    for (TCustomLookupArea *area : lookupAreasOf(this)) {
+        if (area->lookupMasterField().compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+            return area;
+    }
+    return nullptr;
+}
+
+void TDBLookupGrid::openLookupArea()
+{
+    closeLookupArea();
+    Field *field = selectedField();
+    TCustomLookupArea *area = findArea(field);
+    if (!area || !area->canShow() || !m_editor)
+        return;
+    m_textAtAreaOpen = field->editText();
+    const QRect cell = visualRect(currentIndex());
+    m_area.open(area, viewport()->mapToGlobal(cell.topLeft() + QPoint(0, 1)), cell.height(),
+                field->editText());
+}
+
+void TDBLookupGrid::closeLookupArea()
+{
+    m_area.close();
+}
+
+void TDBLookupGrid::lookupAreaClosed(TCustomLookupArea *area)
+{
+    m_area.forget(area);
+}
+
+void TDBLookupGrid::reopenLookupEditor()
+{
+    if (!m_editor)
+        showEditorNow();
+    else
+        m_editor->setFocus();
+}
+
+void TDBLookupGrid::acceptLookupChoice(const QString &text)
+{
+    DataSet *ds = dataSet();
+    Field *field = selectedField();
+    if (!ds || !field || !m_editor)
+        return;
+    if (!editing() && !m_readOnly)
+        ds->edit();
+    setEditorText(m_editor, text);
+    DataSource *source = dataSource();
+    auto silenced = std::exchange(source->onDataChange, nullptr);
+    try {
+        field->setText(editorText(m_editor));
+    } catch (...) {
+        source->onDataChange = std::move(silenced);
+        throw;
+    }
+    source->onDataChange = std::move(silenced);
+    m_editorModified = false;
+    selectAllEditor(m_editor);
+}
+
+// Mouse ---------------------------------------------------------------------
+
+void TDBLookupGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex target = indexAt(pos);
+    if (target.isValid() && target != currentIndex() && onSelectCell) {
+        bool canSelect = true;
+        onSelectCell(*this, target.column(), m_window->toSource(target.row()), canSelect);
+        if (!canSelect)
+            return;
+    }
+    if (m_editor) {
+        // The click took the focus from the editor; leaving its cell goes
+        // through the same checks as the keys.
+        if (!target.isValid() || target != currentIndex()) {
+            validateLeaving();
+            commitEditor();
+            if (!target.isValid())
+                closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+        } else {
+            m_editor->setFocus();
+        }
+    }
+    QTableView::mousePressEvent(event);
+    if (onMouseDown && (event->button() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)))
+        onMouseDown(*this, event->button(), event->modifiers(), pos);
+}
+
+void TDBLookupGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const QPoint pos = event->position().toPoint();
+    if (onMouseUp && (event->button() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)))
+        onMouseUp(*this, event->button(), event->modifiers(), pos);
+    if (event->button() == Qt::LeftButton && onClick && indexAt(pos).isValid())
+        onClick(*this);
+}
+
+void TDBLookupGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    if (onMouseMove)
+        onMouseMove(*this, event->modifiers(), event->position().toPoint());
+}
+
+void TDBLookupGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton && m_rightButtonMaximize)
+        toggleMaximize();
+    QTableView::mouseDoubleClickEvent(event);
+    if (onDblClick)
+        onDblClick(*this);
+}
+
+} // namespace dorvane

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "controls/customlookuparea.h"
+#include "controls/gridlayoutstate.h"
+#include "controls/gridmaximizer.h"
+#include "controls/lookupcells.h"
+#include "controls/lookupmaster.h"
+
+#include <QPointer>
+#include <QScrollBar>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+namespace dorvane {
+
+class DataSet;
+class DataSetModel;
+class DataSource;
+class Field;
+class RegistryStore;
+class TCustomLookupArea;
+class TGridSpinButton;
+class TLookupGrid;
+class DBGridDelegate;
+class GridRowWindow;
+
+// The data grid every window shows data in: a view over the engine's data
+// set model that paints only the rows in sight and follows the data set's
+// current record.  It adds lookup areas on its fields, several lines per
+// row with a spin button in the corner, maximising by a right double
+// click, a veto on the cell editor, a second grid kept in step and the
+// column layout kept in the registry.
+//
+// Keys: Enter after an edit stores it and moves to the next row, Escape
+// takes the edit back, Ctrl+Home / Ctrl+End go to the first and last
+// record, Page Up / Page Down move by a page.
+class TDBLookupGrid : public QTableView, public LookupMaster, private CellEditorHost
+{
+    Q_OBJECT
+public:
+    explicit TDBLookupGrid(QWidget *parent = nullptr);
+    ~TDBLookupGrid() override;
+
+    DataSource *dataSource() const;
+    void setDataSource(DataSource *source);
+    DataSet *dataSet() const;
+    DataSetModel *dataModel() const { return m_model; }
+    // The rows the view holds (see GridRowWindow); the view's rows are its
+    // rows, the data set's records are the data model's.
+    GridRowWindow *rowWindow() const { return m_window; }
+    // The field of a column (model order); null when none.
+    Field *fieldAt(int column) const;
+    // The field of the current column.
+    Field *selectedField() const;
+
+    bool saveLayoutToRegistry() const { return m_saveLayout; }
+    void setSaveLayoutToRegistry(bool on);
+    // The registry the layout goes to; the user's own store when not set.
+    void setRegistryStore(RegistryStore *registry) { m_registry = registry; }
+    bool isMaximized() const { return m_maximizer.isMaximized(); }
+    int linesPerRow() const { return m_linesPerRow; }
+    // Throws "Value must be greater than 0" for lines <= 0.
+    void setLinesPerRow(int lines);
+    bool showSpinBtn() const { return m_showSpinBtn; }
+    void setShowSpinBtn(bool show);
+    bool oldStyleEditor() const { return m_oldStyleEditor; }
+    void setOldStyleEditor(bool on) { m_oldStyleEditor = on; }
+    bool rowResize() const { return m_rowResize; }
+    void setRowResize(bool on);
+    bool rightButtonMaximize() const { return m_rightButtonMaximize; }
+    void setRightButtonMaximize(bool on) { m_rightButtonMaximize = on; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+    TLookupGrid *syncLookupGrid() const;
+    void setSyncLookupGrid(TLookupGrid *grid);
+
+    std::function<void(TDBLookupGrid &)> onMaximize;
+    std::function<void(TDBLookupGrid &)> onSpinBtnClick;
+    std::function<void(TDBLookupGrid &)> onDblClick;
+    std::function<void(TDBLookupGrid &)> onClick;
+    // Before a cell becomes current (column, and row of the data model).
+    std::function<void(TDBLookupGrid &, int column, int row, bool &canSelect)> onSelectCell;
+    using MouseEvent =
+        std::function<void(TDBLookupGrid &, Qt::MouseButton, Qt::KeyboardModifiers, QPoint)>;
+    MouseEvent onMouseDown;
+    MouseEvent onMouseUp;
+    std::function<void(TDBLookupGrid &, Qt::KeyboardModifiers, QPoint)> onMouseMove;
+    std::function<void(TDBLookupGrid &, Field *, bool &showEditor)> onShowEditor;
+    std::function<void(TDBLookupGrid &)> onEditEnter;
+    std::function<void(TDBLookupGrid &)> onEditExit;
+    std::function<void(TDBLookupGrid &, int from, int to)> onColMoved;
+    std::function<void(TDBLookupGrid &)> onColResized;
+    std::function<void(TDBLookupGrid &)> onRowResized;
+
+    // Data rows wholly in sight.
+    int visibleRowCount() const;
+    // Rows the grid shows, the title row included (see gridShownRows).
+    int gridRowCount() const;
+    int dataRowHeight() const;
+    int titleRowHeight() const;
+    // Scrolls so that a record (0-based) is the top row in sight.
+    void scrollToRecord(int top);
+    // The scroll bar over all the records, shown while the view holds only
+    // some of them.
+    QScrollBar *recordScrollBar() const { return m_recordBar; }
+    TGridSpinButton *spinButton() const { return m_spin; }
+    void spinClicked(bool up);
+
+    void toggleMaximize();
+    // Copying a change to or from the grid kept in step.
+    bool isSyncing() const { return m_syncing; }
+
+    // Layout changes made between these calls save nothing.
+    void beginLayoutUpdate() { ++m_layoutDepth; }
+    void endLayoutUpdate() { --m_layoutDepth; }
+    GridLayoutState currentLayout() const;
+    void applyLayout(const GridLayoutState &state);
+    QString layoutKey() const;
+    void saveLayout();
+    void restoreLayout();
+
+    // The open lookup area (null when none) and the open cell editor.
+    TCustomLookupArea *openArea() const override { return m_area.get(); }
+    QWidget *cellEditor() const override { return m_editor; }
+    CellEditorHost *cellHost() { return this; }
+    // Whether the editor may open on the current cell (a field, editable,
+    // and OnShowEditor agrees).
+    bool canShowEditor();
+    // Stores the editor's text in its field; throws the field's error.
+    void commitEditor();
+
+    // LookupMaster
+    Kind lookupKind() const override { return Kind::DataGrid; }
+    QWidget *lookupWidget() override { return this; }
+    bool lookupEditable() const override;
+    Field *lookupField() const override { return selectedField(); }
+    QWidget *lookupEditor() const override { return m_editor; }
+    void acceptLookupChoice(const QString &text) override;
+    void lookupAreaClosed(TCustomLookupArea *area) override;
+    void reopenLookupEditor() override;
+    RefusalStyle refusalStyle() const override { return RefusalStyle::CaretAtEnd; }
+
+protected:
+    // Painting of one data cell; the picture grid draws pictures and memos.
+    virtual void paintCell(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    // Letters typed where no editor may open do not move the current row.
+    void keyboardSearch(const QString &) override {}
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class DBGridDelegate;
+    class GridLink;
+
+    void followDataSet(int row);
+    void recenterWindow();
+    void syncRecordBar();
+    void placeRecordBar();
+    void applyRowHeights();
+    void defaultColumnWidths();
+    void modelAboutToReset();
+    void modelWasReset();
+    void columnResized(int logical, int oldSize, int newSize);
+    void columnMoved(int logical, int from, int to);
+    void editorCreated(QWidget *editor);
+    void editorDestroyed(QWidget *editor);
+    void editorEdited();
+    QWidget *hostWidget() override { return this; }
+    bool editorKeyPress(QKeyEvent *event) override;
+    void editorKeyRelease(QKeyEvent *event) override;
+    void editorFocusIn() override;
+    void editorFocusOut(bool leaving) override;
+    void openLookupArea();
+    void closeLookupArea();
+    TCustomLookupArea *findArea(Field *field) const;
+    bool leavingCell(const QModelIndex &target);
+    void validateLeaving();
+    void enterPressed();
+    void escapePressed();
+    void showEditorNow();
+    bool editing() const;
+    RegistryStore &registry();
+    bool layoutSavable() const;
+
+    DataSetModel *m_model;
+    GridRowWindow *m_window;
+    QScrollBar *m_recordBar = nullptr;
+    bool m_scrolling = false;
+    int m_currentColumn = 0;
+    std::unique_ptr<GridLink> m_link;
+    DBGridDelegate *m_delegate;
+    TGridSpinButton *m_spin = nullptr;
+    GridMaximizer m_maximizer;
+    RegistryStore *m_registry = nullptr;
+    std::unique_ptr<RegistryStore> m_ownRegistry;
+    QPointer<TLookupGrid> m_syncGrid;
+    QPointer<QWidget> m_editor;
+    LookupAreaSlot m_area;
+    QString m_textAtAreaOpen;
+    bool m_editorModified = false;
+    bool m_saveLayout = false;
+    int m_linesPerRow = 1;
+    bool m_showSpinBtn = true;
+    bool m_oldStyleEditor = true;
+    bool m_rowResize = false;
+    bool m_rightButtonMaximize = true;
+    bool m_readOnly = false;
+    int m_layoutDepth = 0;
+    bool m_restoring = false;
+    bool m_following = false;
+    bool m_syncing = false;
+    GridLayoutState m_columnMemory;
+};
+
+} // namespace dorvane

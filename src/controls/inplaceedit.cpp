@@ -1,0 +1,109 @@
+#include "controls/inplaceedit.h"
+
+#include "common/errors.h"
+#include "controls/dblookupgrid.h"
+#include "engine/datasetmodel.h"
+#include "engine/field.h"
+
+namespace dorvane {
+
+namespace {
+
+// The editor's text was loaded once; later model updates leave it alone.
+constexpr const char *kLoadedProperty = "dorvaneLoaded";
+
+} // namespace
+
+TMyDBInplaceEdit::TMyDBInplaceEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setFrame(false);
+}
+
+TMyDBInplaceMemo::TMyDBInplaceMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setTabChangesFocus(true);
+}
+
+TMyInplaceEdit::TMyInplaceEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setFrame(false);
+}
+
+DBGridDelegate::DBGridDelegate(TDBLookupGrid *grid)
+    : LookupCellDelegate(grid->cellHost(), grid), m_grid(grid)
+{}
+
+void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const
+{
+    m_grid->paintCell(painter, option, index);
+}
+
+void DBGridDelegate::paintDefault(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                      const QModelIndex &index) const
+{
+    Field *field = m_grid->fieldAt(index.column());
+    QWidget *editor = nullptr;
+    if (m_grid->oldStyleEditor()) {
+        auto *line = new TMyDBInplaceEdit(parent);
+        if (field && field->dataType() == FieldType::String && field->size() > 0)
+            line->setMaxLength(field->size());
+        editor = line;
+    } else {
+        editor = new TMyDBInplaceMemo(parent);
+    }
+    editor->setObjectName(QStringLiteral("InplaceEditor"));
+    editor->setFont(m_grid->font());
+    m_grid->editorCreated(editor);
+    return editor;
+}
+
+void DBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (editor->property(kLoadedProperty).toBool())
+        return;
+    editor->setProperty(kLoadedProperty, true);
+    Field *field = m_grid->fieldAt(index.column());
+    QString text = index.data(Qt::EditRole).toString();
+    if (text.isEmpty() && field && m_grid->dataModel()->currentRow() == index.row()) {
+        try {
+            text = field->asString();
+        } catch (const Error &) {
+        }
+    }
+    setEditorText(editor, text);
+    selectAllEditor(editor);
+    // Only what happens from now on is the user's edit.
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        connect(line, &QLineEdit::textChanged, m_grid, [this] { m_grid->editorEdited(); });
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        connect(plain, &QPlainTextEdit::textChanged, m_grid, [this] { m_grid->editorEdited(); });
+}
+
+void DBGridDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const
+{
+    try {
+        m_grid->commitEditor();
+    } catch (const Error &) {
+        // The editor is closing without the user's word (the focus went
+        // elsewhere): a text the field refuses is dropped, the field keeps
+        // its value.
+    }
+}
+
+void DBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    m_grid->editorDestroyed(editor);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+} // namespace dorvane

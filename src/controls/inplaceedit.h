@@ -1,0 +1,62 @@
+#pragma once
+
+#include "controls/lookupcells.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+
+namespace dorvane {
+
+class TDBLookupGrid;
+class TLookupGrid;
+
+// The data grid's single-line cell editor, limited to the field's size.
+class TMyDBInplaceEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TMyDBInplaceEdit(QWidget *parent = nullptr);
+};
+
+// The data grid's multi-line cell editor (OldStyleEditor off): word wrap,
+// no length limit.
+class TMyDBInplaceMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TMyDBInplaceMemo(QWidget *parent = nullptr);
+};
+
+// The string grid's cell editor.
+class TMyInplaceEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TMyInplaceEdit(QWidget *parent = nullptr);
+};
+
+// The data grid's cells: painting goes to the grid, editors are the grid's
+// own, and the editor's keys and focus go to the grid first.
+class DBGridDelegate : public LookupCellDelegate
+{
+    Q_OBJECT
+public:
+    explicit DBGridDelegate(TDBLookupGrid *grid);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    void paintDefault(QPainter *painter, const QStyleOptionViewItem &option,
+                      const QModelIndex &index) const;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+private:
+    TDBLookupGrid *m_grid;
+};
+
+} // namespace dorvane

@@ -1,0 +1,156 @@
+#include "controls/lookuparea.h"
+
+#include "common/errors.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace dorvane {
+
+TLookupArea::TLookupArea(QObject *owner) : TCustomLookupArea(owner)
+{
+    setGridFont(QFont(QStringLiteral("MS Sans serif")));
+    m_values = LookupValueList::parse(m_lines);
+}
+
+TLookupArea::~TLookupArea()
+{
+    hide();
+}
+
+void TLookupArea::setLookupValues(const QStringList &lines)
+{
+    m_values = LookupValueList::parse(lines);
+    m_lines = lines;
+}
+
+QWidget *TLookupArea::createList(QWidget *panel)
+{
+    if (m_lines.isEmpty())
+        throw Error(QStringLiteral("You should define some lookup values"));
+    m_values = LookupValueList::parse(m_lines);
+    auto *table = new QTableWidget(m_values.count(), 2, panel);
+    table->setObjectName(QStringLiteral("LookupList"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setFont(gridFont());
+    table->setFrameShape(gridBorder() ? QFrame::Box : QFrame::NoFrame);
+    QPalette pal = table->palette();
+    pal.setColor(QPalette::Base, gridColor());
+    table->setPalette(pal);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    table->setColumnWidth(0, m_valuesColWidth);
+    table->setColumnWidth(1, m_descColWidth);
+    table->setHorizontalHeaderLabels({m_values.header().value, m_values.header().description});
+    table->horizontalHeader()->setVisible(useHeaderLine());
+    for (int i = 0; i < m_values.count(); ++i) {
+        table->setItem(i, 0, new QTableWidgetItem(m_values.entry(i).value));
+        table->setItem(i, 1, new QTableWidgetItem(m_values.entry(i).description));
+    }
+    connect(table, &QTableWidget::cellClicked, this, [this](int row) { selectEntry(row); });
+    m_table = table;
+    if (m_values.count() > 0)
+        selectEntry(0);
+    return table;
+}
+
+int TLookupArea::currentEntry() const
+{
+    return m_table ? m_table->currentRow() : -1;
+}
+
+void TLookupArea::selectEntry(int entry)
+{
+    if (!m_table || entry < 0 || entry >= m_values.count())
+        return;
+    m_table->setCurrentCell(entry, 0);
+    m_table->scrollToItem(m_table->item(entry, 0));
+}
+
+QString TLookupArea::currentValue() const
+{
+    if (!isOpen())
+        return m_closedValue;
+    const int entry = currentEntry();
+    return entry >= 0 && entry < m_values.count() ? m_values.entry(entry).value : QString();
+}
+
+QString TLookupArea::currentDescription() const
+{
+    if (!isOpen())
+        return m_closedDescription;
+    const int entry = currentEntry();
+    return entry >= 0 && entry < m_values.count() ? m_values.entry(entry).description : QString();
+}
+
+void TLookupArea::rememberChoice()
+{
+    m_closedValue = currentValue();
+    m_closedDescription = currentDescription();
+}
+
+QString TLookupArea::decode(const QString &key)
+{
+    return m_values.decode(key);
+}
+
+bool TLookupArea::locateText(const QString &text)
+{
+    const int entry = m_values.locatePrefix(text, m_caseSensitive);
+    selectEntry(entry);
+    return entry >= 0;
+}
+
+bool TLookupArea::findWholeValue(const QString &text)
+{
+    const int entry = m_values.findValue(text, m_caseSensitive);
+    selectEntry(entry);
+    return entry >= 0;
+}
+
+bool TLookupArea::searchSecondText(const QString &text)
+{
+    const int entry = m_values.locateDescription(text, m_caseSensitive);
+    selectEntry(entry);
+    return entry >= 0;
+}
+
+int TLookupArea::visibleRows() const
+{
+    if (!m_table)
+        return 1;
+    return qMax(1, m_table->viewport()->height() / qMax(1, m_rowHeight));
+}
+
+bool TLookupArea::navigateKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier))
+        return false;
+    if (!m_table || m_values.count() == 0)
+        return false;
+    const int current = qMax(0, currentEntry());
+    int target = current;
+    switch (key) {
+    case Qt::Key_PageUp:
+        target = current - visibleRows();
+        break;
+    case Qt::Key_PageDown:
+        target = current + visibleRows();
+        break;
+    case Qt::Key_Up:
+        target = current - 1;
+        break;
+    case Qt::Key_Down:
+        target = current + 1;
+        break;
+    default:
+        return false;
+    }
+    selectEntry(qBound(0, target, m_values.count() - 1));
+    listMoved(false);
+    return true;
+}
+
+} // namespace dorvane

@@ -1,0 +1,292 @@
+#include "controls/lookupgrid.h"
+
+#include "controls/customlookuparea.h"
+#include "controls/dblookupgrid.h"
+#include "controls/inplaceedit.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace dorvane {
+
+// The string grid's editor.
+class LookupGridDelegate : public LookupCellDelegate
+{
+public:
+    explicit LookupGridDelegate(TLookupGrid *grid) : LookupCellDelegate(grid, grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *editor = new TMyInplaceEdit(parent);
+        editor->setObjectName(QStringLiteral("InplaceEditor"));
+        m_grid->m_editor = editor;
+        return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor == m_grid->m_editor) {
+            m_grid->closeLookupArea();
+            m_grid->m_editor = nullptr;
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+private:
+    TLookupGrid *m_grid;
+};
+
+TLookupGrid::TLookupGrid(QWidget *parent) : QTableWidget(parent)
+{
+    init();
+}
+
+TLookupGrid::TLookupGrid(int rows, int columns, QWidget *parent)
+    : QTableWidget(rows, columns, parent)
+{
+    init();
+}
+
+void TLookupGrid::init()
+{
+    setItemDelegate(new LookupGridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TLookupGrid::columnResized);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TLookupGrid::columnMoved);
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (onRowResized)
+            onRowResized(*this);
+    });
+}
+
+TLookupGrid::~TLookupGrid()
+{
+    closeLookupArea();
+}
+
+TDBLookupGrid *TLookupGrid::syncDBLookupGrid() const
+{
+    return m_syncGrid;
+}
+
+void TLookupGrid::setSyncDBLookupGrid(TDBLookupGrid *grid)
+{
+    m_syncGrid = grid;
+}
+
+QString TLookupGrid::cellText(int row, int column) const
+{
+    const QTableWidgetItem *it = item(row, column);
+    return it ? it->text() : QString();
+}
+
+void TLookupGrid::setCellText(int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *it = item(row, column))
+        it->setText(text);
+    else
+        setItem(row, column, new QTableWidgetItem(text));
+}
+
+bool TLookupGrid::lookupEditable() const
+{
+    return isEnabled() && editTriggers() != QAbstractItemView::NoEditTriggers;
+}
+
+bool TLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (m_editor || !index.isValid())
+        return QTableWidget::edit(index, trigger, event);
+    if (trigger != QAbstractItemView::NoEditTriggers && onShowEditor) {
+        bool show = true;
+        onShowEditor(*this, index.column(), index.row(), show);
+        if (!show)
+            return false;
+    }
+    const bool opened = QTableWidget::edit(index, trigger, event);
+    if (opened && m_editor)
+        openLookupArea();
+    return opened;
+}
+
+void TLookupGrid::openLookupArea()
+{
+    closeLookupArea();
+    const QModelIndex current = currentIndex();
+    TCustomLookupArea *chosen = nullptr;
+    for (TCustomLookupArea *area : lookupAreasOf(this)) {
+        bool canShow = true;
+        if (onShowLookup)
+            onShowLookup(*this, area, current.column(), current.row(), canShow);
+        if (canShow) {
+            chosen = area;
+            break;
+        }
+    }
+    if (!chosen || !m_editor)
+        return;
+    const QRect cell = visualRect(current);
+    m_area.open(chosen, viewport()->mapToGlobal(cell.topLeft() + QPoint(0, 1)), cell.height(),
+                cellText(current.row(), current.column()));
+}
+
+void TLookupGrid::closeLookupArea()
+{
+    m_area.close();
+}
+
+void TLookupGrid::lookupAreaClosed(TCustomLookupArea *area)
+{
+    m_area.forget(area);
+}
+
+void TLookupGrid::editorFocusIn()
+{
+    if (onEditEnter)
+        onEditEnter(*this);
+}
+
+void TLookupGrid::editorFocusOut(bool leaving)
+{
+    if (onEditExit)
+        onEditExit(*this);
+    if (leaving)
+        closeLookupArea();
+}
+
+void TLookupGrid::reopenLookupEditor()
+{
+    if (m_editor)
+        m_editor->setFocus();
+    else
+        QTableWidget::edit(currentIndex());
+}
+
+void TLookupGrid::acceptLookupChoice(const QString &text)
+{
+    if (!m_editor)
+        return;
+    setEditorText(m_editor, text);
+    selectAllEditor(m_editor);
+}
+
+void TLookupGrid::validateLeaving()
+{
+    if (m_area && m_editor)
+        m_area->validate(editorText(m_editor));
+}
+
+bool TLookupGrid::editorKeyPress(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_area && m_area->masterKeyPress(event))
+        return true;
+    if (key == Qt::Key_F3)
+        return true;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||
+        key == Qt::Key_Enter) {
+        validateLeaving();
+        return false;
+    }
+    if (key == Qt::Key_Escape)
+        return false;
+    return m_area && m_area->isOpen() && m_area->navigateKey(key, event->modifiers());
+}
+
+void TLookupGrid::editorKeyRelease(QKeyEvent *event)
+{
+    if (m_area)
+        m_area->masterKeyRelease(event);
+}
+
+void TLookupGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor && editor == m_editor)
+        closeLookupArea();
+    QTableWidget::closeEditor(editor, hint);
+}
+
+QModelIndex TLookupGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex target = QTableWidget::moveCursor(action, modifiers);
+    if (m_editor && target.isValid() && target != currentIndex())
+        validateLeaving();
+    return target;
+}
+
+void TLookupGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (m_editor) {
+        if (!target.isValid() || target != currentIndex()) {
+            validateLeaving();
+            if (!target.isValid())
+                closeEditor(m_editor, QAbstractItemDelegate::SubmitModelCache);
+        } else {
+            m_editor->setFocus();
+        }
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+void TLookupGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton && m_rightButtonMaximize)
+        toggleMaximize();
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
+void TLookupGrid::toggleMaximize()
+{
+    if (m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    m_maximizer.toggle(this);
+    if (onMaximize)
+        onMaximize(*this);
+}
+
+void TLookupGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableWidget::focusOutEvent(event);
+    if (m_area && !m_area->hasFocus() && !(m_editor && m_editor->hasFocus()))
+        closeLookupArea();
+}
+
+void TLookupGrid::columnResized(int logical, int, int newSize)
+{
+    if (m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
+        m_syncing = true;
+        QHeaderView *other = m_syncGrid->horizontalHeader();
+        const int visual = horizontalHeader()->visualIndex(logical);
+        if (visual < other->count())
+            other->resizeSection(other->logicalIndex(visual), newSize);
+        m_syncing = false;
+    }
+    if (onColResized)
+        onColResized(*this);
+}
+
+void TLookupGrid::columnMoved(int, int from, int to)
+{
+    if (m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
+        m_syncing = true;
+        m_syncGrid->horizontalHeader()->moveSection(from, to);
+        m_syncing = false;
+    }
+}
+
+void TLookupGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableWidget::scrollContentsBy(dx, dy);
+    if (dx != 0 && m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
+        m_syncing = true;
+        m_syncGrid->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+        m_syncing = false;
+    }
+}
+
+} // namespace dorvane

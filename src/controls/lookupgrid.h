@@ -1,0 +1,95 @@
+#pragma once
+
+#include "controls/customlookuparea.h"
+#include "controls/gridmaximizer.h"
+#include "controls/lookupcells.h"
+#include "controls/lookupmaster.h"
+
+#include <QPointer>
+#include <QTableWidget>
+#include <functional>
+
+namespace dorvane {
+
+class TCustomLookupArea;
+class TDBLookupGrid;
+
+// A string grid with lookup areas (several may serve it, cell by cell),
+// maximising by a right double click, a veto on the cell editor and a
+// data grid kept in step.
+class TLookupGrid : public QTableWidget, public LookupMaster, private CellEditorHost
+{
+    Q_OBJECT
+public:
+    explicit TLookupGrid(QWidget *parent = nullptr);
+    TLookupGrid(int rows, int columns, QWidget *parent = nullptr);
+    ~TLookupGrid() override;
+
+    bool isMaximized() const { return m_maximizer.isMaximized(); }
+    bool rightButtonMaximize() const { return m_rightButtonMaximize; }
+    void setRightButtonMaximize(bool on) { m_rightButtonMaximize = on; }
+    TDBLookupGrid *syncDBLookupGrid() const;
+    void setSyncDBLookupGrid(TDBLookupGrid *grid);
+
+    // The text of a cell; empty for a cell without an item.
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString &text);
+
+    std::function<void(TLookupGrid &)> onMaximize;
+    std::function<void(TLookupGrid &)> onColResized;
+    std::function<void(TLookupGrid &)> onRowResized;
+    // Offered each area serving the grid, in order; the first one left at
+    // canShow = true opens.
+    std::function<void(TLookupGrid &, TCustomLookupArea *, int column, int row, bool &canShow)>
+        onShowLookup;
+    std::function<void(TLookupGrid &, int column, int row, bool &showEditor)> onShowEditor;
+    std::function<void(TLookupGrid &)> onEditEnter;
+    std::function<void(TLookupGrid &)> onEditExit;
+
+    void toggleMaximize();
+    // Copying a change to or from the grid kept in step.
+    bool isSyncing() const { return m_syncing; }
+    TCustomLookupArea *openArea() const override { return m_area.get(); }
+    QWidget *cellEditor() const override { return m_editor; }
+
+    // LookupMaster
+    Kind lookupKind() const override { return Kind::StringGrid; }
+    QWidget *lookupWidget() override { return this; }
+    bool lookupEditable() const override;
+    QWidget *lookupEditor() const override { return m_editor; }
+    void acceptLookupChoice(const QString &text) override;
+    void lookupAreaClosed(TCustomLookupArea *area) override;
+    void reopenLookupEditor() override;
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    friend class LookupGridDelegate;
+    void init();
+    void openLookupArea();
+    void closeLookupArea();
+    void validateLeaving();
+    QWidget *hostWidget() override { return this; }
+    bool editorKeyPress(QKeyEvent *event) override;
+    void editorKeyRelease(QKeyEvent *event) override;
+    void editorFocusIn() override;
+    void editorFocusOut(bool leaving) override;
+    void columnResized(int logical, int oldSize, int newSize);
+    void columnMoved(int logical, int from, int to);
+
+    GridMaximizer m_maximizer;
+    QPointer<TDBLookupGrid> m_syncGrid;
+    QPointer<QWidget> m_editor;
+    LookupAreaSlot m_area;
+    bool m_rightButtonMaximize = true;
+    bool m_syncing = false;
+};
+
+} // namespace dorvane
