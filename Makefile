@@ -5,6 +5,8 @@
 
 BUILD ?= build
 GENERATOR ?= Ninja
+# Compiler caches match across clones of the project in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: all deps configure build run test bench demo clean format
 
