@@ -56,5 +56,5 @@ function(dorvane_add_test test_name)
     LABELS "${ARG_LABEL}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;DORVANE_ALIASES=${home}/aliases.conf;DORVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;DORVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;${ARG_ENVIRONMENT}"
     # A QtTest whose initTestCase skips has skipped as a whole.
-    SKIP_REGULAR_EXPRESSION "SKIP +: [A-Za-z0-9_]+::initTestCase\\(\\)")
+    SKIP_REGULAR_EXPRESSION "SKIP +: [A-Za-z0-9_:]+::initTestCase\\(\\)")
 endfunction()

@@ -1,10 +1,14 @@
 #include "command.h"
 
+#include "builtincommands.h"
+
 namespace dorvane::cli {
 
 const std::vector<Command> &commands()
 {
-    static const std::vector<Command> list = {};
+    static const std::vector<Command> list = {
+        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(), sqlCommand(),
+    };
     return list;
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dbaccess/databasekind.h"
+#include "engine/database.h"
+#include "engine/session.h"
+
+#include <memory>
+
+namespace dorvane::cli {
+
+// The engine as the commands see it: the alias catalog with every driver,
+// and databases opened by alias name or by the path of a directory or a
+// database file.
+class CliSession
+{
+public:
+    // Reads the alias catalog, creating it with the demo aliases on the
+    // first run, as the desktop program does.
+    CliSession();
+    ~CliSession();
+
+    Session &session() { return m_session; }
+
+    // A connected database: the alias of that name, or else the directory
+    // or database file at that path.  Throws dorvane::Error when it is
+    // neither, and DatabaseError with the driver's message when it cannot
+    // connect.
+    Database &open(const QString &aliasOrPath);
+
+private:
+    Session m_session;
+    std::unique_ptr<Database> m_byPath;
+};
+
+// How a path is opened: a directory of tables; a SQLite file (by its
+// header, whatever its name); a table file, as its directory; another
+// database file by its extension.  An empty driver name when the path is
+// none of these.
+ByPathConnection connectionForPath(const QString &path);
+
+} // namespace dorvane::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QIODevice;
+class QTextStream;
+
+namespace dorvane {
+class DataSet;
+}
+
+namespace dorvane::cli {
+
+// "csv" (the default) or "tsv"; throws dorvane::Error for anything else.
+bool isTsv(const QString &format);
+
+// Writes an open data set from its first record as delimited text: a line
+// of field names, then one line per record (see DelimitedWriter).
+void writeDataSet(DataSet &dataSet, QIODevice &device, bool tsv);
+// The same to standard output, after what the command's stream holds.
+void writeDataSet(DataSet &dataSet, QTextStream &out, bool tsv);
+
+} // namespace dorvane::cli

@@ -1,0 +1,42 @@
+#include "builtincommands.h"
+
+#include "cliargs.h"
+#include "clisession.h"
+#include "datasetoutput.h"
+#include "engine/table.h"
+
+namespace dorvane::cli {
+
+// The records of a table as CSV or TSV, in the order of an index (the
+// primary key by default), optionally filtered by an expression of the
+// engine's filter language.
+Command dumpCommand()
+{
+    Command c;
+    c.name = QStringLiteral("dump");
+    c.usage = QStringLiteral("ALIAS TABLE [--index NAME] [--filter TEXT] [--format csv|tsv]");
+    c.summary = QStringLiteral("write the records of a table as CSV (or TSV) to standard output");
+    c.run = [usage = QStringLiteral("dorvane-cli dump ") + c.usage](const QStringList &args,
+                                                                    QTextStream &out) {
+        const CliArgs a = CliArgs::parse(
+            args, usage, 2,
+            {QStringLiteral("--index"), QStringLiteral("--filter"), QStringLiteral("--format")});
+        const bool tsv = isTsv(a.value(QStringLiteral("--format")));
+        CliSession cli;
+        Table table;
+        table.setDatabase(&cli.open(a.positional[0]));
+        table.setTableName(a.positional[1]);
+        table.setReadOnly(true);
+        table.setIndexName(a.value(QStringLiteral("--index")));
+        if (a.values.contains(QStringLiteral("--filter"))) {
+            table.setFilterText(a.value(QStringLiteral("--filter")));
+            table.setFiltered(true);
+        }
+        table.open();
+        writeDataSet(table, out, tsv);
+        return 0;
+    };
+    return c;
+}
+
+} // namespace dorvane::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/connection.h"
+#include "engine/drivers/sql/sqlcatalog.h"
+
+#include <memory>
+
+namespace dorvane {
+
+class SqlLink;
+struct SqlLiveTarget;
+struct SqlSelectShape;
+
+// An open database of a Qt SQL driver.  Tables and query results opened
+// through it share its connection and keep it open while they live.
+class SqlConnection : public Connection
+{
+public:
+    explicit SqlConnection(std::shared_ptr<SqlLink> link);
+    ~SqlConnection() override;
+
+    QStringList tableNames(const TableListOptions &options) override;
+    bool tableExists(const QString &tableName) override;
+    FieldDefs tableFieldDefs(const QString &tableName) override;
+    IndexDefs tableIndexDefs(const QString &tableName) override;
+    std::unique_ptr<TableSource> openTable(const TableOpenOptions &options) override;
+    void createTable(const QString &tableName, const FieldDefs &fields,
+                     const IndexDefs &indexes) override;
+    void deleteTable(const QString &tableName) override;
+
+    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
+                                            bool live) override;
+    qint64 execute(const QString &sql, const QueryParams &params) override;
+
+    void startTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
+    // The program's quoting of a table or field name for this server.
+    QString quoteName(const QString &name) const;
+
+private:
+    SqlTableRef table(const QString &name) const;
+    SqlColumns typedColumns(const SqlSelectShape &shape) const;
+    SqlLiveTarget liveTarget(const SqlSelectShape &shape, QString &sql) const;
+    QString createTableSql(const QString &tableName, const FieldDefs &fields,
+                           const IndexDefs &indexes) const;
+
+    std::shared_ptr<SqlLink> m_link;
+};
+
+} // namespace dorvane

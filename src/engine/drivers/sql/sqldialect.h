@@ -1,0 +1,111 @@
+#pragma once
+
+#include "engine/drivers/sql/sqlcatalog.h"
+#include "engine/drivers/sql/sqlnames.h"
+
+#include <QSqlDriver>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace dorvane {
+
+class SqlLink;
+
+// What differs between the SQL servers behind Qt's drivers: the catalog
+// (tables, columns, indexes), how rows are limited and skipped, how NULLs
+// sort, how values are bound, and the column types of CREATE TABLE.  One
+// dialect per server family, chosen by what the server is, whichever Qt
+// driver (native or ODBC) reaches it.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    QString quote(const QString &name) const;
+    QString qualified(const QString &schema, const QString &name) const;
+
+    // Catalog.  Names are given and returned exactly as the catalog stores
+    // them; findTable also accepts a name in another case when no table
+    // matches exactly.
+    virtual QStringList tableNames(SqlLink &link, bool systemTables) = 0;
+    virtual std::optional<SqlTableRef> findTable(SqlLink &link, const QString &name) = 0;
+    virtual SqlColumns columns(SqlLink &link, const SqlTableRef &table) = 0;
+    // The primary index first.
+    virtual SqlIndexes indexes(SqlLink &link, const SqlTableRef &table) = 0;
+    // A hidden column that orders and identifies the rows of a table without
+    // a key (SQLite's rowid); empty where there is none.
+    virtual QString rowIdColumn(const SqlTableRef &table) const { return QString(); }
+
+    // Paging.  canPage is false where the server's syntax is not known: the
+    // driver then skips rows on the client.  The head goes right after
+    // SELECT, the tail at the end of the statement; limit < 0 is no limit.
+    virtual bool canPage() const { return true; }
+    virtual QString selectHead(qint64 limit, qint64 offset) const;
+    virtual QString selectTail(qint64 limit, qint64 offset) const;
+    // Whether reading an index backwards is as cheap as forwards, so the
+    // last rows come from a reversed order.
+    virtual bool cheapReverseOrder() const { return true; }
+    // Whether NULL sorts before every value in ascending order.
+    virtual bool nullsSortLow() const { return true; }
+    // Whether a result can stay open while other statements run on the
+    // same connection.
+    virtual bool concurrentCursors() const { return false; }
+
+    virtual bool supportsSavepoints() const { return true; }
+    // A statement whose value grows by the rows each statement changes,
+    // where the driver's own count cannot be trusted for every statement.
+    virtual QString changesCounter() const { return QString(); }
+    virtual bool supportsReturning() const { return false; }
+    // INSERT of a row that gives no column values.
+    virtual QString insertDefaultValues(const QString &table) const;
+
+    // What the Qt driver binds for a value of the engine (Currency, and the
+    // dates and times of servers without date types).
+    virtual QVariant toBindValue(const QVariant &value) const;
+
+    // The column type of CREATE TABLE for a field; autoIncKey is set for an
+    // AutoInc field that is the whole primary key.
+    virtual QString columnType(const FieldDef &field, bool autoIncKey) const;
+    // CREATE INDEX for quoted names.
+    virtual QString createIndex(const QString &name, const QString &table,
+                                const QStringList &columns, bool unique, bool descending) const;
+    // Whether that type of an AutoInc key declares the primary key itself.
+    virtual bool autoIncTypeIsKey() const { return false; }
+
+    // Field definitions of a query's columns from what the Qt driver says
+    // about them.
+    virtual FieldDef fieldDefOf(const QSqlField &field) const;
+    // Whether a query's text column is fixed-length and padded with blanks.
+    virtual bool isPadded(const QSqlField &field) const { return false; }
+
+protected:
+    explicit SqlDialect(QChar openQuote = u'"', QChar closeQuote = u'"',
+                        SqlNames::Fold fold = SqlNames::Fold::Upper)
+        : m_open(openQuote), m_close(closeQuote), m_fold(fold)
+    {}
+
+    // The field type of a column from its type name, for servers whose
+    // catalog gives names (SQLite, MySQL).
+    static FieldDef fieldDefFromTypeName(const QString &name, const QString &typeName,
+                                         bool required);
+
+private:
+    QChar m_open;
+    QChar m_close;
+    SqlNames::Fold m_fold;
+};
+
+std::unique_ptr<SqlDialect> makeSqliteDialect();
+std::unique_ptr<SqlDialect> makePostgresDialect();
+std::unique_ptr<SqlDialect> makeFirebirdDialect();
+std::unique_ptr<SqlDialect> makeMySqlDialect();
+// Catalogs through Qt's own calls and rows skipped on the client: any
+// server reached through ODBC that the driver does not know.
+std::unique_ptr<SqlDialect> makeGenericDialect(QSqlDatabase &db);
+
+// The dialect for an open connection, by the server its Qt driver reports.
+std::unique_ptr<SqlDialect> dialectFor(QSqlDatabase &db);
+
+} // namespace dorvane

@@ -1,0 +1,167 @@
+#include "engine/drivers/sql/sqllink.h"
+
+#include "engine/drivers/sql/sqldialect.h"
+#include "engine/drivers/sql/sqlitedirect.h"
+
+#include <QSqlError>
+#include <algorithm>
+
+namespace dorvane {
+
+namespace {
+const QString kSavepoint = QStringLiteral("dorvane_write");
+}
+
+SqlLink::SqlLink(QString connectionName, std::unique_ptr<SqlDialect> dialect)
+    : m_name(std::move(connectionName)), m_db(QSqlDatabase::database(m_name, false)),
+      m_dialect(std::move(dialect)), m_sqlite(SqliteDirect::attach(m_db))
+{}
+
+SqlLink::~SqlLink()
+{
+    m_sqlite.reset();
+    if (m_inTransaction)
+        m_db.rollback();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+DatabaseError SqlLink::error(const QSqlError &error)
+{
+    // The server's own words; the driver's text only when the server said
+    // nothing (a lost connection, a driver limitation).
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown database error");
+    return DatabaseError(text);
+}
+
+QSqlQuery SqlLink::run(const QString &sql, const QVariantList &values)
+{
+    // Servers that run one statement at a time on a connection.
+    if (!m_dialect->concurrentCursors())
+        releaseCursors();
+    if (!m_inTransaction)
+        m_failed.reset();
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else if (query.prepare(sql)) {
+        for (const QVariant &v : values)
+            query.addBindValue(m_dialect->toBindValue(v));
+        ok = query.exec();
+    }
+    if (!ok) {
+        DatabaseError failure = error(query.lastError());
+        if (m_inTransaction)
+            m_failed.emplace(std::move(query));
+        throw failure;
+    }
+    return query;
+}
+
+QVariant SqlLink::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = run(sql, values);
+    if (!query.next())
+        return QVariant();
+    return query.value(0);
+}
+
+qint64 SqlLink::execute(const QString &sql, const QVariantList &values)
+{
+    return run(sql, values).numRowsAffected();
+}
+
+void SqlLink::begin()
+{
+    if (m_inTransaction)
+        throw DatabaseError(QStringLiteral("A transaction is already active"));
+    if (!m_db.transaction())
+        throw error(m_db.lastError());
+    m_inTransaction = true;
+}
+
+void SqlLink::commit()
+{
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("No transaction is active"));
+    releaseCursors();
+    if (!m_db.commit())
+        throw error(m_db.lastError());
+    m_inTransaction = false;
+    m_failed.reset();
+}
+
+void SqlLink::rollback()
+{
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("No transaction is active"));
+    releaseCursors();
+    m_inTransaction = false;
+    const bool ok = m_db.rollback();
+    m_failed.reset();
+    if (!ok)
+        throw error(m_db.lastError());
+}
+
+void SqlLink::addCursorHolder(SqlCursorHolder *holder)
+{
+    m_holders.push_back(holder);
+}
+
+void SqlLink::removeCursorHolder(SqlCursorHolder *holder)
+{
+    m_holders.erase(std::remove(m_holders.begin(), m_holders.end(), holder), m_holders.end());
+}
+
+void SqlLink::releaseCursors()
+{
+    for (SqlCursorHolder *holder : m_holders)
+        holder->releaseCursor();
+}
+
+SqlLink::Scope::Scope(SqlLink &link) : m_link(link)
+{
+    if (!link.m_inTransaction) {
+        link.begin();
+        m_ownTransaction = true;
+    } else if (link.dialect().supportsSavepoints()) {
+        link.run(QStringLiteral("SAVEPOINT ") + kSavepoint);
+        m_savepoint = true;
+    }
+}
+
+void SqlLink::Scope::done()
+{
+    if (m_ownTransaction)
+        m_link.commit();
+    else if (m_savepoint)
+        m_link.run(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+    m_done = true;
+}
+
+SqlLink::Scope::~Scope()
+{
+    if (m_done)
+        return;
+    // Undoing must not throw over the error that brought us here.
+    try {
+        if (m_ownTransaction) {
+            m_link.rollback();
+        } else if (m_savepoint) {
+            m_link.run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+            m_link.m_failed.reset();
+            m_link.run(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+        }
+    } catch (const Error &) {
+    }
+}
+
+} // namespace dorvane

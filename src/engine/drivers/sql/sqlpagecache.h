@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/record.h"
+
+#include <QVariantList>
+#include <functional>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace dorvane {
+
+// Paging of tables and query results: a jump reads kPageRows rows; reading
+// on doubles the next page up to kMaxChunkRows; at most kCacheRows rows stay
+// cached per source.
+constexpr qint64 kPageRows = 128;
+constexpr qint64 kMaxChunkRows = 4096;
+constexpr qint64 kCacheRows = 16384;
+
+// Rows start .. start + rows - 1 of a result, read in one statement, with
+// the order keys of its first and last row so that the rows next to it can
+// be read by key range.
+struct SqlPage
+{
+    qint64 start = 0;
+    int rows = 0;
+    int width = 0;                // values per row
+    std::vector<QVariant> values; // rows x width, field values
+    std::vector<RowId> ids;       // one per row
+    QVariantList firstKey;
+    QVariantList lastKey;
+    quint64 lastUse = 0;
+
+    qint64 end() const { return start + rows; }
+    // Copies the values and the id of a row the page holds into out.
+    void copyRow(qint64 position, Record &out) const
+    {
+        const size_t i = size_t(position - start);
+        const QVariant *row = values.data() + i * size_t(width);
+        for (int f = 0; f < width; ++f)
+            out[f] = row[f];
+        out.rowId = ids[i];
+    }
+};
+
+// The pages of a result held in memory, at most maxRows rows in all; the
+// page used longest ago goes first.  Pages never overlap.
+class SqlPageCache
+{
+public:
+    explicit SqlPageCache(qint64 maxRows) : m_maxRows(maxRows) {}
+
+    const SqlPage *find(qint64 position);
+    // The free run of positions around one that no page holds:
+    // [gapStart, gapEnd).  gapEnd is the largest qint64 when no page follows.
+    qint64 gapStart(qint64 position) const;
+    qint64 gapEnd(qint64 position) const;
+    const SqlPage *insert(SqlPage page);
+    void clear();
+    bool isEmpty() const { return m_pages.empty(); }
+    qint64 rowCount() const { return m_rows; }
+    // The position of the first cached row with this id, or -1.
+    qint64 positionOf(const RowId &id) const;
+
+private:
+    std::map<qint64, SqlPage> m_pages; // by start
+    qint64 m_maxRows;
+    qint64 m_rows = 0;
+    quint64 m_clock = 0;
+    const SqlPage *m_last = nullptr;
+};
+
+} // namespace dorvane

@@ -1,0 +1,180 @@
+#include "engine/drivers/sql/sqlrowwriter.h"
+
+#include "engine/drivers/sql/sqldialect.h"
+#include "engine/drivers/sql/sqllink.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace dorvane {
+
+namespace {
+DatabaseError recordNotFound()
+{
+    return DatabaseError(QStringLiteral("Record not found"));
+}
+} // namespace
+
+SqlRowWriter::SqlRowWriter(std::shared_ptr<SqlLink> link, SqlTableRef table, SqlColumns columns,
+                           QList<int> fieldColumns, QList<int> keyColumns)
+    : m_link(std::move(link)), m_table(std::move(table)), m_columns(std::move(columns)),
+      m_fieldColumns(std::move(fieldColumns)), m_keyColumns(std::move(keyColumns))
+{}
+
+int SqlRowWriter::slotOfColumn(int column) const
+{
+    return int(m_fieldColumns.indexOf(column));
+}
+
+QString SqlRowWriter::keyList() const
+{
+    QStringList names;
+    for (int c : m_keyColumns)
+        names.append(m_columns[c].quotedName);
+    return names.join(QStringLiteral(", "));
+}
+
+QString SqlRowWriter::keyCondition(const RowId &id, QVariantList &binds) const
+{
+    const QVariantList values = m_keyColumns.size() == 1 ? QVariantList{id} : id.toList();
+    if (values.size() != m_keyColumns.size())
+        throw recordNotFound();
+    QStringList parts;
+    for (int i = 0; i < m_keyColumns.size(); ++i) {
+        const QString &name = m_columns[m_keyColumns[i]].quotedName;
+        if (values[i].isNull()) {
+            parts.append(name + QStringLiteral(" IS NULL"));
+        } else {
+            parts.append(name + QStringLiteral(" = ?"));
+            binds.append(values[i]);
+        }
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// The key of a row from the values written, as they were bound: what the
+// server stores and returns for them.
+RowId SqlRowWriter::keyFromValues(const Record &values) const
+{
+    QVariantList key;
+    for (int c : m_keyColumns) {
+        const int slot = slotOfColumn(c);
+        if (slot < 0 || values.isNull(slot))
+            return RowId();
+        key.append(m_link->dialect().toBindValue(values.at(slot)));
+    }
+    return rowIdOf(key);
+}
+
+RowId SqlRowWriter::rowIdOf(const QVariantList &key) const
+{
+    return key.size() == 1 ? key.front() : RowId(key);
+}
+
+RowId SqlRowWriter::insertRow(const Record &values) const
+{
+    SqlDialect &dialect = m_link->dialect();
+    QStringList names;
+    QStringList marks;
+    QVariantList binds;
+    for (int slot = 0; slot < m_fieldColumns.size(); ++slot) {
+        const int c = m_fieldColumns[slot];
+        // A null leaves the column to the server: its default, its next
+        // number, or NULL.
+        if (c < 0 || slot >= values.size() || values.isNull(slot))
+            continue;
+        names.append(m_columns[c].quotedName);
+        marks.append(m_columns[c].placeholder());
+        binds.append(values.at(slot));
+    }
+    QString sql = names.isEmpty() ? dialect.insertDefaultValues(m_table.sql)
+                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(m_table.sql, names.join(QStringLiteral(", ")),
+                                             marks.join(QStringLiteral(", ")));
+    const bool returning = dialect.supportsReturning();
+    if (returning)
+        sql += QStringLiteral(" RETURNING ") + keyList();
+    return m_link->atomically([&] {
+        QSqlQuery q = m_link->run(sql, binds);
+        if (returning) {
+            if (!q.next())
+                throw DatabaseError(QStringLiteral("The server did not return the new record"));
+            QVariantList key;
+            for (int i = 0; i < m_keyColumns.size(); ++i)
+                key.append(q.value(i));
+            return rowIdOf(key);
+        }
+        RowId key = keyFromValues(values);
+        if (key.isValid())
+            return key;
+        // The server numbered the row itself.
+        const QVariant last = q.lastInsertId();
+        if (m_keyColumns.size() == 1 && last.isValid())
+            return RowId(last);
+        throw DatabaseError(QStringLiteral("The server did not return the new record"));
+    });
+}
+
+RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
+                              const Record &newValues) const
+{
+    QStringList sets;
+    QVariantList binds;
+    bool keyChanged = false;
+    for (int slot = 0; slot < m_fieldColumns.size(); ++slot) {
+        const int c = m_fieldColumns[slot];
+        if (c < 0 || slot >= newValues.size())
+            continue;
+        const QVariant &now = newValues.at(slot);
+        const QVariant was = slot < oldValues.size() ? oldValues.at(slot) : QVariant();
+        if (now.isValid() == was.isValid() && (!now.isValid() || now == was))
+            continue;
+        sets.append(m_columns[c].quotedName + QStringLiteral(" = ") + m_columns[c].placeholder());
+        binds.append(now);
+        keyChanged = keyChanged || m_keyColumns.contains(c);
+    }
+    if (sets.isEmpty())
+        return id;
+    QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(m_table.sql, sets.join(QStringLiteral(", ")));
+    sql += keyCondition(id, binds);
+    const bool returning = m_link->dialect().supportsReturning();
+    if (returning)
+        sql += QStringLiteral(" RETURNING ") + keyList();
+    return m_link->atomically([&] {
+        QSqlQuery q = m_link->run(sql, binds);
+        if (returning) {
+            // Firebird answers an UPDATE that found no row with a row of
+            // NULLs; a key is never all NULL.
+            QVariantList key;
+            bool found = q.next();
+            for (int i = 0; found && i < m_keyColumns.size(); ++i)
+                key.append(q.value(i));
+            if (!found ||
+                std::all_of(key.begin(), key.end(), [](const QVariant &v) { return v.isNull(); }))
+                throw recordNotFound();
+            return rowIdOf(key);
+        }
+        if (q.numRowsAffected() == 0)
+            throw recordNotFound();
+        return keyChanged ? keyFromValues(newValues) : id;
+    });
+}
+
+void SqlRowWriter::deleteRow(const RowId &id) const
+{
+    QVariantList binds;
+    const QString sql =
+        QStringLiteral("DELETE FROM %1 WHERE ").arg(m_table.sql) + keyCondition(id, binds);
+    m_link->atomically([&] {
+        if (m_link->execute(sql, binds) == 0)
+            throw recordNotFound();
+    });
+}
+
+void SqlRowWriter::deleteAll() const
+{
+    m_link->atomically([&] { m_link->execute(QStringLiteral("DELETE FROM ") + m_table.sql); });
+}
+
+} // namespace dorvane

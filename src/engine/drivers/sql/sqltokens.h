@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/connection.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+namespace dorvane {
+
+// A lexical token of an SQL statement.  Quoted text, quoted identifiers
+// ("..", `..`, [..]), PostgreSQL dollar quotes and comments are single
+// tokens (comments are dropped), so that what looks like a parameter or a
+// keyword inside them is left alone.
+struct SqlToken
+{
+    enum Kind {
+        Word,       // a bare identifier or keyword
+        QuotedName, // text is the name without its quotation marks
+        String,     // a quoted literal
+        Number,
+        Param,      // :NAME, text is NAME
+        Positional, // ?
+        Symbol,     // punctuation and operators ("::" is one symbol)
+    };
+    Kind kind = Symbol;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString text;
+    int depth = 0; // parentheses open before the token
+
+    bool isWord(const char *upperWord) const
+    {
+        return kind == Word && text.compare(QLatin1String(upperWord), Qt::CaseInsensitive) == 0;
+    }
+    bool isSymbol(const char *symbol) const
+    {
+        return kind == Symbol && text == QLatin1String(symbol);
+    }
+};
+
+QList<SqlToken> tokenizeSql(QStringView sql);
+
+// The statement without trailing semicolons and blanks.
+QString trimSqlStatement(const QString &sql);
+
+// Whether the statement returns rows that a SELECT can wrap (SELECT, WITH,
+// VALUES), so that it can be counted and paged on the server.
+bool isRowQuery(const QString &sql);
+
+// Whether the statement writes rows (INSERT, UPDATE, DELETE, MERGE...), so
+// that the driver's count of changed rows means something.
+bool isChangeStatement(const QString &sql);
+
+// The statement with every :NAME and ? placeholder turned into ?, and the
+// values to bind in that order: :NAME takes the parameter of that name
+// (compared without regard to case), ? the unnamed parameters in turn.
+// Throws DatabaseError when a placeholder has no value.
+struct SqlBoundText
+{
+    QString text;
+    QVariantList values;
+};
+SqlBoundText bindSqlParams(const QString &sql, const QueryParams &params);
+
+} // namespace dorvane

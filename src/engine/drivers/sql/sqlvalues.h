@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/fieldtype.h"
+
+#include <QVariant>
+
+namespace dorvane {
+
+// Turns a value as the SQL driver returns it into the value a field of the
+// type holds (see valueMetaType), written into slot in place.  Servers that
+// type loosely (SQLite) can hand back text for a date or a number in a text
+// column; what does not convert reads as null rather than as a value of the
+// wrong type.  padded drops the trailing blanks of fixed-length text.
+void readSqlValue(const QVariant &raw, FieldType type, bool padded, QVariant &slot);
+
+// Dates and times as SQLite stores them: ISO text that sorts as it should.
+QString sqliteDateText(const QDate &date);
+QString sqliteTimeText(const QTime &time);
+QString sqliteDateTimeText(const QDateTime &dateTime);
+
+} // namespace dorvane

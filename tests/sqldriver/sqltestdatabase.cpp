@@ -1,0 +1,251 @@
+#include "sqldriver/sqltestdatabase.h"
+
+#include "engine/driverregistry.h"
+#include "engine/drivers/sql/sqldriver.h"
+
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace dorvane::sqltest {
+
+bool serverRequired()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
+namespace {
+
+QString uniqueSuffix()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+QString pgHost()
+{
+    return qEnvironmentVariable("DORVANE_PG_HOST");
+}
+
+} // namespace
+
+TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
+{
+    if (!m_dir.isValid()) {
+        m_unavailable = QStringLiteral("no temporary folder");
+        return;
+    }
+    switch (backend) {
+    case Backend::Sqlite:
+    case Backend::OdbcSqlite: {
+        m_file = m_dir.filePath(QStringLiteral("test.sqlite"));
+        // The driver opens existing files only; an empty database is made
+        // the way any other program would.
+        const QString name = QStringLiteral("sqltest-create-") + uniqueSuffix();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_file);
+            // Write-ahead logging (kept in the file) spares the tests a
+            // journal file per commit.
+            if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+                m_unavailable = db.lastError().text();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (backend == Backend::OdbcSqlite && !QSqlDatabase::isDriverAvailable(u"QODBC"_qs))
+            m_unavailable = QStringLiteral("the Qt ODBC plugin is not installed");
+        break;
+    }
+    case Backend::Postgres:
+    case Backend::OdbcPostgres:
+        makePostgres();
+        break;
+    case Backend::Firebird:
+        makeFirebird();
+        break;
+    }
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (m_adminConnection.isEmpty())
+        return;
+    {
+        QSqlDatabase admin = QSqlDatabase::database(m_adminConnection, false);
+        QSqlQuery(admin).exec(
+            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(m_adminConnection);
+}
+
+void TestDatabase::makePostgres()
+{
+    if (pgHost().isEmpty()) {
+        m_unavailable =
+            QStringLiteral("DORVANE_PG_HOST is not set (run scripts/test-servers.sh start)");
+        return;
+    }
+    m_adminConnection = QStringLiteral("sqltest-admin-") + uniqueSuffix();
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_adminConnection);
+    admin.setHostName(pgHost());
+    admin.setPort(qEnvironmentVariableIntValue("DORVANE_PG_PORT"));
+    admin.setUserName(qEnvironmentVariable("DORVANE_PG_USER"));
+    admin.setDatabaseName(qEnvironmentVariable("DORVANE_PG_DB"));
+    if (!admin.open()) {
+        m_unavailable = QStringLiteral("PostgreSQL: ") + admin.lastError().text();
+        return;
+    }
+    m_pgDatabase = QStringLiteral("dorvane_t_") + uniqueSuffix().toLower();
+    QSqlQuery create(admin);
+    if (!create.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)))
+        m_unavailable = QStringLiteral("PostgreSQL: ") + create.lastError().text();
+    if (m_backend == Backend::OdbcPostgres && !QSqlDatabase::isDriverAvailable(u"QODBC"_qs))
+        m_unavailable = QStringLiteral("the Qt ODBC plugin is not installed");
+}
+
+void TestDatabase::makeFirebird()
+{
+    if (!QSqlDatabase::isDriverAvailable(u"QIBASE"_qs)) {
+        m_unavailable = QStringLiteral("the Qt Firebird plugin (QIBASE) is not installed");
+        return;
+    }
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty()) {
+        m_unavailable = QStringLiteral("isql-fb (Firebird utilities) is not installed");
+        return;
+    }
+    // The embedded engine creates the file; no server is involved.
+    m_file = m_dir.filePath(QStringLiteral("test.fdb"));
+    QString path = m_file;
+    path.replace(u'\'', QStringLiteral("''"));
+    QProcess p;
+    p.start(isql, {QStringLiteral("-q")});
+    p.write(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n")
+                .arg(path)
+                .toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0 || !QFile::exists(m_file)) {
+        m_unavailable = QStringLiteral("isql-fb could not create a database: ") +
+                        QString::fromLocal8Bit(p.readAllStandardError());
+        return;
+    }
+    // A throwaway database need not wait for the disk at every commit.
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (!gfix.isEmpty())
+        QProcess::execute(gfix, {QStringLiteral("-write"), QStringLiteral("async"),
+                                 QStringLiteral("-user"), QStringLiteral("SYSDBA"), m_file});
+}
+
+QString TestDatabase::driverName() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return QStringLiteral("SQLITE");
+    case Backend::Postgres:
+        return QStringLiteral("POSTGRESQL");
+    case Backend::Firebird:
+        return QStringLiteral("INTRBASE");
+    case Backend::OdbcSqlite:
+    case Backend::OdbcPostgres:
+        return QStringLiteral("ODBC");
+    }
+    return QString();
+}
+
+ConnectParams TestDatabase::params() const
+{
+    ConnectParams p;
+    p.driverName = driverName();
+    switch (m_backend) {
+    case Backend::Sqlite:
+        p.params = {QStringLiteral("DATABASE NAME=") + m_file};
+        break;
+    case Backend::Postgres:
+        p.params = {QStringLiteral("SERVER NAME=%1:%2")
+                        .arg(pgHost())
+                        .arg(qEnvironmentVariableIntValue("DORVANE_PG_PORT")),
+                    QStringLiteral("DATABASE NAME=") + m_pgDatabase,
+                    QStringLiteral("USER NAME=") + qEnvironmentVariable("DORVANE_PG_USER")};
+        break;
+    case Backend::Firebird:
+        p.params = {QStringLiteral("SERVER NAME=") + m_file, QStringLiteral("USER NAME=SYSDBA")};
+        break;
+    case Backend::OdbcSqlite:
+        p.params = {QStringLiteral("DATABASE NAME=DRIVER={SQLite3};DATABASE=%1;").arg(m_file)};
+        break;
+    case Backend::OdbcPostgres:
+        p.params = {QStringLiteral("DATABASE NAME=DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;"
+                                   "DATABASE=%3;UID=%4;")
+                        .arg(pgHost())
+                        .arg(qEnvironmentVariableIntValue("DORVANE_PG_PORT"))
+                        .arg(m_pgDatabase, qEnvironmentVariable("DORVANE_PG_USER"))};
+        break;
+    }
+    return p;
+}
+
+ConnectParams TestDatabase::brokenParams() const
+{
+    ConnectParams p = params();
+    QString &first = p.params.first();
+    switch (m_backend) {
+    case Backend::Sqlite:
+        first = QStringLiteral("DATABASE NAME=") + m_dir.filePath(QStringLiteral("missing.sqlite"));
+        break;
+    case Backend::Firebird:
+        first = QStringLiteral("SERVER NAME=") + m_dir.filePath(QStringLiteral("missing.fdb"));
+        break;
+    case Backend::Postgres:
+        p.params[1] = QStringLiteral("DATABASE NAME=no_such_database");
+        break;
+    case Backend::OdbcSqlite:
+    case Backend::OdbcPostgres:
+        first = QStringLiteral("DATABASE NAME=DRIVER={No Such Driver};DATABASE=x;");
+        break;
+    }
+    return p;
+}
+
+std::unique_ptr<Connection> TestDatabase::connect() const
+{
+    return connectWith(params());
+}
+
+std::unique_ptr<Connection> TestDatabase::connectWith(const ConnectParams &params)
+{
+    DriverRegistry registry;
+    addSqlDrivers(registry);
+    return registry.find(params.driverName)->connect(params);
+}
+
+QSqlDatabase TestDatabase::qtConnection(const QString &connectionName) const
+{
+    QSqlDatabase db;
+    switch (m_backend) {
+    case Backend::Sqlite:
+    case Backend::OdbcSqlite:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(m_file);
+        break;
+    case Backend::Postgres:
+    case Backend::OdbcPostgres:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setHostName(pgHost());
+        db.setPort(qEnvironmentVariableIntValue("DORVANE_PG_PORT"));
+        db.setUserName(qEnvironmentVariable("DORVANE_PG_USER"));
+        db.setDatabaseName(m_pgDatabase);
+        break;
+    case Backend::Firebird:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+        db.setDatabaseName(m_file);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        break;
+    }
+    db.open();
+    return db;
+}
+
+} // namespace dorvane::sqltest
