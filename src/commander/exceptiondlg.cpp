@@ -56,10 +56,10 @@ QString TTExceptionForm::message() const
 
 TMyExceptionDlg::TMyExceptionDlg(QObject *owner) : QObject(owner)
 {
-    FontSpec spec;
-    spec.name = QStringLiteral("Harnwick 2");
-    spec.setSize(9);
-    Font = spec.toQFont();
+    FontSpec font;
+    font.name = QStringLiteral("Harnwick 2");
+    font.setSize(9);
+    Font = font.toQFont();
 }
 
 void TMyExceptionDlg::showException(const QString &message, QWidget *parent)

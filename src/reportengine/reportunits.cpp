@@ -5,11 +5,11 @@
 
 namespace dorvane {
 
-QFont reportFont(const FontSpec &spec, double dpi)
+QFont reportFont(const FontSpec &font, double dpi)
 {
-    QFont f = spec.toQFont();
+    QFont f = font.toQFont();
     const double points =
-        spec.size() != 0 ? std::abs(spec.size()) : std::abs(spec.height()) * 72.0 / 96.0;
+        font.size() != 0 ? std::abs(font.size()) : std::abs(font.height()) * 72.0 / 96.0;
     f.setPixelSize(std::max(1, int(roundHalfEven(points * dpi / 72.0))));
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;

@@ -53,6 +53,6 @@ struct PaintOptions
 // The Qt font of a report font at a resolution: the point size becomes a
 // pixel size there, and hinting is off so that text measures the same
 // whatever device it is drawn on.
-QFont reportFont(const FontSpec &spec, double dpi);
+QFont reportFont(const FontSpec &font, double dpi);
 
 } // namespace dorvane

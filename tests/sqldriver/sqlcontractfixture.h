@@ -17,10 +17,10 @@ namespace dorvane::sqltest {
 // Tables of a test database reached the way a window reaches them: a
 // session with the SQL drivers and a database on the driver name and
 // parameters.
-class SqlContractFixture : public ContractFixture
+class SqlContractFixture : public DatabaseFixture
 {
 public:
-    explicit SqlContractFixture(TestDatabase &db) : m_database(&m_session)
+    explicit SqlContractFixture(TestDatabase &db)
     {
         addSqlDrivers(m_session.drivers());
         m_database.setDriverName(db.driverName());
@@ -28,45 +28,6 @@ public:
         m_database.setLoginPrompt(false);
         m_database.connect();
     }
-
-    std::unique_ptr<DataSet> makeTable(const QString &name, const FieldDefs &fields,
-                                       const QString &keyFields,
-                                       const QList<QVariantList> &rows) override
-    {
-        Connection *connection = m_database.connection();
-        if (connection->tableExists(name))
-            connection->deleteTable(name);
-        auto table = std::make_unique<Table>();
-        table->setDatabase(&m_database);
-        table->setTableName(name);
-        table->setFieldDefs(fields);
-        if (!keyFields.isEmpty())
-            table->setIndexDefs(
-                {IndexDef{QString(), keyFields, true, true, false, false, QString()}});
-        table->createTable();
-        table->open();
-        for (const QVariantList &row : rows)
-            table->appendRecord(row);
-        table->first();
-        return table;
-    }
-
-    std::unique_ptr<DataSet> reopen(const QString &name) override { return open(name, false); }
-    std::unique_ptr<DataSet> openReadOnly(const QString &name) override { return open(name, true); }
-
-private:
-    std::unique_ptr<DataSet> open(const QString &name, bool readOnly)
-    {
-        auto table = std::make_unique<Table>();
-        table->setDatabase(&m_database);
-        table->setTableName(name);
-        table->setReadOnly(readOnly);
-        table->open();
-        return table;
-    }
-
-    Session m_session;
-    Database m_database;
 };
 
 } // namespace dorvane::sqltest

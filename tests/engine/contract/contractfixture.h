@@ -1,7 +1,11 @@
 #pragma once
 
+#include "engine/connection.h"
+#include "engine/database.h"
 #include "engine/dataset.h"
 #include "engine/fielddef.h"
+#include "engine/session.h"
+#include "engine/table.h"
 
 #include <QList>
 #include <QVariantList>
@@ -30,6 +34,53 @@ public:
     // A data set over the same table that cannot be written (a read-only
     // table or a read-only query result), opened in key order.
     virtual std::unique_ptr<DataSet> openReadOnly(const QString &name) = 0;
+};
+
+// A fixture whose tables live in one database of a session: tables are
+// created through the engine's Table, replacing one of the same name.
+class DatabaseFixture : public ContractFixture
+{
+public:
+    DatabaseFixture() : m_database(&m_session) {}
+
+    std::unique_ptr<DataSet> makeTable(const QString &name, const FieldDefs &fields,
+                                       const QString &keyFields,
+                                       const QList<QVariantList> &rows) override
+    {
+        Connection *connection = m_database.connection();
+        if (connection && connection->tableExists(name))
+            connection->deleteTable(name);
+        auto table = std::make_unique<Table>();
+        table->setDatabase(&m_database);
+        table->setTableName(name);
+        table->setFieldDefs(fields);
+        if (!keyFields.isEmpty())
+            table->setIndexDefs(
+                {IndexDef{QString(), keyFields, true, true, false, false, QString()}});
+        table->createTable();
+        table->open();
+        for (const QVariantList &row : rows)
+            table->appendRecord(row);
+        table->first();
+        return table;
+    }
+
+    std::unique_ptr<DataSet> reopen(const QString &name) override { return open(name, false); }
+    std::unique_ptr<DataSet> openReadOnly(const QString &name) override { return open(name, true); }
+
+protected:
+    std::unique_ptr<DataSet> open(const QString &name, bool readOnly)
+    {
+        auto table = std::make_unique<Table>();
+        table->setDatabase(&m_database);
+        table->setTableName(name);
+        table->setReadOnly(readOnly);
+        table->open();
+        return table;
+    }
+
+    Session m_session;
+    Database m_database;
 };
 
 } // namespace dorvane
