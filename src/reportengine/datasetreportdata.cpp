@@ -54,7 +54,11 @@ QVariant DataSetReportData::fieldValue(int index) const
 
 QString DataSetReportData::fieldDisplayText(int index) const
 {
-    return m_dataSet.field(index)->text();
+    // A grid shows "(MEMO)" for a memo; a report prints the text itself.
+    const Field *field = m_dataSet.field(index);
+    if (isMemoType(field->dataType()))
+        return field->asString();
+    return field->text();
 }
 
 } // namespace dorvane

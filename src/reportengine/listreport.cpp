@@ -89,16 +89,37 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         for (qsizetype k = 0; k < fields.size(); ++k)
             want[k] = std::max(want[k], fm.horizontalAdvance(data.fieldDisplayText(fields[k])));
     }
-    double total = 0;
-    for (double &w : want) {
-        w = std::clamp(w, 20.0, 400.0);
-        total += w;
-    }
+    // Every column gets what it needs when the page is wide enough; when it
+    // is not, only the widest columns give way, down to a common width, so
+    // that numbers and short codes are never cut.
+    constexpr double kMmPerPx = 25.4 / 96;
     const double usable = r.usableWidth();
-    QVector<double> left(fields.size()), width(fields.size());
+    for (double &w : want)
+        w = std::clamp(w * kMmPerPx + kCellGap + 0.5, 8.0, usable);
+    double total = 0;
+    for (double w : want)
+        total += w;
+    QVector<double> width = want;
+    if (total > usable) {
+        QVector<double> sorted = want;
+        std::sort(sorted.begin(), sorted.end());
+        // The largest cap with sum(min(want, cap)) <= usable.
+        double below = 0;
+        double cap = usable / sorted.size();
+        for (qsizetype i = 0; i < sorted.size(); ++i) {
+            const double c = (usable - below) / double(sorted.size() - i);
+            if (sorted[i] >= c) {
+                cap = c;
+                break;
+            }
+            below += sorted[i];
+        }
+        for (double &w : width)
+            w = std::min(w, cap);
+    }
+    QVector<double> left(fields.size());
     double x = 0;
     for (qsizetype k = 0; k < fields.size(); ++k) {
-        width[k] = total > 0 ? usable * want[k] / total : usable / fields.size();
         left[k] = x;
         x += width[k];
     }
@@ -131,9 +152,10 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         h->setBounds(left[k], 0.5, width[k] - kCellGap, kRowHeight);
     }
 
+    ReportBand *groupHeader = nullptr;
     ReportBand *groupFooter = nullptr;
     if (groupIndex >= 0) {
-        ReportBand *group = r.createBand(BandType::GroupHeader);
+        ReportBand *group = groupHeader = r.createBand(BandType::GroupHeader);
         group->expression = quoted(options.groupField);
         group->setHeight(kRowHeight + 2);
         group->color = 0xEEEEEE;
@@ -161,10 +183,21 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         const FieldType type = data.fieldType(fields[k]);
         t->alignment = rightAligned(type) ? Qt::AlignRight : Qt::AlignLeft;
         t->mask = numberMask(type);
+        // One line per record: the lines of a memo are joined.
+        if (isMemoType(type)) {
+            t->onPrint = [](ReportLabel &, QString &text) {
+                text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                text.replace(u'\n', u' ').replace(u'\r', u' ');
+            };
+        }
         t->setBounds(left[k], 0, width[k] - kCellGap, kRowHeight);
     }
-    if (groupFooter)
+    if (groupFooter) {
+        // A group's heading never stands alone at the foot of a page, and
+        // its last record goes with its sums.
+        groupHeader->setLinkBand(detail);
         detail->setLinkBand(groupFooter);
+    }
 
     ReportBand *summary = r.createBand(BandType::Summary);
     summary->setHeight(kRowHeight + 5);

@@ -4,11 +4,13 @@
 
 namespace dorvane::cli {
 
-// The commands that browse databases, one file each.
+// The commands, one file each.
 Command aliasesCommand();
 Command tablesCommand();
 Command fieldsCommand();
 Command dumpCommand();
 Command sqlCommand();
+Command printCommand();
+Command demoCommand();
 
 } // namespace dorvane::cli

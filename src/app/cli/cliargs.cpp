@@ -21,9 +21,9 @@ CliArgs CliArgs::parse(const QStringList &args, const QString &usage, int positi
             parsed.switches.insert(name);
         } else if (valueOptions.contains(name)) {
             if (eq >= 0)
-                parsed.values.insert(name, arg.mid(eq + 1));
+                parsed.values[name].append(arg.mid(eq + 1));
             else if (i + 1 < args.size())
-                parsed.values.insert(name, args[++i]);
+                parsed.values[name].append(args[++i]);
             else
                 throw usageError;
         } else {
