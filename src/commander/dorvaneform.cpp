@@ -1,13 +1,29 @@
 #include "commander/dorvaneform.h"
 
+#include "commander/commanderpane.h"
+#include "commander/dorvanestate.h"
 #include "commander/exceptiondlg.h"
+#include "commander/logindialog.h"
 #include "commander/helpwindow.h"
 #include "commander/windowhelpers.h"
 #include "widgets/windowkeys.h"
 #include "common/errors.h"
 #include "common/program.h"
+#include "common/registrystore.h"
+#include "controls/dblookupgrid.h"
+#include "controls/mynavigator.h"
+#include "controls/myrecordcount.h"
+#include "dbaccess/databasekind.h"
+#include "engine/aliascatalog.h"
+#include "engine/drivers/sql/sqldriver.h"
+#include "engine/drivers/standard/standardformats.h"
+#include "engine/session.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QToolTip>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -70,11 +86,18 @@ QLabel *captionPanel(QWidget *parent, const QString &name, const QString &text)
 
 } // namespace
 
-TDorvaneForm::TDorvaneForm(RegistryStore &registry, QWidget *parent)
+TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *parent)
     : QWidget(parent), m_registry(registry), m_splitters(std::make_unique<SplitterKeeper>(registry)),
       m_formSizer(std::make_unique<TFormSizer>(this))
 {
     setObjectName(QStringLiteral("DorvaneForm"));
+    if (!session) {
+        m_ownSession = std::make_unique<Session>(AliasCatalog::loadOrCreate());
+        addDirectoryDrivers(m_ownSession->drivers());
+        addSqlDrivers(m_ownSession->drivers());
+        session = m_ownSession.get();
+    }
+    m_session = session;
     setWindowTitle(programTitle());
     resize(648, 488);
     m_exceptionDlg = new TMyExceptionDlg(this);
@@ -103,9 +126,13 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, QWidget *parent)
     buildGrids();
     layout->addWidget(m_gridsPanel, 1);
 
-    for (int side : {0, 1})
+    // Buttons whose windows are not part of the program yet stay disabled;
+    // UpdateButtons keeps the others in step.
+    for (int side : {0, 1}) {
         for (QWidget *w : m_panes[side].commandPanel->findChildren<QPushButton *>())
-            w->setEnabled(w == m_panes[side].recViewBtn);
+            w->setEnabled(w == m_panes[side].browseBtn);
+        connectPane(side);
+    }
     m_dbdShowBtn->setEnabled(false);
 
     // Key preview: the form sees every key of the application first.
@@ -131,6 +158,14 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, QWidget *parent)
 TDorvaneForm::~TDorvaneForm()
 {
     qApp->removeEventFilter(this);
+    // The grids let go of the panes' data sources before those go.
+    for (PaneWidgets &p : m_panes) {
+        p.grid->setDataSource(nullptr);
+        p.navigator->setDataSource(nullptr);
+        p.recCount->setDataSource(nullptr);
+    }
+    for (auto &pane : m_paneData)
+        pane.reset();
 }
 
 void TDorvaneForm::buildHeader()
@@ -170,6 +205,7 @@ void TDorvaneForm::buildHeader()
     m_closeBtn = button<QToolButton>(m_headerPanel, QStringLiteral("CloseBtn"), QStringLiteral("&Close"), QString());
     connect(m_helpBtn, &QToolButton::clicked, this, &TDorvaneForm::helpBtnClick);
     connect(m_aboutBtn, &QToolButton::clicked, this, &TDorvaneForm::AboutBtnClick);
+    connect(m_refreshAliasBtn, &QToolButton::clicked, this, &TDorvaneForm::RefreshAliasBtnClick);
     connect(m_closeBtn, &QToolButton::clicked, this, &QWidget::close);
     h->addWidget(m_maxTablesBtn);
     h->addWidget(m_batchModeLabel);
@@ -238,12 +274,15 @@ void TDorvaneForm::buildPane(int side)
     p.ctrlPanel->setAutoFillBackground(true);
     auto *cl = new QHBoxLayout(p.ctrlPanel);
     cl->setContentsMargins(1, 0, 1, 0);
-    p.recCount = new QLabel(p.ctrlPanel);
+    p.recCount = new TMyRecordCount(p.ctrlPanel);
     p.recCount->setObjectName(paneName(side, "RecCount"));
-    p.navigator = new QWidget(p.ctrlPanel);
+    p.recCount->setMask(QStringLiteral("#R / #N"));
+    p.recCount->setAllowDblClick(true);
+    p.navigator = new TMyNavigator(p.ctrlPanel);
     p.navigator->setObjectName(paneName(side, "Navigator"));
-    cl->addWidget(p.recCount);
-    cl->addStretch();
+    p.navigator->setMoveBy(50);
+    p.navigator->setShowHints(true);
+    cl->addWidget(p.recCount, 1);
     cl->addWidget(p.navigator);
 
     // The database panel: aliases, tables, and the path strip.
@@ -334,11 +373,12 @@ void TDorvaneForm::buildGrids()
         p.gridPanel = new QWidget(m_gridSplitter);
         p.gridPanel->setObjectName(side == 0 ? QStringLiteral("LeftPanel") : QStringLiteral("RightPanel"));
         m_gridSplitter->addWidget(p.gridPanel);
-        // The grid and the record view are filled in by the data controls.
-        p.grid = new QFrame(p.gridPanel);
+        p.grid = new TDBLookupGrid(p.gridPanel);
         p.grid->setObjectName(paneName(side, "Grid"));
-        static_cast<QFrame *>(p.grid)->setFrameShape(QFrame::StyledPanel);
+        p.grid->setRightButtonMaximize(true);
+        p.grid->setRowResize(false);
         p.grid->setFocusPolicy(Qt::StrongFocus);
+        // The record view takes its place when it is part of the window.
         p.grid->setToolTip(QStringLiteral("Use right mouse button to maximize table\r\n"
                                           "You can copy one row by dragging it from one table to the other"));
         p.recView = new QFrame(p.gridPanel);
@@ -435,6 +475,13 @@ void TDorvaneForm::ActiveControlChanged(QWidget *, QWidget *now)
 
 bool TDorvaneForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A record counter's hint is what it shows at that moment.
+    if (event->type() == QEvent::ToolTip) {
+        for (PaneWidgets &p : m_panes) {
+            if (watched == p.recCount)
+                p.recCount->setToolTip(p.recCount->text());
+        }
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
@@ -515,7 +562,25 @@ void TDorvaneForm::showEvent(QShowEvent *event)
     if (m_firstShow) {
         m_firstShow = false;
         SelectSide(0);
+        LoadAliases();
+        UpdateButtons();
+        // The saved state and the start argument are handled once the
+        // window is on screen, so that their messages have a parent.
+        QMetaObject::invokeMethod(this, &TDorvaneForm::openStartArgument, Qt::QueuedConnection);
     }
+}
+
+void TDorvaneForm::closeEvent(QCloseEvent *event)
+{
+    // Shift held while closing keeps the state saved before.
+    if (!m_shiftFlag) {
+        try {
+            SaveState();
+        } catch (const Error &e) {
+            m_exceptionDlg->showException(e.message(), this);
+        }
+    }
+    QWidget::closeEvent(event);
 }
 
 void TDorvaneForm::changeEvent(QEvent *event)
@@ -524,6 +589,260 @@ void TDorvaneForm::changeEvent(QEvent *event)
     // Splitter positions are restored whenever the window is activated.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         m_splitters->RestoreSplitters(this);
+}
+
+// Pane commands ---------------------------------------------------------
+
+void TDorvaneForm::connectPane(int side)
+{
+    PaneWidgets &p = m_panes[side];
+    m_paneData[size_t(side)] = std::make_unique<CommanderPane>(*m_session, p, this);
+    CommanderPane &pane = *m_paneData[size_t(side)];
+    pane.database().setLoginHandler([this](const Database &db, const QString &user) {
+        return askLogin(this, db, user);
+    });
+    p.grid->setDataSource(&pane.source());
+    p.navigator->setDataSource(&pane.source());
+    p.navigator->setLookupGrid(p.grid);
+    p.recCount->setDataSource(&pane.source());
+    p.recCount->installEventFilter(this);
+    p.navigator->onNavBtnClick = [this, side](TMyNavigator &, TMyNavBtn button, bool &handled) {
+        if (button != TMyNavBtn::mnbRefresh)
+            return;
+        handled = true;
+        NavigatorRefresh(side);
+    };
+    // Enter in a list opens as a double click does.
+    connect(p.alias, &QListWidget::itemActivated, this, [this, side] { LAliasDblClick(side); });
+    connect(p.tables, &QListWidget::itemActivated, this, [this, side] { LtablesDblClick(side); });
+    connect(p.browseBtn, &QPushButton::clicked, this, [this, side] { LBrowseClick(side); });
+    // Opening, closing, editing: the buttons follow the data sets.
+    pane.source().onStateChange = [this] { UpdateButtons(); };
+    p.dbPathLabel->clear();
+    p.activeTable->clear();
+}
+
+void TDorvaneForm::LoadAliases()
+{
+    setWindowTitle(programTitle());
+    QStringList names = m_session->aliases().names();
+    names.sort(Qt::CaseInsensitive);
+    for (auto &pane : m_paneData)
+        pane->loadAliases(names);
+}
+
+void TDorvaneForm::RefreshAliasBtnClick()
+{
+    for (auto &pane : m_paneData)
+        pane->clear();
+    // The catalog may have been edited meanwhile.
+    const QString file = AliasCatalog::defaultFileName();
+    if (m_ownSession && QFileInfo::exists(file))
+        m_session->aliases() = AliasCatalog::load(file);
+    LoadAliases();
+    UpdateButtons();
+}
+
+void TDorvaneForm::LAliasDblClick(int side)
+{
+    SelectSide(side);
+    PaneWidgets &p = m_panes[side];
+    QListWidgetItem *item = p.alias->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const QString alias = item->text();
+    try {
+        m_paneData[size_t(side)]->openAlias(alias, m_systemTablesChk->isChecked());
+    } catch (...) {
+        UpdateButtons();
+        throw;
+    }
+    UpdateButtons();
+}
+
+void TDorvaneForm::LtablesDblClick(int side)
+{
+    SelectSide(side);
+    PaneWidgets &p = m_panes[side];
+    QListWidgetItem *item = p.tables->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    try {
+        m_paneData[size_t(side)]->openTable(item->text(), item->data(Qt::UserRole).toString());
+    } catch (...) {
+        UpdateButtons();
+        throw;
+    }
+    UpdateButtons();
+}
+
+void TDorvaneForm::LBrowseClick(int side)
+{
+    SelectSide(side);
+    QFileDialog dialog(this, QStringLiteral("Choose a database directory"));
+    dialog.setObjectName(QStringLiteral("BrowseDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Paradox & DBase files (*.DB *.db *.DBF *.dbf)"),
+                           QStringLiteral("InterBase files (*.GDB *.gdb *.FDB *.fdb)"),
+                           QStringLiteral("SQLite files (*.sqlite *.sqlite3 *.db3)"),
+                           QStringLiteral("All files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenDatabaseByPath(side, dialog.selectedFiles().first());
+}
+
+void TDorvaneForm::OpenDatabaseByPath(int side, const QString &path)
+{
+    SelectSide(side);
+    try {
+        m_paneData[size_t(side)]->openByPath(path);
+    } catch (...) {
+        UpdateButtons();
+        throw;
+    }
+    UpdateButtons();
+}
+
+void TDorvaneForm::NavigatorRefresh(int side)
+{
+    SelectSide(side);
+    CommanderPane &pane = *m_paneData[size_t(side)];
+    DataSet *ds = pane.dataSet();
+    if (!ds || !ds->isActive())
+        return;
+    // Changes typed but not posted go first: a refresh never drops them.
+    pane.postPending();
+    try {
+        ds->refresh();
+        return;
+    } catch (const Error &) {
+    }
+    // The driver could not re-read in place: close and open again.
+    ds->disableControls();
+    try {
+        ds->close();
+        ds->open();
+    } catch (const Error &) {
+    }
+    ds->enableControls();
+    pane.rebuildKeyFields();
+    pane.recolourTitles();
+}
+
+PaneButtons TDorvaneForm::buttonRules(int side) const
+{
+    return paneButtons(m_paneData[size_t(side)]->status(),
+                       m_paneData[size_t(1 - side)]->status(), m_copyMode);
+}
+
+void TDorvaneForm::UpdateButtons()
+{
+    for (int side : {0, 1}) {
+        PaneWidgets &p = m_panes[side];
+        const PaneButtons rules = buttonRules(side);
+        // The copy dialog, table maintenance, the find dialog, the query
+        // desktop, index information and relations are not part of the
+        // program yet: their buttons stay disabled whatever the rules say.
+        const PaneButtons built;
+        p.fastCopyBtn->setEnabled(rules.fastCopy && built.fastCopy);
+        p.deleteAllBtn->setEnabled(rules.deleteAll && built.deleteAll);
+        p.findBtn->setEnabled(rules.find && built.find);
+        p.copyBtn->setEnabled(rules.copyAll && built.copyAll);
+        p.tolmarBtn->setEnabled(rules.tolmar && built.tolmar);
+        p.indexInfoBtn->setEnabled(rules.indexInfo && built.indexInfo);
+        p.relBtn->setEnabled(rules.relations && built.relations);
+        p.dataSetOpen = m_paneData[size_t(side)]->isActive();
+    }
+}
+
+void TDorvaneForm::openStartArgument()
+{
+    const QString arg = m_startArgument;
+    if (arg.isEmpty()) {
+        if (!m_shiftFlag)
+            showProblems(RestoreState(true), QStringLiteral("Restoring the panes"));
+        return;
+    }
+    const QString ext = QFileInfo(arg).suffix().toUpper();
+    if (ext == u"DB" || ext == u"DBF") {
+        SelectSide(0);
+        try {
+            const QFileInfo info(arg);
+            OpenDatabaseByPath(0, info.absolutePath());
+            CommanderPane &pane = *m_paneData[0];
+            const int row = pane.findTableRow(info.fileName());
+            if (row >= 0) {
+                m_panes[0].tables->setCurrentRow(row);
+                LtablesDblClick(0);
+            }
+        } catch (const Error &e) {
+            QMessageBox::warning(this, applicationTitle(), e.message());
+        }
+        return;
+    }
+    // A database file (Firebird, SQLite) opens in the left pane as well;
+    // anything else restores the right pane only.
+    if (!connectionForPath(arg).driverName.isEmpty() && !QFileInfo(arg).isDir()) {
+        try {
+            OpenDatabaseByPath(0, arg);
+        } catch (const Error &e) {
+            QMessageBox::warning(this, applicationTitle(), e.message());
+        }
+        if (!m_shiftFlag)
+            showProblems(RestoreState(false), QStringLiteral("Restoring the panes"));
+        return;
+    }
+    if (!m_shiftFlag)
+        showProblems(RestoreState(false), QStringLiteral("Restoring the panes"));
+}
+
+void TDorvaneForm::showProblems(const QStringList &problems, const QString &caption)
+{
+    if (problems.isEmpty() || !isVisible())
+        return;
+    QMessageBox::warning(this, caption, problems.join(u'\n'));
+}
+
+void TDorvaneForm::SaveState()
+{
+    DorvaneState state;
+    state.tablesMaximized = m_tablesMaximized;
+    state.systemTables = m_systemTablesChk->isChecked();
+    state.right = m_paneData[1]->saveRecord();
+    state.left = m_paneData[0]->saveRecord();
+    const QByteArray blob = encodeDorvaneState(state);
+    m_registry.writeInteger(dorvaneStateKey(), QStringLiteral("Size"), qint32(blob.size()));
+    m_registry.writeBinary(dorvaneStateKey(), QStringLiteral("DorvaneState"), blob);
+}
+
+QStringList TDorvaneForm::RestoreState(bool withLeftPane)
+{
+    QStringList problems;
+    const QByteArray blob = m_registry.readBinary(dorvaneStateKey(), QStringLiteral("DorvaneState"));
+    if (blob.isEmpty())
+        return problems;
+    const qint64 size = m_registry.readInteger(dorvaneStateKey(), QStringLiteral("Size"), -1);
+    const std::optional<DorvaneState> state = decodeDorvaneState(blob, size);
+    if (!state)
+        return problems;
+    if (state->tablesMaximized != m_tablesMaximized) {
+        m_maxTablesBtn->setChecked(!state->tablesMaximized);
+        MaxTablesBtnClick();
+    }
+    m_systemTablesChk->setChecked(state->systemTables);
+    const PaneRecord *records[2] = {&state->left, &state->right};
+    for (int side : {1, 0}) {
+        if (side == 0 && !withLeftPane)
+            continue;
+        SelectSide(side);
+        try {
+            m_paneData[size_t(side)]->restoreRecord(*records[side], problems);
+        } catch (const Error &e) {
+            problems.append(QStringLiteral("%1 [%2]").arg(e.message(), records[side]->aliasName));
+        }
+    }
+    UpdateButtons();
+    return problems;
 }
 
 } // namespace dorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commander/panelogic.h"
 #include "commander/panewidgets.h"
 
 #include <QWidget>
@@ -13,7 +14,9 @@ class QToolButton;
 
 namespace dorvane {
 
+class CommanderPane;
 class RegistryStore;
+class Session;
 class SplitterKeeper;
 class TFormSizer;
 class TMyExceptionDlg;
@@ -25,8 +28,39 @@ class TDorvaneForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TDorvaneForm(RegistryStore &registry, QWidget *parent = nullptr);
+    // The window browses the session's databases; without one it makes its
+    // own, on the user's alias catalog with every driver.
+    explicit TDorvaneForm(RegistryStore &registry, Session *session = nullptr,
+                          QWidget *parent = nullptr);
     ~TDorvaneForm() override;
+
+    Session &session() const { return *m_session; }
+    CommanderPane &paneData(int side) const { return *m_paneData[size_t(side)]; }
+
+    // The program's first argument: a table file opens in the left pane, a
+    // database file too; anything else only keeps the left pane from being
+    // restored.  Read when the window is first shown.
+    void setStartArgument(const QString &argument) { m_startArgument = argument; }
+
+    // Pane commands.  Each makes its pane current first.
+    void LoadAliases();
+    void RefreshAliasBtnClick();
+    void LAliasDblClick(int side);
+    void LtablesDblClick(int side);
+    void LBrowseClick(int side);
+    void OpenDatabaseByPath(int side, const QString &path);
+    void UpdateButtons();
+    // The button rules of a pane before buttons whose windows are not part
+    // of the program yet are left off.
+    PaneButtons buttonRules(int side) const;
+    int copyMode() const { return m_copyMode; }
+
+    // The two panes' state in the registry.
+    void SaveState();
+    // Restores the shared flags, the right pane and, when asked, the left
+    // pane.  Returns the problems met (also shown to the user when the
+    // window is visible).
+    QStringList RestoreState(bool withLeftPane);
 
     // 0 for a control of the left pane, 1 for the right; any other control
     // raises "Cannot find component`s panel".
@@ -55,6 +89,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildHeader();
@@ -62,6 +97,16 @@ private:
     void buildGrids();
     void ActiveControlChanged(QWidget *old, QWidget *now);
     void GridSplitterPosChanged();
+    void connectPane(int side);
+    void openStartArgument();
+    void NavigatorRefresh(int side);
+    void showProblems(const QStringList &problems, const QString &caption);
+
+    std::unique_ptr<Session> m_ownSession;
+    Session *m_session = nullptr;
+    std::array<std::unique_ptr<CommanderPane>, 2> m_paneData;
+    QString m_startArgument;
+    int m_copyMode = 0;
 
     RegistryStore &m_registry;
     std::unique_ptr<SplitterKeeper> m_splitters;

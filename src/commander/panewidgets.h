@@ -11,6 +11,10 @@ class QWidget;
 
 namespace dorvane {
 
+class TDBLookupGrid;
+class TMyNavigator;
+class TMyRecordCount;
+
 // The widgets of one pane of the commander.  The left and the right pane
 // have the same set; their object names differ only in the first letter
 // (L or R).
@@ -31,8 +35,8 @@ struct PaneWidgets
     QPushButton *relBtn = nullptr;
 
     QFrame *ctrlPanel = nullptr; // the record strip
-    QWidget *recCount = nullptr;
-    QWidget *navigator = nullptr;
+    TMyRecordCount *recCount = nullptr;
+    TMyNavigator *navigator = nullptr;
 
     QWidget *dbInfoPanel = nullptr;
     QLabel *aliasesCaptPanel = nullptr;
@@ -44,7 +48,7 @@ struct PaneWidgets
     QLabel *dbPathLabel = nullptr;
 
     QWidget *gridPanel = nullptr; // LeftPanel / RightPanel
-    QWidget *grid = nullptr;
+    TDBLookupGrid *grid = nullptr;
     QWidget *recView = nullptr;
 
     QWidget *statusPanel = nullptr; // LStatusPanel / RStatusPanel

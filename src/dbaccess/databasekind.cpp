@@ -4,6 +4,7 @@
 #include "common/registrystore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace dorvane {
@@ -148,6 +149,25 @@ QString ShortTableName(const QString &entry, int kind)
     if (!KindHasOwnerPrefix(kind))
         return entry;
     return entry.mid(entry.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+ByPathConnection connectionForPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return {};
+    const QString absolute = info.absoluteFilePath();
+    if (info.isDir())
+        return ByPathParams(dkStandard, absolute, QString());
+    QFile file(absolute);
+    if (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16))
+        return {QStringLiteral("SQLITE"), {QStringLiteral("DATABASE NAME=") + absolute}};
+    const int kind = KindOfFile(absolute);
+    if (kind == dkStandard)
+        return ByPathParams(dkStandard, info.absolutePath(), QString());
+    if (!CanOpenKindByPath(kind))
+        return {};
+    return ByPathParams(kind, absolute, kind == dkInterBase ? interBaseAdminPassword() : QString());
 }
 
 } // namespace dorvane

@@ -51,6 +51,13 @@ struct ByPathConnection
 };
 ByPathConnection ByPathParams(int kind, const QString &path, const QString &interBaseAdminPassword);
 
+// How a path the user chose is opened: a directory of tables; a SQLite file
+// (by its header, whatever its name); a table file (.DB, .DBF), as its
+// directory; another database file by its kind.  An empty driver name when
+// no driver opens it (a spreadsheet, an unknown file, a missing path), so
+// that the caller can refuse it before touching its connection.
+ByPathConnection connectionForPath(const QString &path);
+
 // The password tried for local InterBase files opened by path: the
 // "InterBaseAdminPassword" setting (its default is in defaults.conf).
 QString interBaseAdminPassword();

@@ -272,12 +272,24 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole) {
+        if (orientation == Qt::Horizontal && titleRole) {
+            if (const Field *field = fieldAt(section))
+                return titleRole(*field, role);
+        }
         return QVariant();
+    }
     if (orientation == Qt::Vertical)
         return section + 1;
     Field *field = fieldAt(section);
     return field ? QVariant(field->displayLabel()) : QVariant();
+}
+
+void DataSetModel::titlesChanged()
+{
+    const int columns = columnCount();
+    if (columns > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const

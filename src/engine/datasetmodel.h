@@ -3,6 +3,7 @@
 #include "engine/record.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     int currentRow() const;
     // Moves the data set to the record shown in a row.
     void setCurrentRow(int row);
+
+    // Other roles of a field's title (a colour, a font), decided by the
+    // window that shows the grid; call titlesChanged when they change.
+    std::function<QVariant(const Field &, int role)> titleRole;
+    void titlesChanged();
 
     // Cache bounds: rows per page and pages kept.
     void setPageSize(int rows);

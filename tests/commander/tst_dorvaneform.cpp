@@ -2,6 +2,9 @@
 #include "commander/dorvaneform.h"
 #include "common/errors.h"
 #include "common/registrystore.h"
+#include "controls/dblookupgrid.h"
+#include "controls/mynavigator.h"
+#include "controls/myrecordcount.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "common/registrystore.h"
 #include "dbaccess/databasekind.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace dorvane;
@@ -115,6 +116,38 @@ private slots:
         const ByPathConnection c = ByPathParams(kind, file, QStringLiteral("pw"));
         QCOMPARE(c.driverName, driver);
         QCOMPARE(c.params, params);
+    }
+
+    // What a path chosen by the user opens, decided on real files: a SQLite
+    // file by its header whatever its name, a table file as its folder, and
+    // nothing at all for files no driver reads.
+    void connectionForPaths()
+    {
+        QTemporaryDir dir;
+        auto file = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return f.fileName();
+        };
+        const QByteArray sqliteHeader = QByteArray("SQLite format 3", 16) + QByteArray(84, '\0');
+        const QString sqliteAsDb = file(QStringLiteral("books.db"), sqliteHeader);
+        const QString sqlite = file(QStringLiteral("notes.data"), sqliteHeader);
+        const QString dbf = file(QStringLiteral("ORDERS.DBF"), QByteArray(32, '\3'));
+        const QString xls = file(QStringLiteral("sheet.xls"), QByteArray(64, 'x'));
+        const QString text = file(QStringLiteral("readme"), QByteArray("hello"));
+
+        const ByPathConnection folder = connectionForPath(dir.path());
+        QCOMPARE(folder.driverName, QStringLiteral("STANDARD"));
+        QCOMPARE(folder.params, QStringList{QStringLiteral("PATH=") + dir.path()});
+        for (const QString &path : {sqliteAsDb, sqlite}) {
+            const ByPathConnection c = connectionForPath(path);
+            QCOMPARE(c.driverName, QStringLiteral("SQLITE"));
+            QCOMPARE(c.params, QStringList{QStringLiteral("DATABASE NAME=") + path});
+        }
+        QCOMPARE(connectionForPath(dbf).params, folder.params);
+        for (const QString &path : {xls, text, dir.filePath(QStringLiteral("missing.db")), QString()})
+            QVERIFY2(connectionForPath(path).driverName.isEmpty(), qPrintable(path));
     }
 
     void interBasePasswordIsASetting()

@@ -4,29 +4,8 @@
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/standardformats.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace dorvane::cli {
-
-ByPathConnection connectionForPath(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    const QString absolute = info.absoluteFilePath();
-    if (info.isDir())
-        return ByPathParams(dkStandard, absolute, QString());
-    QFile file(absolute);
-    if (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16))
-        return {QStringLiteral("SQLITE"), {QStringLiteral("DATABASE NAME=") + absolute}};
-    const int kind = KindOfFile(absolute);
-    if (kind == dkStandard)
-        return ByPathParams(dkStandard, info.absolutePath(), QString());
-    if (!CanOpenKindByPath(kind))
-        return {};
-    return ByPathParams(kind, absolute, kind == dkInterBase ? interBaseAdminPassword() : QString());
-}
 
 CliSession::CliSession() : m_session(AliasCatalog::loadOrCreate())
 {

@@ -32,10 +32,4 @@ private:
     std::unique_ptr<Database> m_byPath;
 };
 
-// How a path is opened: a directory of tables; a SQLite file (by its
-// header, whatever its name); a table file, as its directory; another
-// database file by its extension.  An empty driver name when the path is
-// none of these.
-ByPathConnection connectionForPath(const QString &path);
-
 } // namespace dorvane::cli

@@ -31,6 +31,9 @@ int main(int argc, char **argv)
 
     RegistryStore registry;
     TDorvaneForm form(registry);
+    const QStringList args = DorvaneApplication::arguments();
+    if (args.size() > 1)
+        form.setStartArgument(args.at(1));
     app.setExceptionDlg(form.exceptionDlg());
 
     if (shown.isValid()) {

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "commander/panelogic.h"
+#include "commander/panewidgets.h"
+#include "engine/database.h"
+#include "engine/datalink.h"
+#include "engine/query.h"
+#include "engine/table.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace dorvane {
+
+class Session;
+struct PaneRecord;
+
+// What one pane of the commander browses: its database connection, its
+// table and query, the data source its grid, navigator and counter show,
+// and the key fields of the open table.  The window routes its handlers
+// here after making the pane current.
+class CommanderPane : public QObject
+{
+    Q_OBJECT
+public:
+    CommanderPane(Session &session, PaneWidgets &widgets, QObject *parent = nullptr);
+    ~CommanderPane() override;
+
+    Session &session() const { return m_session; }
+    PaneWidgets &widgets() const { return m_w; }
+    Database &database() { return m_database; }
+    Table &table() { return m_table; }
+    Query &query() { return m_query; }
+    DataSource &source() { return m_source; }
+    // The data set the pane shows (table or query), open or not; null when
+    // the source was detached.
+    DataSet *dataSet() const { return m_source.dataSet(); }
+    bool isActive() const;
+    bool showsTable() const { return dataSet() == &m_table; }
+    // The kind of the pane's database (see databasekind.h).
+    int kind() const;
+    const QStringList &keyFields() const { return m_keyFields; }
+    QString startQuote() const { return m_startQuote; }
+    QString endQuote() const { return m_endQuote; }
+    PaneStatus status() const;
+
+    // The alias list, sorted, and its caption.
+    void loadAliases(const QStringList &names);
+    // Closes the data set and clears the table list and the labels.
+    void clear();
+
+    // Opens an alias: the pane's table and database are closed, the alias
+    // connected (asking for a login when the database needs one) and its
+    // tables listed.  False when the user cancelled the login.
+    bool openAlias(const QString &alias, bool systemTables);
+    // Opens a directory of tables or a database file.  A path no driver can
+    // open is refused with an error before the pane's database is touched.
+    void openByPath(const QString &path);
+    // Opens the table of a table list entry (its shown text and its name).
+    void openTable(const QString &text, const QString &tableName);
+
+    // Posts an edit or insert in progress, so that closing or switching the
+    // pane never drops what the user typed; the error of a refused post
+    // stops the command that asked.
+    void postPending();
+
+    void setPathLabel(const QString &text);
+    void setActiveTableLabel(const QString &text);
+    void setQuoteMarks(int kind);
+    // The key fields of the table's current index, and the grid titles
+    // coloured by them (key fields in the key colour, required fields bold).
+    void rebuildKeyFields();
+    void recolourTitles();
+
+    // The table list entry whose name is tableName (any letter case), or -1.
+    int findTableRow(const QString &tableName) const;
+
+    // The pane's part of the saved state, and restoring it.  Problems met
+    // while restoring (a table that no longer opens, a filter text that was
+    // cut when saved) are added to problems.
+    PaneRecord saveRecord() const;
+    void restoreRecord(const PaneRecord &record, QStringList &problems);
+
+    // The title colour of key fields ($00BBGGRR 13758747: red 27, green 241,
+    // blue 209).
+    static constexpr quint32 kKeyFieldColor = 13758747;
+
+private:
+    void listTables(const QString &pattern, bool systemTables);
+    void connectDatabase(bool allowPromptRetry);
+
+    Session &m_session;
+    PaneWidgets &m_w;
+    Database m_database;
+    Table m_table;
+    Query m_query;
+    DataSource m_source;
+    QStringList m_keyFields;
+    QString m_startQuote = QStringLiteral("\"");
+    QString m_endQuote = QStringLiteral("\"");
+};
+
+} // namespace dorvane

@@ -1,0 +1,284 @@
+// Browsing in the commander's panes, in a real window: a folder of demo
+// tables opened by path on the left, a SQLite alias on the right, tables
+// opened from the lists, key fields coloured, the saved state restored in a
+// new window, and the faults the panes must not have.
+#include "commander/commanderpane.h"
+#include "commander/dorvaneform.h"
+#include "common/colors.h"
+#include "common/errors.h"
+#include "common/registrystore.h"
+#include "controls/dblookupgrid.h"
+#include "controls/myrecordcount.h"
+#include "engine/datasetmodel.h"
+#include "engine/drivers/demodatabases.h"
+#include "engine/drivers/sql/sqldriver.h"
+#include "engine/drivers/standard/standardformats.h"
+#include "engine/session.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dorvane;
+
+namespace {
+
+const QColor kKeyColor(27, 241, 209);
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+std::unique_ptr<Session> makeSession(const QString &sqliteFile)
+{
+    AliasCatalog catalog;
+    catalog.set({QStringLiteral("DEMO_SQLITE"), QStringLiteral("SQLITE"),
+                 {QStringLiteral("DATABASE NAME=") + sqliteFile}});
+    catalog.set({QStringLiteral("GONE"), QStringLiteral("SQLITE"),
+                 {QStringLiteral("DATABASE NAME=/nonexistent/gone.sqlite")}});
+    auto session = std::make_unique<Session>(catalog);
+    addDirectoryDrivers(session->drivers());
+    addSqlDrivers(session->drivers());
+    return session;
+}
+
+// Activates a list entry with the keyboard, as a user does: select, Enter.
+void activate(QListWidget *list, const QString &text)
+{
+    const auto items = list->findItems(text, Qt::MatchFixedString);
+    QVERIFY2(!items.isEmpty(), qPrintable(text));
+    list->setFocus();
+    list->setCurrentItem(items.first());
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+QColor titleColor(const TDBLookupGrid *grid, int column)
+{
+    return grid->model()->headerData(column, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color();
+}
+
+int columnOf(const TDBLookupGrid *grid, const QString &field)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()->headerData(c, Qt::Horizontal).toString().compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+void saveShot(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("DORVANE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QVERIFY(w.grab().save(dir + u'/' + name));
+}
+
+} // namespace
+
+class TestPaneBrowsing : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_demo;
+    QString m_sqlite;
+
+    void openBothPanes(TDorvaneForm &form)
+    {
+        form.OpenDatabaseByPath(0, m_demo);
+        activate(form.pane(0).tables, QStringLiteral("ITEMS.DB"));
+        activate(form.pane(1).alias, QStringLiteral("DEMO_SQLITE"));
+        activate(form.pane(1).tables, QStringLiteral("ORDERS"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_demo = m_dir.filePath(QStringLiteral("demo"));
+        createDemoDatabases(m_demo);
+        m_sqlite = m_demo + QStringLiteral("/dorvane_demo.sqlite");
+    }
+
+    void browseBothPanes()
+    {
+        auto session = makeSession(m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("browse.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.pane(0).aliasesCaptPanel->text(), QStringLiteral(" Aliases: (2 Item(s))"));
+        QCOMPARE(form.pane(1).alias->count(), 2);
+
+        openBothPanes(form);
+        const PaneWidgets &left = form.pane(0);
+        const PaneWidgets &right = form.pane(1);
+        QCOMPARE(left.tablesCaptPanel->text(), QStringLiteral(" Tables: (6 Item(s))"));
+        QCOMPARE(left.dbPathLabel->text(), m_demo);
+        QCOMPARE(left.dbPathLabel->toolTip(), m_demo);
+        QCOMPARE(left.statusPath->text(), m_demo);
+        QCOMPARE(left.activeTable->text(), QStringLiteral("ITEMS.DB"));
+        QCOMPARE(left.statusTable->text(), QStringLiteral("ITEMS.DB"));
+        QCOMPARE(right.dbPathLabel->text(), QStringLiteral("DEMO_SQLITE"));
+        QCOMPARE(right.activeTable->text(), QStringLiteral("ORDERS"));
+        QCOMPARE(form.currentSide(), 1);
+
+        // Key fields: the composite Paradox key and the SQLite primary key.
+        QCOMPARE(form.paneData(0).keyFields(),
+                 (QStringList{QStringLiteral("OrderNo"), QStringLiteral("ItemNo")}));
+        QCOMPARE(form.paneData(1).keyFields(), QStringList{QStringLiteral("ORDERNO")});
+        QCOMPARE(titleColor(left.grid, columnOf(left.grid, QStringLiteral("OrderNo"))), kKeyColor);
+        QCOMPARE(titleColor(left.grid, columnOf(left.grid, QStringLiteral("ItemNo"))), kKeyColor);
+        QCOMPARE(titleColor(left.grid, columnOf(left.grid, QStringLiteral("PartNo"))), kSilver);
+        QCOMPARE(titleColor(right.grid, columnOf(right.grid, QStringLiteral("ORDERNO"))), kKeyColor);
+        QCOMPARE(titleColor(right.grid, columnOf(right.grid, QStringLiteral("AMOUNT"))), kSilver);
+
+        // Ctrl+End in the grid goes to the last record; the counter follows.
+        for (int side : {0, 1}) {
+            TDBLookupGrid *grid = form.pane(side).grid;
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            DataSet *ds = form.paneData(side).dataSet();
+            const qint64 count = ds->recordCount();
+            QVERIFY(count > 10);
+            QCOMPARE(ds->recordNumber(), count);
+            QCOMPARE(form.pane(side).recCount->text().trimmed(),
+                     QStringLiteral("%1 / %1").arg(count));
+        }
+
+        // Both panes hold editable tables: every rule is met, but only the
+        // buttons whose windows exist are enabled.
+        for (int side : {0, 1}) {
+            const PaneButtons rules = form.buttonRules(side);
+            QVERIFY(rules.fastCopy && rules.deleteAll && rules.find && rules.copyAll &&
+                    rules.tolmar && rules.indexInfo && rules.relations);
+            QVERIFY(form.pane(side).browseBtn->isEnabled());
+            QVERIFY(!form.pane(side).copyBtn->isEnabled());
+        }
+        saveShot(form, QStringLiteral("commander-panes.png"));
+        saveShot(*left.gridPanel, QStringLiteral("commander-left-pane.png"));
+        saveShot(*right.gridPanel, QStringLiteral("commander-right-pane.png"));
+    }
+
+    // A file no driver opens is refused before the pane lets go of what it
+    // shows.
+    void unopenableFileLeavesThePaneAlone()
+    {
+        auto session = makeSession(m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("xls.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        openBothPanes(form);
+        QFile sheet(m_dir.filePath(QStringLiteral("book.xls")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write("not a database");
+        sheet.close();
+        QVERIFY_THROWS_EXCEPTION(Error, form.OpenDatabaseByPath(0, sheet.fileName()));
+        QVERIFY(form.paneData(0).database().isConnected());
+        QVERIFY(form.paneData(0).isActive());
+        QCOMPARE(form.pane(0).dbPathLabel->text(), m_demo);
+        QCOMPARE(form.pane(0).tables->count(), 6);
+    }
+
+    // An edit typed but not posted is stored when the pane opens another
+    // table, never dropped.
+    void switchingTablesPostsPendingEdits()
+    {
+        auto session = makeSession(m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("post.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        openBothPanes(form);
+        DataSet *orders = form.paneData(1).dataSet();
+        orders->first();
+        const QVariant key = orders->fieldByName(u"ORDERNO")->value();
+        orders->edit();
+        orders->fieldByName(u"QTY")->setValue(77);
+        activate(form.pane(1).tables, QStringLiteral("PARTS"));
+        QCOMPARE(form.pane(1).activeTable->text(), QStringLiteral("PARTS"));
+        activate(form.pane(1).tables, QStringLiteral("ORDERS"));
+        DataSet *again = form.paneData(1).dataSet();
+        QVERIFY(again->locate(QStringLiteral("ORDERNO"), key));
+        QCOMPARE(again->fieldByName(u"QTY")->value().toInt(), 77);
+    }
+
+    // Closing the window writes both panes; a new window shows them again.
+    void stateRestoredInANewWindow()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("state.conf")));
+        {
+            auto session = makeSession(m_sqlite);
+            TDorvaneForm form(reg, session.get());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            openBothPanes(form);
+            form.paneData(0).table().setFilterText(QStringLiteral("Qty > 4"));
+            form.paneData(0).table().setFiltered(true);
+            form.close();
+        }
+        QVERIFY(reg.readInteger(dorvaneStateKeyForTest(), QStringLiteral("Size")) > 16);
+
+        auto session = makeSession(m_sqlite);
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(form.paneData(0).isActive() && form.paneData(1).isActive());
+        QCOMPARE(form.pane(0).dbPathLabel->text(), m_demo);
+        QCOMPARE(form.paneData(0).table().tableName(), QStringLiteral("ITEMS.DB"));
+        QCOMPARE(form.paneData(0).table().filterText(), QStringLiteral("Qty > 4"));
+        QVERIFY(form.paneData(0).table().isFiltered());
+        QCOMPARE(form.pane(1).dbPathLabel->text(), QStringLiteral("DEMO_SQLITE"));
+        QCOMPARE(form.paneData(1).database().aliasName(), QStringLiteral("DEMO_SQLITE"));
+        QCOMPARE(form.paneData(1).table().tableName(), QStringLiteral("ORDERS"));
+        QCOMPARE(form.paneData(0).keyFields().size(), 2);
+    }
+
+    // A saved pane whose database is gone stays empty and says why; the
+    // other pane is still restored.
+    void goneDatabaseDoesNotStopTheRestore()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("gone.conf")));
+        {
+            auto session = makeSession(m_sqlite);
+            TDorvaneForm form(reg, session.get());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            openBothPanes(form);
+            form.close();
+        }
+        // The right pane's alias now points at a file that does not exist.
+        auto session = makeSession(QStringLiteral("/nonexistent/gone.sqlite"));
+        TDorvaneForm form(reg, session.get());
+        const QStringList problems = form.RestoreState(true);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().endsWith(QLatin1String("[DEMO_SQLITE]")), qPrintable(problems.first()));
+        QVERIFY(!form.paneData(1).database().isConnected());
+        QVERIFY(form.paneData(0).isActive());
+    }
+
+    // A damaged state is no state: the window starts empty.
+    void damagedStateIsIgnored()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("damaged.conf")));
+        reg.writeBinary(dorvaneStateKeyForTest(), QStringLiteral("DorvaneState"),
+                        QByteArray::fromHex("0001ffff00000a000000ff"));
+        reg.writeInteger(dorvaneStateKeyForTest(), QStringLiteral("Size"), 11);
+        auto session = makeSession(m_sqlite);
+        TDorvaneForm form(reg, session.get());
+        QVERIFY(form.RestoreState(true).isEmpty());
+        QVERIFY(!form.paneData(0).database().isConnected());
+        QVERIFY(!form.paneData(1).database().isConnected());
+    }
+
+private:
+    static QString dorvaneStateKeyForTest() { return QStringLiteral("Software\\harnwick\\Dorvane"); }
+};
+
+QTEST_MAIN(TestPaneBrowsing)
+#include "tst_panebrowsing.moc"
