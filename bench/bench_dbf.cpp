@@ -251,7 +251,9 @@ void appendSqlite(const QString &path)
 
 void report(const char *what, double dbf, double reference, const char *referenceName)
 {
-    std::printf("%-34s dBASE %9.1f ms   %-9s %9.1f ms   ratio %6.2f\n", what, dbf, referenceName,
+    // Three decimals: opening a table and reading its last page takes
+    // hundredths of a millisecond.
+    std::printf("%-34s dBASE %10.3f ms   %-9s %10.3f ms   ratio %7.3f\n", what, dbf, referenceName,
                 reference, dbf / reference);
 }
 

@@ -7,6 +7,7 @@
 #include "reportengine/reportlabel.h"
 
 #include <QFontMetricsF>
+#include <cmath>
 
 namespace dorvane {
 
@@ -36,8 +37,13 @@ bool rightAligned(FieldType type)
     return isNumericType(type);
 }
 
-QString numberMask(FieldType type)
+// Money and fractions with two decimals; a float column whose sampled
+// values are all whole numbers (counts and codes kept in number fields)
+// without any.
+QString numberMask(FieldType type, bool wholeNumbers)
 {
+    if (type == FieldType::Float && wholeNumbers)
+        return QStringLiteral("0");
     return type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD
                ? QStringLiteral("#,##0.00")
                : QString();
@@ -84,10 +90,18 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     QVector<double> want(fields.size());
     for (qsizetype k = 0; k < fields.size(); ++k)
         want[k] = fm.horizontalAdvance(data.fieldName(fields[k])) * 1.15;
+    QVector<bool> whole(data.fieldCount(), true);
     data.first();
     for (int row = 0; row < kSampleRows && !data.eof(); ++row, data.next()) {
         for (qsizetype k = 0; k < fields.size(); ++k)
             want[k] = std::max(want[k], fm.horizontalAdvance(data.fieldDisplayText(fields[k])));
+        for (int i = 0; i < data.fieldCount(); ++i) {
+            if (whole[i] && data.fieldType(i) == FieldType::Float) {
+                const QVariant v = data.fieldValue(i);
+                if (v.isValid() && std::fmod(v.toDouble(), 1.0) != 0.0)
+                    whole[i] = false;
+            }
+        }
     }
     // Every column gets what it needs when the page is wide enough; when it
     // is not, only the widest columns give way, down to a common width, so
@@ -182,7 +196,7 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         t->font = font(9);
         const FieldType type = data.fieldType(fields[k]);
         t->alignment = rightAligned(type) ? Qt::AlignRight : Qt::AlignLeft;
-        t->mask = numberMask(type);
+        t->mask = numberMask(type, whole[fields[k]]);
         // One line per record: the lines of a memo are joined.
         if (isMemoType(type)) {
             t->onPrint = [](ReportLabel &, QString &text) {
@@ -224,7 +238,7 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
             l = spare;
         }
         const QString sum = QStringLiteral("SUM(%1)").arg(quoted(data.fieldName(field)));
-        const QString mask = numberMask(data.fieldType(field));
+        const QString mask = numberMask(data.fieldType(field), whole[field]);
         for (ReportBand *band : {groupFooter, summary}) {
             if (!band)
                 continue;

@@ -74,9 +74,11 @@ QStringList pdfPages(const QString &file)
     return pages;
 }
 
-QString money(double value)
+// A sum as the report prints it: with two decimals, or none for a column
+// of whole numbers.
+QString money(double value, int decimals)
 {
-    return QLocale(QLocale::English).toString(value, 'f', 2);
+    return QLocale(QLocale::English).toString(value, 'f', decimals);
 }
 
 } // namespace
@@ -177,12 +179,13 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("sum");
         QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("decimals");
         QTest::newRow("dBASE, indexed group")
             << "ORDERS" << "CUSTNO" << "AMOUNT"
-            << "SELECT CAST(CUSTNO AS INTEGER), SUM(AMOUNT) FROM ORDERS GROUP BY 1 ORDER BY 1";
+            << "SELECT CAST(CUSTNO AS INTEGER), SUM(AMOUNT) FROM ORDERS GROUP BY 1 ORDER BY 1" << 2;
         QTest::newRow("Paradox, group without index")
             << "ITEMS.DB" << "PartNo" << "Discount"
-            << "SELECT PartNo, SUM(Discount) FROM ITEMS GROUP BY 1 ORDER BY 1";
+            << "SELECT PartNo, SUM(Discount) FROM ITEMS GROUP BY 1 ORDER BY 1" << 0;
     }
     void printGroupsWithSums()
     {
@@ -192,6 +195,7 @@ private slots:
         QFETCH(QString, group);
         QFETCH(QString, sum);
         QFETCH(QString, sql);
+        QFETCH(int, decimals);
         const QString pdf = m_demo.filePath(table + QStringLiteral(".pdf"));
         const Run r = cli({QStringLiteral("print"), m_demo.path(), table, QStringLiteral("--pdf"), pdf,
                            QStringLiteral("--group"), group, QStringLiteral("--sum"), sum,
@@ -214,14 +218,14 @@ private slots:
             // "Total <key> <sum>" in the order of the keys.
             const QRegularExpression total(QStringLiteral("Total %1 (?:[0-9.,]+ )*%2(?![0-9])")
                                                .arg(QRegularExpression::escape(key),
-                                                    QRegularExpression::escape(money(value))));
+                                                    QRegularExpression::escape(money(value, decimals))));
             const auto m = total.match(all, at);
             QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("%1 = %2 in %3")
-                                                  .arg(key, money(value), all.mid(at, 400))));
+                                                  .arg(key, money(value, decimals), all.mid(at, 400))));
             at = m.capturedEnd();
             grand += value;
         }
-        QVERIFY2(all.mid(at).contains(QStringLiteral("Grand total ") + money(grand)),
+        QVERIFY2(all.mid(at).contains(QStringLiteral("Grand total ") + money(grand, decimals)),
                  qPrintable(all.mid(at)));
     }
 

@@ -237,4 +237,42 @@ print(json.dumps(out))
     return doc.value(QStringLiteral("records")).toArray();
 }
 
+// A production index file (.mdx, .cdx) as tests/dbf/indexfiles.py reads
+// it: an independent reader that walks each tag's tree and checks its
+// shape.  types names the key types of .cdx tags that are not text
+// ("SCORE=N").  The result holds "tags" and "errors".
+inline QJsonObject indexFileContents(const QString &path, const QStringList &types = {})
+{
+    const QString script = QFINDTESTDATA("indexfiles.py");
+    QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python))
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QProcess p;
+    p.start(python, QStringList{script, path} + types);
+    if (script.isEmpty() || !p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning().noquote() << "indexfiles.py failed:" << p.readAllStandardError();
+        return QJsonObject{{QStringLiteral("errors"), QJsonArray{QStringLiteral("no reader")}}};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// One tag of indexFileContents, or an empty object.
+inline QJsonObject indexFileTag(const QJsonObject &contents, const QString &name)
+{
+    for (const QJsonValue &t : contents.value(QStringLiteral("tags")).toArray()) {
+        if (t.toObject().value(QStringLiteral("name")).toString() == name)
+            return t.toObject();
+    }
+    return QJsonObject();
+}
+
+// The record numbers of a tag's keys, in the file's order.
+inline QList<int> indexFileRecords(const QJsonObject &tag)
+{
+    QList<int> out;
+    for (const QJsonValue &k : tag.value(QStringLiteral("keys")).toArray())
+        out.append(k.toArray().at(1).toInt());
+    return out;
+}
+
 } // namespace dbftest

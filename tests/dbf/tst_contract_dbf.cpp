@@ -1,6 +1,6 @@
 // The data-set contract on dBASE tables through the directory driver's
-// connection and the engine's table data set.  The key is a unique .ndx
-// index the tables are opened in.
+// connection and the engine's table data set.  The key is a unique tag of
+// the production index the tables are opened in.
 #include "engine/contract/contractsuite.h"
 #include "engine/drivers/standard/directorydriver.h"
 #include "engine/drivers/standard/standardformats.h"

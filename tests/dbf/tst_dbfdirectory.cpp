@@ -202,7 +202,7 @@ void TestDbfDirectory::createAndDeleteWithCompanions()
                     {FieldDef("NAME", FieldType::String, 10), FieldDef("NOTE", FieldType::Memo)},
                     {byName});
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-             (QStringList{u"CLIENTS.DBF"_qs, u"CLIENTS.DBT"_qs, u"CLIENTS_NAME.NDX"_qs}));
+             (QStringList{u"CLIENTS.DBF"_qs, u"CLIENTS.DBT"_qs, u"CLIENTS.MDX"_qs}));
     QVERIFY_THROWS_EXCEPTION(
         DatabaseError, db->createTable(u"clients"_qs, {FieldDef("A", FieldType::String, 1)}, {}));
     QVERIFY_THROWS_EXCEPTION(

@@ -1,10 +1,12 @@
 // Index orders of dBASE tables: key expressions with each function, finding
-// keys and ranges, unique checks, the .ndx files we keep up to date (walked
-// page by page), and production indexes (.mdx, .cdx) read from files made
-// byte by byte.
+// keys and ranges, unique checks, the index files we keep up to date (.ndx
+// walked page by page here; production .mdx and .cdx files read by the
+// independent reader indexfiles.py), and production indexes made byte by
+// byte as other programs write them.
 #include "dbf/dbftestutil.h"
 
 #include "common/errors.h"
+#include "engine/drivers/standard/dbf/dbfindexfiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +37,15 @@ void fillPeople(Connection &db, const QString &table, const IndexDefs &indexes)
     auto t = openTable(db, table);
     for (const QVariantList &row : kPeopleRows)
         t->insertRow(record(row));
+}
+
+// An empty .ndx file beside a table, as dBASE III programs leave them; the
+// table's next write or reindex fills it.
+void addNdx(const QString &path, const QString &expression, bool numeric, int keyLength)
+{
+    DbfIndexTag tag;
+    tag.expression = expression;
+    writeNdxFile(path, tag, numeric, keyLength, {});
 }
 
 IndexDef expressionIndex(const QString &name, const QString &expression, bool unique = false)
@@ -199,7 +210,11 @@ private slots:
     void ndxFilesFollowEveryWrite();
     void explicitNdxFileJoinsTheTable();
     void reindexRebuildsDamagedFiles();
-    void mdxTagsAreReadAndTheTableIsReadOnly();
+    void productionIndexFollowsEveryWrite_data();
+    void productionIndexFollowsEveryWrite();
+    void productionIndexLimits_data();
+    void productionIndexLimits();
+    void mdxFromOtherProgramsIsKeptUpToDate();
     void cdxTagsAreReadWithTheirFilters();
 };
 
@@ -207,42 +222,53 @@ void TestDbfIndex::keyExpressions_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QStringList>("order");
+    // The .mdx order where it differs: dBASE files a blank date after
+    // every other day.
+    QTest::addColumn<QStringList>("fileOrder");
     QTest::newRow("field, byte order")
-        << u"NAME"_qs << QStringList{"Anna", "Dana", "Eva", "bob", "carl"};
-    QTest::newRow("UPPER") << u"UPPER(NAME)"_qs
-                           << QStringList{"Anna", "bob", "carl", "Dana", "Eva"};
+        << u"NAME"_qs << QStringList{"Anna", "Dana", "Eva", "bob", "carl"} << QStringList();
+    QTest::newRow("UPPER") << u"UPPER(NAME)"_qs << QStringList{"Anna", "bob", "carl", "Dana", "Eva"}
+                           << QStringList();
     QTest::newRow("LOWER + field")
-        << u"LOWER(CITY)+NAME"_qs << QStringList{"bob", "carl", "Anna", "Eva", "Dana"};
+        << u"LOWER(CITY)+NAME"_qs << QStringList{"bob", "carl", "Anna", "Eva", "Dana"}
+        << QStringList();
     QTest::newRow("DTOS, blank date first")
-        << u"DTOS(BORN)+NAME"_qs << QStringList{"bob", "Anna", "Eva", "carl", "Dana"};
+        << u"DTOS(BORN)+NAME"_qs << QStringList{"bob", "Anna", "Eva", "carl", "Dana"}
+        << QStringList();
     QTest::newRow("numeric field")
-        << u"SCORE"_qs << QStringList{"Anna", "Dana", "bob", "carl", "Eva"};
+        << u"SCORE"_qs << QStringList{"Anna", "Dana", "bob", "carl", "Eva"} << QStringList();
     QTest::newRow("STR with width and decimals")
-        << u"STR(SCORE,7,2)"_qs << QStringList{"Dana", "bob", "Anna", "carl", "Eva"};
+        << u"STR(SCORE,7,2)"_qs << QStringList{"Dana", "bob", "Anna", "carl", "Eva"}
+        << QStringList();
     QTest::newRow("SUBSTR") << u"SUBSTR(NAME,2,2)"_qs
-                            << QStringList{"Dana", "carl", "Anna", "bob", "Eva"};
-    QTest::newRow("LEFT and RIGHT of TRIM") << u"LEFT(CITY,1)+RIGHT(TRIM(NAME),1)"_qs
-                                            << QStringList{"bob", "carl", "Anna", "Eva", "Dana"};
+                            << QStringList{"Dana", "carl", "Anna", "bob", "Eva"} << QStringList();
+    QTest::newRow("LEFT and RIGHT of TRIM")
+        << u"LEFT(CITY,1)+RIGHT(TRIM(NAME),1)"_qs
+        << QStringList{"bob", "carl", "Anna", "Eva", "Dana"} << QStringList();
     QTest::newRow("TRIM joins") << u"TRIM(CITY)+NAME"_qs
-                                << QStringList{"bob", "carl", "Anna", "Eva", "Dana"};
+                                << QStringList{"bob", "carl", "Anna", "Eva", "Dana"}
+                                << QStringList();
     QTest::newRow("LTRIM of STR") << u"LTRIM(STR(SCORE))"_qs
-                                  << QStringList{"Anna", "Dana", "carl", "bob", "Eva"};
+                                  << QStringList{"Anna", "Dana", "carl", "bob", "Eva"}
+                                  << QStringList();
     QTest::newRow("IIF") << u"IIF(ACTIVE,'A','B')+UPPER(NAME)"_qs
-                         << QStringList{"bob", "carl", "Eva", "Anna", "Dana"};
+                         << QStringList{"bob", "carl", "Eva", "Anna", "Dana"} << QStringList();
     QTest::newRow("VAL, numeric order of text")
-        << u"VAL(CODE)"_qs << QStringList{"Dana", "Anna", "carl", "Eva", "bob"};
+        << u"VAL(CODE)"_qs << QStringList{"Dana", "Anna", "carl", "Eva", "bob"} << QStringList();
     QTest::newRow("text order of the same text")
-        << u"CODE"_qs << QStringList{"carl", "bob", "Dana", "Eva", "Anna"};
+        << u"CODE"_qs << QStringList{"carl", "bob", "Dana", "Eva", "Anna"} << QStringList();
     QTest::newRow("DELETED") << u"IIF(DELETED(),'1','0')+UPPER(NAME)"_qs
-                             << QStringList{"Anna", "bob", "carl", "Dana", "Eva"};
+                             << QStringList{"Anna", "bob", "carl", "Dana", "Eva"} << QStringList();
     QTest::newRow("date arithmetic")
-        << u"BORN - 1"_qs << QStringList{"bob", "Anna", "Eva", "carl", "Dana"};
+        << u"BORN - 1"_qs << QStringList{"bob", "Anna", "Eva", "carl", "Dana"}
+        << QStringList{"Anna", "Eva", "carl", "Dana", "bob"};
 }
 
 void TestDbfIndex::keyExpressions()
 {
     QFETCH(QString, expression);
     QFETCH(QStringList, order);
+    QFETCH(QStringList, fileOrder);
     QTemporaryDir dir;
     auto db = connectDirectory(dir.path());
     fillPeople(*db, u"people"_qs, {expressionIndex(u"K"_qs, expression)});
@@ -254,12 +280,16 @@ void TestDbfIndex::keyExpressions()
         names.append(v.toString());
     QCOMPARE(names, order);
 
-    // The .ndx file holds the same order (records are numbered from 1).
-    const QList<NdxEntry> entries = ndxEntries(dir.filePath(u"people_K.ndx"_qs));
+    // The production index holds the same order (records are numbered
+    // from 1), with the expression.
+    const QJsonObject file = indexFileContents(dir.filePath(u"people.mdx"_qs));
+    QCOMPARE(file.value(u"errors"_qs).toArray(), QJsonArray());
+    const QJsonObject tag = indexFileTag(file, u"K"_qs);
+    QCOMPARE(tag.value(u"expression"_qs).toString(), expression);
     QStringList fromFile;
-    for (const NdxEntry &e : entries)
-        fromFile.append(kPeopleRows[int(e.recno) - 1][0].toString());
-    QCOMPARE(fromFile, order);
+    for (int recno : indexFileRecords(tag))
+        fromFile.append(kPeopleRows[recno - 1][0].toString());
+    QCOMPARE(fromFile, fileOrder.isEmpty() ? order : fileOrder);
 }
 
 void TestDbfIndex::badExpressions_data()
@@ -383,11 +413,11 @@ void TestDbfIndex::ndxFilesFollowEveryWrite()
 {
     QTemporaryDir dir;
     auto db = connectDirectory(dir.path());
-    IndexDef byScore;
-    byScore.name = u"SCORE"_qs;
-    byScore.fields = u"SCORE"_qs;
-    fillPeople(*db, u"people"_qs, {expressionIndex(u"NAME"_qs, u"UPPER(NAME)"_qs), byScore});
+    fillPeople(*db, u"people"_qs, {});
+    addNdx(dir.filePath(u"people_NAME.ndx"_qs), u"UPPER(NAME)"_qs, false, 8);
+    addNdx(dir.filePath(u"people_SCORE.ndx"_qs), u"SCORE"_qs, true, 8);
     auto table = openTable(*db, u"people"_qs);
+    QCOMPARE(table->indexDefs().size(), 2);
     // Enough records for several levels of pages.
     for (int i = 0; i < 300; ++i)
         table->insertRow(record({u"n%1"_qs.arg(i, 3, 10, QLatin1Char('0')), u"c"_qs, QVariant(),
@@ -422,8 +452,8 @@ void TestDbfIndex::explicitNdxFileJoinsTheTable()
     // name attaches it, and writes then keep it up to date.
     QTemporaryDir dir;
     auto db = connectDirectory(dir.path());
-    fillPeople(*db, u"people"_qs, {expressionIndex(u"X"_qs, u"CITY"_qs)});
-    QVERIFY(QFile::rename(dir.filePath(u"people_X.ndx"_qs), dir.filePath(u"TOWNS.NDX"_qs)));
+    fillPeople(*db, u"people"_qs, {});
+    addNdx(dir.filePath(u"TOWNS.NDX"_qs), u"CITY"_qs, false, 6);
     auto table = openTable(*db, u"people"_qs);
     QVERIFY(table->indexDefs().isEmpty());
     table->setIndexName(u"towns.ndx"_qs);
@@ -441,21 +471,188 @@ void TestDbfIndex::reindexRebuildsDamagedFiles()
     auto db = connectDirectory(dir.path());
     fillPeople(*db, u"people"_qs, {expressionIndex(u"K"_qs, u"NAME"_qs)});
     const QString ndx = dir.filePath(u"people_K.ndx"_qs);
-    const QByteArray good = readFile(ndx);
-    QByteArray damaged = good;
+    addNdx(ndx, u"NAME"_qs, false, 8);
+    auto *directory = static_cast<DirectoryConnection *>(db.get());
+    directory->regenerateIndexes(u"people"_qs);
+    QCOMPARE(ndxEntries(ndx).size(), 5);
+    const QString mdx = dir.filePath(u"people.mdx"_qs);
+    const QByteArray goodNdx = readFile(ndx);
+    const QByteArray goodMdx = readFile(mdx);
+    QByteArray damaged = goodNdx;
     damaged.replace(512, 8, QByteArray(8, '\xff'));
     writeFile(ndx, damaged);
-    static_cast<DirectoryConnection *>(db.get())->regenerateIndexes(u"people"_qs);
-    QCOMPARE(readFile(ndx), good);
+    // The first node of the only tag of the .mdx.
+    damaged = goodMdx;
+    damaged.replace(3072, 16, QByteArray(16, '\xff'));
+    writeFile(mdx, damaged);
+    directory->regenerateIndexes(u"people"_qs);
+    QCOMPARE(readFile(ndx), goodNdx);
+    QCOMPARE(readFile(mdx), goodMdx);
 
     // A table open elsewhere cannot be reindexed.
     auto open = openTable(*db, u"people"_qs, true);
-    QVERIFY_THROWS_EXCEPTION(
-        DatabaseError,
-        static_cast<DirectoryConnection *>(db.get())->regenerateIndexes(u"people"_qs));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, directory->regenerateIndexes(u"people"_qs));
 }
 
-void TestDbfIndex::mdxTagsAreReadAndTheTableIsReadOnly()
+void TestDbfIndex::productionIndexFollowsEveryWrite_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("dBASE .mdx") << u"STANDARD"_qs << u"people.mdx"_qs;
+    QTest::newRow("FoxPro .cdx") << u"FOXPRO"_qs << u"people.cdx"_qs;
+}
+
+void TestDbfIndex::productionIndexFollowsEveryWrite()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    auto db = connectDirectory(dir.path(), driver);
+    IndexDef byScore;
+    byScore.name = u"SCORE"_qs;
+    byScore.fields = u"SCORE"_qs;
+    byScore.descending = true;
+    IndexDef byBorn;
+    byBorn.name = u"BORN"_qs;
+    byBorn.fields = u"BORN"_qs;
+    fillPeople(*db, u"people"_qs,
+               {expressionIndex(u"NAME"_qs, u"UPPER(NAME)+CITY"_qs), byScore, byBorn,
+                expressionIndex(u"UNAME"_qs, u"UPPER(NAME)"_qs, true)});
+    const QString path = dir.filePath(file);
+    QVERIFY(QFileInfo::exists(path));
+    auto table = openTable(*db, u"people"_qs);
+    QVERIFY(table->canModify());
+    // Enough keys for interior nodes in both kinds of file.
+    const int extra = 1000;
+    for (int i = 0; i < extra; ++i)
+        table->insertRow(record({u"p%1"_qs.arg((i * 7919) % extra, 4, 10, QLatin1Char('0')),
+                                 u"c%1"_qs.arg(i % 13), QDate(2000, 1, 1).addDays(i % 400),
+                                 double(i % 50) - 20.25, true, u"%1"_qs.arg(i % 90)}));
+    table->updateRow(RowId(2), record(kPeopleRows[1]),
+                     record({u"Zoe"_qs, u"Praha"_qs, QDate(1975, 7, 9), 500.0, false, u"9"_qs}));
+    table->deleteRow(RowId(4), record(kPeopleRows[3]));
+    // Free for a live record again, though the deleted one keeps it in the
+    // file.
+    table->insertRow(record({u"dana"_qs, u"Zlin"_qs, QDate(1990, 1, 2), 1.0, true, u"2"_qs}));
+    const int records = int(kPeopleRows.size()) + extra + 1;
+
+    const QJsonObject contents = indexFileContents(path, {u"SCORE=N"_qs, u"BORN=D"_qs});
+    QCOMPARE(contents.value(u"errors"_qs).toArray(), QJsonArray());
+    QCOMPARE(contents.value(u"tags"_qs).toArray().size(), 4);
+
+    // Every record once in each tag but the unique one, deleted ones too
+    // (as other programs keep them), in the order our own index views read.
+    for (const QString &name : {u"NAME"_qs, u"SCORE"_qs, u"BORN"_qs}) {
+        const QJsonObject tag = indexFileTag(contents, name);
+        QList<int> recnos = indexFileRecords(tag);
+        QCOMPARE(recnos.size(), records);
+        table->setIndexName(name);
+        QList<int> live;
+        Record r(6);
+        for (qint64 i = 0; table->readRow(i, r); ++i)
+            live.append(r.rowId.toInt());
+        QList<int> fileLive;
+        const QJsonArray keys = tag.value(u"keys"_qs).toArray();
+        for (qsizetype i = 0; i < keys.size();) {
+            // A .cdx tree is ascending, read backwards for a descending tag:
+            // equal keys come last record first.
+            qsizetype end = i + 1;
+            while (driver == u"FOXPRO" && tag.value(u"descending"_qs).toBool() &&
+                   end < keys.size() && keys[end].toArray().at(0) == keys[i].toArray().at(0))
+                ++end;
+            for (qsizetype j = end - 1; j >= i; --j) {
+                if (keys[j].toArray().at(1).toInt() != 4)
+                    fileLive.append(keys[j].toArray().at(1).toInt());
+            }
+            i = end;
+        }
+        if (name == u"BORN" && driver == u"STANDARD") {
+            // dBASE files blank dates last; the view shows them first.
+            QCOMPARE(fileLive.last(), 3);
+            fileLive.removeLast();
+            fileLive.prepend(3);
+        }
+        QCOMPARE(fileLive, live);
+        std::sort(recnos.begin(), recnos.end());
+        for (int i = 0; i < records; ++i)
+            QCOMPARE(recnos[i], i + 1);
+    }
+    const QJsonObject score = indexFileTag(contents, u"SCORE"_qs);
+    QVERIFY(score.value(u"descending"_qs).toBool());
+    QCOMPARE(score.value(u"keys"_qs).toArray().first().toArray().at(0).toDouble(), 500.0);
+    QCOMPARE(score.value(u"keys"_qs).toArray().last().toArray().at(0).toDouble(), -20.25);
+    const QJsonObject born = indexFileTag(contents, u"BORN"_qs);
+    // A blank date is day 0 to FoxPro, first in the tree; dBASE files it
+    // last.
+    const QJsonArray bornKeys = born.value(u"keys"_qs).toArray();
+    const bool fox = driver == u"FOXPRO";
+    QCOMPARE(bornKeys.at(fox ? 1 : 0).toArray().at(0).toDouble(),
+             double(QDate(1975, 7, 9).toJulianDay()));
+    if (fox)
+        QCOMPARE(bornKeys.first().toArray().at(0).toDouble(), 0.0);
+    else
+        QVERIFY(bornKeys.last().toArray().at(0).isNull());
+    // A unique tag holds each key once, for its first record.
+    const QJsonObject unique = indexFileTag(contents, u"UNAME"_qs);
+    QVERIFY(unique.value(u"unique"_qs).toBool());
+    QCOMPARE(unique.value(u"expression"_qs).toString(), u"UPPER(NAME)"_qs);
+    const QList<int> uniqueRecords = indexFileRecords(unique);
+    QCOMPARE(uniqueRecords.size(), records - 1);
+    QVERIFY(uniqueRecords.contains(4) && !uniqueRecords.contains(records));
+
+    // A delete changes only keys that read the deleted flag: the file stays
+    // as it was.
+    const QByteArray before = readFile(path);
+    table->deleteRow(RowId(5), record(kPeopleRows[4]));
+    QCOMPARE(readFile(path), before);
+    table.reset();
+    static_cast<DirectoryConnection *>(db.get())->packTable(u"people"_qs);
+    const QJsonObject packed = indexFileContents(path, {u"SCORE=N"_qs, u"BORN=D"_qs});
+    QCOMPARE(packed.value(u"errors"_qs).toArray(), QJsonArray());
+    QCOMPARE(indexFileRecords(indexFileTag(packed, u"NAME"_qs)).size(), records - 2);
+}
+
+void TestDbfIndex::productionIndexLimits_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("logical key in a .mdx")
+        << u"STANDARD"_qs << u"A"_qs << u"ACTIVE"_qs << u"logical"_qs;
+    QTest::newRow("tag name too long")
+        << u"FOXPRO"_qs << u"ELEVENCHARS"_qs << u"NAME"_qs << u"ELEVENCHARS"_qs;
+    QTest::newRow("key too long for a .mdx")
+        << u"STANDARD"_qs << u"LONG"_qs
+        << u"NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME+NAME"_qs
+        << u"100 bytes"_qs;
+}
+
+void TestDbfIndex::productionIndexLimits()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, name);
+    QFETCH(QString, expression);
+    QFETCH(QString, message);
+    const IndexDef index = expressionIndex(name, expression);
+    QTemporaryDir dir;
+    auto db = connectDirectory(dir.path(), driver);
+    try {
+        db->createTable(u"people"_qs, kPeople, {index});
+        QFAIL("created");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    // A logical key is fine in a .cdx.
+    if (driver == u"STANDARD" && message == u"logical") {
+        auto fox = connectDirectory(dir.path(), u"FOXPRO"_qs);
+        fox->createTable(u"people"_qs, kPeople, {index});
+        QVERIFY(QFileInfo::exists(dir.filePath(u"people.cdx"_qs)));
+    }
+}
+
+void TestDbfIndex::mdxFromOtherProgramsIsKeptUpToDate()
 {
     QTemporaryDir dir;
     {
@@ -483,13 +680,7 @@ void TestDbfIndex::mdxTagsAreReadAndTheTableIsReadOnly()
                 .contains(dir.filePath(u"PEOPLE.MDX"_qs)));
 
     auto t = openTable(*db, u"people"_qs);
-    QVERIFY(!t->canModify());
-    try {
-        t->insertRow(record(kPeopleRows[0]));
-        QFAIL("wrote a table whose .mdx it cannot keep up to date");
-    } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(u"PEOPLE.MDX"_qs), qPrintable(e.message()));
-    }
+    QVERIFY(t->canModify());
     t->setIndexName(u"BYSCORE"_qs);
     QCOMPARE(column(readAll(*t), 3), (QVariantList{99.0, 12.5, 7.25, 0.0, -3.0}));
     QCOMPARE(t->findKey({12.5}, false), 1);
@@ -497,15 +688,35 @@ void TestDbfIndex::mdxTagsAreReadAndTheTableIsReadOnly()
     t->setIndexName(u"BYCITY"_qs);
     QCOMPARE(column(readAll(*t), 0),
              (QVariantList{u"bob"_qs, u"carl"_qs, u"Anna"_qs, u"Eva"_qs, u"Dana"_qs}));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                             static_cast<DirectoryConnection *>(db.get())->packTable(u"people"_qs));
 
-    // A damaged .mdx: the table still reads, in record order.
+    // A write rewrites the file with both tags, as dBASE lays it out.
+    t->insertRow(record({u"Olga"_qs, u"Aachen"_qs, QVariant(), 42.0, true, u"1"_qs}));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError,
+        t->insertRow(record({u"Petr"_qs, u"Aachen"_qs, QVariant(), 42.0, true, u"1"_qs})));
+    const QJsonObject file = indexFileContents(dir.filePath(u"PEOPLE.MDX"_qs));
+    QCOMPARE(file.value(u"errors"_qs).toArray(), QJsonArray());
+    QCOMPARE(indexFileRecords(indexFileTag(file, u"BYCITY"_qs)), (QList<int>{6, 3, 1, 2, 5, 4}));
+    const QJsonObject score = indexFileTag(file, u"BYSCORE"_qs);
+    QVERIFY(score.value(u"unique"_qs).toBool() && score.value(u"descending"_qs).toBool());
+    QCOMPARE(indexFileRecords(score), (QList<int>{5, 6, 1, 3, 4, 2}));
+    QCOMPARE(score.value(u"keys"_qs).toArray().at(1).toArray().at(0).toDouble(), 42.0);
+
+    // A damaged .mdx: the table still reads, in record order, and says why
+    // it cannot be written.
     t.reset();
     writeFile(dir.filePath(u"PEOPLE.MDX"_qs), mdxFile().left(600));
     auto damaged = openTable(*db, u"people"_qs);
     QVERIFY(!damaged->canModify());
-    QCOMPARE(damaged->rowCount(), 5);
+    QCOMPARE(damaged->rowCount(), 6);
+    try {
+        damaged->insertRow(record(kPeopleRows[0]));
+        QFAIL("wrote a table with a damaged .mdx");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(u"PEOPLE.MDX"_qs), qPrintable(e.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             static_cast<DirectoryConnection *>(db.get())->packTable(u"people"_qs));
 }
 
 void TestDbfIndex::cdxTagsAreReadWithTheirFilters()
@@ -533,11 +744,20 @@ void TestDbfIndex::cdxTagsAreReadWithTheirFilters()
     QVERIFY(defs[1].unique && defs[1].descending);
 
     auto table = openTable(*db, u"fox"_qs);
-    QVERIFY(!table->canModify());
+    QVERIFY(table->canModify());
     table->setIndexName(u"BYNAME"_qs); // FOR ACTIVE: active records only
     QCOMPARE(column(readAll(*table), 0), (QVariantList{u"bob"_qs, u"carl"_qs, u"Eva"_qs}));
     table->setIndexName(u"BYSCORE"_qs);
     QCOMPARE(column(readAll(*table), 1), (QVariantList{99.0, 12.5, 7.25, 0.0, -3.0}));
+
+    // Written back as a compound index that keeps the FOR condition.
+    table->insertRow(record({u"Aida"_qs, 5.0, true}));
+    const QJsonObject file = indexFileContents(dir.filePath(u"fox.cdx"_qs), {u"BYSCORE=N"_qs});
+    QCOMPARE(file.value(u"errors"_qs).toArray(), QJsonArray());
+    const QJsonObject byName = indexFileTag(file, u"BYNAME"_qs);
+    QCOMPARE(byName.value(u"for"_qs).toString(), u"ACTIVE"_qs);
+    QCOMPARE(indexFileRecords(byName), (QList<int>{6, 3, 1, 5}));
+    QCOMPARE(indexFileRecords(indexFileTag(file, u"BYSCORE"_qs)), (QList<int>{5, 1, 3, 6, 4, 2}));
 
     // Damaged tag directories read as errors that name the file.
     for (int cut : {0, 100, 1100, 1500, 2000}) {
@@ -545,7 +765,7 @@ void TestDbfIndex::cdxTagsAreReadWithTheirFilters()
         table.reset();
         table = openTable(*db, u"fox"_qs);
         QVERIFY(!table->canModify());
-        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(table->rowCount(), 6);
     }
 }
 

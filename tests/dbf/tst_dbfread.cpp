@@ -228,6 +228,7 @@ private slots:
     void damagedHeadersFailCleanly_data();
     void damagedHeadersFailCleanly();
     void damagedMemoFileReadsWhatIsThere();
+    void deletedRecordsAreLearntWhereRowsAreRead();
 };
 
 void TestDbfRead::versions_data()
@@ -443,6 +444,55 @@ void TestDbfRead::damagedMemoFileReadsWhatIsThere()
             }
         }
     }
+}
+
+void TestDbfRead::deletedRecordsAreLearntWhereRowsAreRead()
+{
+    // Opening a table reads the stretches of records at its two ends only
+    // (a stretch is 256 KiB of records: 2595 of these 101 bytes); deleted
+    // records elsewhere leave the count and the positions when rows near
+    // them are read.
+    QTemporaryDir dir;
+    TableImage t;
+    t.fields = {{"TEXT", 'C', 100}};
+    const int records = 10000;
+    const QList<int> deleted = {10, 3000, 3001, 6000, 9999}; // 0-based
+    for (int i = 0; i < records; ++i)
+        t.records.append((deleted.contains(i) ? "*" : " ") + pad(QByteArray::number(i), 100));
+    writeFile(dir.filePath(u"big.dbf"_qs), t.bytes());
+    auto db = connectDirectory(dir.path());
+
+    auto table = openTable(*db, u"big"_qs, true);
+    QCOMPARE(table->rowCount(), records - 2);
+    Record r(1);
+    QVERIFY(table->readRow(records - 3, r));
+    QCOMPARE(r.rowId, RowId(records - 1));
+    QCOMPARE(r[0].toString(), QString::number(records - 2));
+    // Row 2999 stands after records 10, 3000 and 3001 once that stretch is
+    // read: reading it learns them.
+    QVERIFY(table->readRow(2999, r));
+    QCOMPARE(r.rowId, RowId(3003));
+    QCOMPARE(table->rowCount(), records - 4);
+    QCOMPARE(table->positionOf(RowId(3003)), 2999);
+    QCOMPARE(table->positionOf(RowId(3001)), -1);
+
+    QList<int> seen;
+    for (qint64 i = 0; table->readRow(i, r); ++i)
+        seen.append(r.rowId.toInt());
+    QCOMPARE(seen.size(), records - int(deleted.size()));
+    QCOMPARE(table->rowCount(), records - int(deleted.size()));
+    for (int i = 1; i < seen.size(); ++i)
+        QVERIFY(seen[i] > seen[i - 1]);
+    for (int d : deleted)
+        QVERIFY(!seen.contains(d + 1));
+
+    // A record positioned directly learns its own stretch; positions move
+    // as stretches before it are learnt.
+    auto fresh = openTable(*db, u"big"_qs, true);
+    QCOMPARE(fresh->positionOf(RowId(6001)), -1);
+    QCOMPARE(fresh->positionOf(RowId(6002)), 6001 - 1);
+    QCOMPARE(fresh->rowCount(), records - 3);
+    QCOMPARE(fresh->positionOf(RowId(6002)), 6001 - 2);
 }
 
 QTEST_GUILESS_MAIN(TestDbfRead)

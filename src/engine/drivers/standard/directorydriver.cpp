@@ -1,6 +1,9 @@
 #include "engine/drivers/standard/directorydriver.h"
 
 #include "common/errors.h"
+#include "engine/drivers/sql/sqltokens.h"
+#include "engine/drivers/standard/sqlover/sqloverdatabase.h"
+#include "engine/drivers/standard/sqlover/sqloverquery.h"
 #include "engine/drivers/standard/standardformats.h"
 #include "engine/drivers/standard/tablefilelock.h"
 #include "engine/recordsource.h"
@@ -40,6 +43,14 @@ DirectoryConnection::DirectoryConnection(DirectoryContext context,
     : m_context(std::move(context)), m_formats(std::move(formats)),
       m_defaultDriver(std::move(defaultDriver))
 {}
+
+DirectoryConnection::~DirectoryConnection()
+{
+    // Query results still open keep the SQL engine; it finds no new tables
+    // once the folder's connection is gone.
+    if (m_sql)
+        m_sql->detach();
+}
 
 TableFormat *DirectoryConnection::formatForExtension(const QString &extension) const
 {
@@ -175,6 +186,7 @@ void DirectoryConnection::deleteTable(const QString &tableName)
             QStringLiteral("Cannot delete table %1: the database is open read-only.")
                 .arg(tableName));
     const ResolvedTable t = require(tableName);
+    releaseForSql(t.path, true);
     TableFileLock lock(m_context.lockDirectory, t.path);
     if (!lock.tryLockOpen(true))
         throw DatabaseError(QStringLiteral("Cannot delete table %1: it is in use by another user.")
@@ -194,12 +206,14 @@ void DirectoryConnection::deleteTable(const QString &tableName)
 void DirectoryConnection::packTable(const QString &tableName)
 {
     const ResolvedTable t = require(tableName);
+    releaseForSql(t.path, false);
     t.format->pack(t.path, m_context);
 }
 
 void DirectoryConnection::regenerateIndexes(const QString &tableName)
 {
     const ResolvedTable t = require(tableName);
+    releaseForSql(t.path, false);
     t.format->regenerateIndexes(t.path, m_context);
 }
 
@@ -211,15 +225,60 @@ QStringList DirectoryConnection::tableFiles(const QString &tableName)
     return files;
 }
 
+sqlover::SqlOverDatabase &DirectoryConnection::sql()
+{
+    if (!m_sql) {
+        m_sql = std::make_shared<sqlover::SqlOverDatabase>(
+            m_context,
+            [this](const QString &name) -> std::optional<sqlover::SqlOverDatabase::TableFile> {
+                const auto t = resolveForSql(name);
+                if (!t)
+                    return std::nullopt;
+                return sqlover::SqlOverDatabase::TableFile{t->path, t->format};
+            });
+    }
+    return *m_sql;
+}
+
+std::optional<DirectoryConnection::ResolvedTable>
+DirectoryConnection::resolveForSql(const QString &tableName) const
+{
+    try {
+        const QString suffix = QFileInfo(tableName).suffix();
+        if (suffix.isEmpty() || !formatForExtension(suffix)) {
+            int found = 0;
+            for (const auto &format : m_formats)
+                found += existingEntry(tableName + u'.' + format->extension()).isEmpty() ? 0 : 1;
+            if (found != 1)
+                return std::nullopt;
+        }
+        return resolve(tableName);
+    } catch (const DatabaseError &) {
+        // Not a name of a file of this folder.
+        return std::nullopt;
+    }
+}
+
+void DirectoryConnection::releaseForSql(const QString &path, bool forget)
+{
+    if (m_sql)
+        m_sql->releaseFile(path, forget);
+}
+
 std::unique_ptr<RecordSource> DirectoryConnection::openQuery(const QString &sql,
                                                              const QueryParams &params, bool live)
 {
-    throw DatabaseError(QStringLiteral("SQL is not available on directory databases yet."));
+    if (live)
+        throw DatabaseError(QStringLiteral("The query result cannot be modified"));
+    const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
+    this->sql();
+    return std::make_unique<sqlover::SqlOverQuery>(m_sql, bound.text, bound.values);
 }
 
 qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &params)
 {
-    throw DatabaseError(QStringLiteral("SQL is not available on directory databases yet."));
+    const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
+    return this->sql().execute(bound.text, bound.values);
 }
 
 void DirectoryConnection::startTransaction()

@@ -10,6 +10,10 @@
 
 namespace dorvane {
 
+namespace sqlover {
+class SqlOverDatabase;
+}
+
 // A database that is a folder of table files.  Parameters: PATH (the
 // folder), and optionally DEFAULT DRIVER (the format of new tables named
 // without an extension: "PARADOX", "DBASE", "FOXPRO"), OPEN MODE=READ ONLY
@@ -32,6 +36,7 @@ class DirectoryConnection : public Connection
 public:
     DirectoryConnection(DirectoryContext context, std::vector<std::unique_ptr<TableFormat>> formats,
                         QString defaultDriver);
+    ~DirectoryConnection() override;
 
     const DirectoryContext &context() const { return m_context; }
 
@@ -70,6 +75,12 @@ public:
     std::optional<ResolvedTable> resolve(const QString &tableName) const;
 
 private:
+    // The SQL engine of the folder, started by the first statement.
+    sqlover::SqlOverDatabase &sql();
+    // The file SQL means by a table name: like resolve, but a base name
+    // only when one file has it.
+    std::optional<ResolvedTable> resolveForSql(const QString &tableName) const;
+    void releaseForSql(const QString &path, bool forget);
     ResolvedTable require(const QString &tableName) const;
     TableFormat *formatForExtension(const QString &extension) const;
     QString existingEntry(const QString &fileName) const;
@@ -77,6 +88,7 @@ private:
     DirectoryContext m_context;
     std::vector<std::unique_ptr<TableFormat>> m_formats;
     QString m_defaultDriver;
+    std::shared_ptr<sqlover::SqlOverDatabase> m_sql;
 };
 
 } // namespace dorvane

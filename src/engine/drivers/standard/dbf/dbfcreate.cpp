@@ -260,52 +260,55 @@ void createDbfTable(const QString &tablePath, const FieldDefs &fields, const Ind
         s.memoKind = memo ? DbfMemoKind::DBase4 : DbfMemoKind::None;
         break;
     }
-    const QByteArray header = buildDbfHeader(s);
+    QByteArray header = buildDbfHeader(s);
 
-    // Index files, checked before anything is written.
-    struct NewIndex
-    {
-        QString path;
-        DbfIndexTag tag;
-        bool numeric = false;
-        int keyLength = 1;
-    };
-    std::vector<NewIndex> newIndexes;
+    // The production index: a .mdx for dBASE, a compound .cdx for FoxPro,
+    // one tag per index, checked before anything is written.
     const CodePage *cp = CodePage::byNumber(s.codePage);
     DbfCodec codec(s, cp ? *cp : CodePage::system());
     const QByteArray blank = codec.blankRecord();
     DbfKeyRecord blankRecord(codec);
     blankRecord.setRecord(blank.constData());
     const QString base = QFileInfo(tablePath).completeBaseName();
+    std::vector<IndexTagKeys> tags;
     for (const IndexDef &index : indexes) {
-        if (index.descending)
-            cannot(table,
-                   QStringLiteral("index %1 cannot be descending: .ndx files are ascending only")
-                       .arg(index.name));
-        NewIndex n;
-        n.tag.name = index.name;
-        n.tag.unique = index.unique || index.primary;
-        n.tag.expression = expressionOf(index, s, table);
-        const KeyExpression key(n.tag.expression, dbfKeyFields(codec));
-        const KeyExpression::Value probe = key.evaluate(blankRecord);
-        n.numeric =
-            key.type() == KeyExpression::Type::Number || key.type() == KeyExpression::Type::Date;
-        n.keyLength =
-            key.type() == KeyExpression::Type::Text ? qMax<int>(1, int(probe.text.size())) : 1;
-        const QString stem =
-            index.name.isEmpty() || index.name.compare(base, Qt::CaseInsensitive) == 0
-                ? base
-                : base + u'_' + index.name;
-        if (!validName.match(stem).hasMatch())
-            cannot(table, QStringLiteral("\"%1\" is not a valid index name").arg(index.name));
-        n.path = QFileInfo(tablePath).absolutePath() + u'/' + stem +
-                 (QFileInfo(tablePath).suffix() == u"dbf" ? QStringLiteral(".ndx")
-                                                          : QStringLiteral(".NDX"));
-        for (const NewIndex &other : newIndexes) {
-            if (other.path.compare(n.path, Qt::CaseInsensitive) == 0)
-                cannot(table, QStringLiteral("index %1 appears twice").arg(index.name));
+        IndexTagKeys t;
+        t.tag.name = (index.name.isEmpty() ? base.left(kProductionTagName) : index.name).toUpper();
+        t.tag.unique = index.unique || index.primary;
+        t.tag.descending = index.descending;
+        t.tag.expression = expressionOf(index, s, table);
+        const KeyExpression key(t.tag.expression, dbfKeyFields(codec));
+        t.singleField = key.isSingleField();
+        switch (key.type()) {
+        case KeyExpression::Type::Text:
+            t.type = IndexTagKeys::Type::Text;
+            t.keyLength =
+                qMax<int>(1, int(codec.codePage().encode(key.evaluate(blankRecord).text).size()));
+            break;
+        case KeyExpression::Type::Number:
+            t.type = IndexTagKeys::Type::Number;
+            break;
+        case KeyExpression::Type::Date:
+            t.type = IndexTagKeys::Type::Date;
+            break;
+        case KeyExpression::Type::Logical:
+            t.type = IndexTagKeys::Type::Logical;
+            break;
         }
-        newIndexes.push_back(n);
+        const QString problem = dbase ? mdxTagProblem(t) : cdxTagProblem(t);
+        if (!problem.isEmpty())
+            cannot(table, problem);
+        for (const IndexTagKeys &other : tags) {
+            if (other.tag.name == t.tag.name)
+                cannot(table, QStringLiteral("index %1 appears twice").arg(t.tag.name));
+        }
+        tags.push_back(std::move(t));
+    }
+    if (dbase && tags.size() > size_t(kMdxMaxTags))
+        cannot(table, QStringLiteral("a table holds at most %1 indexes").arg(kMdxMaxTags));
+    if (!tags.empty()) {
+        s.tableFlags |= 0x01;
+        header[28] = char(s.tableFlags);
     }
 
     QStringList written;
@@ -327,9 +330,14 @@ void createDbfTable(const QString &tablePath, const FieldDefs &fields, const Ind
         written.append(memoPath);
         DbfMemoFile::create(memoPath, s.memoKind, base);
     }
-    for (const NewIndex &n : newIndexes) {
-        written.append(n.path);
-        writeNdxFile(n.path, n.tag, n.numeric, n.keyLength, {});
+    if (!tags.empty()) {
+        const QString indexPath =
+            newCompanionPath(tablePath, dbase ? QStringLiteral("mdx") : QStringLiteral("cdx"));
+        written.append(indexPath);
+        if (dbase)
+            writeMdxFile(indexPath, base, tags);
+        else
+            writeCdxFile(indexPath, tags);
     }
     cleanup.dismiss();
 }

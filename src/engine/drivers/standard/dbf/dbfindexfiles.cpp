@@ -108,13 +108,17 @@ DbfIndexFile readMdxFile(const QString &path)
         const qint64 at = qint64(page) * kPage;
         if (page == 0 || at + kPage > size)
             damaged(path, QStringLiteral("tag %1 points outside the file").arg(i + 1));
-        const QByteArray header = file.readAt(at, kPage);
+        // A tag header is a block of two pages; the FOR condition, when
+        // byte 245 says there is one, sits in the second.
+        const QByteArray header = file.readAt(at, 2 * kPage);
         DbfIndexTag tag;
         tag.name = cString(table, i * entryLength + 4, 11);
         const uchar format = uchar(header.at(8));
         tag.descending = format & 0x08;
         tag.unique = (format & 0x40) || header.at(23) != 0;
         tag.expression = cString(header, 24, 220);
+        if (header.at(245) != 0)
+            tag.forExpression = cString(header, 762, 2 * kPage - 762);
         if (tag.expression.isEmpty())
             damaged(path, QStringLiteral("tag %1 has no key expression").arg(tag.name));
         out.tags.append(tag);

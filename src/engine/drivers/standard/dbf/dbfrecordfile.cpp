@@ -136,13 +136,14 @@ void DbfRecordFile::reloadDescriptor(int fieldIndex)
         f.autoIncNext = readLe32(value);
 }
 
-void DbfRecordFile::scanDeleted(quint32 from, std::vector<quint32> &deleted)
+void DbfRecordFile::scanDeleted(quint32 from, quint32 to, std::vector<quint32> &deleted)
 {
     const int length = m_s.recordLength;
     const qint64 perChunk = qMax<qint64>(1, kScanBytes / length);
+    const qint64 end = qMin(to, m_count);
     QByteArray buffer;
-    for (qint64 first = from; first < m_count; first += perChunk) {
-        const qint64 n = qMin<qint64>(perChunk, m_count - first);
+    for (qint64 first = from; first < end; first += perChunk) {
+        const qint64 n = qMin<qint64>(perChunk, end - first);
         buffer.resize(qsizetype(n * length));
         const qint64 got =
             m_file.readAt(recordOffset(quint32(first)), buffer.data(), buffer.size());

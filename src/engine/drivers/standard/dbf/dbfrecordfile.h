@@ -45,8 +45,9 @@ public:
     // Re-reads a field descriptor's autoincrement counter from the file.
     void reloadDescriptor(int fieldIndex);
 
-    // Appends to deleted the indexes of deleted records in [from, count()).
-    void scanDeleted(quint32 from, std::vector<quint32> &deleted);
+    // Appends to deleted the indexes of deleted records in [from, to),
+    // to being cut to count().
+    void scanDeleted(quint32 from, quint32 to, std::vector<quint32> &deleted);
 
     // The header bytes as stored.
     QByteArray headerBytes() const { return m_file.readAt(0, m_s.headerLength); }

@@ -40,6 +40,7 @@ DbfTable::DbfTable(const QString &path, const TableOpenOptions &options,
         writable = false;
 
     openFiles(writable);
+    resetDeletedKnowledge();
     if (!wantWrite)
         makeReadOnly(QStringLiteral("Table %1 is open read-only.").arg(name));
     else if (!writable)
@@ -98,12 +99,9 @@ void DbfTable::loadIndexes()
             foxFirst ? (c.cdx.isEmpty() ? c.mdx : c.cdx) : (c.mdx.isEmpty() ? c.cdx : c.mdx);
     const bool fox = production.endsWith(u".cdx", Qt::CaseInsensitive);
     if (!production.isEmpty()) {
-        const QString fileName = QFileInfo(production).fileName();
         try {
             addIndexFile(fox ? readCdxFile(production) : readMdxFile(production));
-            makeReadOnly(QStringLiteral("Table %1 is read-only here: its index file %2 cannot be "
-                                        "kept up to date by this program.")
-                             .arg(m_file->fileName(), fileName));
+            checkProductionTags();
         } catch (const DatabaseError &e) {
             makeReadOnly(
                 QStringLiteral("Table %1 is read-only: %2").arg(m_file->fileName(), e.message()));
@@ -155,6 +153,34 @@ void DbfTable::addIndexFile(const DbfIndexFile &file)
     }
 }
 
+void DbfTable::checkProductionTags()
+{
+    int mdxTags = 0;
+    for (IndexSlot &slot : m_indexes) {
+        if (slot.kind == DbfIndexKind::Ndx)
+            continue;
+        const QString fileName = QFileInfo(slot.filePath).fileName();
+        if (!slot.error.isEmpty()) {
+            makeReadOnly(QStringLiteral("Table %1 is read-only: tag %2 of index file %3 cannot be "
+                                        "kept up to date. %4")
+                             .arg(m_file->fileName(), slot.tag.name, fileName, slot.error));
+            continue;
+        }
+        mdxTags += slot.kind == DbfIndexKind::Mdx ? 1 : 0;
+        const IndexTagKeys shape = tagShape(slot);
+        const QString problem =
+            slot.kind == DbfIndexKind::Mdx ? mdxTagProblem(shape) : cdxTagProblem(shape);
+        if (!problem.isEmpty())
+            makeReadOnly(QStringLiteral("Table %1 is read-only: index file %2 cannot be kept up "
+                                        "to date here: %3.")
+                             .arg(m_file->fileName(), fileName, problem));
+    }
+    if (mdxTags > kMdxMaxTags)
+        makeReadOnly(QStringLiteral("Table %1 is read-only: its .mdx file has more tags than this "
+                                    "program writes.")
+                         .arg(m_file->fileName()));
+}
+
 FieldDefs DbfTable::fieldDefs() const
 {
     return m_file->structure().fieldDefs();
@@ -162,13 +188,50 @@ FieldDefs DbfTable::fieldDefs() const
 
 // --- natural order -------------------------------------------------------
 
+void DbfTable::resetDeletedKnowledge()
+{
+    // A stretch is read in one go; small tables are one or two stretches,
+    // learnt whole at the first count.
+    constexpr qint64 kStretchBytes = 256 * 1024;
+    m_deleted.clear();
+    m_baseCount = m_file->count();
+    m_stretchRecords = quint32(qMax<qint64>(64, kStretchBytes / m_file->structure().recordLength));
+    m_stretchKnown.assign((size_t(m_baseCount) + m_stretchRecords - 1) / m_stretchRecords, false);
+    m_stretchesUnknown = m_stretchKnown.size();
+    m_scanned = m_stretchesUnknown == 0;
+}
+
+void DbfTable::learnStretch(size_t stretch)
+{
+    if (m_scanned || stretch >= m_stretchKnown.size() || m_stretchKnown[stretch])
+        return;
+    const quint32 from = quint32(stretch) * m_stretchRecords;
+    const quint32 to = quint32(qMin<quint64>(m_baseCount, quint64(from) + m_stretchRecords));
+    std::vector<quint32> found;
+    m_file->scanDeleted(from, to, found);
+    if (!found.empty()) {
+        // Known ones there came from our own deletes.
+        std::vector<quint32> merged;
+        merged.reserve(m_deleted.size() + found.size());
+        std::merge(m_deleted.begin(), m_deleted.end(), found.begin(), found.end(),
+                   std::back_inserter(merged));
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        m_deleted = std::move(merged);
+    }
+    m_stretchKnown[stretch] = true;
+    m_scanned = --m_stretchesUnknown == 0;
+}
+
+void DbfTable::learnRecord(quint32 record)
+{
+    if (record < m_baseCount)
+        learnStretch(record / m_stretchRecords);
+}
+
 void DbfTable::scanDeletedIfNeeded()
 {
-    if (m_scanned)
-        return;
-    m_deleted.clear();
-    m_file->scanDeleted(0, m_deleted);
-    m_scanned = true;
+    for (size_t i = 0; i < m_stretchKnown.size() && !m_scanned; ++i)
+        learnStretch(i);
 }
 
 quint32 DbfTable::liveCount() const
@@ -212,7 +275,11 @@ qint64 DbfTable::rowCount()
         Q_UNUSED(v);
         return m_hi - m_lo;
     }
-    scanDeletedIfNeeded();
+    // The first and the last stretch: where browsing starts and where the
+    // last page is.
+    learnStretch(0);
+    if (!m_stretchKnown.empty())
+        learnStretch(m_stretchKnown.size() - 1);
     return liveCount();
 }
 
@@ -226,10 +293,17 @@ bool DbfTable::readRow(qint64 position, Record &out)
             return false;
         recno = v->recordAt(m_lo + position);
     } else {
-        scanDeletedIfNeeded();
-        if (position >= liveCount())
-            return false;
-        recno = naturalRecord(position);
+        // Learning the stretch of the record may find deleted records
+        // before it, which moves the position further on.
+        for (;;) {
+            if (position >= liveCount())
+                return false;
+            recno = naturalRecord(position);
+            const size_t known = m_deleted.size();
+            learnRecord(recno);
+            if (m_deleted.size() == known)
+                break;
+        }
     }
     const char *rec = m_file->record(recno);
     if (!rec)
@@ -246,7 +320,7 @@ qint64 DbfTable::positionOf(const RowId &id)
     if (!ok || number < 1 || number > m_file->count())
         return -1;
     const quint32 recno = quint32(number - 1);
-    scanDeletedIfNeeded();
+    learnRecord(recno);
     if (isDeletedRecord(recno))
         return -1;
     if (DbfIndexView *v = currentView()) {
@@ -264,8 +338,7 @@ void DbfTable::refresh()
 {
     m_file->invalidateCache();
     m_file->reloadCount();
-    m_scanned = false;
-    m_deleted.clear();
+    resetDeletedKnowledge();
     for (IndexSlot &slot : m_indexes)
         slot.view.reset();
 }

@@ -18,9 +18,12 @@ namespace dorvane {
 // An open dBASE or FoxPro table.  Rows are the records without the deleted
 // ones, in record order or in the order of an index view; a row's id is its
 // 1-based record number.  Writes go to the file at once, under the table's
-// write lock, and keep the .ndx files of the table up to date; a table
-// whose production index (.mdx, .cdx) cannot be kept up to date here opens
-// read-only and says why when written to.
+// write lock, and keep the index files of the table up to date (the
+// production .mdx or .cdx and the .ndx files): each write rewrites the index
+// files it changes, whole, before the lock is released.  A table with an
+// index file that cannot be kept up to date here (a key expression this
+// program cannot evaluate, a damaged file) opens read-only and says why when
+// written to.
 class DbfTable : public TableSource
 {
 public:
@@ -53,6 +56,10 @@ public:
     // Why the table cannot be written; empty when it can.
     const QString &readOnlyReason() const { return m_readOnlyReason; }
     const DbfStructure &structure() const { return m_file->structure(); }
+    // For readers that decode only the fields they need from raw records.
+    DbfRecordFile &recordFile() { return *m_file; }
+    const DbfCodec &codec() const { return *m_codec; }
+    const DbfMemoFile *memoFile() const { return m_memo.get(); }
 
     // Maintenance; the table must be open exclusively.
     void pack();
@@ -72,11 +79,20 @@ private:
     void openFiles(bool writable);
     void loadIndexes();
     void addIndexFile(const DbfIndexFile &file);
+    void checkProductionTags();
     void makeReadOnly(const QString &reason);
     void requireWritable() const;
     void requireExclusive(const QString &what);
 
-    // Natural order.
+    // Natural order.  Which records are deleted is learnt a stretch of
+    // records at a time, when rows there are read: opening a table and
+    // reading its last page costs the same for any size.  Until a stretch
+    // is read its records count as live; the row count and the positions
+    // after a stretch drop when reading it finds deleted records, as when
+    // another user deletes them.
+    void resetDeletedKnowledge();
+    void learnStretch(size_t stretch);
+    void learnRecord(quint32 record);
     void scanDeletedIfNeeded();
     quint32 naturalRecord(qint64 position) const;
     qint64 naturalPosition(quint32 record) const;
@@ -99,8 +115,14 @@ private:
     void checkUnique(const QByteArray &record, quint32 except);
     void indexRemove(quint32 recno, const char *record);
     void indexInsert(quint32 recno, const char *record);
-    void writeIndexFiles();
+    // Rewrites the index files; onlyDeletedKeys limits that to files with a
+    // key or FOR expression that reads DELETED() (what a delete changes).
+    void writeIndexFiles(bool onlyDeletedKeys = false);
     void writeIndexFile(IndexSlot &slot);
+    // Every key of a tag as an index file holds it: those of the deleted
+    // records too, which other programs keep in their files.
+    IndexTagKeys tagShape(IndexSlot &slot);
+    IndexTagKeys tagKeys(IndexSlot &slot);
     quint32 recordOfRowId(const RowId &id);
     void assignAutoIncrements(QByteArray &record);
 
@@ -114,8 +136,14 @@ private:
     std::unique_ptr<DbfKeyRecord> m_keyRecord;
     QString m_readOnlyReason;
 
-    bool m_scanned = false;
-    std::vector<quint32> m_deleted; // sorted 0-based record indexes
+    bool m_scanned = false;         // every deleted record is known
+    std::vector<quint32> m_deleted; // known ones: sorted 0-based record indexes
+    // Stretches of the records there were at open (or refresh) whose
+    // deleted records are known; later records are learnt as they come.
+    std::vector<bool> m_stretchKnown;
+    size_t m_stretchesUnknown = 0;
+    quint32 m_stretchRecords = 1;
+    quint32 m_baseCount = 0;
 
     std::vector<IndexSlot> m_indexes;
     int m_current = -1;

@@ -2,12 +2,14 @@
 // unique checks, the .ndx files, and the maintenance of an exclusive open.
 #include "engine/drivers/standard/dbf/dbftable.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 #include "engine/drivers/standard/dbf/dbfcompanions.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
@@ -68,8 +70,9 @@ void DbfTable::syncWithFile()
         refresh();
         return;
     }
-    if (m_scanned)
-        m_file->scanDeleted(before, m_deleted);
+    // Records added since open are always known: all known ones lie
+    // before them.
+    m_file->scanDeleted(before, now, m_deleted);
     for (quint32 r = before; r < now; ++r) {
         const char *rec = m_file->record(r);
         if (rec && !DbfCodec::isDeleted(rec))
@@ -173,22 +176,64 @@ void DbfTable::indexInsert(quint32 recno, const char *record)
     }
 }
 
-void DbfTable::writeIndexFile(IndexSlot &slot)
+IndexTagKeys DbfTable::tagShape(IndexSlot &slot)
 {
+    // Parsed afresh rather than through the view, so that checking a tag
+    // at open does not read the records.
+    const KeyExpression key(slot.tag.expression, dbfKeyFields(*m_codec));
+    IndexTagKeys out;
+    out.tag = slot.tag;
+    out.singleField = key.isSingleField();
+    switch (key.type()) {
+    case KeyExpression::Type::Text:
+        out.type = IndexTagKeys::Type::Text;
+        break;
+    case KeyExpression::Type::Number:
+        out.type = IndexTagKeys::Type::Number;
+        break;
+    case KeyExpression::Type::Date:
+        out.type = IndexTagKeys::Type::Date;
+        break;
+    case KeyExpression::Type::Logical:
+        out.type = IndexTagKeys::Type::Logical;
+        break;
+    }
+    if (out.type == IndexTagKeys::Type::Text) {
+        // The width the key has on a blank record: what dBASE and FoxPro
+        // take as the key length.
+        const QByteArray blank = m_codec->blankRecord();
+        m_keyRecord->setRecord(blank.constData());
+        out.keyLength =
+            qMax(1, int(m_codec->codePage().encode(key.evaluate(*m_keyRecord).text).size()));
+    }
+    return out;
+}
+
+IndexTagKeys DbfTable::tagKeys(IndexSlot &slot)
+{
+    IndexTagKeys out = tagShape(slot);
     DbfIndexView &v = view(slot);
-    const bool numeric = v.key().type() == KeyExpression::Type::Number ||
-                         v.key().type() == KeyExpression::Type::Date;
-    // Other programs keep deleted records in their indexes; so does the file.
-    std::vector<NdxKey> keys;
-    keys.reserve(size_t(v.size()) + m_deleted.size());
-    for (qint64 i = 0; i < v.size(); ++i)
-        keys.push_back({v.keyAt(i).toByteArray(), v.recordAt(i) + 1});
     scanDeletedIfNeeded();
+    out.keys.reserve(size_t(v.size()) + m_deleted.size());
+    for (qint64 i = 0; i < v.size(); ++i)
+        out.keys.push_back({v.keyAt(i).toByteArray(), v.recordAt(i) + 1});
     for (quint32 r : m_deleted) {
         const char *rec = m_file->record(r);
         if (const std::optional<QByteArray> key = rec ? keyOf(v, rec) : std::nullopt)
-            keys.push_back({*key, r + 1});
+            out.keys.push_back({*key, r + 1});
     }
+    if (out.type == IndexTagKeys::Type::Text) {
+        for (const NdxKey &k : out.keys)
+            out.keyLength = qMax(out.keyLength, int(k.key.size()));
+    }
+    return out;
+}
+
+void DbfTable::writeIndexFile(IndexSlot &slot)
+{
+    IndexTagKeys t = tagKeys(slot);
+    const bool numeric = t.type == IndexTagKeys::Type::Number || t.type == IndexTagKeys::Type::Date;
+    std::vector<NdxKey> &keys = t.keys;
     std::stable_sort(keys.begin(), keys.end(), [](const NdxKey &a, const NdxKey &b) {
         const int c = a.key.compare(b.key);
         return c < 0 || (c == 0 && a.recno < b.recno);
@@ -199,26 +244,58 @@ void DbfTable::writeIndexFile(IndexSlot &slot)
                                [](const NdxKey &a, const NdxKey &b) { return a.key == b.key; }),
                    keys.end());
     }
-    int keyLength = 1;
     for (NdxKey &k : keys) {
         if (numeric) {
             const double d = fromSortableNumber(k.key);
             k.key = QByteArray(8, Qt::Uninitialized);
             qToLittleEndian(d, k.key.data());
         }
-        keyLength = qMax(keyLength, int(k.key.size()));
     }
-    if (!numeric && keys.empty())
-        keyLength = qMax(1, v.key().type() == KeyExpression::Type::Logical ? 1 : keyLength);
-    writeNdxFile(slot.filePath, slot.tag, numeric, keyLength, keys);
+    writeNdxFile(slot.filePath, slot.tag, numeric, t.keyLength, keys);
 }
 
-void DbfTable::writeIndexFiles()
+namespace {
+
+bool readsDeleted(const DbfIndexTag &tag)
 {
+    static const QRegularExpression call(QStringLiteral("\\bDELETED\\s*\\("),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return tag.expression.contains(call) || tag.forExpression.contains(call);
+}
+
+} // namespace
+
+void DbfTable::writeIndexFiles(bool onlyDeletedKeys)
+{
+    // A production index is one file for all its tags: it is written when
+    // any of them needs it.
+    QString production;
+    DbfIndexKind productionKind = DbfIndexKind::Mdx;
+    bool productionDue = false;
     for (IndexSlot &slot : m_indexes) {
-        if (slot.kind == DbfIndexKind::Ndx && slot.error.isEmpty())
-            writeIndexFile(slot);
+        if (!slot.error.isEmpty())
+            continue;
+        const bool due = !onlyDeletedKeys || readsDeleted(slot.tag);
+        if (slot.kind == DbfIndexKind::Ndx) {
+            if (due)
+                writeIndexFile(slot);
+            continue;
+        }
+        production = slot.filePath;
+        productionKind = slot.kind;
+        productionDue = productionDue || due;
     }
+    if (production.isEmpty() || !productionDue)
+        return;
+    std::vector<IndexTagKeys> tags;
+    for (IndexSlot &slot : m_indexes) {
+        if (slot.kind != DbfIndexKind::Ndx && slot.error.isEmpty())
+            tags.push_back(tagKeys(slot));
+    }
+    if (productionKind == DbfIndexKind::Mdx)
+        writeMdxFile(production, QFileInfo(m_path).completeBaseName(), tags);
+    else
+        writeCdxFile(production, tags);
 }
 
 RowId DbfTable::insertRow(const Record &values)
@@ -271,11 +348,13 @@ void DbfTable::deleteRow(const RowId &id, const Record &oldValues)
     rec[0] = '*';
     m_file->writeRecord(recno, rec);
     m_file->touchHeader();
-    if (m_scanned)
-        m_deleted.insert(std::lower_bound(m_deleted.begin(), m_deleted.end(), recno), recno);
+    const auto at = std::lower_bound(m_deleted.begin(), m_deleted.end(), recno);
+    if (at == m_deleted.end() || *at != recno)
+        m_deleted.insert(at, recno);
     indexRemove(recno, stored.constData());
-    // The index files keep deleted records with their keys: nothing to
-    // rewrite there.
+    // The index files keep deleted records with their keys: only keys and
+    // conditions that read the deleted flag change.
+    writeIndexFiles(true);
     updateRange();
 }
 
@@ -297,8 +376,7 @@ void DbfTable::emptyTable()
         DbfMemoFile::create(memoPath, kind, QFileInfo(m_path).completeBaseName());
         m_memo = std::make_unique<DbfMemoFile>(memoPath, kind, true);
     }
-    m_deleted.clear();
-    m_scanned = true;
+    resetDeletedKnowledge();
     for (IndexSlot &slot : m_indexes)
         slot.view.reset();
     writeIndexFiles();
@@ -386,8 +464,7 @@ void DbfTable::pack()
 
     openFiles(true);
     m_file->touchHeader();
-    m_scanned = false;
-    m_deleted.clear();
+    resetDeletedKnowledge();
     for (IndexSlot &slot : m_indexes)
         slot.view.reset();
     writeIndexFiles();
@@ -397,14 +474,6 @@ void DbfTable::pack()
 void DbfTable::regenerateIndexes()
 {
     requireExclusive(QStringLiteral("reindexed"));
-    for (const IndexSlot &slot : m_indexes) {
-        if (slot.kind != DbfIndexKind::Ndx) {
-            throw DatabaseError(
-                QStringLiteral("Cannot rebuild index file %1: this program does not "
-                               "write that kind of index.")
-                    .arg(QFileInfo(slot.filePath).fileName()));
-        }
-    }
     requireWritable();
     TableWriteGuard guard(m_lock);
     syncWithFile();

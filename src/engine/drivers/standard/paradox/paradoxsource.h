@@ -52,6 +52,8 @@ public:
     QString readOnlyReason() const { return m_readOnlyReason; }
     // Writes pending changes and asks the system to put them on disk.
     void flush() override;
+    // For readers that decode only the fields they need from raw records.
+    paradox::PxDataFile &dataFile() { return m_data; }
 
 private:
     struct View; // a secondary index's order

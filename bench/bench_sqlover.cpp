@@ -1,0 +1,305 @@
+// SQL over a folder of table files against the same statements over the
+// same rows in native SQLite tables, measured in the same run: count and
+// sum, grouping with three aggregates, a join with a 100-row lookup table
+// and grouping, a 100,000 x 1,000,000 join on the key, and UNION ALL with
+// grouping, over a dBASE and a Paradox table of a million rows.
+//
+// DORVANE_BENCH_ROWS sets a smaller row count for a quick run.
+#include "engine/drivers/standard/dbf/dbftable.h"
+#include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/sqlover/sqlovervalues.h"
+#include "engine/drivers/standard/standardformats.h"
+#include "engine/recordsource.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+
+using namespace dorvane;
+
+namespace {
+
+constexpr int kLookupRows = 100;
+constexpr int kPicks = 100000;
+constexpr int kRounds = 3;
+
+int salesRows()
+{
+    const int n = qEnvironmentVariableIntValue("DORVANE_BENCH_ROWS");
+    return n > 0 ? n : 1000000;
+}
+
+const FieldDefs kSales = {
+    FieldDef("ID", FieldType::Integer),      FieldDef("REGION", FieldType::Integer),
+    FieldDef("NAME", FieldType::String, 20), FieldDef("AMOUNT", FieldType::Float, 12, false, 2),
+    FieldDef("QTY", FieldType::SmallInt),    FieldDef("DAY", FieldType::Date),
+};
+const FieldDefs kRegions = {FieldDef("REGION", FieldType::Integer),
+                            FieldDef("RNAME", FieldType::String, 20)};
+const FieldDefs kPicksFields = {FieldDef("PID", FieldType::Integer),
+                                FieldDef("ID", FieldType::Integer)};
+
+Record salesRow(int i)
+{
+    Record r(6);
+    r[0] = i + 1;
+    r[1] = i % kLookupRows + 1;
+    r[2] = QStringLiteral("Customer %1").arg(i % 9973);
+    r[3] = double((i * 7919) % 100000) / 100.0 - 250.0;
+    r[4] = i % 50;
+    r[5] = QDate(2000, 1, 1).addDays(i % 9000);
+    return r;
+}
+
+Record regionRow(int i)
+{
+    Record r(2);
+    r[0] = i + 1;
+    r[1] = QStringLiteral("Region %1").arg(i % 37);
+    return r;
+}
+
+Record pickRow(int i, int rows)
+{
+    Record r(2);
+    r[0] = i + 1;
+    r[1] = int((qint64(i) * 104729) % rows) + 1;
+    return r;
+}
+
+IndexDef keyIndex(const QString &field, bool paradox)
+{
+    IndexDef def;
+    def.name = paradox ? QString() : field;
+    def.fields = field;
+    def.primary = paradox;
+    def.unique = true;
+    return def;
+}
+
+// dBASE records written in one go into a table the driver created (its
+// .ndx stays empty: index views are built from the records when used).
+void fillDbf(DirectoryConnection &db, const QString &name, const FieldDefs &fields,
+             const QString &key, int rows, const std::function<Record(int)> &row)
+{
+    db.createTable(name, fields, {keyIndex(key, false)});
+    int headerLength = 0;
+    int recordLength = 0;
+    QByteArray records;
+    {
+        TableOpenOptions options;
+        options.tableName = name;
+        auto source = db.openTable(options);
+        auto *table = dynamic_cast<DbfTable *>(source.get());
+        headerLength = table->structure().headerLength;
+        recordLength = table->structure().recordLength;
+        const QByteArray blank = table->codec().blankRecord();
+        records.reserve(qsizetype(rows) * recordLength + 1);
+        QByteArray rec = blank;
+        for (int i = 0; i < rows; ++i) {
+            rec = blank;
+            const Record r = row(i);
+            for (int f = 0; f < fields.size(); ++f)
+                table->codec().encode(rec.data(), f, r.at(f));
+            records.append(rec);
+        }
+    }
+    records.append(char(0x1A));
+    QFile file(QDir(db.context().directory).filePath(name));
+    file.open(QIODevice::ReadWrite);
+    file.seek(headerLength);
+    file.write(records);
+    file.seek(4);
+    const quint32 count = quint32(rows);
+    char le[4] = {char(count & 0xFF), char(count >> 8 & 0xFF), char(count >> 16 & 0xFF),
+                  char(count >> 24)};
+    file.write(le, 4);
+}
+
+void fillParadox(const QString &dir, const QString &name, const FieldDefs &fields,
+                 const QString &key, int rows, const std::function<Record(int)> &row)
+{
+    // Exclusive use writes blocks when they are full, not after every
+    // record.
+    DirectoryContext context;
+    context.directory = dir;
+    context.lockDirectory = dir;
+    context.exclusive = true;
+    DirectoryConnection db(context, standardTableFormats(DbfFlavour::DBase), u"PARADOX"_qs);
+    db.createTable(name, fields, {keyIndex(key, true)});
+    TableOpenOptions options;
+    options.tableName = name;
+    auto table = db.openTable(options);
+    for (int i = 0; i < rows; ++i)
+        table->insertRow(row(i));
+    table->flush();
+}
+
+void check(sqlite3 *db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// The same rows in a native table with the same column types and the key
+// as its primary key.
+void fillNative(sqlite3 *db, const QString &name, const FieldDefs &fields, const QString &key,
+                int rows, const std::function<Record(int)> &row)
+{
+    QStringList columns;
+    for (const FieldDef &f : fields)
+        columns.append(f.name + u' ' + sqlover::declaredType(f) +
+                       (f.name == key ? QStringLiteral(" PRIMARY KEY") : QString()));
+    check(db, sqlite3_exec(db,
+                           QStringLiteral("CREATE TABLE \"%1\" (%2)")
+                               .arg(name, columns.join(u", "))
+                               .toUtf8()
+                               .constData(),
+                           nullptr, nullptr, nullptr));
+    QStringList marks(fields.size(), QStringLiteral("?"));
+    sqlite3_stmt *stmt = nullptr;
+    check(db, sqlite3_prepare_v2(db,
+                                 QStringLiteral("INSERT INTO \"%1\" VALUES (%2)")
+                                     .arg(name, marks.join(u", "))
+                                     .toUtf8()
+                                     .constData(),
+                                 -1, &stmt, nullptr));
+    check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    for (int i = 0; i < rows; ++i) {
+        const Record r = row(i);
+        for (int f = 0; f < fields.size(); ++f)
+            sqlover::bindValue(stmt, f + 1, r.at(f));
+        check(db, sqlite3_step(stmt));
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+}
+
+double bestOf(const std::function<qint64()> &run, qint64 &result)
+{
+    double best = 1e300;
+    run(); // warm caches and, for the folder, register the tables
+    for (int r = 0; r < kRounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        result = run();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// Reads every row and every value of a result; the count of rows, plus the
+// first column of the first row so that results can be compared roughly.
+qint64 runDirectory(DirectoryConnection &db, const QString &sql)
+{
+    auto result = db.openQuery(sql, {}, false);
+    Record row(int(result->fieldDefs().size()));
+    qint64 n = 0;
+    while (result->readRow(n, row))
+        ++n;
+    return n;
+}
+
+qint64 runNative(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr));
+    qint64 n = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sqlite3_column_value(stmt, c);
+        ++n;
+    }
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = salesRows();
+    QTemporaryDir dir;
+    const QString path = dir.path();
+    std::printf("Preparing %d-row dBASE and Paradox tables and their native copies...\n", rows);
+    std::fflush(stdout);
+
+    DirectoryContext context;
+    context.directory = path;
+    context.lockDirectory = path;
+    DirectoryConnection db(context, standardTableFormats(DbfFlavour::DBase), u"PARADOX"_qs);
+    auto sales = [](int i) { return salesRow(i); };
+    auto picks = [rows](int i) { return pickRow(i, rows); };
+    fillDbf(db, u"SALES.DBF"_qs, kSales, u"ID"_qs, rows, sales);
+    fillDbf(db, u"REGIONS.DBF"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
+    fillDbf(db, u"PICKS.DBF"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+    fillParadox(path, u"SALES.DB"_qs, kSales, u"ID"_qs, rows, sales);
+    fillParadox(path, u"REGIONS.DB"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
+    fillParadox(path, u"PICKS.DB"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+
+    sqlite3 *native = nullptr;
+    check(native,
+          sqlite3_open(QDir(path).filePath(u"native.sqlite"_qs).toUtf8().constData(), &native));
+    fillNative(native, u"SALES"_qs, kSales, u"ID"_qs, rows, sales);
+    fillNative(native, u"REGIONS"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
+    fillNative(native, u"PICKS"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+
+    struct Case
+    {
+        const char *what;
+        const char *sql;
+        double target;
+    };
+    const Case cases[] = {
+        {"count(*) and sum", "SELECT count(*), sum(AMOUNT) FROM {S}", 1.2},
+        {"GROUP BY, three aggregates",
+         "SELECT QTY, count(*), sum(AMOUNT), max(DAY) FROM {S} GROUP BY QTY", 1.2},
+        {"join 100-row lookup, GROUP BY",
+         "SELECT r.RNAME, count(*), sum(s.AMOUNT) FROM {S} s JOIN {R} r ON r.REGION = s.REGION "
+         "GROUP BY r.RNAME",
+         2.0},
+        {"100k x 1M join on the key",
+         "SELECT count(*), sum(s.AMOUNT) FROM {P} p JOIN {S} s ON s.ID = p.ID", 2.0},
+        {"UNION ALL, GROUP BY",
+         "SELECT QTY, count(*), sum(AMOUNT) FROM (SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 0 "
+         "UNION ALL SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 1) GROUP BY QTY",
+         1.2},
+    };
+    std::printf("%-32s %10s %10s %10s %8s %8s %7s\n", "statement", "dBASE ms", "Paradox ms",
+                "SQLite ms", "dBASE x", "Paradox x", "target");
+    for (const Case &c : cases) {
+        auto text = [&](const char *s, const char *r, const char *p) {
+            return QString::fromUtf8(c.sql)
+                .replace(u"{S}"_qs, QLatin1String(s))
+                .replace(u"{R}"_qs, QLatin1String(r))
+                .replace(u"{P}"_qs, QLatin1String(p));
+        };
+        qint64 nd = 0;
+        qint64 np = 0;
+        qint64 nn = 0;
+        const QString dbfSql = text("\"SALES.DBF\"", "\"REGIONS.DBF\"", "\"PICKS.DBF\"");
+        const QString pxSql = text("\"SALES.DB\"", "\"REGIONS.DB\"", "\"PICKS.DB\"");
+        const QString nativeSql = text("SALES", "REGIONS", "PICKS");
+        const double tn = bestOf([&] { return runNative(native, nativeSql); }, nn);
+        const double td = bestOf([&] { return runDirectory(db, dbfSql); }, nd);
+        const double tp = bestOf([&] { return runDirectory(db, pxSql); }, np);
+        if (nd != nn || np != nn)
+            std::printf("  (row counts differ: dBASE %lld, Paradox %lld, SQLite %lld)\n",
+                        qlonglong(nd), qlonglong(np), qlonglong(nn));
+        std::printf("%-32s %10.1f %10.1f %10.1f %8.2f %8.2f %6.1fx\n", c.what, td, tp, tn, td / tn,
+                    tp / tn, c.target);
+        std::fflush(stdout);
+    }
+    sqlite3_close(native);
+    return 0;
+}

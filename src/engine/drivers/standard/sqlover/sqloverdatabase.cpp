@@ -1,0 +1,210 @@
+#include "engine/drivers/standard/sqlover/sqloverdatabase.h"
+
+#include "common/errors.h"
+#include "engine/drivers/standard/sqlover/overmodule.h"
+#include "engine/drivers/standard/sqlover/overtable.h"
+#include "engine/drivers/standard/sqlover/sqlovervalues.h"
+#include "engine/recordsource.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace dorvane::sqlover {
+
+namespace {
+
+DatabaseError sqliteError(sqlite3 *db)
+{
+    return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+void Statement::bind(const QVariantList &values)
+{
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    if (values.size() < count)
+        throw DatabaseError(QStringLiteral("The statement needs %1 parameter values, %2 given.")
+                                .arg(count)
+                                .arg(values.size()));
+    for (int i = 0; i < count; ++i)
+        bindValue(m_stmt, i + 1, values[i]);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const DatabaseError error = sqliteError(sqlite3_db_handle(m_stmt));
+    sqlite3_reset(m_stmt);
+    throw error;
+}
+
+SqlOverDatabase::SqlOverDatabase(DirectoryContext context, Resolver resolver)
+    : m_context(std::move(context)), m_resolver(std::move(resolver))
+{
+    // A connection of our own, not one of Qt's: the virtual tables live on
+    // it and nothing else does.
+    const int rc =
+        sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError(QStringLiteral("Cannot open the SQL engine: %1").arg(message));
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    registerOverModule(m_db, this);
+}
+
+SqlOverDatabase::~SqlOverDatabase()
+{
+    // Statements still open elsewhere keep the connection until they are
+    // finalized.
+    sqlite3_close_v2(m_db);
+}
+
+void SqlOverDatabase::throwError() const
+{
+    throw sqliteError(m_db);
+}
+
+std::shared_ptr<OverTable> SqlOverDatabase::table(const QString &path)
+{
+    if (const auto it = m_tables.constFind(path); it != m_tables.constEnd())
+        return *it;
+    TableFormat *format = nullptr;
+    if (m_resolver) {
+        if (const auto file = m_resolver(QFileInfo(path).fileName()))
+            format = file->path == path ? file->format : nullptr;
+    }
+    if (!format)
+        throw DatabaseError(
+            QStringLiteral("Table %1 does not exist.").arg(QFileInfo(path).fileName()));
+    TableOpenOptions options;
+    options.tableName = QFileInfo(path).fileName();
+    options.readOnly = m_context.readOnly;
+    std::shared_ptr<OverTable> table = makeOverTable(format->open(path, options, m_context));
+    m_tables.insert(path, table);
+    return table;
+}
+
+bool SqlOverDatabase::registerTable(const QString &name)
+{
+    if (!m_resolver || m_registered.contains(name))
+        return false;
+    const auto file = m_resolver(name);
+    if (!file)
+        return false;
+    auto quote = [](const QString &text, QChar q) {
+        QString s = text;
+        s.replace(q, QString(2, q));
+        return q + s + q;
+    };
+    const QByteArray create =
+        QStringLiteral("CREATE VIRTUAL TABLE main.%1 USING %2(%3)")
+            .arg(quote(name, u'"'), QLatin1String(kModuleName), quote(file->path, u'\''))
+            .toUtf8();
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, create.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error);
+        sqlite3_free(error);
+        throw DatabaseError(message);
+    }
+    m_registered.insert(name, file->path);
+    return true;
+}
+
+Statement SqlOverDatabase::prepare(const QString &sql, QString *tail)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    // Each failure names one unknown table; a statement naming many tables
+    // is prepared once per table it names for the first time.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *rest = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &rest);
+        if (rc == SQLITE_OK) {
+            if (tail)
+                *tail = QString::fromUtf8(rest, utf8.constData() + utf8.size() - rest);
+            return Statement(stmt);
+        }
+        sqlite3_finalize(stmt);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        static const QLatin1String kNoSuchTable("no such table: ");
+        if (!message.startsWith(kNoSuchTable))
+            throw DatabaseError(message);
+        QString name = message.mid(kNoSuchTable.size());
+        bool registered = registerTable(name);
+        // "main.CUSTOMER.DB" for a name written with its schema.
+        if (!registered && name.startsWith(u"main.", Qt::CaseInsensitive))
+            registered = registerTable(name.mid(5));
+        if (!registered)
+            throw DatabaseError(message);
+    }
+    throw DatabaseError(QStringLiteral("The statement names too many tables."));
+}
+
+qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
+{
+    QString rest = sql;
+    qint64 changed = 0;
+    int used = 0;
+    while (!rest.trimmed().isEmpty()) {
+        QString tail;
+        Statement stmt = prepare(rest, &tail);
+        rest = tail;
+        if (!stmt)
+            continue; // a comment or an empty statement
+        const int count = sqlite3_bind_parameter_count(stmt.get());
+        stmt.bind(binds.mid(used, count));
+        used += count;
+        const int before = sqlite3_total_changes(m_db);
+        while (stmt.step()) {
+        }
+        changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
+    }
+    return changed;
+}
+
+void SqlOverDatabase::releaseFile(const QString &path, bool forget)
+{
+    m_tables.remove(path);
+    if (!forget)
+        return;
+    for (auto it = m_registered.begin(); it != m_registered.end();) {
+        if (it.value() != path) {
+            ++it;
+            continue;
+        }
+        QString name = it.key();
+        name.replace(u'"', QStringLiteral("\"\""));
+        const QByteArray drop = QStringLiteral("DROP TABLE main.\"%1\"").arg(name).toUtf8();
+        // A statement still reading the table keeps it; its name then
+        // stays registered and fails to open once the file is gone.
+        if (sqlite3_exec(m_db, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            it = m_registered.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace dorvane::sqlover

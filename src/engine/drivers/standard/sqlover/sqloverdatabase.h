@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/drivers/standard/tableformat.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dorvane {
+
+class DirectoryConnection;
+class RecordSource;
+
+namespace sqlover {
+
+class OverTable;
+
+// A prepared statement of the private connection, finalized with it.
+class Statement
+{
+public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    ~Statement();
+    Statement(Statement &&other) noexcept : m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+    void bind(const QVariantList &values);
+    // True for a row, false at the end; throws DatabaseError.
+    bool step();
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// SQL over the tables of a directory: one private in-memory SQLite
+// connection on which every table file a statement names becomes a
+// virtual table, under the name the statement uses (the file name, or the
+// base name when only one file has it), in any letter case.  Tables are
+// registered when a statement first names them, so files that appear later
+// are found too.
+class SqlOverDatabase
+{
+public:
+    // Resolves a table name to a file of the folder; nullopt when there is
+    // none or the base name is ambiguous.
+    struct TableFile
+    {
+        QString path;
+        TableFormat *format = nullptr;
+    };
+    using Resolver = std::function<std::optional<TableFile>(const QString &name)>;
+
+    SqlOverDatabase(DirectoryContext context, Resolver resolver);
+    ~SqlOverDatabase();
+    SqlOverDatabase(const SqlOverDatabase &) = delete;
+    SqlOverDatabase &operator=(const SqlOverDatabase &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+
+    // Prepares one statement (the first of sql; tail receives where the
+    // next begins), registering the tables it names.  Throws DatabaseError
+    // with SQLite's message.
+    Statement prepare(const QString &sql, QString *tail = nullptr);
+    // Runs every statement of sql; the rows the last one changed.
+    qint64 execute(const QString &sql, const QVariantList &binds);
+
+    // The connection goes away: tables not registered yet can no longer be
+    // found.
+    void detach() { m_resolver = nullptr; }
+    // Closes the files of a table (before it is deleted, packed or
+    // reindexed); they are opened again when a statement needs them.
+    // With forget, the names registered for it are dropped too.
+    void releaseFile(const QString &path, bool forget);
+
+    // For the virtual table module: the open table of a file (opened on
+    // first use and kept until released).
+    std::shared_ptr<OverTable> table(const QString &path);
+    [[noreturn]] void throwError() const;
+
+private:
+    bool registerTable(const QString &name);
+
+    sqlite3 *m_db = nullptr;
+    DirectoryContext m_context;
+    Resolver m_resolver;
+    QHash<QString, QString> m_registered;                // registered name -> file path
+    QHash<QString, std::shared_ptr<OverTable>> m_tables; // by path
+};
+
+} // namespace sqlover
+} // namespace dorvane

@@ -1,0 +1,172 @@
+#include "engine/drivers/standard/sqlover/sqloverquery.h"
+
+#include "common/errors.h"
+#include "engine/drivers/sql/sqltokens.h"
+#include "engine/drivers/standard/sqlover/sqlovervalues.h"
+
+#include <sqlite3.h>
+
+namespace dorvane::sqlover {
+
+SqlOverQuery::SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sql,
+                           QVariantList binds)
+    : m_database(std::move(database)), m_sql(std::move(sql)), m_binds(std::move(binds)),
+      m_cache(kCacheRows), m_chunk(kPageRows)
+{
+    m_rowQuery = isRowQuery(m_sql);
+    openStream();
+    sqlite3_stmt *stmt = m_stream.get();
+    const int columns = sqlite3_column_count(stmt);
+    for (int i = 0; i < columns; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char *declared = sqlite3_column_decltype(stmt, i);
+        m_defs.append(declared ? fieldDefOfDeclared(name, QString::fromUtf8(declared))
+                               : fieldDefOfStorage(name, m_onRow ? sqlite3_column_type(stmt, i)
+                                                                 : SQLITE_NULL));
+    }
+    SqlPage page = readPage(0, m_rowQuery ? kPageRows : -1);
+    m_sequentialEnd = page.end();
+    if (page.rows > 0)
+        m_cache.insert(std::move(page));
+}
+
+void SqlOverQuery::openStream()
+{
+    m_stream = Statement();
+    QString tail;
+    m_stream = m_database->prepare(m_sql, &tail);
+    if (!m_stream)
+        throw DatabaseError(QStringLiteral("The SQL text holds no statement."));
+    m_stream.bind(m_binds);
+    m_streamPos = 0;
+    m_onRow = m_stream.step();
+    if (!m_onRow) {
+        m_count = 0;
+        if (sqlite3_column_count(m_stream.get()) == 0)
+            m_stream = Statement(); // a statement without a result has run
+    }
+}
+
+SqlPage SqlOverQuery::readPage(qint64 start, qint64 limit)
+{
+    SqlPage page;
+    page.start = start;
+    page.width = int(m_defs.size());
+    if (m_count && start >= *m_count)
+        return page;
+    if (!m_stream || m_streamPos > start)
+        openStream();
+    while (m_onRow && m_streamPos < start) {
+        m_onRow = m_stream.step();
+        ++m_streamPos;
+    }
+    sqlite3_stmt *stmt = m_stream ? m_stream.get() : nullptr;
+    while (m_onRow && (limit < 0 || page.rows < limit)) {
+        const size_t base = page.values.size();
+        page.values.resize(base + size_t(page.width));
+        for (int f = 0; f < page.width; ++f)
+            readColumn(stmt, f, m_defs[f].type, page.values[base + size_t(f)]);
+        page.ids.push_back(RowId(qint64(start + page.rows)));
+        ++page.rows;
+        m_onRow = m_stream.step();
+        ++m_streamPos;
+    }
+    if (!m_onRow) {
+        m_count = m_streamPos;
+        m_stream = Statement();
+    }
+    return page;
+}
+
+const SqlPage *SqlOverQuery::pageAt(qint64 pos)
+{
+    if (const SqlPage *page = m_cache.find(pos))
+        return page;
+    if (m_count && pos >= *m_count)
+        return nullptr;
+    const qint64 hi = m_cache.gapEnd(pos);
+    m_chunk = pos == m_sequentialEnd ? qMin(m_chunk * 2, kMaxChunkRows) : kPageRows;
+    // Just before a cached page (reading backwards): the page that ends
+    // there, so that the next steps back are cached too.
+    const qint64 start = hi - pos < kPageRows ? qMax(m_cache.gapStart(pos), hi - kPageRows) : pos;
+    const qint64 wanted = qMin(qMax(m_chunk, pos - start + 1), hi - start);
+    SqlPage page = readPage(start, wanted);
+    if (page.end() <= pos)
+        return nullptr;
+    m_sequentialEnd = page.end();
+    return m_cache.insert(std::move(page));
+}
+
+qint64 SqlOverQuery::rowCount()
+{
+    if (m_count)
+        return *m_count;
+    if (m_rowQuery) {
+        try {
+            Statement count = m_database->prepare(QStringLiteral("SELECT COUNT(*) FROM (\n") +
+                                                  m_sql + QStringLiteral("\n)"));
+            count.bind(m_binds);
+            if (count.step()) {
+                m_count = sqlite3_column_int64(count.get(), 0);
+                return *m_count;
+            }
+        } catch (const DatabaseError &) {
+            // Counted by reading through below.
+        }
+    }
+    Statement all = m_database->prepare(m_sql);
+    all.bind(m_binds);
+    qint64 n = 0;
+    while (all.step())
+        ++n;
+    m_count = n;
+    return n;
+}
+
+bool SqlOverQuery::readRow(qint64 position, Record &out)
+{
+    if (position < 0)
+        return false;
+    const SqlPage *page = pageAt(position);
+    if (!page)
+        return false;
+    page->copyRow(position, out);
+    return true;
+}
+
+qint64 SqlOverQuery::positionOf(const RowId &id)
+{
+    bool ok = false;
+    const qint64 p = id.toLongLong(&ok);
+    return ok && p >= 0 && p < rowCount() ? p : -1;
+}
+
+RowId SqlOverQuery::insertRow(const Record &)
+{
+    throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+RowId SqlOverQuery::updateRow(const RowId &, const Record &, const Record &)
+{
+    throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void SqlOverQuery::deleteRow(const RowId &, const Record &)
+{
+    throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void SqlOverQuery::refresh()
+{
+    // A statement without a result ran once; running it again would do
+    // what it does again.
+    if (m_defs.isEmpty())
+        return;
+    m_stream = Statement();
+    m_onRow = false;
+    m_cache.clear();
+    m_count.reset();
+    m_sequentialEnd = -1;
+}
+
+} // namespace dorvane::sqlover

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/fielddef.h"
+
+#include <QVariant>
+#include <optional>
+
+struct sqlite3_context;
+struct sqlite3_stmt;
+struct sqlite3_value;
+
+namespace dorvane::sqlover {
+
+// How the values of table files look inside SQLite, the same way the SQL
+// driver keeps them in SQLite databases: dates, times and timestamps as ISO
+// text (which sorts and compares as they do), currency as REAL, booleans as
+// 0 and 1, memo text as TEXT and binary values as BLOBs.
+
+// The column type a table's field is declared with, so that SQLite gives
+// its columns the same affinity a native table of that type has and the
+// result's field type is found again (fieldDefOfDeclared).
+QString declaredType(const FieldDef &field);
+// The field definition of a result column from its declared type; a column
+// of an expression has none and gets its type from its first value
+// (storage: the SQLITE_* class of that value, 0 when there is no row).
+FieldDef fieldDefOfDeclared(const QString &name, const QString &declared);
+FieldDef fieldDefOfStorage(const QString &name, int storage);
+
+// A field value (of its field type's value type, or any QVariant) as an SQL
+// result or a bound parameter.
+void resultValue(sqlite3_context *ctx, const QVariant &value);
+void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+
+// A value of SQLite as the engine holds a field of the type: what a virtual
+// table receives in constraints and in rows to write.  nullopt when the
+// value cannot be one of that type's values (text that is no number for a
+// numeric field, a fraction for an integer field).
+std::optional<QVariant> fieldValueOf(sqlite3_value *value, FieldType type);
+// A column of a result row into a record slot as a field of the type holds
+// it.
+void readColumn(sqlite3_stmt *stmt, int column, FieldType type, QVariant &slot);
+
+// ISO text of dates as SQLite keeps them, written into buf (at least 11
+// bytes); the length.
+int isoDate(int year, int month, int day, char *buf);
+
+} // namespace dorvane::sqlover
