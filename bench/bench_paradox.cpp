@@ -1,6 +1,8 @@
 // A keyed Paradox table of a million records against a SQLite table with
 // the same primary key, measured in the same run: full scan, open and last
-// page, records by number, and keyed inserts in random order.
+// page, records by number, and keyed inserts in random order; then the
+// inserts again into tables that also carry an index on NAME (the Paradox
+// table's .X02/.Y02 files kept up to date with every insert).
 #include "engine/drivers/standard/paradox/paradoxformat.h"
 #include "engine/recordsource.h"
 
@@ -59,8 +61,84 @@ std::vector<qint64> lookupPositions()
 
 struct Times
 {
-    double scan = 0, lastPage = 0, lookup = 0, insert = 0;
+    double scan = 0, lastPage = 0, lookup = 0, insert = 0, indexedInsert = 0;
 };
+
+// Fills a table of kRows records with an index on NAME, then times the
+// random keyed inserts into it.
+double paradoxIndexed(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/INDEXED.DB");
+    const DirectoryContext context{dir, dir, false, true};
+    IndexDef key;
+    key.fields = QStringLiteral("ID");
+    key.primary = true;
+    IndexDef byName;
+    byName.fields = QStringLiteral("NAME");
+    createParadoxTable(path, kFields, {key, byName}, context);
+    auto format = makeParadoxFormat();
+    Record r(3);
+    {
+        auto table = format->open(path, TableOpenOptions(), context);
+        for (int i = 0; i < kRows; ++i) {
+            r[0] = 2 * i;
+            r[1] = nameOf(i);
+            r[2] = i * 0.25;
+            table->insertRow(r);
+        }
+    }
+    const std::vector<int> keys = insertKeys();
+    QElapsedTimer timer;
+    timer.start();
+    auto table = format->open(path, TableOpenOptions(), context);
+    for (int id : keys) {
+        r[0] = id;
+        r[1] = nameOf(id);
+        r[2] = id * 0.25;
+        table->insertRow(r);
+    }
+    table.reset();
+    return seconds(timer);
+}
+
+double sqliteIndexed(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/indexed.sqlite");
+    double elapsed = 0;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("indexed"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(
+            QStringLiteral("CREATE TABLE bench (id INTEGER PRIMARY KEY, name TEXT, amount REAL)"));
+        q.exec(QStringLiteral("CREATE INDEX byname ON bench (name)"));
+        db.transaction();
+        q.prepare(QStringLiteral("INSERT INTO bench VALUES (?, ?, ?)"));
+        for (int i = 0; i < kRows; ++i) {
+            q.bindValue(0, 2 * i);
+            q.bindValue(1, nameOf(i));
+            q.bindValue(2, i * 0.25);
+            q.exec();
+        }
+        db.commit();
+        const std::vector<int> keys = insertKeys();
+        QElapsedTimer timer;
+        timer.start();
+        db.transaction();
+        for (int id : keys) {
+            q.bindValue(0, id);
+            q.bindValue(1, nameOf(id));
+            q.bindValue(2, id * 0.25);
+            q.exec();
+        }
+        db.commit();
+        elapsed = seconds(timer);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("indexed"));
+    return elapsed;
+}
 
 Times paradox(const QString &dir)
 {
@@ -239,12 +317,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const Times px = paradox(dir.path());
-    const Times sq = sqlite(dir.path());
+    Times px = paradox(dir.path());
+    Times sq = sqlite(dir.path());
+    px.indexedInsert = paradoxIndexed(dir.path());
+    sq.indexedInsert = sqliteIndexed(dir.path());
     std::printf("Paradox table of %d keyed records against SQLite, same primary key\n", kRows);
     report("full scan", px.scan, sq.scan, "(target <= 1)");
     report("open + last page", px.lastPage, sq.lastPage, "");
     report("100000 records by number", px.lookup, sq.lookup, "");
     report("100000 keyed inserts, random order", px.insert, sq.insert, "(target <= 2)");
+    report("the same with an index on NAME", px.indexedInsert, sq.indexedInsert, "");
     return 0;
 }

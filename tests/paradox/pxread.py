@@ -9,7 +9,15 @@ against the data blocks.  Prints one JSON object:
   {"version": 12, "codepage": 1250, "keyFields": 1,
    "fields": [["NAME", "A", 20], ...],
    "records": [[value, ...], ...],
-   "index": "ok" | "none" | "<what is wrong>"}
+   "index": "ok" | "none" | "<what is wrong>",
+   "secondary": {"NAME.X02": "ok" | "<what is wrong>", ...}}
+
+A secondary index (.Xnn/.XGn) is read as a keyed table of its own: one
+record per table record holding the indexed fields (the table's field
+numbers follow the field names in its header), the table's primary key and
+"Hint", the table's data block that holds the record.  It is right when its
+records are those the table's records give, in key order, with the right
+hints, and its .Ynn/.YGn file indexes its blocks the way a .px does.
 
 Values: text, integers, floats, true/false, dates "YYYY-MM-DD", times
 "HH:MM:SS.mmm", timestamps "YYYY-MM-DDTHH:MM:SS.mmm", BCD as decimal text,
@@ -49,6 +57,7 @@ def sibling(path, ext):
 
 
 def parse_header(data, index_file=False):
+    """Common header of .db, .px, .Xnn and .Ynn files."""
     h = {"recordSize": u16(data, 0), "headerSize": u16(data, 2), "fileType": data[4],
          "blockSize": data[5] * 1024, "numRecords": u32(data, 6), "fileBlocks": u16(data, 0x0C),
          "firstBlock": u16(data, 0x0E), "root": u16(data, 0x1E), "levels": data[0x20],
@@ -71,6 +80,7 @@ def parse_header(data, index_file=False):
         end = data.index(b"\0", pos)
         f[0] = data[pos:end].decode(enc)
         pos = end + 1
+    h["fieldNumbers"] = [s16(data, pos + 2 * i) for i in range(h["numFields"])]
     return h
 
 
@@ -158,10 +168,11 @@ def decode(kind, size, decimals, raw, enc, mb):
     raise ValueError(kind)
 
 
-def check_index(path, h, chain):
-    px_path = sibling(path, "px")
-    if h["fileType"] != 0:
-        return "none"
+def check_index(path, h, chain, px_path=None):
+    if px_path is None:
+        px_path = sibling(path, "px")
+        if h["fileType"] != 0:
+            return "none"
     if not px_path:
         return "missing .px"
     key_len = sum(f[2] for f in h["fields"][:h["keyFields"]])
@@ -197,6 +208,87 @@ def check_index(path, h, chain):
     return "ok"
 
 
+def read_file(path):
+    with open(path, "rb") as f:
+        first = f.read(0x800)
+        f.seek(0)
+        h = parse_header(f.read(max(0x800, u16(first, 2))))
+        chain = list(blocks_in_chain(f, h))
+    return h, chain
+
+
+def records_of(h, chain):
+    """(block number, raw record) in chain order."""
+    out = []
+    for number, block, count in chain:
+        for i in range(count):
+            out.append((number, block[6 + i * h["recordSize"]: 6 + (i + 1) * h["recordSize"]]))
+    return out
+
+
+def check_secondary(x_path, h, table_records):
+    xh, xchain = read_file(x_path)
+    if xh["fileType"] not in (3, 5, 6, 8):
+        return "file type %d" % xh["fileType"]
+    key_fields = h["keyFields"]
+    count = xh["numFields"] - key_fields - 1
+    if count < 1 or xh["keyFields"] != xh["numFields"] - 1:
+        return "field counts"
+    numbers = [n - 1 for n in xh["fieldNumbers"][:count]]
+    table_fields = h["fields"]
+    wanted_fields = [table_fields[n] for n in numbers] + table_fields[:key_fields]
+    for mine, theirs in zip(xh["fields"], wanted_fields):
+        if mine[1:] != theirs[1:]:
+            return "field %s does not match the table" % mine[0]
+    if xh["fields"][-1][1:] != ["S", 2, 2]:
+        return "no hint field"
+    offsets, pos = [], 0
+    for f in table_fields:
+        offsets.append(pos)
+        pos += f[2]
+    key_len = sum(f[2] for f in table_fields[:key_fields])
+    expected = []
+    for number, raw in table_records:
+        entry = b"".join(raw[offsets[n]:offsets[n] + table_fields[n][2]] for n in numbers)
+        expected.append((entry + raw[:key_len], number))
+    expected.sort()
+    x_records = records_of(xh, xchain)
+    if len(x_records) != xh["numRecords"]:
+        return "header counts %d entries, blocks hold %d" % (xh["numRecords"], len(x_records))
+    got = [(raw[:-2], flip_int(raw[-2:]) & 0xFFFF) for number, raw in x_records]
+    keys = [k for k, hint in got]
+    if keys != sorted(keys) or len(set(keys)) != len(keys):
+        return "entries out of key order"
+    if len(got) != len(expected):
+        return "%d entries for %d records" % (len(got), len(expected))
+    if [k for k, hint in got] != [k for k, hint in expected]:
+        return "entries differ from the table's records"
+    if got != expected:
+        return "hints differ from the records' blocks"
+    base, ext = os.path.splitext(x_path)
+    y_ext = ("y" if ext[1] == "x" else "Y") + ext[2:]
+    y_path = base + "." + y_ext
+    if not os.path.exists(y_path):
+        return "missing " + os.path.basename(y_path)
+    with open(y_path, "rb") as y:
+        if y.read(5)[4] != (4 if xh["fileType"] in (3, 5) else 7):
+            return "index file type"
+    return check_index(x_path, xh, xchain, y_path)
+
+
+def secondary_files(path):
+    folder = os.path.dirname(os.path.abspath(path))
+    base = os.path.splitext(os.path.basename(path))[0].lower()
+    found = []
+    for name in sorted(os.listdir(folder)):
+        stem, ext = os.path.splitext(name)
+        ext = ext[1:].upper()
+        if stem.lower() == base and len(ext) == 3 and ext[0] == "X" and \
+                all(c in "0123456789ABCDEFG" for c in ext[1:]):
+            found.append(os.path.join(folder, name))
+    return found
+
+
 def main(path):
     with open(path, "rb") as f:
         first = f.read(0x800)
@@ -217,9 +309,15 @@ def main(path):
             records.append(row)
     if len(records) != h["numRecords"]:
         raise ValueError("header counts %d records, blocks hold %d" % (h["numRecords"], len(records)))
+    secondary = {}
+    for x_path in secondary_files(path):
+        try:
+            secondary[os.path.basename(x_path)] = check_secondary(x_path, h, records_of(h, chain))
+        except (ValueError, IndexError, KeyError, struct.error) as e:
+            secondary[os.path.basename(x_path)] = "unreadable: %s" % e
     out = {"version": h["version"], "codepage": h["codepage"], "keyFields": h["keyFields"],
            "fields": [[f[0], f[1], f[3]] for f in h["fields"]], "records": records,
-           "index": check_index(path, h, chain)}
+           "index": check_index(path, h, chain), "secondary": secondary}
     json.dump(out, sys.stdout, ensure_ascii=False)
 
 

@@ -45,6 +45,27 @@ void copyFiles(const QString &from, const QString &to)
     }
 }
 
+// A table whose secondary index file was cut (with a readable header) is
+// still written, and the write leaves the index whole again.
+void writeRebuildsIndex(const QString &path, const DirectoryContext &c, bool check)
+{
+    {
+        auto table = pxtest::open(path, c);
+        if (!table->canModify())
+            return; // the index's header is gone: read-only, as it says
+        Record r(4);
+        r[0] = 1000;
+        r[1] = QStringLiteral("added");
+        table->insertRow(r);
+    }
+    if (!check || qEnvironmentVariableIsEmpty("DORVANE_PX_READER"))
+        return;
+    QString error;
+    const QJsonObject read = pxtest::readIndependently(path, error);
+    QVERIFY2(!read.isEmpty(), qPrintable(error));
+    QCOMPARE(read["secondary"].toObject()["t.x02"].toString(), QStringLiteral("ok"));
+}
+
 } // namespace
 
 // Damaged and truncated files: every failure is a DatabaseError with a
@@ -77,7 +98,10 @@ void TestParadoxDamage::initTestCase()
     c.directory = folder;
     ParadoxCreateOptions options;
     options.blockSizeKiB = 1;
-    createParadoxTable(m_original, kFields, {pxtest::primaryKey(QStringLiteral("ID"))}, c, options);
+    IndexDef byName;
+    byName.fields = QStringLiteral("NAME");
+    createParadoxTable(m_original, kFields, {pxtest::primaryKey(QStringLiteral("ID")), byName}, c,
+                       options);
     auto table = pxtest::open(m_original, c);
     for (int i = 0; i < 120; ++i) {
         Record r(4);
@@ -100,6 +124,9 @@ void TestParadoxDamage::truncatedFiles_data()
     QTest::newRow("table") << "t.db" << false;
     QTest::newRow("primary index") << "t.px" << true;
     QTest::newRow("blobs") << "t.mb" << false;
+    // Nor do secondary indexes stop a read; a write rebuilds them.
+    QTest::newRow("secondary index") << "t.x02" << true;
+    QTest::newRow("its index") << "t.y02" << true;
 }
 
 void TestParadoxDamage::truncatedFiles()
@@ -120,6 +147,9 @@ void TestParadoxDamage::truncatedFiles()
         try {
             const QStringList rows = readEverything(folder + QStringLiteral("/t.db"), c);
             QCOMPARE(rows, m_rows);
+            if (file.contains(u'x') || file.contains(u'y'))
+                // The independent reader looks at every few cuts only: it is slow.
+                writeRebuildsIndex(folder + QStringLiteral("/t.db"), c, tries % 6 == 0);
         } catch (const DatabaseError &e) {
             QVERIFY(!e.message().isEmpty());
             QVERIFY2(!mustRead,
@@ -128,7 +158,7 @@ void TestParadoxDamage::truncatedFiles()
         }
     }
     QVERIFY(tries > 20);
-    if (file != u"t.px")
+    if (!mustRead)
         QVERIFY(failures > 0);
 }
 

@@ -544,6 +544,28 @@ void TestParadoxTable::secondaryIndexServesOrderAndBlocksWrites()
     QCOMPARE(table->positionOf(pxtest::readAt(*table, 3).rowId), 3);
     table->setRange({QStringLiteral("b")}, {QStringLiteral("d")});
     QCOMPARE(table->rowCount(), 2);
+    table.reset();
+    // Maintenance would move records under the index: packing is refused,
+    // regenerating rebuilds the rest and says what it left.
+    auto format = makeParadoxFormat();
+    try {
+        format->pack(path, pxtest::context(dir));
+        QFAIL("a table whose index cannot be rebuilt was packed");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("people.XG0")), qPrintable(e.message()));
+    }
+    QFile::remove(dir.filePath(QStringLiteral("people.px")));
+    try {
+        format->regenerateIndexes(path, pxtest::context(dir));
+        QFAIL("an index left as it was went unreported");
+    } catch (const DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("other indexes were rebuilt")),
+                 qPrintable(e.message()));
+    }
+    QString error;
+    const QJsonObject read = pxtest::readIndependently(path, error);
+    QVERIFY2(!read.isEmpty(), qPrintable(error));
+    QCOMPARE(read["index"].toString(), QStringLiteral("ok"));
 }
 
 void TestParadoxTable::locksConflict()

@@ -5,6 +5,8 @@
 #include "engine/drivers/standard/paradox/pxblobfile.h"
 #include "engine/drivers/standard/paradox/pxdatafile.h"
 #include "engine/drivers/standard/paradox/pxdefs.h"
+#include "engine/drivers/standard/paradox/pxfileswap.h"
+#include "engine/drivers/standard/paradox/pxsecondaryfile.h"
 #include "engine/drivers/standard/paradox/pxvalidity.h"
 #include "engine/drivers/standard/paradox/pxvalues.h"
 #include "engine/drivers/standard/tablefilelock.h"
@@ -25,7 +27,9 @@ const QStringList &companionExtensions()
 {
     static const QStringList extensions = {QStringLiteral("px"), QStringLiteral("mb"),
                                            QStringLiteral("val"), QStringLiteral("tv"),
-                                           QStringLiteral("fam")};
+                                           QStringLiteral("fam"),
+                                           // a write's or a pack's unfinished business
+                                           QStringLiteral("~xi"), QStringLiteral("~sw")};
     return extensions;
 }
 
@@ -84,28 +88,37 @@ void removeCompanions(const QString &tablePath)
         QFile::remove(file);
 }
 
-// Replaces the table's files by those of a finished copy: the index, the
-// blobs, and last the table itself.
-void replaceFiles(const QString &tablePath, const QString &copyPath)
+// The table's secondary indexes, which maintenance rewrites; throws when
+// one is of a kind this program cannot write.
+QList<PxSecondaryIndex> rewritableSecondaries(const QString &tablePath)
 {
-    for (const QString &ext : {QStringLiteral("px"), QStringLiteral("mb"), QStringLiteral("db")}) {
-        const QString from = ext == u"db" ? copyPath : siblingPath(copyPath, ext);
-        const QString to = ext == u"db" ? tablePath : siblingPath(tablePath, ext);
-        if (!QFileInfo::exists(from))
-            continue;
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            throw DatabaseError(
-                QStringLiteral("%1 cannot be replaced.").arg(QFileInfo(to).fileName()));
-    }
+    QList<PxSecondaryIndex> indexes = readSecondaryIndexes(tablePath, readTableHeader(tablePath));
+    for (const PxSecondaryIndex &index : indexes)
+        if (!index.problem.isEmpty())
+            throw DatabaseError(QStringLiteral("Table %1: its secondary index %2 cannot be "
+                                               "rebuilt by this program (%3).")
+                                    .arg(QFileInfo(tablePath).fileName(),
+                                         QFileInfo(index.path).fileName(), index.problem));
+    return indexes;
+}
+
+QByteArray headerBytesOf(const QString &path)
+{
+    PxFile file;
+    file.open(path, false);
+    QByteArray bytes;
+    readHeader(file, &bytes, true);
+    return bytes;
 }
 
 // Copies every record of a table into a new file set beside it, in the
-// given order, moving blobs into a fresh .mb; returns the copy's path.
-QString copyTable(const QString &tablePath, const std::vector<qint64> *order)
+// given order, moving blobs into a fresh .mb and writing the secondary
+// indexes anew; returns the copy's path.
+QString copyTable(const QString &tablePath, const std::vector<qint64> *order,
+                  const QList<PxSecondaryIndex> &secondaries)
 {
     const QFileInfo info(tablePath);
-    const QString copyPath = info.absolutePath() + QStringLiteral("/~pk") +
-                             info.completeBaseName() + QStringLiteral(".db");
+    const QString copyPath = copyPathOf(tablePath);
     {
         PxDataFile source;
         source.open(tablePath, false);
@@ -145,6 +158,9 @@ QString copyTable(const QString &tablePath, const std::vector<qint64> *order)
         }
         target.sync(true);
         newBlobs.sync();
+        for (const PxSecondaryIndex &index : secondaries)
+            PxSecondaryFile::write(siblingPath(copyPath, QFileInfo(index.path).suffix()),
+                                   headerBytesOf(index.path), index.fields, target);
     }
     return copyPath;
 }
@@ -195,21 +211,60 @@ public:
     {
         TableFileLock lock(context.lockDirectory, tablePath);
         lockExclusively(lock, tablePath);
-        replaceFiles(tablePath, copyTable(tablePath, nullptr));
+        recoverFileSwap(tablePath);
+        const QList<PxSecondaryIndex> secondaries = rewritableSecondaries(tablePath);
+        PxFileSwap(tablePath, copyTable(tablePath, nullptr, secondaries)).run();
     }
 
     void regenerateIndexes(const QString &tablePath, const DirectoryContext &context) override
     {
         TableFileLock lock(context.lockDirectory, tablePath);
         lockExclusively(lock, tablePath);
+        recoverFileSwap(tablePath);
+        // Indexes of a kind this program cannot write are left as they are
+        // while no record moves, and reported once the rest is done.
+        QList<PxSecondaryIndex> secondaries;
+        QString leftOut;
+        for (const PxSecondaryIndex &index :
+             readSecondaryIndexes(tablePath, readTableHeader(tablePath))) {
+            if (index.problem.isEmpty())
+                secondaries.append(index);
+            else if (leftOut.isEmpty())
+                leftOut = QStringLiteral("Table %1: its other indexes were rebuilt, but this "
+                                         "program cannot rebuild its secondary index %2 (%3).")
+                              .arg(QFileInfo(tablePath).fileName(),
+                                   QFileInfo(index.path).fileName(), index.problem);
+        }
+        auto reportLeftOut = [&] {
+            if (!leftOut.isEmpty())
+                throw DatabaseError(leftOut);
+        };
         std::vector<qint64> order;
         {
             PxDataFile table;
             table.open(tablePath, true);
             table.rebuildIndex();
             const PxHeader &h = table.header();
-            if (!table.keyed() || !h.asciiSortOrder())
+            // The secondary indexes are written again from the table; the
+            // marker tells a later writer to finish the job after a crash.
+            auto rebuildSecondaries = [&] {
+                if (secondaries.isEmpty())
+                    return;
+                const QString marker = siblingPath(tablePath, QStringLiteral("~xi"));
+                {
+                    PxFile file;
+                    file.open(marker, true, true);
+                }
+                for (const PxSecondaryIndex &index : secondaries)
+                    PxSecondaryFile::write(index.path, headerBytesOf(index.path), index.fields,
+                                           table);
+                QFile::remove(marker);
+            };
+            if (!table.keyed() || !h.asciiSortOrder()) {
+                rebuildSecondaries();
+                reportLeftOut();
                 return;
+            }
             // Records out of key order (a foreign tool's damage) are put back
             // in order; duplicate keys cannot be, and are reported.
             const int keyLen = table.keyLength();
@@ -227,8 +282,13 @@ public:
                     sorted = false;
                 previous = keys.back();
             }
-            if (sorted)
+            if (sorted) {
+                rebuildSecondaries();
+                reportLeftOut();
                 return;
+            }
+            // Putting records back in order moves them between blocks.
+            rewritableSecondaries(tablePath);
             order.resize(size_t(count));
             for (qint64 n = 0; n < count; ++n)
                 order[size_t(n)] = n;
@@ -240,7 +300,7 @@ public:
                         QStringLiteral("%1 holds duplicate keys; its index cannot be rebuilt.")
                             .arg(table.fileName()));
         }
-        replaceFiles(tablePath, copyTable(tablePath, &order));
+        PxFileSwap(tablePath, copyTable(tablePath, &order, secondaries)).run();
     }
 };
 
@@ -270,11 +330,12 @@ void createParadoxTable(const QString &tablePath, const FieldDefs &fields, const
     }
     h.recordSize = offset;
     h.fileType = kPlainTable;
+    IndexDefs secondaries;
     for (const IndexDef &index : indexes) {
-        if (!index.primary)
-            throw DatabaseError(
-                QStringLiteral("Index %1: secondary indexes cannot be created in Paradox tables.")
-                    .arg(index.name));
+        if (!index.primary) {
+            secondaries.append(index);
+            continue;
+        }
         const QStringList keyNames = index.fieldList();
         if (keyNames.isEmpty() || keyNames.size() > 16 || index.descending)
             throw DatabaseError(QStringLiteral("The primary key has 1 to 16 ascending fields."));
@@ -313,6 +374,14 @@ void createParadoxTable(const QString &tablePath, const FieldDefs &fields, const
     for (const FieldDef &def : fields)
         required.append(def.required);
     writeValidity(tablePath, h, required);
+    try {
+        for (const IndexDef &index : secondaries)
+            createSecondaryIndex(tablePath, h, index);
+    } catch (const DatabaseError &) {
+        removeCompanions(tablePath);
+        QFile::remove(tablePath);
+        throw;
+    }
 }
 
 std::unique_ptr<TableFormat> makeParadoxFormat()

@@ -3,10 +3,12 @@
 #include "common/codepage.h"
 #include "common/errors.h"
 #include "engine/drivers/standard/paradox/pxdefs.h"
+#include "engine/drivers/standard/paradox/pxfileswap.h"
 #include "engine/drivers/standard/paradox/pxvalidity.h"
 #include "engine/drivers/standard/paradox/pxvalues.h"
 #include "engine/valueconvert.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -51,28 +53,46 @@ ParadoxSource::ParadoxSource(const QString &tablePath, const TableOpenOptions &o
             m_exclusive ? QStringLiteral("Table %1 is in use.").arg(name)
                         : QStringLiteral("Table %1 is open exclusively elsewhere.").arg(name));
     }
-    const bool secondaryFiles = !secondaryIndexFiles(tablePath).isEmpty();
-    const bool writable = !readOnly && !secondaryFiles;
+    // A pack cut short by a crash is finished (or its copy dropped) before
+    // the files are read.
+    recoverFileSwap(tablePath);
+    const QString name = QFileInfo(tablePath).fileName();
+    m_secondaries = readSecondaryIndexes(tablePath, readTableHeader(tablePath));
+    QString indexProblem;
+    for (const PxSecondaryIndex &index : m_secondaries) {
+        if (!index.problem.isEmpty() && indexProblem.isEmpty())
+            indexProblem = QStringLiteral("Table %1 is open read-only: this program cannot keep "
+                                          "its secondary index %2 up to date (%3).")
+                               .arg(name, QFileInfo(index.path).fileName(), index.problem);
+    }
+    const bool writable = !readOnly && indexProblem.isEmpty();
     m_data.open(tablePath, writable);
     m_data.setWriteThrough(!m_exclusive);
     const PxHeader &h = m_data.header();
     m_cp = codePageOf(h);
-    m_secondaries = readSecondaryIndexes(tablePath, h);
     const PxValidity validity = readValidity(tablePath, h);
     m_required = validity.required;
     m_required.resize(h.fields.size(), false);
+    m_markerPath = siblingPath(tablePath, QStringLiteral("~xi"));
 
-    const QString name = QFileInfo(tablePath).fileName();
     if (readOnly) {
         m_readOnlyReason = QStringLiteral("Table %1 is open read-only.").arg(name);
-    } else if (secondaryFiles) {
-        m_readOnlyReason = QStringLiteral("Table %1 is open read-only: it has secondary indexes, "
-                                          "and this program does not keep them up to date.")
-                               .arg(name);
+    } else if (!indexProblem.isEmpty()) {
+        m_readOnlyReason = indexProblem;
     } else if (!m_lock->isOpenLocked()) {
         m_readOnlyReason =
             QStringLiteral("Table %1 is open read-only: its lock file cannot be created.")
                 .arg(name);
+    }
+    if (m_readOnlyReason.isEmpty() && !m_secondaries.isEmpty()) {
+        m_data.setMoveListener([this](const char *records, int count, int block) {
+            recordsMoved(records, count, block);
+        });
+        if (QFileInfo::exists(m_markerPath)) {
+            // A writer died between the table and its indexes.
+            TableWriteGuard guard(*m_lock);
+            openSecondaries();
+        }
     }
 
     m_defs = fieldDefsOf(h, m_required);
@@ -84,12 +104,20 @@ ParadoxSource::ParadoxSource(const QString &tablePath, const TableOpenOptions &o
 ParadoxSource::~ParadoxSource()
 {
     try {
-        if (m_readOnlyReason.isEmpty()) {
+        if (!m_readOnlyReason.isEmpty() || !m_wrote)
+            return;
+        if (m_exclusive) {
+            flush();
+        } else {
+            // Every write is out already.  A marker still here belongs to a
+            // write that failed half way: it stays, and the next writer
+            // rebuilds the indexes.
             m_data.sync(false);
             m_blobs.sync();
         }
     } catch (...) {
-        // A failure while closing has nobody left to tell.
+        // A failure while closing has nobody left to tell; a marker left
+        // behind makes the next writer rebuild the indexes.
     }
 }
 
@@ -163,6 +191,12 @@ void ParadoxSource::blobPointers(const char *raw, std::vector<quint32> &out) con
 
 void ParadoxSource::releaseBlobs(const std::vector<quint32> &pointers)
 {
+    if (m_exclusive) {
+        // The records that pointed here may not be on disk yet: a crash
+        // must find the old blob where the old record says it is.
+        m_pendingReleases.insert(m_pendingReleases.end(), pointers.begin(), pointers.end());
+        return;
+    }
     for (quint32 pointer : pointers)
         m_blobs.release(pointer);
 }
@@ -276,16 +310,106 @@ void ParadoxSource::checkKeyWrite() const
 void ParadoxSource::beforeWrite()
 {
     checkWritable();
+    m_wrote = true;
     if (!m_exclusive && m_data.reloadIfChanged())
         m_view.reset();
+    if (m_secondaries.isEmpty())
+        return;
+    if (!m_secondariesOpen || m_indexesBehind || (!m_marked && QFileInfo::exists(m_markerPath))) {
+        openSecondaries();
+    } else if (!m_exclusive) {
+        for (auto &file : m_secondaryFiles)
+            file->reloadIfChanged();
+    }
+}
+
+// Called just before a write changes the table: from here until the index
+// files have followed, the marker says they may lag.
+void ParadoxSource::startChange()
+{
+    if (m_secondaries.isEmpty())
+        return;
+    markIndexWrite();
+    m_indexesBehind = true;
 }
 
 void ParadoxSource::afterWrite()
 {
     m_view.reset();
+    if (!m_secondaryFiles.empty()) {
+        for (auto &file : m_secondaryFiles)
+            if (file->needsRebuild())
+                file->rebuild(m_data);
+        m_indexesBehind = false;
+        if (!m_exclusive)
+            syncSecondaries(false);
+    }
     if (!m_exclusive)
         m_blobs.sync();
     resolveRange();
+}
+
+// Opens the index files for writing; with a marker left by a writer that
+// died, a write of ours that failed half way, or a file that does not open,
+// they are rebuilt from the table.
+void ParadoxSource::openSecondaries()
+{
+    bool rebuild = m_indexesBehind || (QFileInfo::exists(m_markerPath) && !m_marked);
+    m_secondaryFiles.clear();
+    m_secondariesOpen = false;
+    for (const PxSecondaryIndex &index : m_secondaries) {
+        auto file = std::make_unique<PxSecondaryFile>(index, m_data.header());
+        if (!rebuild) {
+            try {
+                file->open();
+            } catch (const DatabaseError &) {
+                rebuild = true;
+            }
+        }
+        m_secondaryFiles.push_back(std::move(file));
+    }
+    if (rebuild)
+        rebuildSecondaries();
+    m_secondariesOpen = true;
+}
+
+void ParadoxSource::rebuildSecondaries()
+{
+    markIndexWrite();
+    for (auto &file : m_secondaryFiles)
+        file->rebuild(m_data);
+    m_indexesBehind = false;
+    if (!m_exclusive)
+        syncSecondaries(true);
+}
+
+void ParadoxSource::markIndexWrite()
+{
+    if (m_marked)
+        return;
+    PxFile marker;
+    marker.open(m_markerPath, true, true);
+    m_marked = true;
+}
+
+// Writes the index files, then drops the marker: from here on the table
+// and its indexes agree on disk.
+void ParadoxSource::syncSecondaries(bool durable)
+{
+    for (auto &file : m_secondaryFiles)
+        file->sync(durable);
+    if (m_marked && !m_indexesBehind) {
+        QFile::remove(m_markerPath);
+        m_marked = false;
+    }
+}
+
+void ParadoxSource::recordsMoved(const char *records, int count, int block)
+{
+    const int size = m_data.recordSize();
+    for (auto &file : m_secondaryFiles)
+        for (int i = 0; i < count; ++i)
+            file->moved(records + qint64(i) * size, block);
 }
 
 qint64 ParadoxSource::recordOf(const RowId &id)
@@ -360,7 +484,13 @@ RowId ParadoxSource::insertRow(const Record &values)
     checkKeyWrite();
     std::vector<quint32> released;
     const QByteArray raw = encodeRow(values, nullptr, released);
+    startChange();
     const qint64 n = m_data.insert(raw.constData());
+    if (!m_secondaryFiles.empty()) {
+        const int block = m_data.blockOf(n);
+        for (auto &file : m_secondaryFiles)
+            file->inserted(raw.constData(), block);
+    }
     afterWrite();
     return rowIdOf(n, raw.constData());
 }
@@ -384,10 +514,20 @@ RowId ParadoxSource::updateRow(const RowId &id, const Record &oldValues, const R
             throw DatabaseError(QStringLiteral("Key violation."));
         // The new record goes in before the old one goes: a crash in between
         // leaves both, never neither.
-        m_data.insert(raw.constData());
+        startChange();
+        const qint64 added = m_data.insert(raw.constData());
+        const int block = m_secondaryFiles.empty() ? 0 : m_data.blockOf(added);
+        for (auto &file : m_secondaryFiles)
+            file->inserted(raw.constData(), block);
         m_data.remove(m_data.lowerBound(old.constData(), keyLen));
+        for (auto &file : m_secondaryFiles)
+            file->removed(old.constData());
     } else {
+        startChange();
         m_data.overwrite(n, raw.constData());
+        const int block = m_secondaryFiles.empty() ? 0 : m_data.blockOf(n);
+        for (auto &file : m_secondaryFiles)
+            file->changed(old.constData(), raw.constData(), block);
     }
     releaseBlobs(released);
     afterWrite();
@@ -402,8 +542,12 @@ void ParadoxSource::deleteRow(const RowId &id, const Record &oldValues)
     if (n < 0)
         throw DatabaseError(QStringLiteral("Record not found."));
     std::vector<quint32> pointers;
-    blobPointers(m_data.record(n), pointers);
+    const QByteArray old(m_data.record(n), m_data.recordSize());
+    blobPointers(old.constData(), pointers);
+    startChange();
     m_data.remove(n);
+    for (auto &file : m_secondaryFiles)
+        file->removed(old.constData());
     releaseBlobs(pointers);
     afterWrite();
 }
@@ -412,7 +556,11 @@ void ParadoxSource::emptyTable()
 {
     TableWriteGuard guard(*m_lock);
     beforeWrite();
+    startChange();
     m_data.removeAll();
+    for (auto &file : m_secondaryFiles)
+        file->clear();
+    m_pendingReleases.clear();
     if (m_blobs.exists())
         m_blobs.recreate();
     afterWrite();
@@ -424,6 +572,12 @@ void ParadoxSource::flush()
         return;
     TableWriteGuard guard(*m_lock);
     m_data.sync(true);
+    syncSecondaries(true);
+    // Only now, with the records that replaced them on disk, is the space
+    // of released blobs free to be used again.
+    for (quint32 pointer : m_pendingReleases)
+        m_blobs.release(pointer);
+    m_pendingReleases.clear();
     m_blobs.sync();
 }
 

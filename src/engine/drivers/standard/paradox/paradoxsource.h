@@ -3,6 +3,7 @@
 #include "engine/drivers/standard/paradox/pxblobfile.h"
 #include "engine/drivers/standard/paradox/pxdatafile.h"
 #include "engine/drivers/standard/paradox/pxsecondary.h"
+#include "engine/drivers/standard/paradox/pxsecondaryfile.h"
 #include "engine/drivers/standard/tablefilelock.h"
 #include "engine/drivers/standard/tableformat.h"
 #include "engine/recordsource.h"
@@ -17,6 +18,13 @@ namespace dorvane {
 // unkeyed table, or a secondary index served by an in-memory view.  Row ids
 // are the raw key bytes of keyed tables; for unkeyed ones, the record number
 // with the record's bytes.
+//
+// Secondary index files are kept up to date by every write: the change to
+// each .Xnn file is made under the same write lock as the table's, and is
+// on disk before the lock is released (at flush or close when the table is
+// open exclusively).  A marker file exists while the two may disagree; a
+// writer that finds one left by a crash rebuilds the index files from the
+// table.
 class ParadoxSource : public TableSource
 {
 public:
@@ -48,7 +56,7 @@ public:
     void emptyTable() override;
 
     // Why the table cannot be written (empty when it can): a read-only
-    // open, secondary indexes this program does not keep up to date.
+    // open, a secondary index of a kind this program cannot keep up to date.
     QString readOnlyReason() const { return m_readOnlyReason; }
     // Writes pending changes and asks the system to put them on disk.
     void flush() override;
@@ -72,6 +80,12 @@ private:
     void checkKeyWrite() const;
     void beforeWrite();
     void afterWrite();
+    void startChange();
+    void openSecondaries();
+    void rebuildSecondaries();
+    void markIndexWrite();
+    void syncSecondaries(bool durable);
+    void recordsMoved(const char *records, int count, int block);
     void resolveRange();
     bool binaryKeyOrder() const;
     qint64 keyBound(const QVariantList &key, bool upper);
@@ -88,6 +102,15 @@ private:
     FieldDefs m_defs;
     IndexDefs m_indexDefs;
     QList<paradox::PxSecondaryIndex> m_secondaries;
+    std::vector<std::unique_ptr<paradox::PxSecondaryFile>> m_secondaryFiles;
+    bool m_secondariesOpen = false;
+    QString m_markerPath; // exists while secondary index files may lag
+    bool m_marked = false;
+    bool m_wrote = false;
+    bool m_indexesBehind = false; // a change the index files have not followed yet
+    // Blob space given up by writes not yet on disk (exclusive use): freed
+    // after the table's blocks are written, never before.
+    std::vector<quint32> m_pendingReleases;
     QList<bool> m_required;
     QString m_readOnlyReason;
     bool m_exclusive = false;

@@ -3,6 +3,7 @@
 #include "engine/drivers/standard/paradox/pxfile.h"
 
 #include <QByteArray>
+#include <map>
 
 namespace dorvane::paradox {
 
@@ -12,8 +13,13 @@ namespace dorvane::paradox {
 // A record points at a blob by the block's offset with, in the low byte,
 // 0xFF for a single blob or the small blob's slot number.
 //
-// New blobs always go to fresh blocks at the end of the file; released
-// space is marked free and reclaimed when the table is packed.
+// Released space is marked free (a free block's header covers its units;
+// neighbouring free blocks are used as one) and used again for new blobs:
+// a large blob takes the first free run it fits, a small one the first
+// sub-allocated block with a slot and room, else a free unit, else the end
+// of the file.  Where the free space is comes from one walk over the block
+// headers, made again when another writer changed the file (its header's
+// modification count or its size moved).
 class PxBlobFile
 {
 public:
@@ -36,14 +42,29 @@ public:
     void recreate();
 
 private:
+    // A sub-allocated block's free room as last seen.
+    struct Room
+    {
+        int largestGap = 0; // in 16-byte chunks
+        int freeSlot = -1;  // the highest free slot, -1 for none
+    };
+
     void writeHeaderCount();
+    void checkMap();
+    void scan();
+    Room roomOf(qint64 block);
+    qint64 takeUnits(int units);
+    void addFree(qint64 offset, int units);
+    quint32 writeSmall(const QByteArray &data, quint16 modNumber);
 
     QString m_path;
     PxFile m_file;
     quint16 m_modCount = 0;
-    qint64 m_subBlock = -1; // the small-blob block being filled
-    int m_subChunk = 0;
-    int m_subSlot = -1;
+    quint16 m_diskCount = 0; // the count the file's header holds
+    bool m_mapped = false;
+    qint64 m_mappedSize = 0;
+    std::map<qint64, int> m_free;    // free runs: offset -> 4 KiB units
+    std::map<qint64, Room> m_shared; // sub-allocated blocks
 };
 
 } // namespace dorvane::paradox

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "engine/drivers/standard/paradox/pxvalues.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -46,11 +47,24 @@ void PxDataFile::requireWritable() const
             QStringLiteral("%1 is open read-only; it cannot be changed.").arg(m_file.fileName()));
 }
 
+QString PxDataFile::indexPathOf(const QString &path, quint8 fileType)
+{
+    if (fileType == kKeyedTable || fileType == kPlainTable)
+        return siblingPath(path, QStringLiteral("px"));
+    // .X02 -> .Y02, .xg1 -> .yg1: the same name with Y for X, in its case.
+    const QFileInfo info(path);
+    QString ext = info.suffix();
+    if (!ext.isEmpty())
+        ext[0] = ext[0] == u'x' ? u'y' : u'Y';
+    return info.path() + u'/' + info.completeBaseName() + u'.' + ext;
+}
+
 void PxDataFile::open(const QString &path, bool writable)
 {
     m_file.open(path, writable);
     loadHeader();
-    m_index = keyed() ? std::make_unique<PxPrimaryIndex>(siblingPath(path, QStringLiteral("px")))
+    m_index = keyed() ? std::make_unique<PxPrimaryIndex>(indexPathOf(path, m_header.fileType),
+                                                         indexFileTypeOf(m_header.fileType))
                       : nullptr;
     buildIndex(true);
 }
@@ -68,8 +82,8 @@ void PxDataFile::create(const QString &path, const PxHeader &header)
     file.open(path, true, true);
     file.writeAt(0, buildDataHeader(h));
     file.sync();
-    if (h.fileType == kKeyedTable) {
-        PxPrimaryIndex index(siblingPath(path, QStringLiteral("px")));
+    if (h.fileType != kPlainTable) {
+        PxPrimaryIndex index(indexPathOf(path, h.fileType), indexFileTypeOf(h.fileType));
         index.write(h, {});
         index.sync();
     }
@@ -80,13 +94,13 @@ void PxDataFile::loadHeader()
     m_file.refreshSize();
     QByteArray bytes;
     PxHeader h = readHeader(m_file, &bytes);
-    if (h.fileType != kKeyedTable && h.fileType != kPlainTable)
+    if (h.isIndexFile())
         damaged(QStringLiteral("it is not a table"));
-    if (h.fileType == kKeyedTable && h.keyFields == 0)
+    if (h.fileType != kPlainTable && h.keyFields == 0)
         damaged(QStringLiteral("a keyed table without key fields"));
     m_header = h;
     m_headerBytes = bytes;
-    m_keyLen = h.fileType == kKeyedTable ? paradox::keyLength(h) : 0;
+    m_keyLen = h.fileType != kPlainTable ? paradox::keyLength(h) : 0;
     m_dirtyHeader = false;
 }
 
@@ -294,6 +308,16 @@ const char *PxDataFile::record(qint64 n)
         if (n >= m_total)
             return nullptr;
     }
+}
+
+int PxDataFile::blockOf(qint64 n)
+{
+    if (!record(n))
+        throw DatabaseError(QStringLiteral("Record not found."));
+    int index = 0;
+    int slot = 0;
+    locate(n, index, slot);
+    return m_chain[size_t(index)].block;
 }
 
 // Keys compare as bytes: the first len bytes of a record against key.
@@ -518,6 +542,8 @@ qint64 PxDataFile::insert(const char *raw)
                 countChanged(index + 1, count - keep);
                 countChanged(index, keep - count);
                 setFirstKey(index + 1, to + kBlockHeader);
+                if (m_moved)
+                    m_moved(to + kBlockHeader, count - keep, m_chain[size_t(index) + 1].block);
                 if (slot > keep) {
                     ++index;
                     slot -= keep;
@@ -600,6 +626,8 @@ void PxDataFile::remove(qint64 n)
             setCount(data, moved);
             countChanged(0, moved);
             setFirstKey(0, data + kBlockHeader);
+            if (m_moved)
+                m_moved(data + kBlockHeader, moved, m_chain[0].block);
             unlink(1);
             freeBlock(nextNumber);
         } else {
@@ -621,6 +649,9 @@ void PxDataFile::remove(qint64 n)
                         size_t(moved) * rs);
             setCount(data, left + moved);
             countChanged(index, moved);
+            if (m_moved)
+                m_moved(data + kBlockHeader + qint64(left) * rs, moved,
+                        m_chain[size_t(index)].block);
             unlink(index + 1);
             freeBlock(nextNumber);
         }

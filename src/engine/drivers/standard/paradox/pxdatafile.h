@@ -5,6 +5,7 @@
 #include "engine/drivers/standard/paradox/pxprimaryindex.h"
 
 #include <QByteArray>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -31,9 +32,13 @@ public:
     PxDataFile() = default;
     ~PxDataFile();
 
+    // Opens a table, or the .Xnn/.XGn file of a secondary index (a keyed
+    // table of its own whose index is the .Ynn/.YGn file).
     void open(const QString &path, bool writable);
     // Writes an empty table file (and an empty primary index when keyed).
     static void create(const QString &path, const PxHeader &header);
+    // The index file that belongs to a table or secondary index file.
+    static QString indexPathOf(const QString &path, quint8 fileType);
 
     const PxHeader &header() const { return m_header; }
     void setAutoInc(qint32 value);
@@ -49,6 +54,14 @@ public:
 
     // The raw bytes of record n (valid until the next call on this object).
     const char *record(qint64 n);
+    // The number of the data block holding record n.
+    int blockOf(qint64 n);
+
+    // Told of records that a write moved to another data block (a split,
+    // a merge): count records of recordSize bytes, now in block.  Secondary
+    // indexes hold the block of each record.
+    using MoveListener = std::function<void(const char *records, int count, int block)>;
+    void setMoveListener(MoveListener listener) { m_moved = std::move(listener); }
 
     // Keyed tables: the first position whose key's first len bytes are
     // >= (lowerBound) or > (upperBound) key.
@@ -141,6 +154,7 @@ private:
 
     std::unordered_map<int, CachedBlock> m_cache;
     quint64 m_clock = 0;
+    MoveListener m_moved;
 };
 
 } // namespace dorvane::paradox

@@ -274,13 +274,13 @@ PxHeader parseHeader(const QByteArray &bytes, qint64 fileSize, const QString &fi
     return h;
 }
 
-PxHeader readHeader(const PxFile &file, QByteArray *bytes)
+PxHeader readHeader(const PxFile &file, QByteArray *bytes, bool layoutOnly)
 {
     // Headers are usually 2 KiB; a longer one says so at offset 2.
     QByteArray block = file.readAt(0, qMin<qint64>(file.size(), 0x800));
     if (block.size() >= 4 && le16(block.constData() + 2) > block.size())
         block = file.readAt(0, qMin<qint64>(file.size(), le16(block.constData() + 2)));
-    PxHeader h = parseHeader(block, file.size(), file.fileName());
+    PxHeader h = parseHeader(block, layoutOnly ? 0x7FFFFFFF : file.size(), file.fileName());
     if (bytes)
         *bytes = block.left(h.headerSize);
     return h;
@@ -294,6 +294,7 @@ void writeFixedPart(char *p, const PxHeader &h, int numFields)
     putLe16(p + 2, quint16(h.headerSize));
     p[4] = char(h.fileType);
     p[5] = char(h.blockSizeCode);
+    p[0x15] = char(h.indexFieldNumber);
     putLe16(p + 0x21, quint16(numFields));
     putLe16(p + 0x23, quint16(h.keyFields));
     p[0x29] = char(h.sortOrder);

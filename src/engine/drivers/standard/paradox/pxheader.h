@@ -119,8 +119,9 @@ PxHeader parseHeader(const QByteArray &bytes, qint64 fileSize, const QString &fi
 
 class PxFile;
 // Reads and parses the header block of an open file; bytes, when given,
-// receives the block.
-PxHeader readHeader(const PxFile &file, QByteArray *bytes = nullptr);
+// receives the block.  With layoutOnly, counts that do not fit the file
+// are let through (for rewriting a damaged index from its table).
+PxHeader readHeader(const PxFile &file, QByteArray *bytes = nullptr, bool layoutOnly = false);
 
 // The complete header block of a data file (headerSize bytes).
 QByteArray buildDataHeader(const PxHeader &h);

@@ -29,6 +29,20 @@ int keyLength(const PxHeader &table)
     return length;
 }
 
+quint8 indexFileTypeOf(quint8 dataFileType)
+{
+    switch (dataFileType) {
+    case kSecondaryData:
+    case kSecondaryDataInc:
+        return kSecondaryIndex;
+    case kSecondaryDataG:
+    case kSecondaryDataGInc:
+        return kSecondaryIndexG;
+    default:
+        return kPrimaryIndex;
+    }
+}
+
 bool PxPrimaryIndex::readLeaves(const PxHeader &table, std::vector<PxLeaf> &out) const
 {
     out.clear();
@@ -39,7 +53,7 @@ bool PxPrimaryIndex::readLeaves(const PxHeader &table, std::vector<PxLeaf> &out)
         file.open(m_path, false);
         const PxHeader h = readHeader(file);
         const int keyLen = keyLength(table);
-        if (h.fileType != kPrimaryIndex || h.fields.size() != table.keyFields ||
+        if (h.fileType != m_fileType || h.fields.size() != table.keyFields ||
             h.recordSize != keyLen + 6)
             return false;
         for (int i = 0; i < table.keyFields; ++i) {
@@ -145,7 +159,7 @@ void PxPrimaryIndex::write(const PxHeader &table, const std::vector<PxLeaf> &lea
     PxHeader h;
     h.recordSize = recordSize;
     h.headerSize = 0x800;
-    h.fileType = kPrimaryIndex;
+    h.fileType = m_fileType;
     h.blockSizeCode = table.blockSizeCode;
     h.numRecords = qint64(leaves.size());
     h.usedBlocks = int(blocks.size());

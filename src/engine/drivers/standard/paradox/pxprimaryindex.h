@@ -25,7 +25,11 @@ struct PxLeaf
 class PxPrimaryIndex
 {
 public:
-    explicit PxPrimaryIndex(QString path) : m_path(std::move(path)) {}
+    // fileType: kPrimaryIndex for a .px, kSecondaryIndex(G) for the .Ynn
+    // (.YGn) that indexes a secondary index's .Xnn (.XGn) file.
+    explicit PxPrimaryIndex(QString path, quint8 fileType = kPrimaryIndex)
+        : m_path(std::move(path)), m_fileType(fileType)
+    {}
 
     // The level-1 entries in key order, or false when the file is missing,
     // damaged or does not match the table (the caller then walks the data
@@ -40,11 +44,15 @@ public:
 
 private:
     QString m_path;
+    quint8 m_fileType;
     PxFile m_file;
     std::vector<QByteArray> m_image; // blocks as last written, from block 1
     QByteArray m_headerImage;
 };
 
 int keyLength(const PxHeader &table);
+// The type of the index file that belongs to a table or secondary index
+// file of the given type.
+quint8 indexFileTypeOf(quint8 dataFileType);
 
 } // namespace dorvane::paradox

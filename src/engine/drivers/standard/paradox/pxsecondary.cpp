@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "engine/drivers/standard/paradox/pxfile.h"
+#include "engine/drivers/standard/paradox/pxsecondaryfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,8 @@ bool describe(const QString &path, const PxHeader &table, PxSecondaryIndex &inde
     const QString ext = QFileInfo(path).suffix().toUpper();
     PxFile file;
     file.open(path, false);
-    const PxHeader h = readHeader(file);
+    // Damaged counts leave the index rebuildable from the table.
+    const PxHeader h = readHeader(file, nullptr, true);
     const int count = int(h.fields.size()) - 1 - table.keyFields;
     if (count <= 0)
         return false;
@@ -68,6 +70,7 @@ bool describe(const QString &path, const PxHeader &table, PxSecondaryIndex &inde
     index.def.name = !h.indexName.isEmpty() ? h.indexName : names.first();
     index.def.caseInsensitive = count == 1 && generic;
     index.def.descending = h.indexDirection == 0x11;
+    index.header = h;
     return true;
 }
 
@@ -93,6 +96,7 @@ QList<PxSecondaryIndex> readSecondaryIndexes(const QString &tablePath, const PxH
             index.fields.clear();
             index.def.fields.clear();
         }
+        index.problem = maintenanceProblem(index, table);
         result.append(index);
     }
     return result;

@@ -19,6 +19,9 @@ struct PxSecondaryIndex
     IndexDef def;
     QList<int> fields; // 0-based table field numbers
     bool readable = false;
+    PxHeader header; // of the .X file, when readable
+    // Why this program cannot keep the index up to date (empty when it can).
+    QString problem;
 };
 
 // Every .Xnn/.XGn file of the table (unreadable ones with readable false:
