@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
 #include <QToolTip>
 #include <QCheckBox>
 #include <QEvent>
@@ -206,6 +207,7 @@ void TDorvaneForm::buildHeader()
     connect(m_helpBtn, &QToolButton::clicked, this, &TDorvaneForm::helpBtnClick);
     connect(m_aboutBtn, &QToolButton::clicked, this, &TDorvaneForm::AboutBtnClick);
     connect(m_refreshAliasBtn, &QToolButton::clicked, this, &TDorvaneForm::RefreshAliasBtnClick);
+    connect(m_dbdShowBtn, &QToolButton::clicked, this, &TDorvaneForm::DBDShowBtnClick);
     connect(m_closeBtn, &QToolButton::clicked, this, &QWidget::close);
     h->addWidget(m_maxTablesBtn);
     h->addWidget(m_batchModeLabel);
@@ -564,6 +566,11 @@ void TDorvaneForm::showEvent(QShowEvent *event)
         SelectSide(0);
         LoadAliases();
         UpdateButtons();
+        // The external table tool, when the settings name one.
+        m_tableTool = m_registry.readSetting(QStringLiteral("Software\\Harnwick\\Dorvane"),
+                                             QStringLiteral("TableTool"))
+                          .trimmed();
+        m_dbdShowBtn->setEnabled(!m_tableTool.isEmpty());
         // The saved state and the start argument are handled once the
         // window is on screen, so that their messages have a parent.
         QMetaObject::invokeMethod(this, &TDorvaneForm::openStartArgument, Qt::QueuedConnection);
@@ -592,6 +599,23 @@ void TDorvaneForm::changeEvent(QEvent *event)
 }
 
 // Pane commands ---------------------------------------------------------
+
+void TDorvaneForm::DBDShowBtnClick()
+{
+    if (m_tableTool.isEmpty())
+        return;
+    // Started as a program with the current pane's folder as its only
+    // argument, never through a shell.
+    QStringList args;
+    CommanderPane &pane = *m_paneData[size_t(m_current < 0 ? 0 : m_current)];
+    const QString path = AliasShape(pane.database().effectiveParams()) == 1
+                             ? AliasPath(pane.database().effectiveParams())
+                             : QString();
+    if (!path.isEmpty())
+        args.append(path);
+    if (!QProcess::startDetached(m_tableTool, args))
+        throw Error(QStringLiteral("Cannot start %1").arg(m_tableTool));
+}
 
 void TDorvaneForm::connectPane(int side)
 {

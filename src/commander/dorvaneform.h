@@ -81,6 +81,9 @@ public:
     TMyExceptionDlg *exceptionDlg() const { return m_exceptionDlg; }
 
     void MaxTablesBtnClick();
+    // Starts the external table tool named in the settings ("TableTool").
+    void DBDShowBtnClick();
+    QToolButton *dbdShowBtn() const { return m_dbdShowBtn; }
     void AboutBtnClick();
     void helpBtnClick();
 
@@ -106,6 +109,7 @@ private:
     Session *m_session = nullptr;
     std::array<std::unique_ptr<CommanderPane>, 2> m_paneData;
     QString m_startArgument;
+    QString m_tableTool;
     int m_copyMode = 0;
 
     RegistryStore &m_registry;

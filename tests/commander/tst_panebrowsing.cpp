@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace dorvane;
@@ -239,6 +240,31 @@ private slots:
         QCOMPARE(form.paneData(0).keyFields().size(), 2);
     }
 
+    // A table file on the command line opens its folder and the table in
+    // the left pane, and nothing saved is restored.
+    void startArgumentOpensTheTable()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("argument.conf")));
+        {
+            auto session = makeSession(m_sqlite);
+            TDorvaneForm form(reg, session.get());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            openBothPanes(form);
+            form.close();
+        }
+        auto session = makeSession(m_sqlite);
+        TDorvaneForm form(reg, session.get());
+        form.setStartArgument(m_demo + QStringLiteral("/orders.dbf"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(form.paneData(0).isActive());
+        QCOMPARE(form.paneData(0).table().tableName(), QStringLiteral("ORDERS.DBF"));
+        QCOMPARE(form.pane(0).activeTable->text(), QStringLiteral("ORDERS.DBF"));
+        QCOMPARE(form.pane(0).dbPathLabel->text(), m_demo);
+        QVERIFY(!form.paneData(1).database().isConnected());
+    }
+
     // A saved pane whose database is gone stays empty and says why; the
     // other pane is still restored.
     void goneDatabaseDoesNotStopTheRestore()
@@ -260,6 +286,40 @@ private slots:
         QVERIFY2(problems.first().endsWith(QLatin1String("[DEMO_SQLITE]")), qPrintable(problems.first()));
         QVERIFY(!form.paneData(1).database().isConnected());
         QVERIFY(form.paneData(0).isActive());
+    }
+
+    // The DBD button starts the table tool the settings name, with the
+    // pane's folder as its argument; without a tool it stays disabled.
+    void tableToolFromTheSettings()
+    {
+        const QString tool = m_dir.filePath(QStringLiteral("tool.sh"));
+        const QString out = m_dir.filePath(QStringLiteral("tool.out"));
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(out).toUtf8());
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        RegistryStore reg(m_dir.filePath(QStringLiteral("tool.conf")));
+        auto session = makeSession(m_sqlite);
+        {
+            TDorvaneForm form(reg, session.get());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(!form.dbdShowBtn()->isEnabled());
+        }
+        reg.writeString(QStringLiteral("Software\\Harnwick\\Dorvane"), QStringLiteral("TableTool"), tool);
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.dbdShowBtn()->isEnabled());
+        form.OpenDatabaseByPath(0, m_demo);
+        form.dbdShowBtn()->click();
+        QTRY_COMPARE([&] {
+            QFile f(out);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        }(), m_demo);
     }
 
     // A damaged state is no state: the window starts empty.
