@@ -11,6 +11,7 @@
 #include "common/program.h"
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
+#include "controls/pictlookupgrid.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
 #include "dbaccess/databasekind.h"
@@ -375,7 +376,8 @@ void TDorvaneForm::buildGrids()
         p.gridPanel = new QWidget(m_gridSplitter);
         p.gridPanel->setObjectName(side == 0 ? QStringLiteral("LeftPanel") : QStringLiteral("RightPanel"));
         m_gridSplitter->addWidget(p.gridPanel);
-        p.grid = new TDBLookupGrid(p.gridPanel);
+        // Pictures and memo texts show in their cells.
+        p.grid = new TPictLookupGrid(p.gridPanel);
         p.grid->setObjectName(paneName(side, "Grid"));
         p.grid->setRightButtonMaximize(true);
         p.grid->setRowResize(false);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -161,6 +162,11 @@ private slots:
             QVERIFY(!form.pane(side).copyBtn->isEnabled());
         }
         saveShot(form, QStringLiteral("commander-panes.png"));
+        // The photos of the employees show in the grid.
+        activate(form.pane(0).tables, QStringLiteral("EMPLOYEE.DB"));
+        left.grid->setLinesPerRow(4);
+        left.grid->horizontalScrollBar()->setValue(left.grid->horizontalScrollBar()->maximum());
+        saveShot(*left.gridPanel, QStringLiteral("commander-pictures.png"));
         saveShot(*left.gridPanel, QStringLiteral("commander-left-pane.png"));
         saveShot(*right.gridPanel, QStringLiteral("commander-right-pane.png"));
     }
