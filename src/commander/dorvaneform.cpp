@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -136,6 +137,18 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *p
         connectPane(side);
     }
     m_dbdShowBtn->setEnabled(false);
+
+    // Keys for the header's buttons: help, refreshing the aliases,
+    // maximising the tables.
+    for (const auto &[key, slot] : std::initializer_list<std::pair<QKeySequence, void (TDorvaneForm::*)()>>{
+             {QKeySequence(Qt::Key_F1), &TDorvaneForm::helpBtnClick},
+             {QKeySequence(Qt::CTRL | Qt::Key_R), &TDorvaneForm::RefreshAliasBtnClick},
+             {QKeySequence(Qt::CTRL | Qt::Key_M), &TDorvaneForm::MaxTablesBtnClick}}) {
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    }
+    m_helpBtn->setToolTip(QStringLiteral("Help (F1)"));
+    m_refreshAliasBtn->setToolTip(QStringLiteral("Refresh aliases (Ctrl+R)"));
 
     // Key preview: the form sees every key of the application first.
     qApp->installEventFilter(this);

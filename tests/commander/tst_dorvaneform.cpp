@@ -131,6 +131,14 @@ private slots:
         QVERIFY(form.pane(0).alias->isVisible());
         QVERIFY(!form.pane(0).statusBar->isVisible());
         QCOMPARE(form.pane(0).ctrlPanel->parentWidget(), form.pane(0).commandPanel);
+        // The same from the keyboard, wherever the focus is.
+        form.pane(1).alias->setFocus();
+        QTest::keyClick(form.pane(1).alias, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(form.tablesMaximized());
+        QVERIFY(max->isChecked());
+        QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!form.tablesMaximized());
+        QVERIFY(!max->isChecked());
     }
 };
 
