@@ -54,6 +54,7 @@ QWidget *TDBLookupArea::createList(QWidget *panel)
     m_grid->setPalette(pal);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setDataSource(m_source.get());
+    m_grid->onDrawDataCell = onDrawDataCell;
     // A move of the list's data set is a choice, except while a search
     // positions it.
     m_source->onDataChange = [this](Field *) {

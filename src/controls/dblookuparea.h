@@ -5,11 +5,16 @@
 #include "engine/datalink.h"
 
 #include <QPointer>
+#include <QStyle>
+#include <functional>
 #include <memory>
+
+class QPainter;
 
 namespace dorvane {
 
 class DataSet;
+class Field;
 class TDBLookupGrid;
 
 // A lookup list over a data set: the list is a read-only data grid; the
@@ -40,6 +45,11 @@ public:
     void setLookupField2UseIndex(bool on) { m_lookupField2UseIndex = on; }
     QFont titleFont() const { return m_titleFont; }
     void setTitleFont(const QFont &font) { m_titleFont = font; }
+    // Owner drawing of the list's cells, handed to the list grid when the
+    // list opens (see TDBLookupGrid::onDrawDataCell).
+    std::function<void(TDBLookupGrid &, QPainter &, const QRect &, Field *, const QVariant &value,
+                       QStyle::State)>
+        onDrawDataCell;
 
     QString decode(const QString &key) override;
     QString currentValue() const override;

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -92,6 +93,13 @@ public:
     std::function<void(TDBLookupGrid &, int from, int to)> onColMoved;
     std::function<void(TDBLookupGrid &)> onColResized;
     std::function<void(TDBLookupGrid &)> onRowResized;
+    // Owner drawing of a data cell, called after the grid has drawn it: the
+    // cell's rectangle (the painter is clipped to it), its field, the value
+    // of its row and its state (selected, focused).  Painting the whole
+    // rectangle replaces the grid's drawing.
+    using DrawDataCell = std::function<void(TDBLookupGrid &, QPainter &, const QRect &, Field *,
+                                            const QVariant &value, QStyle::State)>;
+    DrawDataCell onDrawDataCell;
 
     // Data rows wholly in sight.
     int visibleRowCount() const;

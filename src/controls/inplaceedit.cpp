@@ -5,6 +5,8 @@
 #include "engine/datasetmodel.h"
 #include "engine/field.h"
 
+#include <QPainter>
+
 namespace dorvane {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr const char *kLoadedProperty = "dorvaneLoaded";
 
 } // namespace
 
-TMyDBInplaceEdit::TMyDBInplaceEdit(QWidget *parent) : QLineEdit(parent)
+TMyDBInplaceEdit::TMyDBInplaceEdit(QWidget *parent) : MaskedLineEdit(parent)
 {
     setFrame(false);
 }
@@ -40,6 +42,13 @@ void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                            const QModelIndex &index) const
 {
     m_grid->paintCell(painter, option, index);
+    if (!m_grid->onDrawDataCell)
+        return;
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    m_grid->onDrawDataCell(*m_grid, *painter, option.rect, m_grid->fieldAt(index.column()),
+                           index.data(DataSetModel::ValueRole), option.state);
+    painter->restore();
 }
 
 void DBGridDelegate::paintDefault(QPainter *painter, const QStyleOptionViewItem &option,
@@ -53,9 +62,12 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
 {
     Field *field = m_grid->fieldAt(index.column());
     QWidget *editor = nullptr;
-    if (m_grid->oldStyleEditor()) {
+    const bool masked = field && !field->editMask().isEmpty();
+    if (m_grid->oldStyleEditor() || masked) {
         auto *line = new TMyDBInplaceEdit(parent);
-        if (field && field->dataType() == FieldType::String && field->size() > 0)
+        if (masked)
+            line->setFieldMask(field);
+        else if (field && field->dataType() == FieldType::String && field->size() > 0)
             line->setMaxLength(field->size());
         editor = line;
     } else {

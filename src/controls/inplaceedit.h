@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/lookupcells.h"
+#include "controls/maskedlineedit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,8 +12,9 @@ namespace dorvane {
 class TDBLookupGrid;
 class TLookupGrid;
 
-// The data grid's single-line cell editor, limited to the field's size.
-class TMyDBInplaceEdit : public QLineEdit
+// The data grid's single-line cell editor: under the field's edit mask when
+// it has one, else limited to the field's size.
+class TMyDBInplaceEdit : public MaskedLineEdit
 {
     Q_OBJECT
 public:
@@ -20,7 +22,8 @@ public:
 };
 
 // The data grid's multi-line cell editor (OldStyleEditor off): word wrap,
-// no length limit.
+// no length limit.  A field with an edit mask gets the single-line editor
+// even then, so that its typing follows the mask.
 class TMyDBInplaceMemo : public QPlainTextEdit
 {
     Q_OBJECT

@@ -3,9 +3,40 @@
 #include "common/errors.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace dorvane {
+
+namespace {
+
+// The list's cells: drawn as usual, then handed to the area's hook.
+class DrawCellDelegate : public QStyledItemDelegate
+{
+public:
+    using Hook = decltype(TLookupArea::onDrawCell);
+
+    DrawCellDelegate(Hook hook, QTableWidget *table)
+        : QStyledItemDelegate(table), m_hook(std::move(hook)), m_table(table)
+    {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        m_hook(*m_table, index.column(), index.row(), *painter, option.rect, option.state);
+        painter->restore();
+    }
+
+private:
+    Hook m_hook;
+    QTableWidget *m_table;
+};
+
+} // namespace
 
 TLookupArea::TLookupArea(QObject *owner) : TCustomLookupArea(owner)
 {
@@ -45,6 +76,8 @@ QWidget *TLookupArea::createList(QWidget *panel)
     table->setColumnWidth(1, m_descColWidth);
     table->setHorizontalHeaderLabels({m_values.header().value, m_values.header().description});
     table->horizontalHeader()->setVisible(useHeaderLine());
+    if (onDrawCell)
+        table->setItemDelegate(new DrawCellDelegate(onDrawCell, table));
     for (int i = 0; i < m_values.count(); ++i) {
         table->setItem(i, 0, new QTableWidgetItem(m_values.entry(i).value));
         table->setItem(i, 1, new QTableWidgetItem(m_values.entry(i).description));

@@ -4,7 +4,10 @@
 #include "controls/lookupvaluelist.h"
 
 #include <QStringList>
+#include <QStyle>
+#include <functional>
 
+class QPainter;
 class QTableWidget;
 
 namespace dorvane {
@@ -30,6 +33,14 @@ public:
     void setValuesColWidth(quint16 width) { m_valuesColWidth = width; }
     quint16 descColWidth() const { return m_descColWidth; }
     void setDescColWidth(quint16 width) { m_descColWidth = width; }
+    // Owner drawing of the list's cells, handed to the list when it opens
+    // and called after the list has drawn a cell: its column (0 values, 1
+    // descriptions), its row (the entry, as currentEntry() counts), its
+    // rectangle (the painter is clipped to it) and its state.  Painting the
+    // whole rectangle replaces the list's drawing.
+    std::function<void(QTableWidget &, int column, int row, QPainter &, const QRect &,
+                       QStyle::State)>
+        onDrawCell;
 
     QString decode(const QString &key) override;
     QString currentValue() const override;

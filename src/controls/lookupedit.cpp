@@ -9,7 +9,7 @@
 
 namespace dorvane {
 
-LookupEditBase::LookupEditBase(QWidget *parent) : QLineEdit(parent) {}
+LookupEditBase::LookupEditBase(QWidget *parent) : MaskedLineEdit(parent) {}
 
 LookupEditBase::~LookupEditBase()
 {
@@ -56,7 +56,7 @@ void LookupEditBase::keyPressEvent(QKeyEvent *event)
         return;
     if (key == Qt::Key_F3)
         return;
-    QLineEdit::keyPressEvent(event);
+    MaskedLineEdit::keyPressEvent(event);
 }
 
 void LookupEditBase::keyReleaseEvent(QKeyEvent *event)
@@ -78,7 +78,7 @@ TCustomLookupArea *TLookupEdit::findArea() const
 
 void TLookupEdit::acceptLookupChoice(const QString &text)
 {
-    setText(text);
+    setValue(text);
     selectAll();
 }
 
@@ -140,7 +140,7 @@ TCustomLookupArea *TDBLookupEdit::findArea() const
 QString TDBLookupEdit::openingText() const
 {
     Field *f = field();
-    return f ? f->editText() : text();
+    return f ? f->editText() : value();
 }
 
 void TDBLookupEdit::loadField()
@@ -152,18 +152,22 @@ void TDBLookupEdit::loadField()
         return;
     m_modified = false;
     Field *f = field();
-    QString value;
+    const bool focused = hasFocus();
+    QString shown;
     if (f) {
         try {
-            value = hasFocus() ? f->editText() : f->text();
+            shown = focused ? f->editText() : f->text();
         } catch (const Error &) {
         }
     }
-    if (value != text()) {
-        m_loading = true;
-        setText(value);
-        m_loading = false;
-    }
+    // The mask is for typing; the display text follows the display format
+    // and need not fit it.
+    const QString maskBefore = editMask();
+    m_loading = true;
+    setFieldMask(focused ? f : nullptr);
+    if (editMask() != maskBefore || shown != value())
+        setValue(shown);
+    m_loading = false;
 }
 
 void TDBLookupEdit::edited()
@@ -181,7 +185,7 @@ void TDBLookupEdit::updateRecord()
     Field *f = field();
     if (!m_modified || !f)
         return;
-    f->setText(text());
+    f->setText(value());
     m_modified = false;
 }
 
@@ -193,11 +197,11 @@ void TDBLookupEdit::acceptLookupChoice(const QString &value)
         return;
     if (ds->state() != DataSetState::Edit && ds->state() != DataSetState::Insert && !isReadOnly())
         ds->edit();
-    setText(value);
+    setValue(value);
     DataSource *source = dataSource();
     auto silenced = std::exchange(source->onDataChange, nullptr);
     try {
-        f->setText(text());
+        f->setText(this->value());
     } catch (...) {
         source->onDataChange = std::move(silenced);
         throw;
@@ -216,8 +220,10 @@ void TDBLookupEdit::focusInEvent(QFocusEvent *event)
 void TDBLookupEdit::focusOutEvent(QFocusEvent *event)
 {
     LookupEditBase::focusOutEvent(event);
-    if (!m_area)
+    if (!m_area) {
         updateRecord();
+        loadField();
+    }
 }
 
 void TDBLookupEdit::paintEvent(QPaintEvent *event)

@@ -2,9 +2,9 @@
 
 #include "controls/lookupcells.h"
 #include "controls/lookupmaster.h"
+#include "controls/maskedlineedit.h"
 #include "engine/datalink.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <functional>
 
@@ -15,7 +15,9 @@ class TCustomLookupArea;
 
 // A line edit served by a lookup area: the area opens when the edit gets
 // the focus and closes when it leaves (unless the focus went to the area).
-class LookupEditBase : public QLineEdit, public LookupMaster
+// It may carry an edit mask (setEditMask); its value is then what the mask
+// keeps.
+class LookupEditBase : public MaskedLineEdit, public LookupMaster
 {
     Q_OBJECT
 public:
@@ -32,7 +34,7 @@ protected:
     // The area that serves the edit now, null when none.
     virtual TCustomLookupArea *findArea() const = 0;
     // The text the area is positioned on when it opens.
-    virtual QString openingText() const { return text(); }
+    virtual QString openingText() const { return value(); }
     void openLookupArea();
     void closeLookupArea();
     void focusInEvent(QFocusEvent *event) override;
@@ -59,7 +61,8 @@ protected:
 };
 
 // An edit bound to a field of a data source, with a lookup area on that
-// field.
+// field.  While it has the focus it shows the field's edit text under the
+// field's edit mask; without the focus, the field's display text.
 class TDBLookupEdit : public LookupEditBase
 {
     Q_OBJECT
@@ -72,7 +75,7 @@ public:
     QString dataField() const { return m_dataField; }
     void setDataField(const QString &name);
     Field *field() const;
-    // Writes the edit's text into the field; throws the field's error.
+    // Writes the edit's value into the field; throws the field's error.
     void updateRecord();
 
     // Painting after the edit's own.

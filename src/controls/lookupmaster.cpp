@@ -1,5 +1,7 @@
 #include "controls/lookupmaster.h"
 
+#include "controls/maskedlineedit.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -10,7 +12,11 @@ EditorState readEditor(const QWidget *editor)
 {
     if (auto *line = qobject_cast<const QLineEdit *>(editor)) {
         const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-        return EditorState{line->text(), start, int(line->selectedText().size())};
+        // A masked edit's text is its value; the selection stays in the
+        // places it shows.
+        auto *masked = qobject_cast<const MaskedLineEdit *>(line);
+        return EditorState{masked ? masked->value() : line->text(), start,
+                           int(line->selectedText().size())};
     }
     if (auto *plain = qobject_cast<const QPlainTextEdit *>(editor)) {
         const QTextCursor c = plain->textCursor();
@@ -22,9 +28,14 @@ EditorState readEditor(const QWidget *editor)
 
 void writeEditor(QWidget *editor, const EditorState &state)
 {
-    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+    if (auto *masked = qobject_cast<MaskedLineEdit *>(editor)) {
+        if (masked->value() != state.text)
+            masked->setValue(state.text);
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         if (line->text() != state.text)
             line->setText(state.text);
+    }
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         if (state.selLength > 0)
             line->setSelection(state.selStart, state.selLength);
         else
@@ -54,6 +65,10 @@ void setEditorText(QWidget *editor, const QString &text)
 
 void selectAllEditor(QWidget *editor)
 {
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->selectAll();
+        return;
+    }
     const QString text = editorText(editor);
     writeEditor(editor, EditorState{text, 0, int(text.size())});
 }

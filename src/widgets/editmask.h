@@ -25,6 +25,24 @@ struct EditMask
     QString qtMask;       // for QLineEdit::setInputMask; empty for no mask
     bool saveLiterals = true;
     QChar blank = QLatin1Char('_');
+
+    // The value an edit under this mask holds, from the text it shows (one
+    // character per mask place, the blank character where nothing was
+    // typed): literal characters kept only with saveLiterals, blanks read
+    // as spaces, spaces at the end cut.  Empty when nothing was typed, so
+    // that an emptied edit clears its field.
+    QString valueOf(const QString &shown) const;
+    // The text an edit shows for a value, written with or without the
+    // literal characters: a value whose characters match the literals at
+    // their places is laid out place by place, any other fills the input
+    // places in order.  Spaces and missing characters show as blanks.
+    QString shownOf(const QString &value) const;
+    // Per mask place: the literal character, or a null QChar where the
+    // user types.
+    QString places() const;
+    // Whether a character may go into a place (a literal place takes only
+    // its own character).
+    bool fits(int place, QChar c) const;
 };
 
 EditMask translateEditMask(const QString &mask, QChar dateSeparator = QLatin1Char('/'),

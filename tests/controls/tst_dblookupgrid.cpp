@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
@@ -69,6 +70,26 @@ struct GridForm
 constexpr int kCode = 1;
 constexpr int kName = 2;
 
+// A cell of an open lookup list in a picture of the list's panel.
+QRect cellInPanel(TCustomLookupArea *area, QAbstractItemView *list, int row, int column)
+{
+    const QRect cell = list->visualRect(list->model()->index(row, column));
+    return QRect(list->viewport()->mapTo(area->panel(), cell.topLeft()), cell.size());
+}
+
+// Every pixel of a rectangle, shrunk by one on each side, has the colour.
+bool filledWith(const QImage &image, const QRect &rect, QColor color)
+{
+    const QRect inner = rect.adjusted(1, 1, -1, -1);
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            if (image.pixelColor(x, y) != color)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestDBLookupGrid : public QObject
@@ -94,6 +115,8 @@ private slots:
     void gridsInStep();
     void stringGridAreasByCell();
     void lookupEdits();
+    void valueListDrawHook();
+    void dataAreaDrawHook();
 };
 
 void TestDBLookupGrid::followsTheDataSet()
@@ -543,6 +566,89 @@ void TestDBLookupGrid::lookupEdits()
     plain->setReadOnly(true);
     plain->setFocus();
     QVERIFY(!plainArea->isOpen());
+}
+
+void TestDBLookupGrid::valueListDrawHook()
+{
+    GridForm f(5);
+    auto *area = new TLookupArea(&f.form);
+    area->setLookupValues({QStringLiteral("Code;Meaning"), QStringLiteral("abc;Alpha"),
+                           QStringLiteral("xyz;Other"), QStringLiteral("q;Third")});
+    area->setLookupMaster(f.grid);
+    area->setLookupMasterField(QStringLiteral("CODE"));
+    QVERIFY(f.exposed());
+    auto openList = [&] {
+        f.goToCell(0, kCode);
+        QTest::keyClick(f.grid, Qt::Key_F2);
+        return area->isOpen() ? area->panel()->grab().toImage() : QImage();
+    };
+    auto closeList = [&] { QTest::keyClick(f.editor(), Qt::Key_Escape); };
+
+    // Without a hook the list draws itself.
+    const QImage plain = openList();
+    QVERIFY(!plain.isNull());
+    const QRect other = cellInPanel(area, area->listTable(), 1, 1);
+    const QRect first = cellInPanel(area, area->listTable(), 0, 1);
+    QVERIFY(!filledWith(plain, other, Qt::red));
+    closeList();
+
+    // The hook paints over the description of "xyz" and more: the painter
+    // keeps it inside the cell.
+    QList<QPoint> called;
+    area->onDrawCell = [&](QTableWidget &table, int column, int row, QPainter &painter,
+                           const QRect &rect, QStyle::State) {
+        called.append(QPoint(column, row));
+        if (column == 1 && table.item(row, 0)->text() == QLatin1String("xyz"))
+            painter.fillRect(rect.adjusted(-6, -6, 6, 6), Qt::red);
+    };
+    const QImage hooked = openList();
+    QVERIFY(hooked.save(screenshotPath(QStringLiteral("lookup-list-draw-hook.png"))));
+    QVERIFY(called.contains(QPoint(1, 2)));
+    QVERIFY(filledWith(hooked, other, Qt::red));
+    QVERIFY(hooked.pixelColor(other.center().x(), other.top() - 3) != QColor(Qt::red));
+    QCOMPARE(hooked.copy(first), plain.copy(first));
+    closeList();
+}
+
+void TestDBLookupGrid::dataAreaDrawHook()
+{
+    GridForm f(5);
+    auto codes = numberedTable(30);
+    auto *area = new TDBLookupArea(&f.form);
+    area->setLookupDataSet(codes.get());
+    area->setLookupField(QStringLiteral("ID"));
+    area->setLookupField2(QStringLiteral("NAME"));
+    area->setLookupMaster(f.grid);
+    area->setLookupMasterField(QStringLiteral("ID"));
+    QVERIFY(f.exposed());
+    auto openList = [&] {
+        f.goToCell(0, 0);
+        QTest::keyClick(f.grid, Qt::Key_F2);
+        return area->isOpen() ? area->panel()->grab().toImage() : QImage();
+    };
+    auto closeList = [&] { QTest::keyClick(f.editor(), Qt::Key_Escape); };
+
+    const QImage plain = openList();
+    QVERIFY(!plain.isNull());
+    TDBLookupGrid *list = area->listGrid();
+    const QRect name2 = cellInPanel(area, list, 1, 1);
+    const QRect name3 = cellInPanel(area, list, 2, 1);
+    QVERIFY(!filledWith(plain, name2, Qt::blue));
+    closeList();
+
+    // The hook gets each cell's field and the value of its row.
+    area->onDrawDataCell = [&](TDBLookupGrid &grid, QPainter &painter, const QRect &rect,
+                               Field *field, const QVariant &value, QStyle::State) {
+        QCOMPARE(&grid, area->listGrid());
+        if (field && field->fieldName() == QLatin1String("NAME") &&
+            value.toString() == QLatin1String("Name 2"))
+            painter.fillRect(rect, Qt::blue);
+    };
+    const QImage hooked = openList();
+    QVERIFY(hooked.save(screenshotPath(QStringLiteral("lookup-data-draw-hook.png"))));
+    QVERIFY(filledWith(hooked, name2, Qt::blue));
+    QCOMPARE(hooked.copy(name3), plain.copy(name3));
+    closeList();
 }
 
 DORVANE_TEST_MAIN(TestDBLookupGrid)
