@@ -1,7 +1,7 @@
 #include "commander/dorvanestate.h"
 
 #include "common/codepage.h"
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 #include "controls/findstate.h"
 
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 namespace dorvane {
 

@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 #include "common/registrystore.h"
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 #include "report/ovframe.h"
 
 #include "common/errors.h"
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -1,7 +1,7 @@
 #include "report/ovgradient.h"
 
 #include "common/errors.h"
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -9,7 +9,7 @@
 #include "reportengine/pagestore.h"
 
 #include "common/errors.h"
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 #include <QBuffer>
 #include <QFile>

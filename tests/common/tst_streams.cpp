@@ -1,6 +1,6 @@
 // The primitive encodings of every binary record, and how readers behave on
 // damaged or truncated records.
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 #include <QBuffer>
 #include <QImage>

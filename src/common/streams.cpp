@@ -1,4 +1,4 @@
-#include "querydoc/streams.h"
+#include "common/streams.h"
 
 #include "common/codepage.h"
 
