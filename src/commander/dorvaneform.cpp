@@ -594,6 +594,17 @@ void TDorvaneForm::showEvent(QShowEvent *event)
 
 void TDorvaneForm::closeEvent(QCloseEvent *event)
 {
+    // Edits typed but not posted are stored first; when one is refused the
+    // window stays open with the edit, so that nothing is lost.
+    for (auto &pane : m_paneData) {
+        try {
+            pane->postPending();
+        } catch (const Error &e) {
+            event->ignore();
+            m_exceptionDlg->showException(e.message(), this);
+            return;
+        }
+    }
     // Shift held while closing keeps the state saved before.
     if (!m_shiftFlag) {
         try {

@@ -215,6 +215,32 @@ private slots:
         QCOMPARE(again->fieldByName(u"QTY")->value().toInt(), 77);
     }
 
+    // Closing the window stores an edit in progress.
+    void closingPostsPendingEdits()
+    {
+        auto session = makeSession(m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("closepost.conf")));
+        QVariant key;
+        {
+            TDorvaneForm form(reg, session.get());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            openBothPanes(form);
+            DataSet *orders = form.paneData(1).dataSet();
+            orders->last();
+            key = orders->fieldByName(u"ORDERNO")->value();
+            orders->edit();
+            orders->fieldByName(u"QTY")->setValue(55);
+            QVERIFY(form.close());
+        }
+        TDorvaneForm form(reg, session.get());
+        form.OpenDatabaseByPath(1, m_sqlite);
+        activate(form.pane(1).tables, QStringLiteral("ORDERS"));
+        DataSet *orders = form.paneData(1).dataSet();
+        QVERIFY(orders->locate(QStringLiteral("ORDERNO"), key));
+        QCOMPARE(orders->fieldByName(u"QTY")->value().toInt(), 55);
+    }
+
     // Closing the window writes both panes; a new window shows them again.
     void stateRestoredInANewWindow()
     {
