@@ -375,8 +375,6 @@ void CommanderPane::restoreRecord(const PaneRecord &r, QStringList &problems)
             return;
         }
     } else {
-        // The query desktop that makes queries is not part of this window
-        // yet; a saved query is shown, closed, for the user to run.
         if (r.sqlMaybeCut) {
             problems.append(QStringLiteral("The SQL text of the %1 pane was too long to be saved "
                                            "whole; it was not restored")
@@ -384,9 +382,32 @@ void CommanderPane::restoreRecord(const PaneRecord &r, QStringList &problems)
                                                    : QStringLiteral("right")));
             return;
         }
-        m_query.setSqlText(r.sql);
+        // Lines holding nothing are dropped; running the query may take
+        // long, so the user is asked first.
+        QStringList lines = r.sql.split(u'\n');
+        lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+        m_query.close();
+        m_query.setSql(lines);
         m_source.setDataSet(&m_query);
-        setActiveTableLabel(QStringLiteral("SQL Query"));
+        const QString question =
+            QStringLiteral("The SQL Query is about to execute. This operation can be time "
+                           "consuming. Do you want to continue?\r\r") +
+            lines.join(u'\n');
+        if (confirmRunQuery && confirmRunQuery(question)) {
+            m_query.setRequestLive(true);
+            try {
+                m_query.open();
+            } catch (const Error &) {
+                m_query.setRequestLive(false);
+                try {
+                    m_query.open();
+                } catch (const Error &e) {
+                    problems.append(e.message());
+                }
+            }
+            m_query.setRequestLive(true);
+            setActiveTableLabel(QStringLiteral("SQL Query"));
+        }
     }
     if (r.filtered) {
         if (r.filterMaybeCut) {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 namespace dorvane {
 
@@ -80,6 +81,10 @@ public:
     // cut when saved) are added to problems.
     PaneRecord saveRecord() const;
     void restoreRecord(const PaneRecord &record, QStringList &problems);
+
+    // Asked before a restored query runs (the question is given); without
+    // it a restored query is shown closed.
+    std::function<bool(const QString &question)> confirmRunQuery;
 
     // The title colour of key fields ($00BBGGRR 13758747: red 27, green 241,
     // blue 209).

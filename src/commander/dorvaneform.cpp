@@ -648,6 +648,10 @@ void TDorvaneForm::connectPane(int side)
     PaneWidgets &p = m_panes[side];
     m_paneData[size_t(side)] = std::make_unique<CommanderPane>(*m_session, p, this);
     CommanderPane &pane = *m_paneData[size_t(side)];
+    pane.confirmRunQuery = [this](const QString &question) {
+        return ConfirmBox(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::Yes, this) == QMessageBox::Yes;
+    };
     pane.database().setLoginHandler([this](const Database &db, const QString &user) {
         return askLogin(this, db, user);
     });

@@ -4,6 +4,7 @@
 // new window, and the faults the panes must not have.
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
+#include "commander/dorvanestate.h"
 #include "common/colors.h"
 #include "common/errors.h"
 #include "common/registrystore.h"
@@ -352,6 +353,47 @@ private slots:
             QFile f(out);
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         }(), m_demo);
+    }
+
+    // A saved query runs only when the user says yes; the pane shows it
+    // either way, its empty lines dropped.
+    void savedQueryAsksBeforeRunning_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void savedQueryAsksBeforeRunning()
+    {
+        QFETCH(bool, answer);
+        DorvaneState state;
+        state.right.connected = true;
+        state.right.byAlias = true;
+        state.right.aliasName = QStringLiteral("DEMO_SQLITE");
+        state.right.dataSetOpen = true;
+        state.right.isTable = false;
+        state.right.sql = QStringLiteral("SELECT ORDERNO, QTY\n   \nFROM ORDERS\n\nWHERE QTY > 3");
+        RegistryStore reg(m_dir.filePath(QStringLiteral("query.conf")));
+        const QByteArray blob = encodeDorvaneState(state);
+        reg.writeBinary(dorvaneStateKeyForTest(), QStringLiteral("DorvaneState"), blob);
+        reg.writeInteger(dorvaneStateKeyForTest(), QStringLiteral("Size"), int(blob.size()));
+
+        auto session = makeSession(m_sqlite);
+        TDorvaneForm form(reg, session.get());
+        QString asked;
+        form.paneData(1).confirmRunQuery = [&](const QString &question) {
+            asked = question;
+            return answer;
+        };
+        QVERIFY(form.RestoreState(true).isEmpty());
+        QVERIFY(asked.endsWith(QLatin1String("\r\rSELECT ORDERNO, QTY\nFROM ORDERS\nWHERE QTY > 3")));
+        QCOMPARE(form.paneData(1).dataSet(), &form.paneData(1).query());
+        QCOMPARE(form.paneData(1).query().sqlText(),
+                 QStringLiteral("SELECT ORDERNO, QTY\nFROM ORDERS\nWHERE QTY > 3"));
+        QCOMPARE(form.paneData(1).query().isActive(), answer);
+        QCOMPARE(form.pane(1).activeTable->text(), answer ? QStringLiteral("SQL Query") : QString());
+        if (answer)
+            QVERIFY(form.paneData(1).query().recordCount() > 0);
     }
 
     // A damaged state is no state: the window starts empty.
