@@ -2,7 +2,8 @@
 // table (through Qt SQL) measured in the same run, and against reading the
 // table file's bytes (the physical limit of a scan): a full scan through the
 // record source, opening a table and reading its last page, and appending
-// records one write at a time.
+// records one write at a time, into a plain table and into one whose .mdx
+// has two tags (against SQLite with two indexes).
 #include "engine/drivers/standard/directorydriver.h"
 #include "engine/recordsource.h"
 
@@ -249,6 +250,51 @@ void appendSqlite(const QString &path)
     QSqlDatabase::removeDatabase(QStringLiteral("append"));
 }
 
+// A table with a production index of two tags: one on the name, one on
+// the amount.  Passing a count on the command line appends that many
+// instead of kAppend (to time a slow build without waiting for all).
+void appendIndexedDbf(Connection &db, const QString &name, int rows)
+{
+    TableOpenOptions o;
+    o.tableName = name;
+    auto table = db.openTable(o);
+    Record r(5);
+    for (int i = 0; i < rows; ++i) {
+        // Spread over the key space, so that keys land all over the trees.
+        const int k = int((quint64(i) * 2654435761u) % 1000003u);
+        r[0] = i;
+        r[1] = nameOf(k);
+        r[2] = amountOf(k);
+        r[3] = dayOf(i);
+        r[4] = true;
+        table->insertRow(r);
+    }
+}
+
+void appendIndexedSqlite(const QString &path, int rows)
+{
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("indexed"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        db.transaction();
+        q.prepare(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < rows; ++i) {
+            const int k = int((quint64(i) * 2654435761u) % 1000003u);
+            q.bindValue(0, i);
+            q.bindValue(1, nameOf(k));
+            q.bindValue(2, amountOf(k));
+            q.bindValue(3, dayOf(i).toString(Qt::ISODate));
+            q.bindValue(4, 1);
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("indexed"));
+}
+
 void report(const char *what, double dbf, double reference, const char *referenceName)
 {
     // Three decimals: opening a table and reading its last page takes
@@ -298,6 +344,31 @@ int main(int argc, char **argv)
     appendSqlite(growSql);
     const double appendSqlMs = t.nsecsElapsed() / 1e6;
     report("append 100,000 (one write each)", appendDbfMs, appendSqlMs, "SQLite*");
+
+    const int indexedRows = argc > 1 ? std::max(1, std::atoi(argv[1])) : kAppend;
+    db->createTable(QStringLiteral("indexed"), kFields,
+                    {IndexDef{QStringLiteral("NAME"), QStringLiteral("NAME")},
+                     IndexDef{QStringLiteral("AMOUNT"), QStringLiteral("AMOUNT")}});
+    const QString indexedSql = dir.filePath(QStringLiteral("indexed.sqlite"));
+    makeSqlite(indexedSql, 0);
+    {
+        QSqlDatabase sq =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("indexes"));
+        sq.setDatabaseName(indexedSql);
+        sq.open();
+        QSqlQuery(sq).exec(QStringLiteral("CREATE INDEX t_name ON t (name)"));
+        QSqlQuery(sq).exec(QStringLiteral("CREATE INDEX t_amount ON t (amount)"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("indexes"));
+    t.restart();
+    appendIndexedDbf(*db, QStringLiteral("indexed"), indexedRows);
+    const double indexedDbfMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    appendIndexedSqlite(indexedSql, indexedRows);
+    const double indexedSqlMs = t.nsecsElapsed() / 1e6;
+    const QByteArray label =
+        QStringLiteral("append %L1, .mdx of 2 tags").arg(indexedRows).toLatin1();
+    report(label.constData(), indexedDbfMs, indexedSqlMs, "SQLite*");
     std::printf("  * SQLite inserts inside one transaction, its fastest way.\n");
     return 0;
 }

@@ -8,9 +8,11 @@
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfindexfiles.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace dorvane;
 using namespace dbftest;
@@ -216,6 +218,10 @@ private slots:
     void productionIndexLimits();
     void mdxFromOtherProgramsIsKeptUpToDate();
     void cdxTagsAreReadWithTheirFilters();
+    void productionIndexInPlaceMatchesRewrite_data();
+    void productionIndexInPlaceMatchesRewrite();
+    void crashBetweenTableAndIndexIsRepaired_data();
+    void crashBetweenTableAndIndexIsRepaired();
 };
 
 void TestDbfIndex::keyExpressions_data()
@@ -767,6 +773,266 @@ void TestDbfIndex::cdxTagsAreReadWithTheirFilters()
         QVERIFY(!table->canModify());
         QCOMPARE(table->rowCount(), 6);
     }
+}
+
+namespace {
+
+const FieldDefs kMixed = {
+    FieldDef("NAME", FieldType::String, 8), FieldDef("CITY", FieldType::String, 6),
+    FieldDef("BORN", FieldType::Date),      FieldDef("SCORE", FieldType::Float, 6, false, 2),
+    FieldDef("ACTIVE", FieldType::Boolean), FieldDef("CODE", FieldType::String, 3),
+    FieldDef("ID", FieldType::String, 6),
+};
+
+IndexTagKeys tagOf(const QString &name, const QString &expression, IndexTagKeys::Type type,
+                   int keyLength, bool unique = false, bool descending = false,
+                   const QString &forExpression = QString())
+{
+    IndexTagKeys t;
+    t.tag.name = name;
+    t.tag.expression = expression;
+    t.tag.forExpression = forExpression;
+    t.tag.unique = unique;
+    t.tag.descending = descending;
+    t.type = type;
+    t.keyLength = keyLength;
+    return t;
+}
+
+// A table whose production index has a tag of each kind that writes treat
+// differently: text with many equal keys, a descending number, dates with
+// blanks, a unique key, a FOR condition and a key that reads DELETED().
+QString makeMixedTable(Connection &db, const QString &dir, bool fox)
+{
+    db.createTable(u"mixed"_qs, kMixed, {expressionIndex(u"ID"_qs, u"ID"_qs, true)});
+    using T = IndexTagKeys::Type;
+    std::vector<IndexTagKeys> tags = {
+        tagOf(u"NAMECITY"_qs, u"UPPER(NAME)+CITY"_qs, T::Text, 14),
+        tagOf(u"SCORE"_qs, u"SCORE"_qs, T::Number, 8, false, true),
+        tagOf(u"BORN"_qs, u"BORN"_qs, T::Date, 8),
+        tagOf(u"ID"_qs, u"ID"_qs, T::Text, 6, true),
+        tagOf(u"ACTIVE"_qs, u"NAME"_qs, T::Text, 8, false, false, u"ACTIVE"_qs),
+        tagOf(u"DEL"_qs, u"IIF(DELETED(),'*',' ')+CODE"_qs, T::Text, 4),
+    };
+    const QString path = dir + (fox ? u"/mixed.cdx"_qs : u"/mixed.mdx"_qs);
+    if (fox)
+        writeCdxFile(path, tags);
+    else
+        writeMdxFile(path, u"mixed"_qs, tags);
+    return path;
+}
+
+const QStringList kMixedTypes = {u"SCORE=N"_qs, u"BORN=D"_qs};
+
+// Random rows whose keys often repeat, so that runs of equal keys span
+// several leaves.
+QVariantList randomRow(QRandomGenerator &rng)
+{
+    const int day = int(rng.bounded(400));
+    return {u"n%1"_qs.arg(rng.bounded(40)),
+            u"c%1"_qs.arg(rng.bounded(5)),
+            day < 50 ? QVariant() : QVariant(QDate(2000, 1, 1).addDays(day)),
+            int(rng.bounded(2000)) / 4.0 - 100.0,
+            rng.bounded(2) == 1,
+            u"%1"_qs.arg(rng.bounded(100)),
+            u"%1"_qs.arg(rng.bounded(1000000), 6, 10, QLatin1Char('0'))};
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+} // namespace
+
+void TestDbfIndex::productionIndexInPlaceMatchesRewrite_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("dBASE .mdx") << u"STANDARD"_qs;
+    QTest::newRow("FoxPro .cdx") << u"FOXPRO"_qs;
+}
+
+// Random appends, edits and deletes, the index file kept up to date in
+// place; after each batch the independent reader checks its trees and
+// reads every tag exactly as it reads the file written whole from a copy of
+// the table.
+void TestDbfIndex::productionIndexInPlaceMatchesRewrite()
+{
+    QFETCH(QString, driver);
+    const bool fox = driver == u"FOXPRO";
+    QTemporaryDir dir;
+    QTemporaryDir copyDir;
+    auto db = connectDirectory(dir.path(), driver);
+    const QString path = makeMixedTable(*db, dir.path(), fox);
+    auto table = openTable(*db, u"mixed"_qs);
+    QVERIFY(table->canModify());
+
+    QRandomGenerator rng(4711);
+    QMap<int, QVariantList> live;
+    int records = 0;
+    auto insert = [&] {
+        const QVariantList row = randomRow(rng);
+        try {
+            live.insert(table->insertRow(record(row)).toInt(), row);
+            ++records;
+        } catch (const DatabaseError &) {
+            // the same ID twice: a key violation, nothing written
+        }
+    };
+    auto check = [&](const QString &when) {
+        const QString copy = copyDir.filePath(QFileInfo(path).fileName());
+        const QString copyTable = copyDir.filePath(u"mixed.dbf"_qs);
+        QFile::remove(copy);
+        QFile::remove(copyTable);
+        QVERIFY(QFile::copy(path, copy) && QFile::copy(dir.filePath(u"mixed.dbf"_qs), copyTable));
+        auto copyDb = connectDirectory(copyDir.path(), driver);
+        static_cast<DirectoryConnection *>(copyDb.get())->regenerateIndexes(u"mixed"_qs);
+        const QJsonObject inPlace = indexFileContents(path, kMixedTypes);
+        const QJsonObject whole = indexFileContents(copy, kMixedTypes);
+        QVERIFY2(inPlace.value(u"errors"_qs).toArray().isEmpty(),
+                 qPrintable(when + u": "_qs +
+                            QString::fromUtf8(QJsonDocument(inPlace.value(u"errors"_qs).toArray())
+                                                  .toJson(QJsonDocument::Compact))));
+        QCOMPARE(whole.value(u"errors"_qs).toArray(), QJsonArray());
+        const QJsonArray a = inPlace.value(u"tags"_qs).toArray();
+        const QJsonArray b = whole.value(u"tags"_qs).toArray();
+        QCOMPARE(a.size(), 6);
+        for (qsizetype i = 0; i < a.size(); ++i)
+            QVERIFY2(a[i] == b[i], qPrintable(when + u": tag "_qs +
+                                              a[i].toObject().value(u"name"_qs).toString()));
+        QCOMPARE(indexFileRecords(indexFileTag(inPlace, u"NAMECITY"_qs)).size(), records);
+    };
+
+    // Appends alone change the file where it lies, never by replacing it.
+    const quint64 inode = inodeOf(path);
+    for (int i = 0; i < 1500; ++i)
+        insert();
+    QCOMPARE(inodeOf(path), inode);
+    check(u"appends"_qs);
+
+    for (int batch = 0; batch < 6; ++batch) {
+        for (int op = 0; op < 150; ++op) {
+            const quint32 pick = rng.bounded(100);
+            if (pick < 50 || live.isEmpty()) {
+                insert();
+                continue;
+            }
+            const int id = live.keys().at(int(rng.bounded(quint32(live.size()))));
+            const QVariantList old = live.value(id);
+            if (pick < 85) {
+                QVariantList now = randomRow(rng);
+                // Mostly edits that keep the unique key; a changed one makes
+                // the whole file be written.
+                if (rng.bounded(4) != 0)
+                    now[6] = old[6];
+                // And some that change one field: what one or two tags
+                // read, or the FOR condition.
+                if (rng.bounded(3) == 0) {
+                    now = old;
+                    const int field = QList<int>{0, 1, 3, 4, 5}.at(int(rng.bounded(5)));
+                    now[field] = randomRow(rng)[field];
+                }
+                try {
+                    table->updateRow(RowId(id), record(old), record(now));
+                    live[id] = now;
+                } catch (const DatabaseError &) {
+                }
+            } else {
+                table->deleteRow(RowId(id), record(old));
+                live.remove(id);
+            }
+        }
+        check(u"batch %1"_qs.arg(batch));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"mixed.~dx"_qs)));
+}
+
+void TestDbfIndex::crashBetweenTableAndIndexIsRepaired_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("state"); // what the dead writer left of the index file
+    for (const QString &driver : {u"STANDARD"_qs, u"FOXPRO"_qs}) {
+        const QByteArray kind = driver == u"STANDARD" ? "mdx" : "cdx";
+        QTest::newRow(kind + ", index not yet written") << driver << u"old"_qs;
+        QTest::newRow(kind + ", index half written") << driver << u"torn"_qs;
+        QTest::newRow(kind + ", index written, marker left") << driver << u"new"_qs;
+    }
+}
+
+// A writer that dies after changing the table and before its index file
+// has followed leaves the marker; the next writable open, or the next write
+// of a table already open, writes the index file anew.
+void TestDbfIndex::crashBetweenTableAndIndexIsRepaired()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, state);
+    const bool fox = driver == u"FOXPRO";
+    QTemporaryDir dir;
+    auto db = connectDirectory(dir.path(), driver);
+    const QString path = makeMixedTable(*db, dir.path(), fox);
+    const QString marker = dir.filePath(u"mixed.~dx"_qs);
+    QRandomGenerator rng(99);
+    int records = 0;
+    auto writeSome = [&](TableSource &t, int count) {
+        for (int i = 0; i < count; ++i) {
+            QVariantList row = randomRow(rng);
+            row[6] = u"%1"_qs.arg(records + 1, 6, 10, QLatin1Char('0'));
+            t.insertRow(record(row));
+            ++records;
+        }
+    };
+    auto leaveCrash = [&](const QByteArray &before) {
+        const QByteArray after = readFile(path);
+        if (state == u"old") {
+            writeFile(path, before);
+        } else if (state == u"torn") {
+            // Nodes past the first half as they were, the rest as written.
+            QByteArray torn = after;
+            const qsizetype half = before.size() / 2;
+            torn.replace(half, before.size() - half, before.mid(half));
+            writeFile(path, torn);
+        }
+        writeFile(marker, QByteArray());
+    };
+    auto verifyFile = [&] {
+        const QJsonObject contents = indexFileContents(path, kMixedTypes);
+        QCOMPARE(contents.value(u"errors"_qs).toArray(), QJsonArray());
+        QCOMPARE(indexFileRecords(indexFileTag(contents, u"NAMECITY"_qs)).size(), records);
+        QCOMPARE(indexFileRecords(indexFileTag(contents, u"ID"_qs)).size(), records);
+        QVERIFY(!QFileInfo::exists(marker));
+    };
+
+    {
+        auto table = openTable(*db, u"mixed"_qs);
+        writeSome(*table, 400);
+        const QByteArray before = readFile(path);
+        writeSome(*table, 30);
+        leaveCrash(before);
+    }
+    // The marker is listed with the table's files, so that it goes where
+    // the table goes.
+    QVERIFY(static_cast<DirectoryConnection *>(db.get())->tableFiles(u"mixed"_qs).contains(marker));
+    // Reading alone leaves the files as they are.
+    openTable(*db, u"mixed"_qs, true).reset();
+    QVERIFY(QFileInfo::exists(marker));
+    // A writable open repairs.
+    openTable(*db, u"mixed"_qs).reset();
+    verifyFile();
+
+    // A table open before the crash of another writer repairs at its next
+    // write.
+    auto table = openTable(*db, u"mixed"_qs);
+    {
+        auto other = openTable(*db, u"mixed"_qs);
+        const QByteArray before = readFile(path);
+        writeSome(*other, 20);
+        leaveCrash(before);
+    }
+    writeSome(*table, 1);
+    verifyFile();
 }
 
 QTEST_GUILESS_MAIN(TestDbfIndex)

@@ -9,7 +9,8 @@ namespace dorvane {
 // case: its memo file (.dbt or .fpt), its production index (.mdx or .cdx)
 // and its .ndx files.  A .ndx file carries no table name, so the ones that
 // belong to a table are those named after it: CUSTOMER.NDX and
-// CUSTOMER_*.NDX for CUSTOMER.DBF.
+// CUSTOMER_*.NDX for CUSTOMER.DBF.  And the marker a write leaves while
+// the index files lag behind the table (.~dx).
 struct DbfCompanions
 {
     QString dbt;
@@ -17,6 +18,8 @@ struct DbfCompanions
     QString mdx;
     QString cdx;
     QStringList ndx;
+    // Left by a write that changed the table but not yet its index files.
+    QString marker;
 
     QStringList all() const;
 };

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 #include "engine/drivers/standard/dbf/dbfindexfiles.h"
+#include "engine/drivers/standard/dbf/dbfindexupdate.h"
 #include "engine/drivers/standard/dbf/keyexpression.h"
 
 #include <QDate>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace dorvane {
 
@@ -100,42 +103,6 @@ constexpr int kMdxMaxTagEntries = 48;
 // dBASE gives a blank date this day number in its index files.
 constexpr double kMdxBlankDate = 21474835648.0;
 
-// Numeric keys of a .mdx are 12 bytes of decimal digits: the position of
-// the decimal point after the first significant digit (biased by 52), the
-// digit count with the sign bit, then up to 20 digits, two to a byte.
-QByteArray mdxNumber(double value)
-{
-    QByteArray out(12, '\0');
-    out[0] = char(52);
-    out[1] = char(0x01);
-    if (value == 0 || !std::isfinite(value))
-        return out;
-    const bool negative = value < 0;
-    char text[40];
-    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
-    // "d.dddddddddddddde+XX"
-    QByteArray digits;
-    for (const char *p = text; *p && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9')
-            digits.append(*p);
-    }
-    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
-    while (digits.size() > 1 && digits.endsWith('0'))
-        digits.chop(1);
-    // Whole numbers keep the zeros before their decimal point.
-    const int point = exponent + 1;
-    while (digits.size() < point && digits.size() < 20)
-        digits.append('0');
-    digits.truncate(20);
-    out[0] = char(52 + point);
-    out[1] = char((int(digits.size()) << 2) | 0x01 | (negative ? 0x80 : 0));
-    for (int i = 0; i < digits.size(); ++i) {
-        const int d = digits.at(i) - '0';
-        out[2 + i / 2] = char(uchar(out[2 + i / 2]) | (i % 2 ? d : d << 4));
-    }
-    return out;
-}
-
 std::vector<FileKey> mdxKeys(const IndexTagKeys &t)
 {
     std::vector<FileKey> out;
@@ -149,8 +116,10 @@ std::vector<FileKey> mdxKeys(const IndexTagKeys &t)
             f.order = f.bytes;
             break;
         case Type::Number:
-            f.order = k.key;
+            // Ordered by the digits the file holds, as in-place updates
+            // compare them.
             f.bytes = mdxNumber(fromSortableNumber(k.key));
+            f.order = sortableNumber(mdxNumberValue(f.bytes.constData()));
             break;
         case Type::Date:
         case Type::Logical: {
@@ -464,6 +433,64 @@ QByteArray cdxHeader(quint32 root, int keyLength, quint8 options, bool descendin
 }
 
 } // namespace
+
+// Numeric keys of a .mdx are 12 bytes of decimal digits: the position of
+// the decimal point after the first significant digit (biased by 52), the
+// digit count with the sign bit, then up to 20 digits, two to a byte.
+QByteArray mdxNumber(double value)
+{
+    QByteArray out(12, '\0');
+    out[0] = char(52);
+    out[1] = char(0x01);
+    if (value == 0 || !std::isfinite(value))
+        return out;
+    const bool negative = value < 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
+    // "d.dddddddddddddde+XX"
+    QByteArray digits;
+    for (const char *p = text; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            digits.append(*p);
+    }
+    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+    // Whole numbers keep the zeros before their decimal point.
+    const int point = exponent + 1;
+    while (digits.size() < point && digits.size() < 20)
+        digits.append('0');
+    digits.truncate(20);
+    out[0] = char(52 + point);
+    out[1] = char((int(digits.size()) << 2) | 0x01 | (negative ? 0x80 : 0));
+    for (int i = 0; i < digits.size(); ++i) {
+        const int d = digits.at(i) - '0';
+        out[2 + i / 2] = char(uchar(out[2 + i / 2]) | (i % 2 ? d : d << 4));
+    }
+    return out;
+}
+
+double mdxNumberValue(const char *key)
+{
+    const auto *k = reinterpret_cast<const uchar *>(key);
+    const int count = (k[1] >> 2) & 0x1F;
+    if (count == 0)
+        return 0;
+    // The digits as an integer, then scaled by the point's place: exact for
+    // the 15 digits mdxNumber writes.
+    char text[48];
+    int n = 0;
+    if (k[1] & 0x80)
+        text[n++] = '-';
+    text[n++] = '.';
+    for (int i = 0; i < count && i < 20; ++i) {
+        const int byte = k[2 + i / 2];
+        text[n++] = char('0' + ((i % 2 ? byte : byte >> 4) & 0x0F));
+    }
+    n += std::snprintf(text + n, sizeof text - size_t(n), "e%d", int(k[0]) - 52);
+    text[n] = '\0';
+    return std::strtod(text, nullptr);
+}
 
 QString mdxTagProblem(const IndexTagKeys &t)
 {

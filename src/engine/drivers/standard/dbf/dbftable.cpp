@@ -48,6 +48,8 @@ DbfTable::DbfTable(const QString &path, const TableOpenOptions &options,
                                     "file or to lock it.")
                          .arg(name));
     loadIndexes();
+    m_markerPath = newCompanionPath(m_path, QStringLiteral("~dx"));
+    repairIndexFilesIfMarked();
     if (!options.indexName.isEmpty())
         setIndexName(options.indexName);
 }
@@ -353,7 +355,7 @@ IndexDefs DbfTable::indexDefs()
     return defs;
 }
 
-void DbfTable::buildView(IndexSlot &slot)
+std::unique_ptr<DbfIndexView> DbfTable::newView(const IndexSlot &slot)
 {
     if (!slot.error.isEmpty())
         throw DatabaseError(slot.error);
@@ -362,8 +364,20 @@ void DbfTable::buildView(IndexSlot &slot)
     if (!slot.tag.forExpression.isEmpty())
         filter.emplace(slot.tag.forExpression, fields);
     const CodePage *cp = CodePage::byNumber(m_file->structure().codePage);
-    slot.view = std::make_unique<DbfIndexView>(slot.def, KeyExpression(slot.tag.expression, fields),
-                                               std::move(filter), cp ? *cp : CodePage::system());
+    return std::make_unique<DbfIndexView>(slot.def, KeyExpression(slot.tag.expression, fields),
+                                          std::move(filter), cp ? *cp : CodePage::system());
+}
+
+DbfIndexView &DbfTable::keyView(IndexSlot &slot)
+{
+    if (!slot.view)
+        slot.view = newView(slot);
+    return *slot.view;
+}
+
+void DbfTable::buildView(IndexSlot &slot)
+{
+    slot.view = newView(slot);
     scanDeletedIfNeeded();
     const quint32 count = m_file->count();
     for (quint32 r = 0; r < count; ++r) {
@@ -461,7 +475,8 @@ QStringList DbfTable::indexFieldNames() const
 
 void DbfTable::updateRange()
 {
-    if (m_current < 0 || !m_indexes[size_t(m_current)].view) {
+    if (m_current < 0 || !m_indexes[size_t(m_current)].view ||
+        !m_indexes[size_t(m_current)].view->isBuilt()) {
         m_lo = m_hi = 0;
         return;
     }

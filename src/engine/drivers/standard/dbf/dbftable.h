@@ -18,9 +18,13 @@ namespace dorvane {
 // An open dBASE or FoxPro table.  Rows are the records without the deleted
 // ones, in record order or in the order of an index view; a row's id is its
 // 1-based record number.  Writes go to the file at once, under the table's
-// write lock, and keep the index files of the table up to date (the
-// production .mdx or .cdx and the .ndx files): each write rewrites the index
-// files it changes, whole, before the lock is released.  A table with an
+// write lock, and keep the index files of the table up to date before the
+// lock is released: the production .mdx or .cdx takes each record's key
+// changes in place (written whole when a change cannot be made in place),
+// and a .ndx file whose key changed is rewritten whole.  A marker file
+// beside the table (<table>.~dx) lives while a write has changed the table
+// but not yet its index files; whoever next opens the table for writing or
+// writes to it finds the marker and writes the index files anew.  A table with an
 // index file that cannot be kept up to date here (a key expression this
 // program cannot evaluate, a damaged file) opens read-only and says why when
 // written to.
@@ -115,10 +119,21 @@ private:
     void checkUnique(const QByteArray &record, quint32 except);
     void indexRemove(quint32 recno, const char *record);
     void indexInsert(quint32 recno, const char *record);
-    // Rewrites the index files; onlyDeletedKeys limits that to files with a
-    // key or FOR expression that reads DELETED() (what a delete changes).
-    void writeIndexFiles(bool onlyDeletedKeys = false);
+    // Brings the index files up to date with one record that was before
+    // and is now after (nullptr: no record).
+    void maintainIndexFiles(quint32 recno, const char *before, const char *after);
+    // Rewrite the index files whole.
+    void writeIndexFiles();
+    void writeProductionFile();
     void writeIndexFile(IndexSlot &slot);
+    // Around a change of the table: the marker file that says the index
+    // files may lag behind it.
+    void beginIndexWrite();
+    void endIndexWrite();
+    void repairIndexFilesIfMarked();
+    // The slot's view, made for computing keys without reading the table.
+    DbfIndexView &keyView(IndexSlot &slot);
+    std::unique_ptr<DbfIndexView> newView(const IndexSlot &slot);
     // Every key of a tag as an index file holds it: those of the deleted
     // records too, which other programs keep in their files.
     IndexTagKeys tagShape(IndexSlot &slot);
@@ -135,6 +150,8 @@ private:
     std::unique_ptr<DbfMemoFile> m_memo;
     std::unique_ptr<DbfKeyRecord> m_keyRecord;
     QString m_readOnlyReason;
+    QString m_markerPath;
+    bool m_indexRepairDue = false;
 
     bool m_scanned = false;         // every deleted record is known
     std::vector<quint32> m_deleted; // known ones: sorted 0-based record indexes

@@ -6,13 +6,15 @@
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 #include "engine/drivers/standard/dbf/dbfcompanions.h"
+#include "engine/drivers/standard/dbf/dbfindexupdate.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dorvane {
 
@@ -254,48 +256,132 @@ void DbfTable::writeIndexFile(IndexSlot &slot)
     writeNdxFile(slot.filePath, slot.tag, numeric, t.keyLength, keys);
 }
 
+void DbfTable::writeIndexFiles()
+{
+    for (IndexSlot &slot : m_indexes) {
+        if (slot.kind == DbfIndexKind::Ndx && slot.error.isEmpty())
+            writeIndexFile(slot);
+    }
+    writeProductionFile();
+}
+
+void DbfTable::writeProductionFile()
+{
+    // A production index is one file for all its tags.
+    QString production;
+    DbfIndexKind kind = DbfIndexKind::Mdx;
+    std::vector<IndexTagKeys> tags;
+    for (IndexSlot &slot : m_indexes) {
+        if (slot.kind != DbfIndexKind::Ndx && slot.error.isEmpty()) {
+            production = slot.filePath;
+            kind = slot.kind;
+            tags.push_back(tagKeys(slot));
+        }
+    }
+    if (production.isEmpty())
+        return;
+    if (kind == DbfIndexKind::Mdx)
+        writeMdxFile(production, QFileInfo(m_path).completeBaseName(), tags);
+    else
+        writeCdxFile(production, tags);
+}
+
 namespace {
 
-bool readsDeleted(const DbfIndexTag &tag)
+IndexTagKeys::Type tagTypeOf(const KeyExpression &key)
 {
-    static const QRegularExpression call(QStringLiteral("\\bDELETED\\s*\\("),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return tag.expression.contains(call) || tag.forExpression.contains(call);
+    switch (key.type()) {
+    case KeyExpression::Type::Number:
+        return IndexTagKeys::Type::Number;
+    case KeyExpression::Type::Date:
+        return IndexTagKeys::Type::Date;
+    case KeyExpression::Type::Logical:
+        return IndexTagKeys::Type::Logical;
+    case KeyExpression::Type::Text:
+        break;
+    }
+    return IndexTagKeys::Type::Text;
 }
 
 } // namespace
 
-void DbfTable::writeIndexFiles(bool onlyDeletedKeys)
+void DbfTable::maintainIndexFiles(quint32 recno, const char *before, const char *after)
 {
-    // A production index is one file for all its tags: it is written when
-    // any of them needs it.
+    if (m_indexRepairDue) {
+        // A write before this one died between the table and its indexes.
+        writeIndexFiles();
+        m_indexRepairDue = false;
+        return;
+    }
     QString production;
-    DbfIndexKind productionKind = DbfIndexKind::Mdx;
-    bool productionDue = false;
+    DbfIndexKind kind = DbfIndexKind::Mdx;
+    std::vector<TagKeyChange> changes;
     for (IndexSlot &slot : m_indexes) {
         if (!slot.error.isEmpty())
             continue;
-        const bool due = !onlyDeletedKeys || readsDeleted(slot.tag);
+        DbfIndexView &v = keyView(slot);
+        // The index files keep the keys of deleted records too: a delete
+        // changes only keys and conditions that read DELETED().
+        std::optional<QByteArray> was = before ? keyOf(v, before) : std::nullopt;
+        std::optional<QByteArray> now = after ? keyOf(v, after) : std::nullopt;
+        if (was == now)
+            continue;
         if (slot.kind == DbfIndexKind::Ndx) {
-            if (due)
-                writeIndexFile(slot);
+            writeIndexFile(slot);
             continue;
         }
         production = slot.filePath;
-        productionKind = slot.kind;
-        productionDue = productionDue || due;
+        kind = slot.kind;
+        changes.push_back(
+            {slot.tag.name, tagTypeOf(v.key()), recno + 1, std::move(was), std::move(now)});
     }
-    if (production.isEmpty() || !productionDue)
+    if (changes.empty())
         return;
-    std::vector<IndexTagKeys> tags;
-    for (IndexSlot &slot : m_indexes) {
-        if (slot.kind != DbfIndexKind::Ndx && slot.error.isEmpty())
-            tags.push_back(tagKeys(slot));
+    const bool done = kind == DbfIndexKind::Mdx ? updateMdxInPlace(production, changes)
+                                                : updateCdxInPlace(production, changes);
+    if (!done)
+        writeProductionFile();
+}
+
+void DbfTable::beginIndexWrite()
+{
+    if (m_indexes.empty())
+        return;
+    const QByteArray marker = QFile::encodeName(m_markerPath);
+    if (::access(marker.constData(), F_OK) == 0) {
+        m_indexRepairDue = true;
+        return;
     }
-    if (productionKind == DbfIndexKind::Mdx)
-        writeMdxFile(production, QFileInfo(m_path).completeBaseName(), tags);
-    else
-        writeCdxFile(production, tags);
+    const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw DatabaseError(QStringLiteral("Cannot write table %1: cannot create %2.")
+                                .arg(m_file->fileName(), QFileInfo(m_markerPath).fileName()));
+    ::close(fd);
+}
+
+void DbfTable::endIndexWrite()
+{
+    if (!m_indexes.empty())
+        ::unlink(QFile::encodeName(m_markerPath).constData());
+}
+
+void DbfTable::repairIndexFilesIfMarked()
+{
+    if (m_indexes.empty() || !m_readOnlyReason.isEmpty() || !QFileInfo::exists(m_markerPath))
+        return;
+    try {
+        // Under the write lock a marker is no other writer's work in
+        // progress: a writer died between the table and its indexes.
+        TableWriteGuard guard(m_lock);
+        if (!QFileInfo::exists(m_markerPath))
+            return;
+        writeIndexFiles();
+        endIndexWrite();
+    } catch (const DatabaseError &e) {
+        makeReadOnly(QStringLiteral("Table %1 is read-only: its index files lag behind it and "
+                                    "cannot be written anew. %2")
+                         .arg(m_file->fileName(), e.message()));
+    }
 }
 
 RowId DbfTable::insertRow(const Record &values)
@@ -308,9 +394,11 @@ RowId DbfTable::insertRow(const Record &values)
     checkUnique(rec, quint32(-1));
     writeMemos(rec, QByteArray(), values, nullptr);
     const quint32 recno = m_file->count();
+    beginIndexWrite();
     m_file->appendRecord(rec);
     indexInsert(recno, rec.constData());
-    writeIndexFiles();
+    maintainIndexFiles(recno, nullptr, rec.constData());
+    endIndexWrite();
     updateRange();
     return RowId(qint64(recno) + 1);
 }
@@ -326,11 +414,13 @@ RowId DbfTable::updateRow(const RowId &id, const Record &oldValues, const Record
     checkUnique(rec, recno);
     writeMemos(rec, stored, newValues, &oldValues);
     if (rec != stored) {
+        beginIndexWrite();
         m_file->writeRecord(recno, rec);
         m_file->touchHeader();
         indexRemove(recno, stored.constData());
         indexInsert(recno, rec.constData());
-        writeIndexFiles();
+        maintainIndexFiles(recno, stored.constData(), rec.constData());
+        endIndexWrite();
         updateRange();
     }
     return RowId(qint64(recno) + 1);
@@ -346,15 +436,15 @@ void DbfTable::deleteRow(const RowId &id, const Record &oldValues)
     const QByteArray stored(m_file->record(recno), m_file->structure().recordLength);
     QByteArray rec = stored;
     rec[0] = '*';
+    beginIndexWrite();
     m_file->writeRecord(recno, rec);
     m_file->touchHeader();
     const auto at = std::lower_bound(m_deleted.begin(), m_deleted.end(), recno);
     if (at == m_deleted.end() || *at != recno)
         m_deleted.insert(at, recno);
     indexRemove(recno, stored.constData());
-    // The index files keep deleted records with their keys: only keys and
-    // conditions that read the deleted flag change.
-    writeIndexFiles(true);
+    maintainIndexFiles(recno, stored.constData(), rec.constData());
+    endIndexWrite();
     updateRange();
 }
 
@@ -368,6 +458,7 @@ void DbfTable::emptyTable()
             m_lock.tryLockOpen(false);
     });
     TableWriteGuard guard(m_lock);
+    beginIndexWrite();
     m_file->truncateToEmpty();
     if (m_memo) {
         const QString memoPath = m_memo->path();
@@ -380,6 +471,8 @@ void DbfTable::emptyTable()
     for (IndexSlot &slot : m_indexes)
         slot.view.reset();
     writeIndexFiles();
+    m_indexRepairDue = false;
+    endIndexWrite();
     updateRange();
 }
 
@@ -459,6 +552,7 @@ void DbfTable::pack()
         m_memo.reset();
         renameOver(tempMemo, memoPath);
     }
+    beginIndexWrite();
     renameOver(tempDbf, m_path);
     cleanup.dismiss();
 
@@ -468,6 +562,8 @@ void DbfTable::pack()
     for (IndexSlot &slot : m_indexes)
         slot.view.reset();
     writeIndexFiles();
+    m_indexRepairDue = false;
+    endIndexWrite();
     updateRange();
 }
 
@@ -480,6 +576,9 @@ void DbfTable::regenerateIndexes()
     for (IndexSlot &slot : m_indexes)
         slot.view.reset();
     writeIndexFiles();
+    // Whatever a marker said, the index files now follow the table.
+    m_indexRepairDue = false;
+    endIndexWrite();
     updateRange();
 }
 
