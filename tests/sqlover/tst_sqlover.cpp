@@ -60,16 +60,6 @@ FieldDefs salesFields()
             FieldDef(QStringLiteral("NOTE"), FieldType::Memo)};
 }
 
-IndexDef index(const QString &name, const QString &fields, bool primary, bool unique)
-{
-    IndexDef def;
-    def.name = name;
-    def.fields = fields;
-    def.primary = primary;
-    def.unique = unique;
-    return def;
-}
-
 } // namespace
 
 class TestSqlOver : public QObject
@@ -86,14 +76,14 @@ private:
         // Paradox tables are keyed by their first fields; dBASE tables get
         // .ndx files for the same lookups, and one for text.
         m_connection->createTable(sales, salesFields(),
-                                  paradox ? IndexDefs{index({}, u"ID"_qs, true, true)}
-                                          : IndexDefs{index(u"ID"_qs, u"ID"_qs, false, true),
-                                                      index(u"CITY"_qs, u"CITY"_qs, false, false)});
+                                  paradox ? IndexDefs{IndexDef{QString(), u"ID"_qs, true, true}}
+                                          : IndexDefs{IndexDef{u"ID"_qs, u"ID"_qs, false, true},
+                                                      IndexDef{u"CITY"_qs, u"CITY"_qs, false, false}});
         m_connection->createTable(cities,
                                   {FieldDef(u"CITY"_qs, FieldType::String, 20),
                                    FieldDef(u"REGION"_qs, FieldType::String, 20)},
-                                  paradox ? IndexDefs{index({}, u"CITY"_qs, true, true)}
-                                          : IndexDefs{index(u"CITY"_qs, u"CITY"_qs, false, true)});
+                                  paradox ? IndexDefs{IndexDef{QString(), u"CITY"_qs, true, true}}
+                                          : IndexDefs{IndexDef{u"CITY"_qs, u"CITY"_qs, false, true}});
         TableOpenOptions options;
         options.tableName = sales;
         auto table = m_connection->openTable(options);
@@ -295,7 +285,7 @@ private slots:
         // Tables that appear later are found, under their base name when it
         // is theirs alone.
         m_connection->createTable(u"LATER.DB"_qs, {FieldDef(u"N"_qs, FieldType::Integer)},
-                                  {index({}, u"N"_qs, true, true)});
+                                  {IndexDef{QString(), u"N"_qs, true, true}});
         QCOMPARE(count(u"later"_qs), 0);
         {
             TableOpenOptions options;

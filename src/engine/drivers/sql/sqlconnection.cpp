@@ -276,16 +276,7 @@ SqlLiveTarget SqlConnection::liveTarget(const SqlSelectShape &shape, QString &sq
         keys += QStringLiteral(", %1.%2 AS dorvane_k%3")
                     .arg(qualifier, target.columns[target.keyColumns[k]].quotedName)
                     .arg(k);
-    qsizetype listEnd = shape.fromOffset;
-    while (listEnd > 0 && sql[listEnd - 1].isSpace())
-        --listEnd;
-    QString rewritten = sql.left(listEnd) + keys + u' ' + sql.mid(shape.fromOffset);
-    for (qsizetype i = shape.items.size() - 1; i >= 0; --i) {
-        const SqlSelectShape::Item &item = shape.items[i];
-        if (item.star && item.qualifier.isEmpty())
-            rewritten.replace(item.start, item.length, qualifier + QStringLiteral(".*"));
-    }
-    sql = rewritten;
+    sql = withSelectColumns(sql, shape, keys, qualifier);
     return target;
 }
 

@@ -190,4 +190,19 @@ SqlSelectShape analyzeSelect(const QString &sql)
     return shape;
 }
 
+QString withSelectColumns(const QString &sql, const SqlSelectShape &shape, const QString &columns,
+                          const QString &qualifier)
+{
+    qsizetype listEnd = shape.fromOffset;
+    while (listEnd > 0 && sql[listEnd - 1].isSpace())
+        --listEnd;
+    QString rewritten = sql.left(listEnd) + columns + u' ' + sql.mid(shape.fromOffset);
+    for (qsizetype i = shape.items.size() - 1; i >= 0; --i) {
+        const SqlSelectShape::Item &item = shape.items[i];
+        if (item.star && item.qualifier.isEmpty())
+            rewritten.replace(item.start, item.length, qualifier + QStringLiteral(".*"));
+    }
+    return rewritten;
+}
+
 } // namespace dorvane

@@ -39,4 +39,10 @@ struct SqlSelectShape
 
 SqlSelectShape analyzeSelect(const QString &sql);
 
+// sql with columns (", t.a AS x, ...", starting with its comma) added at
+// the end of its select list, and a bare * qualified with qualifier so that
+// it still means the table's own columns only.
+QString withSelectColumns(const QString &sql, const SqlSelectShape &shape, const QString &columns,
+                          const QString &qualifier);
+
 } // namespace dorvane

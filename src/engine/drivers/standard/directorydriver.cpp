@@ -1,7 +1,10 @@
 #include "engine/drivers/standard/directorydriver.h"
 
 #include "common/errors.h"
+#include "engine/drivers/sql/sqlselectshape.h"
 #include "engine/drivers/sql/sqltokens.h"
+#include "engine/drivers/standard/sqlover/folderjournal.h"
+#include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqloverdatabase.h"
 #include "engine/drivers/standard/sqlover/sqloverquery.h"
 #include "engine/drivers/standard/standardformats.h"
@@ -42,10 +45,19 @@ DirectoryConnection::DirectoryConnection(DirectoryContext context,
                                          QString defaultDriver)
     : m_context(std::move(context)), m_formats(std::move(formats)),
       m_defaultDriver(std::move(defaultDriver))
-{}
+{
+    // A transaction that a crash interrupted is undone before anything is
+    // read.
+    FolderJournal::recover(m_context.directory);
+}
 
 DirectoryConnection::~DirectoryConnection()
 {
+    // A transaction still open is rolled back (the journal does that when
+    // it goes), after the tables have written what they buffer.
+    if (m_journal && m_sql)
+        m_sql->releaseAll();
+    m_journal.reset();
     // Query results still open keep the SQL engine; it finds no new tables
     // once the folder's connection is gone.
     if (m_sql)
@@ -176,7 +188,9 @@ void DirectoryConnection::createTable(const QString &tableName, const FieldDefs 
         if (!existingEntry(fileName).isEmpty())
             throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(fileName));
     }
-    format->create(QDir(m_context.directory).filePath(fileName), fields, indexes, m_context);
+    const QString path = QDir(m_context.directory).filePath(fileName);
+    touchForWrite(path);
+    format->create(path, fields, indexes, m_context);
 }
 
 void DirectoryConnection::deleteTable(const QString &tableName)
@@ -187,6 +201,7 @@ void DirectoryConnection::deleteTable(const QString &tableName)
                 .arg(tableName));
     const ResolvedTable t = require(tableName);
     releaseForSql(t.path, true);
+    touchForWrite(t.path);
     TableFileLock lock(m_context.lockDirectory, t.path);
     if (!lock.tryLockOpen(true))
         throw DatabaseError(QStringLiteral("Cannot delete table %1: it is in use by another user.")
@@ -207,6 +222,7 @@ void DirectoryConnection::packTable(const QString &tableName)
 {
     const ResolvedTable t = require(tableName);
     releaseForSql(t.path, false);
+    touchForWrite(t.path);
     t.format->pack(t.path, m_context);
 }
 
@@ -214,6 +230,7 @@ void DirectoryConnection::regenerateIndexes(const QString &tableName)
 {
     const ResolvedTable t = require(tableName);
     releaseForSql(t.path, false);
+    touchForWrite(t.path);
     t.format->regenerateIndexes(t.path, m_context);
 }
 
@@ -236,6 +253,7 @@ sqlover::SqlOverDatabase &DirectoryConnection::sql()
                     return std::nullopt;
                 return sqlover::SqlOverDatabase::TableFile{t->path, t->format};
             });
+        m_sql->setWriteHook([this](const QString &path) { touchForWrite(path); });
     }
     return *m_sql;
 }
@@ -265,35 +283,174 @@ void DirectoryConnection::releaseForSql(const QString &path, bool forget)
         m_sql->releaseFile(path, forget);
 }
 
+namespace {
+
+DatabaseError notLive(const QString &why)
+{
+    return DatabaseError(QStringLiteral("The query result cannot be modified: %1").arg(why));
+}
+
+QString quotedName(const QString &name)
+{
+    QString s = name;
+    s.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + s + u'"';
+}
+
+} // namespace
+
+// A statement whose rows are rows of one table file is live: the table's
+// row id goes at the end of its select list, so that each row says which
+// record it is, and writes go back through the table's own layer.
+sqlover::SqlOverLiveTarget DirectoryConnection::liveTarget(QString &sql)
+{
+    if (m_context.readOnly)
+        throw notLive(QStringLiteral("the database is open read-only"));
+    const SqlSelectShape shape = analyzeSelect(sql);
+    if (!shape.oneRowPerRow)
+        throw notLive(QStringLiteral("its rows are not the rows of one table"));
+    const SqlSelectShape::Table &from = shape.tables.front();
+    QString name = from.name;
+    if (name.startsWith(u"main.", Qt::CaseInsensitive))
+        name = name.mid(5);
+    const auto file = resolveForSql(name);
+    if (!file)
+        throw notLive(QStringLiteral("'%1' is not a table of this folder").arg(from.name));
+    const std::shared_ptr<sqlover::OverTable> table = this->sql().table(file->path);
+    const QString fileName = QFileInfo(file->path).fileName();
+    if (!table->stableRowIds())
+        throw notLive(QStringLiteral("table '%1' has no key").arg(fileName));
+    TableSource &source = table->shared()->source();
+    if (!source.canModify())
+        throw notLive(QStringLiteral("table '%1' is read-only").arg(fileName));
+
+    sqlover::SqlOverLiveTarget target;
+    target.path = file->path;
+    const FieldDefs &columns = table->columns();
+    auto columnOf = [&](const QString &column) {
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].name.compare(column, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+    for (const SqlSelectShape::Item &item : shape.items) {
+        if (item.star) {
+            for (int c = 0; c < columns.size(); ++c)
+                target.fieldColumns.append(c);
+            continue;
+        }
+        const int c = columnOf(item.column);
+        if (c < 0)
+            throw notLive(QStringLiteral("'%1' is not a field of '%2'").arg(item.column, fileName));
+        target.fieldColumns.append(c);
+    }
+
+    // A field may be called ROWID; SQLite then still knows the row id by
+    // one of its other names.
+    QString rowId;
+    for (const char *candidate : {"rowid", "_rowid_", "oid"}) {
+        if (columnOf(QLatin1String(candidate)) < 0) {
+            rowId = QLatin1String(candidate);
+            break;
+        }
+    }
+    if (rowId.isEmpty())
+        throw notLive(QStringLiteral("the fields of '%1' hide its row ids").arg(fileName));
+    const QString qualifier = from.alias.isEmpty() ? from.written : quotedName(from.alias);
+    sql = withSelectColumns(sql, shape,
+                            QStringLiteral(", %1.%2 AS dorvane_rowid").arg(qualifier, rowId),
+                            qualifier);
+    return target;
+}
+
 std::unique_ptr<RecordSource> DirectoryConnection::openQuery(const QString &sql,
                                                              const QueryParams &params, bool live)
 {
-    if (live)
-        throw DatabaseError(QStringLiteral("The query result cannot be modified"));
     const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
     this->sql();
-    return std::make_unique<sqlover::SqlOverQuery>(m_sql, bound.text, bound.values);
+    QString text = bound.text;
+    std::optional<sqlover::SqlOverLiveTarget> target;
+    if (live)
+        target = liveTarget(text);
+    return std::make_unique<sqlover::SqlOverQuery>(m_sql, text, bound.values, std::move(target));
 }
 
 qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &params)
 {
     const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
-    return this->sql().execute(bound.text, bound.values);
+    if (m_journal)
+        return this->sql().execute(bound.text, bound.values);
+    // Outside a transaction a statement changes every row it should or
+    // none: the first write starts a journal of its own.
+    m_statementJournal = true;
+    try {
+        const qint64 changed = this->sql().execute(bound.text, bound.values);
+        m_statementJournal = false;
+        if (m_journal) {
+            m_journal->commit();
+            m_journal.reset();
+        }
+        return changed;
+    } catch (const DatabaseError &) {
+        m_statementJournal = false;
+        if (m_journal) {
+            m_sql->releaseAll();
+            const std::unique_ptr<FolderJournal> journal = std::move(m_journal);
+            journal->rollback();
+        }
+        throw;
+    }
 }
 
 void DirectoryConnection::startTransaction()
 {
-    throw DatabaseError(QStringLiteral("Directory databases do not support transactions."));
+    if (m_journal)
+        throw DatabaseError(QStringLiteral("A transaction is already in progress."));
+    if (m_context.readOnly)
+        throw DatabaseError(
+            QStringLiteral("Cannot start a transaction: the database is open read-only."));
+    m_journal = std::make_unique<FolderJournal>(m_context.directory);
 }
 
 void DirectoryConnection::commit()
 {
-    throw DatabaseError(QStringLiteral("Directory databases do not support transactions."));
+    if (!m_journal)
+        throw DatabaseError(QStringLiteral("No transaction is in progress."));
+    // Changes the tables still buffer belong to the transaction.
+    if (m_sql)
+        m_sql->flushAll();
+    m_journal->commit();
+    m_journal.reset();
 }
 
 void DirectoryConnection::rollback()
 {
-    throw DatabaseError(QStringLiteral("Directory databases do not support transactions."));
+    if (!m_journal)
+        throw DatabaseError(QStringLiteral("No transaction is in progress."));
+    // Tables are closed first, so that what they buffer is written (and
+    // kept by the journal) before the files are put back; they are opened
+    // again, as the files now are, by the next statement.
+    if (m_sql)
+        m_sql->releaseAll();
+    const std::unique_ptr<FolderJournal> journal = std::move(m_journal);
+    journal->rollback();
+}
+
+void DirectoryConnection::touchForWrite(const QString &path)
+{
+    if (!m_journal && m_statementJournal) {
+        try {
+            m_journal = std::make_unique<FolderJournal>(m_context.directory);
+        } catch (const DatabaseError &) {
+            // Another transaction of this folder is running (its journal
+            // keeps these files too); the statement runs without one.
+            m_statementJournal = false;
+        }
+    }
+    if (!m_journal)
+        return;
+    TableFormat *format = formatForExtension(QFileInfo(path).suffix());
+    m_journal->touchTable(path, format ? format->companionFiles(path) : QStringList());
 }
 
 } // namespace dorvane

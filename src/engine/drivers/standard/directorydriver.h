@@ -10,9 +10,12 @@
 
 namespace dorvane {
 
+class FolderJournal;
+
 namespace sqlover {
 class SqlOverDatabase;
-}
+struct SqlOverLiveTarget;
+} // namespace sqlover
 
 // A database that is a folder of table files.  Parameters: PATH (the
 // folder), and optionally DEFAULT DRIVER (the format of new tables named
@@ -56,7 +59,7 @@ public:
     void startTransaction() override;
     void commit() override;
     void rollback() override;
-    bool inTransaction() const override { return false; }
+    bool inTransaction() const override { return m_journal != nullptr; }
 
     // Maintenance of one table, opened exclusively for the time it takes.
     void packTable(const QString &tableName);
@@ -81,6 +84,12 @@ private:
     // only when one file has it.
     std::optional<ResolvedTable> resolveForSql(const QString &tableName) const;
     void releaseForSql(const QString &path, bool forget);
+    // Checks that a statement's rows can be written back and adds the row
+    // id to its select list; throws DatabaseError saying why not.
+    sqlover::SqlOverLiveTarget liveTarget(QString &sql);
+    // A table file is about to be written through SQL: the transaction
+    // keeps its files first.
+    void touchForWrite(const QString &path);
     ResolvedTable require(const QString &tableName) const;
     TableFormat *formatForExtension(const QString &extension) const;
     QString existingEntry(const QString &fileName) const;
@@ -89,6 +98,8 @@ private:
     std::vector<std::unique_ptr<TableFormat>> m_formats;
     QString m_defaultDriver;
     std::shared_ptr<sqlover::SqlOverDatabase> m_sql;
+    std::unique_ptr<FolderJournal> m_journal; // while a transaction runs
+    bool m_statementJournal = false;          // a statement runs outside a transaction
 };
 
 } // namespace dorvane

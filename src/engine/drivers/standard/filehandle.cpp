@@ -3,6 +3,9 @@
 #include "common/errors.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +13,65 @@
 #include <unistd.h>
 
 namespace dorvane {
+
+namespace {
+
+// Watches by folder.  Writes check a counter first: outside transactions
+// they cost nothing more.
+struct Watches
+{
+    QMutex mutex;
+    QHash<QString, FileChangeWatch *> byDirectory;
+    std::atomic<int> count{0};
+};
+
+Watches &watches()
+{
+    static Watches w;
+    return w;
+}
+
+} // namespace
+
+void FileChangeWatch::notify(const QString &path, int fd, qint64 offset, qint64 length)
+{
+    Watches &w = watches();
+    if (w.count.load(std::memory_order_acquire) == 0)
+        return;
+    const QFileInfo info(path);
+    FileChangeWatch *watch = nullptr;
+    {
+        QMutexLocker lock(&w.mutex);
+        watch = w.byDirectory.value(info.absolutePath());
+    }
+    if (watch)
+        watch->beforeChange(info.absoluteFilePath(), fd, offset, length);
+}
+
+void FileChangeWatch::install(const QString &directory, FileChangeWatch *watch)
+{
+    Watches &w = watches();
+    QMutexLocker lock(&w.mutex);
+    if (w.byDirectory.contains(directory))
+        throw DatabaseError(
+            QStringLiteral("Another transaction is in progress in folder %1.").arg(directory));
+    w.byDirectory.insert(directory, watch);
+    w.count.fetch_add(1, std::memory_order_release);
+}
+
+void FileChangeWatch::uninstall(FileChangeWatch *watch)
+{
+    Watches &w = watches();
+    QMutexLocker lock(&w.mutex);
+    for (auto it = w.byDirectory.begin(); it != w.byDirectory.end();) {
+        if (it.value() == watch) {
+            it = w.byDirectory.erase(it);
+            w.count.fetch_sub(1, std::memory_order_release);
+        } else {
+            ++it;
+        }
+    }
+}
 
 FileHandle::FileHandle(const QString &path, bool writable) : m_writable(writable), m_path(path)
 {
@@ -49,6 +111,7 @@ FileHandle FileHandle::create(const QString &path)
     FileHandle f;
     f.m_path = path;
     f.m_writable = true;
+    FileChangeWatch::notify(path, -1, 0, -1);
     const QByteArray native = QFile::encodeName(path);
     f.m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (f.m_fd < 0)
@@ -102,6 +165,7 @@ QByteArray FileHandle::readAt(qint64 offset, qint64 size) const
 
 void FileHandle::writeAt(qint64 offset, const char *data, qint64 size)
 {
+    FileChangeWatch::notify(m_path, m_fd, offset, size);
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), off_t(offset + done));
@@ -116,6 +180,7 @@ void FileHandle::writeAt(qint64 offset, const char *data, qint64 size)
 
 void FileHandle::truncate(qint64 size)
 {
+    FileChangeWatch::notify(m_path, m_fd, size, -1);
     if (::ftruncate(m_fd, off_t(size)) != 0)
         fail("truncate");
 }

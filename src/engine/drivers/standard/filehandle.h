@@ -5,6 +5,28 @@
 
 namespace dorvane {
 
+// Told before a file of a folder changes while the folder is inside a
+// transaction, so that what the change overwrites is kept first.  Every
+// writer of table files (FileHandle here, the Paradox layer's own file
+// class) reports its changes through notify; a folder's transaction
+// installs itself for that folder only.
+class FileChangeWatch
+{
+public:
+    virtual ~FileChangeWatch() = default;
+    // Bytes [offset, offset + length) of path, open as fd (or -1 when it
+    // is not open), are about to be overwritten; a length of -1: the file is
+    // about to be cut to offset bytes (0 when it is created anew).  Throws
+    // DatabaseError when they cannot be kept, and the change must not
+    // happen.
+    virtual void beforeChange(const QString &path, int fd, qint64 offset, qint64 length) = 0;
+
+    static void notify(const QString &path, int fd, qint64 offset, qint64 length);
+    // directory: an absolute path.  One watch per folder.
+    static void install(const QString &directory, FileChangeWatch *watch);
+    static void uninstall(FileChangeWatch *watch);
+};
+
 // An open file read and written at explicit offsets (pread/pwrite), so that
 // several readers of one table never disturb each other's position.  Errors
 // throw DatabaseError naming the file.

@@ -107,7 +107,7 @@ void PxDataFile::loadHeader()
 void PxDataFile::buildIndex(bool fromPrimary)
 {
     m_verified = false;
-    m_cache.clear();
+    clearCache();
     m_lastIndex = -1;
     std::vector<PxLeaf> leaves;
     if (fromPrimary && m_index && m_index->readLeaves(m_header, leaves) && chainEndsMatch(leaves)) {
@@ -139,7 +139,7 @@ bool PxDataFile::chainEndsMatch(const std::vector<PxLeaf> &leaves) const
 
 void PxDataFile::walkChain()
 {
-    m_cache.clear();
+    clearCache();
     m_chain.clear();
     m_firstKeys.clear();
     m_fromPrimary = false;
@@ -252,12 +252,11 @@ char *PxDataFile::block(int number, bool forWrite)
     auto it = m_cache.find(number);
     if (it == m_cache.end()) {
         if (m_cache.size() >= kCacheLimit) {
-            auto victim = m_cache.begin();
-            for (auto c = m_cache.begin(); c != m_cache.end(); ++c)
-                if (c->second.used < victim->second.used)
-                    victim = c;
+            // The least recently used block goes.
+            auto victim = m_cache.find(m_recent.back());
             if (victim->second.dirty)
                 m_file.writeAt(blockOffset(victim->first), victim->second.data);
+            m_recent.pop_back();
             m_cache.erase(victim);
         }
         CachedBlock entry;
@@ -269,9 +268,12 @@ char *PxDataFile::block(int number, bool forWrite)
             if (!m_file.readAt(offset, entry.data.data(), entry.data.size()))
                 damaged(QStringLiteral("a block lies beyond the end of the file"));
         }
+        m_recent.push_front(number);
+        entry.recent = m_recent.begin();
         it = m_cache.emplace(number, std::move(entry)).first;
+    } else if (it->second.recent != m_recent.begin()) {
+        m_recent.splice(m_recent.begin(), m_recent, it->second.recent);
     }
-    it->second.used = ++m_clock;
     if (forWrite)
         it->second.dirty = true;
     return it->second.data.data();
@@ -662,7 +664,7 @@ void PxDataFile::remove(qint64 n)
 void PxDataFile::removeAll()
 {
     requireWritable();
-    m_cache.clear();
+    clearCache();
     m_chain.clear();
     m_firstKeys.clear();
     m_fromPrimary = false;
@@ -687,6 +689,12 @@ void PxDataFile::setAutoInc(qint32 value)
 {
     m_header.autoInc = value;
     m_dirtyHeader = true;
+}
+
+void PxDataFile::clearCache()
+{
+    m_cache.clear();
+    m_recent.clear();
 }
 
 void PxDataFile::afterWrite()

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <functional>
 #include <memory>
+#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -98,7 +99,7 @@ private:
     {
         QByteArray data;
         bool dirty = false;
-        quint64 used = 0;
+        std::list<int>::iterator recent; // its place in m_recent
     };
 
     qint64 bound(const char *key, int len, bool upper);
@@ -153,7 +154,8 @@ private:
     qint64 m_lastStart = 0;
 
     std::unordered_map<int, CachedBlock> m_cache;
-    quint64 m_clock = 0;
+    std::list<int> m_recent; // cached block numbers, most recently used first
+    void clearCache();
     MoveListener m_moved;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/drivers/standard/paradox/pxfile.h"
 
 #include "common/errors.h"
+#include "engine/drivers/standard/filehandle.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -33,8 +34,10 @@ void PxFile::open(const QString &path, bool writable, bool create)
     close();
     m_path = path;
     int flags = writable ? O_RDWR : O_RDONLY;
-    if (create)
+    if (create) {
+        FileChangeWatch::notify(path, -1, 0, -1);
         flags |= O_CREAT | O_TRUNC;
+    }
     m_fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
     if (m_fd < 0)
         fail(create ? QStringLiteral("cannot create the file")
@@ -85,6 +88,7 @@ QByteArray PxFile::readAt(qint64 offset, qint64 length) const
 
 void PxFile::writeAt(qint64 offset, const char *data, qint64 length)
 {
+    FileChangeWatch::notify(m_path, m_fd, offset, length);
     qint64 done = 0;
     while (done < length) {
         const ssize_t n = ::pwrite(m_fd, data + done, size_t(length - done), offset + done);
@@ -99,6 +103,7 @@ void PxFile::writeAt(qint64 offset, const char *data, qint64 length)
 
 void PxFile::truncate(qint64 length)
 {
+    FileChangeWatch::notify(m_path, m_fd, length, -1);
     if (::ftruncate(m_fd, length) != 0)
         fail(QStringLiteral("cannot change the file's size"));
     m_size = length;

@@ -1,9 +1,11 @@
 #include "common/codepage.h"
 #include "engine/drivers/standard/dbf/dbftable.h"
+#include "engine/drivers/standard/filehandle.h"
 #include "engine/drivers/standard/sqlover/formattables.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sqlite3.h>
@@ -11,6 +13,8 @@
 namespace dorvane::sqlover {
 
 namespace {
+
+constexpr qint64 kSmallTableBytes = 256 * 1024;
 
 // How a field is read from the raw record: the common types straight into
 // SQLite's values, the rest through the codec.
@@ -51,6 +55,14 @@ public:
             m_reads.push_back(how);
         }
         addIndexKeys(m_keys, m_columns, table.indexDefs(), false);
+        // Keys that start with a number or a date are looked up in sorted
+        // values of their own (see keyValues); the rest go through the
+        // table's index views.
+        m_keyValues.resize(m_keys.size());
+        for (KeyOrder &key : m_keys) {
+            const DbfRead how = m_reads[size_t(key.columns.front())];
+            key.direct = how == DbfRead::Integer || how == DbfRead::Number || how == DbfRead::Date;
+        }
         m_stamp = fileStamp();
     }
 
@@ -64,15 +76,116 @@ public:
         if (stamp != m_stamp) {
             m_table.refresh();
             m_shared->invalidate();
+            forgetKeyValues();
             m_stamp = stamp;
         }
     }
 
+    // The values of a key's first field with their record numbers, sorted
+    // (dates as yyyymmdd), without blanks and deleted records: built from
+    // the raw records on first use and again after the file changed.
+    using KeyValues = std::vector<std::pair<double, quint32>>;
+    const KeyValues &keyValues(int key)
+    {
+        KeyValues &values = m_keyValues[size_t(key)];
+        if (m_keyValuesBuilt.size() != m_keyValues.size())
+            m_keyValuesBuilt.assign(m_keyValues.size(), false);
+        if (m_keyValuesBuilt[size_t(key)])
+            return values;
+        values.clear();
+        const int slot = m_keys[size_t(key)].columns.front();
+        DbfRecordFile &file = m_table.recordFile();
+        const quint32 count = file.count();
+        values.reserve(count);
+        for (quint32 recno = 0; recno < count; ++recno) {
+            const char *rec = file.record(recno);
+            if (!rec)
+                break;
+            if (DbfCodec::isDeleted(rec))
+                continue;
+            if (const auto v = keyValue(rec, slot))
+                values.emplace_back(*v, recno);
+        }
+        std::sort(values.begin(), values.end());
+        m_keyValuesBuilt[size_t(key)] = true;
+        return values;
+    }
+
+    // A number or date field of a raw record as a key value; nullopt for a
+    // blank.
+    std::optional<double> keyValue(const char *rec, int slot)
+    {
+        const DbfField &f = m_table.codec().field(slot);
+        const char *p = rec + f.offset;
+        if (m_reads[size_t(slot)] == DbfRead::Date) {
+            int v = 0;
+            for (int i = 0; i < 8 && i < f.length; ++i) {
+                if (p[i] < '0' || p[i] > '9')
+                    return std::nullopt;
+                v = v * 10 + (p[i] - '0');
+            }
+            return f.length >= 8 ? std::optional<double>(v) : std::nullopt;
+        }
+        m_table.codec().decode(rec, slot, m_keyScratch, m_table.memoFile());
+        if (!m_keyScratch.isValid())
+            return std::nullopt;
+        return m_keyScratch.toDouble();
+    }
+
+    // A lookup value (of the field's type) as keyValue gives it.
+    std::optional<double> lookupValue(const QVariant &value, int slot) const
+    {
+        if (!value.isValid())
+            return std::nullopt;
+        if (m_reads[size_t(slot)] == DbfRead::Date) {
+            const QDate d = value.toDate();
+            if (!d.isValid())
+                return std::nullopt;
+            return double(d.year() * 10000 + d.month() * 100 + d.day());
+        }
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+
+    // One record read on its own: lookups land anywhere in the file, where
+    // reading the stretch around each would cost more than the record.
+    const char *rawRecord(quint32 recno)
+    {
+        // A small table stays in the record file's own windows.
+        DbfRecordFile &file = m_table.recordFile();
+        if (qint64(file.count()) * m_table.structure().recordLength <= kSmallTableBytes)
+            return file.record(recno);
+        if (!m_raw.isOpen())
+            m_raw = FileHandle(m_table.recordFile().path(), false);
+        const DbfStructure &s = m_table.structure();
+        m_rawRecord.resize(s.recordLength);
+        const qint64 got = m_raw.readAt(qint64(s.headerLength) + qint64(recno) * s.recordLength,
+                                        m_rawRecord.data(), s.recordLength);
+        return got == s.recordLength ? m_rawRecord.constData() : nullptr;
+    }
+
     std::unique_ptr<OverCursor> openCursor() override;
+
+    // Records stay where they are until the table is packed; a deleted one
+    // keeps its number.
+    bool stableRowIds() const override { return true; }
 
     DbfTable &table() { return m_table; }
     DbfRead read(int slot) const { return m_reads[size_t(slot)]; }
     Utf8Table &utf8() { return *m_utf8; }
+
+protected:
+    qint64 sourcePositionOf(qint64 rowId) override
+    {
+        return m_shared->source().positionOf(RowId(rowId));
+    }
+    void wrote() override
+    {
+        m_stamp = fileStamp();
+        forgetKeyValues();
+    }
+    void forgetKeyValues() { m_keyValuesBuilt.assign(m_keyValues.size(), false); }
 
 private:
     std::pair<qint64, QDateTime> fileStamp() const
@@ -85,6 +198,11 @@ private:
     std::vector<DbfRead> m_reads;
     std::optional<Utf8Table> m_utf8;
     std::pair<qint64, QDateTime> m_stamp;
+    std::vector<KeyValues> m_keyValues; // by key
+    std::vector<bool> m_keyValuesBuilt;
+    QVariant m_keyScratch;
+    FileHandle m_raw;
+    QByteArray m_rawRecord;
 };
 
 class DbfCursor : public OverCursor
@@ -94,7 +212,13 @@ public:
 
     void start(const ScanPlan &plan) override
     {
-        m_viaKey = plan.kind == ScanPlan::Key;
+        m_viaValues = plan.kind == ScanPlan::Key && m_table.keys()[size_t(plan.key)].direct &&
+                      plan.eq.size() <= 1;
+        m_viaKey = plan.kind == ScanPlan::Key && !m_viaValues;
+        if (m_viaValues) {
+            startValues(plan);
+            return;
+        }
         if (m_viaKey) {
             m_keyed.start(plan);
             return;
@@ -117,10 +241,20 @@ public:
         skipDeleted();
     }
 
-    bool atEnd() const override { return m_viaKey ? m_keyed.atEnd() : m_recno >= m_end; }
+    bool atEnd() const override
+    {
+        if (m_viaValues) // a write in between may have rebuilt the values
+            return m_at >= m_atEnd || m_at >= m_values->size();
+        return m_viaKey ? m_keyed.atEnd() : m_recno >= m_end;
+    }
 
     void next() override
     {
+        if (m_viaValues) {
+            ++m_at;
+            m_rawLoaded = false;
+            return;
+        }
         if (m_viaKey) {
             m_keyed.next();
             return;
@@ -129,7 +263,12 @@ public:
         skipDeleted();
     }
 
-    qint64 rowId() override { return m_viaKey ? m_keyed.rowId() : qint64(m_recno) + 1; }
+    qint64 rowId() override
+    {
+        if (m_viaValues)
+            return qint64((*m_values)[m_at].second) + 1;
+        return m_viaKey ? m_keyed.rowId() : qint64(m_recno) + 1;
+    }
 
     void column(int slot, sqlite3_context *ctx) override
     {
@@ -137,7 +276,16 @@ public:
             m_keyed.column(slot, ctx);
             return;
         }
-        const char *rec = m_table.table().recordFile().record(m_recno);
+        const char *rec = nullptr;
+        if (m_viaValues) {
+            if (!m_rawLoaded) {
+                m_raw = m_table.rawRecord((*m_values)[m_at].second);
+                m_rawLoaded = true;
+            }
+            rec = m_raw;
+        } else {
+            rec = m_table.table().recordFile().record(m_recno);
+        }
         if (!rec) {
             sqlite3_result_null(ctx);
             return;
@@ -193,6 +341,39 @@ public:
     }
 
 private:
+    void startValues(const ScanPlan &plan)
+    {
+        const KeyOrder &key = m_table.keys()[size_t(plan.key)];
+        const int slot = key.columns.front();
+        m_values = &m_table.keyValues(plan.key);
+        m_rawLoaded = false;
+        m_at = m_atEnd = 0;
+        if (plan.empty)
+            return;
+        std::optional<double> low;
+        std::optional<double> high;
+        if (!plan.eq.isEmpty()) {
+            low = high = m_table.lookupValue(plan.eq.front(), slot);
+            if (!low)
+                return; // equal to nothing
+        } else {
+            // A bound the field cannot hold limits nothing; SQLite checks
+            // the rows itself.
+            if (plan.low)
+                low = m_table.lookupValue(*plan.low, slot);
+            if (plan.high)
+                high = m_table.lookupValue(*plan.high, slot);
+        }
+        using Entry = std::pair<double, quint32>;
+        const auto begin = m_values->begin();
+        const auto end = m_values->end();
+        const auto first =
+            low ? std::lower_bound(begin, end, Entry(*low, 0)) : begin;
+        const auto last = high ? std::upper_bound(begin, end, Entry(*high, UINT32_MAX)) : end;
+        m_at = size_t(first - begin);
+        m_atEnd = qMax(m_at, size_t(last - begin));
+    }
+
     void skipDeleted()
     {
         DbfRecordFile &file = m_table.table().recordFile();
@@ -290,6 +471,13 @@ private:
     DbfOverTable &m_table;
     SourceCursor m_keyed;
     bool m_viaKey = false;
+    // Through the sorted values of a key.
+    bool m_viaValues = false;
+    const DbfOverTable::KeyValues *m_values = nullptr;
+    size_t m_at = 0;
+    size_t m_atEnd = 0;
+    const char *m_raw = nullptr;
+    bool m_rawLoaded = false;
     quint32 m_recno = 0;
     quint32 m_end = 0;
     QVariant m_value;

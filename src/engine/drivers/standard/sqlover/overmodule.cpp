@@ -1,6 +1,7 @@
 #include "engine/drivers/standard/sqlover/overmodule.h"
 
 #include "common/errors.h"
+#include "engine/currency.h"
 #include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqloverdatabase.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
@@ -184,7 +185,7 @@ int bestIndex(sqlite3_vtab *base, sqlite3_index_info *info)
     const std::vector<KeyOrder> &keys = table->keys();
     for (size_t k = 0; k < keys.size() && best.kind != kPlanRowId; ++k) {
         const KeyOrder &key = keys[k];
-        const bool viaSource = !key.indexName.isEmpty();
+        const bool viaSource = !key.indexName.isEmpty() && !key.direct;
         Candidate cand;
         cand.kind = kPlanKeyBase + int(k);
         for (int col = 0; col < key.columns.size(); ++col) {
@@ -389,6 +390,59 @@ int rowid(sqlite3_vtab_cursor *base, sqlite3_int64 *out)
     }
 }
 
+// A value of an INSERT or UPDATE as the field holds it.  Amounts are
+// rounded to what currency fields keep (unlike a lookup, where a value
+// between two stored amounts equals none of them).
+QVariant writeValue(sqlite3_value *value, const FieldDef &field)
+{
+    if (field.type == FieldType::Currency && sqlite3_value_type(value) != SQLITE_NULL) {
+        const auto number = fieldValueOf(value, FieldType::Float);
+        if (number && number->isValid() && std::fabs(number->toDouble()) <= 9.0e14)
+            return QVariant::fromValue(Currency::fromDouble(number->toDouble()));
+    } else if (const auto v = fieldValueOf(value, field.type)) {
+        return *v;
+    }
+    const QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                          qMin(sqlite3_value_bytes(value), 40));
+    throw DatabaseError(QStringLiteral("Field %1 cannot hold the value '%2'.")
+                            .arg(field.name, QString::fromUtf8(text)));
+}
+
+// INSERT, UPDATE and DELETE: argv[0] is the row's id (NULL for an insert),
+// argv[1] its new id, then the columns.
+int update(sqlite3_vtab *base, int argc, sqlite3_value **argv, sqlite3_int64 *newRowId)
+{
+    auto *vtab = static_cast<VTab *>(base);
+    try {
+        const std::shared_ptr<OverTable> table = vtab->database->table(vtab->path);
+        if (table->columns() != vtab->columns)
+            throw DatabaseError(
+                QStringLiteral("The fields of table %1 have changed; run the statement again.")
+                    .arg(vtab->path));
+        vtab->database->beforeWrite(vtab->path);
+        const bool isInsert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+        if (argc == 1) {
+            table->deleteRow(sqlite3_value_int64(argv[0]));
+            return SQLITE_OK;
+        }
+        if (isInsert ? sqlite3_value_type(argv[1]) != SQLITE_NULL
+                     : sqlite3_value_int64(argv[0]) != sqlite3_value_int64(argv[1]))
+            throw DatabaseError(QStringLiteral("The row ids of table files are given by the table."));
+        const FieldDefs &columns = table->columns();
+        Record values(int(columns.size()));
+        for (int i = 0; i < columns.size() && i + 2 < argc; ++i)
+            values[i] = writeValue(argv[i + 2], columns[i]);
+        if (isInsert)
+            *newRowId = table->insertRow(values);
+        else
+            table->updateRow(sqlite3_value_int64(argv[0]), values);
+        return SQLITE_OK;
+    } catch (const DatabaseError &e) {
+        setError(base, e.message());
+        return SQLITE_ERROR;
+    }
+}
+
 sqlite3_module makeModule()
 {
     sqlite3_module m{};
@@ -405,6 +459,7 @@ sqlite3_module makeModule()
     m.xEof = eof;
     m.xColumn = column;
     m.xRowid = rowid;
+    m.xUpdate = update;
     return m;
 }
 

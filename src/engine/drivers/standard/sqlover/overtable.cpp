@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 #include <cstring>
 
@@ -55,6 +56,53 @@ qint64 OverTable::rowIdOfSourceId(const RowId &id)
     if (id.metaType().id() == QMetaType::QByteArray)
         return idOfKey(id.toByteArray());
     return id.toLongLong();
+}
+
+bool OverTable::readRowById(qint64 rowId, Record &out)
+{
+    m_shared->use(this, QString(), {}, {}, false);
+    const qint64 position = sourcePositionOf(rowId);
+    if (out.size() < int(m_columns.size()))
+        out.resize(int(m_columns.size()));
+    return position >= 0 && m_shared->source().readRow(position, out);
+}
+
+Record OverTable::existingRow(qint64 rowId)
+{
+    Record row;
+    if (!readRowById(rowId, row))
+        throw DatabaseError(QStringLiteral("The row no longer exists."));
+    return row;
+}
+
+// After a write, whatever its outcome: cursors set their index and range
+// again, and the table knows its files changed.
+void OverTable::written()
+{
+    m_shared->invalidate();
+    wrote();
+}
+
+qint64 OverTable::insertRow(const Record &values)
+{
+    // Whatever happens, cursors set their index and range again.
+    m_shared->invalidate();
+    const auto done = qScopeGuard([this] { written(); });
+    return rowIdOfSourceId(m_shared->source().insertRow(values));
+}
+
+qint64 OverTable::updateRow(qint64 rowId, const Record &values)
+{
+    const Record old = existingRow(rowId);
+    const auto done = qScopeGuard([this] { written(); });
+    return rowIdOfSourceId(m_shared->source().updateRow(old.rowId, old, values));
+}
+
+void OverTable::deleteRow(qint64 rowId)
+{
+    const Record old = existingRow(rowId);
+    const auto done = qScopeGuard([this] { written(); });
+    m_shared->source().deleteRow(old.rowId, old);
 }
 
 // --- reading through the TableSource interface ---------------------------

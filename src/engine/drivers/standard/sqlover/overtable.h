@@ -30,6 +30,9 @@ struct KeyOrder
     QList<bool> rangeable;
     QList<bool> ordered;
     bool reversible = false; // can be read backwards (ORDER BY ... DESC)
+    // Looked up in values the format keeps sorted itself, rows read field
+    // by field: costs what rows read in file order cost.
+    bool direct = false;
 };
 
 // What a cursor is to visit.
@@ -89,11 +92,31 @@ public:
 
     // The row id SQLite knows a row by (1-based record numbers, or numbers
     // handed out for key values).
-    qint64 rowIdOfSourceId(const RowId &id);
+    virtual qint64 rowIdOfSourceId(const RowId &id);
+
+    // Whether a row keeps its row id while other rows are written (dBASE
+    // record numbers, keyed Paradox rows): only then can a result stay live.
+    virtual bool stableRowIds() const = 0;
+    // Writing, through the table source (its locks and index upkeep).
+    // Records hold every column; ids are SQLite's.  Throws DatabaseError,
+    // the table unchanged.
+    bool readRowById(qint64 rowId, Record &out);
+    qint64 insertRow(const Record &values);
+    // The row's id afterwards (a new key is a new row id).
+    qint64 updateRow(qint64 rowId, const Record &values);
+    void deleteRow(qint64 rowId);
 
 protected:
     explicit OverTable(std::unique_ptr<TableSource> source);
+    // Where a row stands in the source's file order (no index, no range);
+    // -1 when it is gone.
+    virtual qint64 sourcePositionOf(qint64 rowId) = 0;
+    // The table's files were written by us: nothing for the next statement
+    // to reload.
+    virtual void wrote() {}
     qint64 idOfKey(const QByteArray &key);
+    Record existingRow(qint64 rowId); // throws when the row is gone
+    void written();
     const QByteArray *keyOfId(qint64 id) const;
 
     std::shared_ptr<SharedSource> m_shared;

@@ -93,29 +93,52 @@ public:
 
     std::unique_ptr<OverCursor> openCursor() override;
 
+    // Rows of an unkeyed table move up when one before them is deleted;
+    // keyed rows are known by their key wherever a write moves them.
+    bool stableRowIds() const override { return m_data.keyed(); }
+
     ParadoxSource &table() { return m_table; }
     PxDataFile &data() { return m_data; }
     const CodePage *codePage() const { return m_cp; }
     Utf8Table *utf8() { return m_utf8 ? &*m_utf8 : nullptr; }
     int primaryKey() const { return m_primaryKey; }
     int prefixLength(int fields) const { return fields == 0 ? 0 : m_prefixLength[fields - 1]; }
+    // Row ids are handed out for what the source knows a row by: the key
+    // of a keyed row; for an unkeyed one its record number and bytes, so
+    // that a row that moved up after a deletion (a DELETE of many rows
+    // deletes them one by one) is found again.
     qint64 idOfRecord(qint64 n)
     {
-        if (!m_data.keyed())
-            return n + 1;
         const char *raw = m_data.record(n);
-        return raw ? idOfKey(QByteArray(raw, m_data.keyLength())) : 0;
+        if (!raw)
+            return 0;
+        if (m_data.keyed())
+            return idOfKey(QByteArray(raw, m_data.keyLength()));
+        QByteArray id(qsizetype(sizeof n) + m_data.recordSize(), Qt::Uninitialized);
+        std::memcpy(id.data(), &n, sizeof n);
+        std::memcpy(id.data() + sizeof n, raw, size_t(m_data.recordSize()));
+        return idOfKey(id);
     }
     qint64 recordOfId(qint64 id)
     {
         if (!m_data.keyed())
-            return id - 1;
+            return sourcePositionOf(id);
         const QByteArray *key = keyOfId(id);
         if (!key)
             return -1;
         const qint64 n = m_data.lowerBound(key->constData(), int(key->size()));
         const char *raw = m_data.record(n);
         return raw && std::memcmp(raw, key->constData(), size_t(key->size())) == 0 ? n : -1;
+    }
+
+protected:
+    qint64 sourcePositionOf(qint64 rowId) override
+    {
+        const QByteArray *key = keyOfId(rowId);
+        if (!key)
+            return -1;
+        m_shared->use(this, QString(), {}, {}, false);
+        return m_shared->source().positionOf(RowId(*key));
     }
 
 private:

@@ -163,25 +163,59 @@ Statement SqlOverDatabase::prepare(const QString &sql, QString *tail)
     throw DatabaseError(QStringLiteral("The statement names too many tables."));
 }
 
+void SqlOverDatabase::beforeWrite(const QString &path)
+{
+    if (m_writeHook)
+        m_writeHook(path);
+    m_written.insert(path);
+}
+
+void SqlOverDatabase::afterWrite()
+{
+    const QSet<QString> written = std::exchange(m_written, {});
+    for (const QString &path : written) {
+        if (const auto it = m_tables.constFind(path); it != m_tables.constEnd())
+            (*it)->shared()->source().flush();
+    }
+}
+
+void SqlOverDatabase::flushAll()
+{
+    m_written.clear();
+    for (const auto &table : std::as_const(m_tables))
+        table->shared()->source().flush();
+}
+
 qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
 {
     QString rest = sql;
     qint64 changed = 0;
     int used = 0;
-    while (!rest.trimmed().isEmpty()) {
-        QString tail;
-        Statement stmt = prepare(rest, &tail);
-        rest = tail;
-        if (!stmt)
-            continue; // a comment or an empty statement
-        const int count = sqlite3_bind_parameter_count(stmt.get());
-        stmt.bind(binds.mid(used, count));
-        used += count;
-        const int before = sqlite3_total_changes(m_db);
-        while (stmt.step()) {
+    try {
+        while (!rest.trimmed().isEmpty()) {
+            QString tail;
+            Statement stmt = prepare(rest, &tail);
+            rest = tail;
+            if (!stmt)
+                continue; // a comment or an empty statement
+            const int count = sqlite3_bind_parameter_count(stmt.get());
+            stmt.bind(binds.mid(used, count));
+            used += count;
+            const int before = sqlite3_total_changes(m_db);
+            while (stmt.step()) {
+            }
+            changed =
+                sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
         }
-        changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
+    } catch (const DatabaseError &) {
+        // What the statements wrote goes into the files however they end.
+        try {
+            afterWrite();
+        } catch (const DatabaseError &) {
+        }
+        throw;
     }
+    afterWrite();
     return changed;
 }
 

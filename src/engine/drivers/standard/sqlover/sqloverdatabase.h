@@ -3,6 +3,7 @@
 #include "engine/drivers/standard/tableformat.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -84,6 +85,19 @@ public:
     // With forget, the names registered for it are dropped too.
     void releaseFile(const QString &path, bool forget);
 
+    // Closes every table (after a rollback put their files back).
+    void releaseAll() { m_tables.clear(); }
+
+    // Writes.  beforeWrite tells the hook (the folder's transaction) which
+    // table is about to change; afterWrite puts what the tables written
+    // since have buffered into their files.
+    using WriteHook = std::function<void(const QString &path)>;
+    void setWriteHook(WriteHook hook) { m_writeHook = std::move(hook); }
+    void beforeWrite(const QString &path);
+    void afterWrite();
+    // Every open table's buffered changes into its files.
+    void flushAll();
+
     // For the virtual table module: the open table of a file (opened on
     // first use and kept until released).
     std::shared_ptr<OverTable> table(const QString &path);
@@ -97,6 +111,8 @@ private:
     Resolver m_resolver;
     QHash<QString, QString> m_registered;                // registered name -> file path
     QHash<QString, std::shared_ptr<OverTable>> m_tables; // by path
+    WriteHook m_writeHook;
+    QSet<QString> m_written; // paths written since the last afterWrite
 };
 
 } // namespace sqlover

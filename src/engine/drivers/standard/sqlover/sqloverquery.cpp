@@ -2,21 +2,25 @@
 
 #include "common/errors.h"
 #include "engine/drivers/sql/sqltokens.h"
+#include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
+
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
 namespace dorvane::sqlover {
 
 SqlOverQuery::SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sql,
-                           QVariantList binds)
+                           QVariantList binds, std::optional<SqlOverLiveTarget> live)
     : m_database(std::move(database)), m_sql(std::move(sql)), m_binds(std::move(binds)),
-      m_cache(kCacheRows), m_chunk(kPageRows)
+      m_live(std::move(live)), m_cache(kCacheRows), m_chunk(kPageRows)
 {
     m_rowQuery = isRowQuery(m_sql);
     openStream();
     sqlite3_stmt *stmt = m_stream.get();
-    const int columns = sqlite3_column_count(stmt);
+    // A live result's last column is the row id.
+    const int columns = sqlite3_column_count(stmt) - (m_live ? 1 : 0);
     for (int i = 0; i < columns; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
         const char *declared = sqlite3_column_decltype(stmt, i);
@@ -66,7 +70,8 @@ SqlPage SqlOverQuery::readPage(qint64 start, qint64 limit)
         page.values.resize(base + size_t(page.width));
         for (int f = 0; f < page.width; ++f)
             readColumn(stmt, f, m_defs[f].type, page.values[base + size_t(f)]);
-        page.ids.push_back(RowId(qint64(start + page.rows)));
+        page.ids.push_back(m_live ? RowId(qint64(sqlite3_column_int64(stmt, page.width)))
+                                  : RowId(qint64(start + page.rows)));
         ++page.rows;
         m_onRow = m_stream.step();
         ++m_streamPos;
@@ -138,22 +143,85 @@ qint64 SqlOverQuery::positionOf(const RowId &id)
 {
     bool ok = false;
     const qint64 p = id.toLongLong(&ok);
-    return ok && p >= 0 && p < rowCount() ? p : -1;
+    if (!m_live)
+        return ok && p >= 0 && p < rowCount() ? p : -1;
+    if (!ok)
+        return -1;
+    if (const qint64 cached = m_cache.positionOf(id); cached >= 0)
+        return cached;
+    // The statement's order is its own: the row is found by reading the
+    // row ids through.
+    Statement all = m_database->prepare(m_sql);
+    all.bind(m_binds);
+    const int column = int(m_defs.size());
+    for (qint64 position = 0; all.step(); ++position) {
+        if (sqlite3_column_int64(all.get(), column) == p)
+            return position;
+    }
+    return -1;
 }
 
-RowId SqlOverQuery::insertRow(const Record &)
+void SqlOverQuery::checkWritable() const
 {
-    throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (!m_live)
+        throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-RowId SqlOverQuery::updateRow(const RowId &, const Record &, const Record &)
+// The table row of a result row: the result's fields put into their
+// columns of base.
+Record SqlOverQuery::tableRecord(const Record &values, Record base) const
 {
-    throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    for (int f = 0; f < m_live->fieldColumns.size() && f < values.size(); ++f)
+        base[m_live->fieldColumns[f]] = values.at(f);
+    return base;
 }
 
-void SqlOverQuery::deleteRow(const RowId &, const Record &)
+// Tells the database a write to the live table starts; the returned guard
+// puts the write into the files and reruns the statement.
+SqlOverQuery::WriteGuard SqlOverQuery::beginWrite()
 {
-    throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    m_database->beforeWrite(m_live->path);
+    return WriteGuard(this);
+}
+
+SqlOverQuery::WriteGuard::~WriteGuard()
+{
+    m_query->m_database->afterWrite();
+    m_query->refresh();
+}
+
+RowId SqlOverQuery::insertRow(const Record &values)
+{
+    checkWritable();
+    // The open statement may stand on the row about to change.
+    refresh();
+    const std::shared_ptr<OverTable> table = m_database->table(m_live->path);
+    const auto done = beginWrite();
+    return RowId(table->insertRow(tableRecord(values, Record(int(table->columns().size())))));
+}
+
+RowId SqlOverQuery::updateRow(const RowId &id, const Record &, const Record &newValues)
+{
+    checkWritable();
+    // The open statement may stand on the row about to change.
+    refresh();
+    const std::shared_ptr<OverTable> table = m_database->table(m_live->path);
+    // Fields the result does not show keep what the row holds now.
+    Record current;
+    if (!table->readRowById(id.toLongLong(), current))
+        throw DatabaseError(QStringLiteral("The row no longer exists."));
+    const auto done = beginWrite();
+    return RowId(table->updateRow(id.toLongLong(), tableRecord(newValues, current)));
+}
+
+void SqlOverQuery::deleteRow(const RowId &id, const Record &)
+{
+    checkWritable();
+    // The open statement may stand on the row about to change.
+    refresh();
+    const std::shared_ptr<OverTable> table = m_database->table(m_live->path);
+    const auto done = beginWrite();
+    table->deleteRow(id.toLongLong());
 }
 
 void SqlOverQuery::refresh()

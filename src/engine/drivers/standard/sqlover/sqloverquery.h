@@ -9,30 +9,54 @@
 
 namespace dorvane::sqlover {
 
+// What makes a result live: the one table file its rows are rows of, and
+// the table column of each result field.  The statement then ends with the
+// table's row id as an extra column.
+struct SqlOverLiveTarget
+{
+    QString path;
+    QList<int> fieldColumns;
+};
+
 // The rows of a statement over a directory's tables, read a page at a time
 // as the SQL driver reads its results (see SqlPageCache): the statement
 // stays open and reading on continues it; a jump back runs it again.  The
-// count is one COUNT(*) over the statement.  Read-only; row ids are
-// positions.
+// count is one COUNT(*) over the statement.  Row ids are positions, or for
+// a live result the table's own row ids, which writes go back by.
 class SqlOverQuery : public RecordSource
 {
 public:
     // sql is one statement with ? placeholders for binds.  Runs it for its
     // first page; throws DatabaseError with SQLite's message.
-    SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sql, QVariantList binds);
+    SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sql, QVariantList binds,
+                 std::optional<SqlOverLiveTarget> live = std::nullopt);
 
     FieldDefs fieldDefs() const override { return m_defs; }
     qint64 rowCount() override;
     bool readRow(qint64 position, Record &out) override;
     qint64 positionOf(const RowId &id) override;
 
-    bool canModify() const override { return false; }
+    bool canModify() const override { return m_live.has_value(); }
     RowId insertRow(const Record &values) override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
     void deleteRow(const RowId &id, const Record &oldValues) override;
     void refresh() override;
 
 private:
+    class WriteGuard
+    {
+    public:
+        explicit WriteGuard(SqlOverQuery *query) : m_query(query) {}
+        ~WriteGuard();
+        WriteGuard(const WriteGuard &) = delete;
+        WriteGuard &operator=(const WriteGuard &) = delete;
+
+    private:
+        SqlOverQuery *m_query;
+    };
+    [[nodiscard]] WriteGuard beginWrite();
+    void checkWritable() const;
+    Record tableRecord(const Record &values, Record base) const;
     void openStream();
     SqlPage readPage(qint64 start, qint64 limit);
     const SqlPage *pageAt(qint64 position);
@@ -41,6 +65,7 @@ private:
     QString m_sql;
     QVariantList m_binds;
     bool m_rowQuery = true;
+    std::optional<SqlOverLiveTarget> m_live;
     FieldDefs m_defs;
 
     Statement m_stream;
