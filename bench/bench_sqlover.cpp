@@ -231,6 +231,11 @@ int main(int argc, char **argv)
     const int rows = salesRows();
     QTemporaryDir dir;
     const QString path = dir.path();
+    // DORVANE_BENCH_KEEP=1 leaves the tables behind for a closer look.
+    if (qEnvironmentVariableIntValue("DORVANE_BENCH_KEEP") != 0) {
+        dir.setAutoRemove(false);
+        std::printf("Tables kept in %s\n", qPrintable(path));
+    }
     std::printf("Preparing %d-row dBASE and Paradox tables and their native copies...\n", rows);
     std::fflush(stdout);
 
