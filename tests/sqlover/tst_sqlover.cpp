@@ -322,6 +322,70 @@ private slots:
         QVERIFY(!result->canModify());
     }
 
+    // Numbers of a dBASE file are decimal text: SQL must see the same
+    // double the table layer reads, for short numbers and long ones alike.
+    void numbersReadExactly()
+    {
+        const double values[] = {0.1,  0.3,          2.675,        -1234.5678,    -0.0001, 0.0,
+                                 1e-4, 99999999.9999, 12345678901.2345, -98765432109.8765,
+                                 123456789012345.6, 7.0};
+        m_connection->createTable(u"NUMBERS.DBF"_qs,
+                                  {FieldDef(u"N"_qs, FieldType::Integer),
+                                   FieldDef(u"V"_qs, FieldType::Float, 20, false, 4)},
+                                  {});
+        TableOpenOptions options;
+        options.tableName = u"NUMBERS.DBF"_qs;
+        auto table = m_connection->openTable(options);
+        int n = 0;
+        for (double v : values) {
+            Record row(2);
+            row[0] = n++;
+            row[1] = v;
+            table->insertRow(row);
+        }
+        const QList<QVariantList> rows =
+            directoryRows(u"SELECT N, V FROM \"NUMBERS.DBF\" ORDER BY N"_qs, {});
+        QCOMPARE(rows.size(), n);
+        Record stored(2);
+        for (qint64 pos = 0; pos < n; ++pos) {
+            QVERIFY(table->readRow(pos, stored));
+            const QVariant sql = rows[stored.at(0).toInt()].value(1);
+            QVERIFY2(sql.toDouble() == stored.at(1).toDouble(),
+                     qPrintable(QStringLiteral("%1: SQL %2, table %3")
+                                    .arg(values[stored.at(0).toInt()], 0, 'g', 17)
+                                    .arg(sql.toDouble(), 0, 'g', 17)
+                                    .arg(stored.at(1).toDouble(), 0, 'g', 17)));
+        }
+    }
+
+    // A subquery scanning the whole table between two reads of the outer
+    // row moves the file's read windows: the outer row must still read
+    // its own values.
+    void nestedScansOfOneFile()
+    {
+        const int rows = 6000; // many more records than the read windows hold
+        m_connection->createTable(u"WIDE.DBF"_qs,
+                                  {FieldDef(u"N"_qs, FieldType::Integer),
+                                   FieldDef(u"TEXT"_qs, FieldType::String, 100)},
+                                  {});
+        TableOpenOptions options;
+        options.tableName = u"WIDE.DBF"_qs;
+        auto table = m_connection->openTable(options);
+        for (int i = 0; i < rows; ++i) {
+            Record row(2);
+            row[0] = i;
+            row[1] = QStringLiteral("row %1").arg(i);
+            table->insertRow(row);
+        }
+        const QList<QVariantList> result = directoryRows(
+            u"SELECT a.N, (SELECT count(*) FROM \"WIDE.DBF\" b WHERE b.N <> a.N), a.TEXT "
+            "FROM \"WIDE.DBF\" a WHERE a.N IN (3, 4321) ORDER BY a.N"_qs,
+            {});
+        QCOMPARE(result.size(), 2);
+        QCOMPARE(result[0], (QVariantList{3, rows - 1, u"row 3"_qs}));
+        QCOMPARE(result[1], (QVariantList{4321, rows - 1, u"row 4321"_qs}));
+    }
+
     void statementsWithoutResult()
     {
         QCOMPARE(m_connection->execute(u"CREATE TEMP TABLE picked AS SELECT ID, CITY FROM "

@@ -3,6 +3,7 @@
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 
 #include <QDate>
+#include <atomic>
 
 namespace dorvane {
 
@@ -11,6 +12,14 @@ namespace {
 constexpr qint64 kWindowBytes = 64 * 1024;
 constexpr qint64 kScanBytes = 4 * 1024 * 1024;
 constexpr char kEndOfFile = 0x1A;
+
+// Load numbers are unique across every record file of the process, so that
+// a pointer kept from one file never passes for one of another.
+quint64 nextLoad()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
 
 } // namespace
 
@@ -58,6 +67,7 @@ DbfRecordFile::Window *DbfRecordFile::windowFor(quint32 index)
             target = &w;
     }
     const int count = int(qMin<qint64>(m_windowRecords, qint64(m_count) - first));
+    m_loads = nextLoad();
     target->data.resize(qsizetype(count) * m_s.recordLength);
     const qint64 got =
         m_file.readAt(recordOffset(quint32(first)), target->data.data(), target->data.size());
@@ -73,7 +83,14 @@ const char *DbfRecordFile::record(quint32 index)
 {
     if (index >= m_count)
         return nullptr;
-    Window *w = windowFor(index);
+    // Reading in order stays in one window for many records.
+    Window *w = m_last;
+    if (w && index >= w->first && index < w->first + w->count) {
+        w->used = ++m_clock;
+        return w->data.constData() + qint64(index - w->first) * m_s.recordLength;
+    }
+    w = windowFor(index);
+    m_last = w;
     if (!w)
         return nullptr;
     return w->data.constData() + qint64(index - w->first) * m_s.recordLength;
@@ -170,6 +187,8 @@ void DbfRecordFile::invalidateCache()
 {
     for (Window &w : m_windows)
         w.first = -1;
+    m_last = nullptr;
+    m_loads = nextLoad();
 }
 
 } // namespace dorvane

@@ -17,6 +17,8 @@ class DbfRecordFile
 {
 public:
     DbfRecordFile(const QString &path, bool writable);
+    DbfRecordFile(const DbfRecordFile &) = delete;
+    DbfRecordFile &operator=(const DbfRecordFile &) = delete;
 
     const QString &path() const { return m_file.path(); }
     QString fileName() const { return m_file.fileName(); }
@@ -32,6 +34,10 @@ public:
     // The bytes of a record, valid until the next call; nullptr when index
     // is beyond the records.
     const char *record(quint32 index);
+    // Changes whenever a record pointer handed out before may have become
+    // invalid (a window was read again or dropped); while it stays the
+    // same, earlier pointers stay valid, holding what the file holds.
+    quint64 loads() const { return m_loads; }
 
     // Writes an existing record.
     void writeRecord(quint32 index, const QByteArray &bytes);
@@ -78,6 +84,8 @@ private:
     quint32 m_count = 0;
     int m_windowRecords = 1;
     std::array<Window, 8> m_windows;
+    Window *m_last = nullptr; // the window the last record came from
+    quint64 m_loads = 0; // unique in the process: see nextLoad()
     quint64 m_clock = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
 
 namespace dorvane::sqlover {
@@ -284,7 +285,10 @@ public:
             }
             rec = m_raw;
         } else {
-            rec = m_table.table().recordFile().record(m_recno);
+            // The record skipDeleted() looked at, unless another reader of
+            // the file has moved its windows since.
+            DbfRecordFile &file = m_table.table().recordFile();
+            rec = m_rec && file.loads() == m_recLoads ? m_rec : file.record(m_recno);
         }
         if (!rec) {
             sqlite3_result_null(ctx);
@@ -377,14 +381,18 @@ private:
     void skipDeleted()
     {
         DbfRecordFile &file = m_table.table().recordFile();
+        m_rec = nullptr;
         while (m_recno < m_end) {
             const char *rec = file.record(m_recno);
             if (!rec) {
                 m_end = m_recno;
                 return;
             }
-            if (!DbfCodec::isDeleted(rec))
+            if (!DbfCodec::isDeleted(rec)) {
+                m_rec = rec;
+                m_recLoads = file.loads();
                 return;
+            }
             ++m_recno;
         }
     }
@@ -420,6 +428,39 @@ private:
         return true;
     }
 
+    // [-]digits[.digits] with at most 15 digits in all: the digits as a
+    // whole number divided by a power of ten.  Both are exact doubles, so
+    // the one rounding of the division gives the nearest double to the
+    // decimal, the same value a full decimal parser gives.
+    static std::optional<double> shortDecimal(const char *p, const char *end)
+    {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        qint64 digits = 0;
+        int count = 0;
+        int decimals = -1;
+        for (; p < end; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                digits = digits * 10 + (*p - '0');
+                if (++count > 15)
+                    return std::nullopt;
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (*p == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (count == 0)
+            return std::nullopt;
+        const double value = double(digits) / kPowers[qMax(decimals, 0)];
+        return negative ? -value : value;
+    }
+
     static bool readNumber(const char *p, int n, sqlite3_context *ctx)
     {
         int b = 0;
@@ -434,6 +475,10 @@ private:
         }
         if (p[b] == '+')
             ++b;
+        if (const auto d = shortDecimal(p + b, p + e)) {
+            sqlite3_result_double(ctx, *d);
+            return true;
+        }
         double d = 0;
         const auto res = std::from_chars(p + b, p + e, d, std::chars_format::fixed);
         if (res.ec != std::errc() || res.ptr != p + e || !std::isfinite(d))
@@ -480,6 +525,8 @@ private:
     bool m_rawLoaded = false;
     quint32 m_recno = 0;
     quint32 m_end = 0;
+    const char *m_rec = nullptr; // the record at m_recno, while loads() says so
+    quint64 m_recLoads = 0;
     QVariant m_value;
 };
 
