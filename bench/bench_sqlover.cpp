@@ -223,81 +223,121 @@ qint64 runNative(sqlite3 *db, const QString &sql)
     return n;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Case
 {
-    QCoreApplication app(argc, argv);
-    const int rows = salesRows();
-    QTemporaryDir dir;
-    const QString path = dir.path();
-    // DORVANE_BENCH_KEEP=1 leaves the tables behind for a closer look.
-    if (qEnvironmentVariableIntValue("DORVANE_BENCH_KEEP") != 0) {
-        dir.setAutoRemove(false);
-        std::printf("Tables kept in %s\n", qPrintable(path));
-    }
-    std::printf("Preparing %d-row dBASE and Paradox tables and their native copies...\n", rows);
-    std::fflush(stdout);
+    const char *what;
+    const char *sql;
+    double target;
+};
 
+const Case kCases[] = {
+    {"count(*) and sum", "SELECT count(*), sum(AMOUNT) FROM {S}", 1.2},
+    {"GROUP BY, three aggregates",
+     "SELECT QTY, count(*), sum(AMOUNT), max(DAY) FROM {S} GROUP BY QTY", 1.2},
+    {"join 100-row lookup, GROUP BY",
+     "SELECT r.RNAME, count(*), sum(s.AMOUNT) FROM {S} s JOIN {R} r ON r.REGION = s.REGION "
+     "GROUP BY r.RNAME",
+     2.0},
+    {"100k x 1M join on the key",
+     "SELECT count(*), sum(s.AMOUNT) FROM {P} p JOIN {S} s ON s.ID = p.ID", 2.0},
+    {"UNION ALL, GROUP BY",
+     "SELECT QTY, count(*), sum(AMOUNT) FROM (SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 0 "
+     "UNION ALL SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 1) GROUP BY QTY",
+     1.2},
+};
+
+enum class Kind { DBase, Paradox, Native };
+
+QString statement(const Case &c, Kind kind)
+{
+    const char *names[3][3] = {{"\"SALES.DBF\"", "\"REGIONS.DBF\"", "\"PICKS.DBF\""},
+                               {"\"SALES.DB\"", "\"REGIONS.DB\"", "\"PICKS.DB\""},
+                               {"SALES", "REGIONS", "PICKS"}};
+    const auto &n = names[int(kind)];
+    return QString::fromUtf8(c.sql)
+        .replace(u"{S}"_qs, QLatin1String(n[0]))
+        .replace(u"{R}"_qs, QLatin1String(n[1]))
+        .replace(u"{P}"_qs, QLatin1String(n[2]));
+}
+
+std::unique_ptr<DirectoryConnection> openFolder(const QString &path)
+{
     DirectoryContext context;
     context.directory = path;
     context.lockDirectory = path;
-    DirectoryConnection db(context, standardTableFormats(DbfFlavour::DBase), u"PARADOX"_qs);
-    auto sales = [](int i) { return salesRow(i); };
-    auto picks = [rows](int i) { return pickRow(i, rows); };
-    fillDbf(db, u"SALES.DBF"_qs, kSales, u"ID"_qs, rows, sales);
-    fillDbf(db, u"REGIONS.DBF"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
-    fillDbf(db, u"PICKS.DBF"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
-    fillParadox(path, u"SALES.DB"_qs, kSales, u"ID"_qs, rows, sales);
-    fillParadox(path, u"REGIONS.DB"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
-    fillParadox(path, u"PICKS.DB"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+    return std::make_unique<DirectoryConnection>(context, standardTableFormats(DbfFlavour::DBase),
+                                                 u"PARADOX"_qs);
+}
 
+sqlite3 *openNative(const QString &path)
+{
     sqlite3 *native = nullptr;
     check(native,
           sqlite3_open(QDir(path).filePath(u"native.sqlite"_qs).toUtf8().constData(), &native));
+    return native;
+}
+
+void prepare(const QString &path, int rows)
+{
+    std::printf("Preparing %d-row dBASE and Paradox tables and their native copies...\n", rows);
+    std::fflush(stdout);
+    const auto db = openFolder(path);
+    auto sales = [](int i) { return salesRow(i); };
+    auto picks = [rows](int i) { return pickRow(i, rows); };
+    fillDbf(*db, u"SALES.DBF"_qs, kSales, u"ID"_qs, rows, sales);
+    fillDbf(*db, u"REGIONS.DBF"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
+    fillDbf(*db, u"PICKS.DBF"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+    fillParadox(path, u"SALES.DB"_qs, kSales, u"ID"_qs, rows, sales);
+    fillParadox(path, u"REGIONS.DB"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
+    fillParadox(path, u"PICKS.DB"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+    sqlite3 *native = openNative(path);
     fillNative(native, u"SALES"_qs, kSales, u"ID"_qs, rows, sales);
     fillNative(native, u"REGIONS"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
     fillNative(native, u"PICKS"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+    sqlite3_close(native);
+}
 
-    struct Case
-    {
-        const char *what;
-        const char *sql;
-        double target;
-    };
-    const Case cases[] = {
-        {"count(*) and sum", "SELECT count(*), sum(AMOUNT) FROM {S}", 1.2},
-        {"GROUP BY, three aggregates",
-         "SELECT QTY, count(*), sum(AMOUNT), max(DAY) FROM {S} GROUP BY QTY", 1.2},
-        {"join 100-row lookup, GROUP BY",
-         "SELECT r.RNAME, count(*), sum(s.AMOUNT) FROM {S} s JOIN {R} r ON r.REGION = s.REGION "
-         "GROUP BY r.RNAME",
-         2.0},
-        {"100k x 1M join on the key",
-         "SELECT count(*), sum(s.AMOUNT) FROM {P} p JOIN {S} s ON s.ID = p.ID", 2.0},
-        {"UNION ALL, GROUP BY",
-         "SELECT QTY, count(*), sum(AMOUNT) FROM (SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 0 "
-         "UNION ALL SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 1) GROUP BY QTY",
-         1.2},
-    };
+// One statement of one kind, run `repeat` times in this process: the
+// measured command of bench/sqlover-farm.sh.
+int runOne(const QString &path, const QString &kindName, int caseNumber, int repeat)
+{
+    const Kind kind = kindName == u"dbase"_qs     ? Kind::DBase
+                      : kindName == u"paradox"_qs ? Kind::Paradox
+                                                  : Kind::Native;
+    if (caseNumber < 0 || caseNumber >= int(std::size(kCases)))
+        return 2;
+    const QString sql = statement(kCases[caseNumber], kind);
+    qint64 rows = 0;
+    if (kind == Kind::Native) {
+        sqlite3 *native = openNative(path);
+        for (int r = 0; r < repeat; ++r)
+            rows = runNative(native, sql);
+        sqlite3_close(native);
+    } else {
+        const auto db = openFolder(path);
+        for (int r = 0; r < repeat; ++r)
+            rows = runDirectory(*db, sql);
+    }
+    return rows > 0 ? 0 : 1;
+}
+
+// Every statement of every kind in this process, best of a few rounds.
+void runAll(const QString &path)
+{
+    const auto db = openFolder(path);
+    sqlite3 *native = openNative(path);
     std::printf("%-32s %10s %10s %10s %8s %8s %7s\n", "statement", "dBASE ms", "Paradox ms",
                 "SQLite ms", "dBASE x", "Paradox x", "target");
-    for (const Case &c : cases) {
-        auto text = [&](const char *s, const char *r, const char *p) {
-            return QString::fromUtf8(c.sql)
-                .replace(u"{S}"_qs, QLatin1String(s))
-                .replace(u"{R}"_qs, QLatin1String(r))
-                .replace(u"{P}"_qs, QLatin1String(p));
-        };
+    for (const Case &c : kCases) {
         qint64 nd = 0;
         qint64 np = 0;
         qint64 nn = 0;
-        const QString dbfSql = text("\"SALES.DBF\"", "\"REGIONS.DBF\"", "\"PICKS.DBF\"");
-        const QString pxSql = text("\"SALES.DB\"", "\"REGIONS.DB\"", "\"PICKS.DB\"");
-        const QString nativeSql = text("SALES", "REGIONS", "PICKS");
+        const QString dbfSql = statement(c, Kind::DBase);
+        const QString pxSql = statement(c, Kind::Paradox);
+        const QString nativeSql = statement(c, Kind::Native);
         const double tn = bestOf([&] { return runNative(native, nativeSql); }, nn);
-        const double td = bestOf([&] { return runDirectory(db, dbfSql); }, nd);
-        const double tp = bestOf([&] { return runDirectory(db, pxSql); }, np);
+        const double td = bestOf([&] { return runDirectory(*db, dbfSql); }, nd);
+        const double tp = bestOf([&] { return runDirectory(*db, pxSql); }, np);
         if (nd != nn || np != nn)
             std::printf("  (row counts differ: dBASE %lld, Paradox %lld, SQLite %lld)\n",
                         qlonglong(nd), qlonglong(np), qlonglong(nn));
@@ -306,5 +346,39 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     sqlite3_close(native);
+}
+
+} // namespace
+
+// bench_sqlover                       prepare in a temporary folder and time
+//                                     everything in this process
+// bench_sqlover prepare DIR           only write the tables into DIR
+// bench_sqlover run DIR KIND N [R]    run statement N (0-based) R times over
+//                                     dbase, paradox or native tables of DIR
+// bench_sqlover cases                 the statements, one line each
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"prepare"_qs && args.size() == 2) {
+        prepare(args[1], salesRows());
+        return 0;
+    }
+    if (args.value(0) == u"run"_qs && args.size() >= 4)
+        return runOne(args[1], args[2], args[3].toInt(), qMax(1, args.value(4, u"1"_qs).toInt()));
+    if (args.value(0) == u"cases"_qs) {
+        for (const Case &c : kCases)
+            std::printf("%s\t%.1f\n", c.what, c.target);
+        return 0;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.path();
+    // DORVANE_BENCH_KEEP=1 leaves the tables behind for a closer look.
+    if (qEnvironmentVariableIntValue("DORVANE_BENCH_KEEP") != 0) {
+        dir.setAutoRemove(false);
+        std::printf("Tables kept in %s\n", qPrintable(path));
+    }
+    prepare(path, salesRows());
+    runAll(path);
     return 0;
 }

@@ -12,6 +12,18 @@ namespace dorvane::paradox {
 namespace {
 
 constexpr size_t kCacheLimit = 512;
+
+// memcmp's order, inline: keys are short, and a binary search over a block
+// compares a dozen of them per lookup.
+int compareKeys(const char *a, const char *b, int len)
+{
+    for (int i = 0; i < len; ++i) {
+        const int d = int(quint8(a[i])) - int(quint8(b[i]));
+        if (d != 0)
+            return d;
+    }
+    return 0;
+}
 constexpr int kMaxBlocks = 0xFFFF;
 
 void setNext(char *data, int number)
@@ -249,6 +261,12 @@ char *PxDataFile::block(int number, bool forWrite)
 {
     if (forWrite)
         requireWritable();
+    // Lookups and scans ask for the same block many times in a row.
+    if (m_hot && number == m_hotNumber) {
+        if (forWrite)
+            m_hot->dirty = true;
+        return m_hot->data.data();
+    }
     auto it = m_cache.find(number);
     if (it == m_cache.end()) {
         if (m_cache.size() >= kCacheLimit) {
@@ -257,6 +275,8 @@ char *PxDataFile::block(int number, bool forWrite)
             if (victim->second.dirty)
                 m_file.writeAt(blockOffset(victim->first), victim->second.data);
             m_recent.pop_back();
+            if (&victim->second == m_hot)
+                m_hot = nullptr;
             m_cache.erase(victim);
         }
         CachedBlock entry;
@@ -276,6 +296,8 @@ char *PxDataFile::block(int number, bool forWrite)
     }
     if (forWrite)
         it->second.dirty = true;
+    m_hot = &it->second;
+    m_hotNumber = number;
     return it->second.data.data();
 }
 
@@ -330,7 +352,7 @@ int PxDataFile::partition(const char *key, int len, bool upper) const
     int hi = int(m_chain.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        const int c = std::memcmp(firstKey(mid), key, size_t(len));
+        const int c = compareKeys(firstKey(mid), key, len);
         if (c < 0 || (upper && c == 0))
             lo = mid + 1;
         else
@@ -346,7 +368,7 @@ int PxDataFile::slotFor(const char *data, int count, const char *key, int len, b
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         const int c =
-            std::memcmp(data + kBlockHeader + qint64(mid) * m_header.recordSize, key, size_t(len));
+            compareKeys(data + kBlockHeader + qint64(mid) * m_header.recordSize, key, len);
         if (c < 0 || (upper && c == 0))
             lo = mid + 1;
         else
@@ -695,6 +717,7 @@ void PxDataFile::clearCache()
 {
     m_cache.clear();
     m_recent.clear();
+    m_hot = nullptr;
 }
 
 void PxDataFile::afterWrite()

@@ -155,6 +155,8 @@ private:
 
     std::unordered_map<int, CachedBlock> m_cache;
     std::list<int> m_recent; // cached block numbers, most recently used first
+    CachedBlock *m_hot = nullptr; // the block asked for last, and its number
+    int m_hotNumber = -1;
     void clearCache();
     MoveListener m_moved;
 };

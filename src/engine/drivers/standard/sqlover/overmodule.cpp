@@ -1,6 +1,7 @@
 #include "engine/drivers/standard/sqlover/overmodule.h"
 
 #include "common/errors.h"
+#include "common/vectorstate.h"
 #include "engine/currency.h"
 #include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqloverdatabase.h"
@@ -24,6 +25,7 @@ struct VCursor : sqlite3_vtab_cursor
 {
     std::shared_ptr<OverTable> table;
     std::unique_ptr<OverCursor> cursor;
+    ScanPlan plan; // kept, with its storage, for the next lookup of a join
 };
 
 // Planner costs, in units of one row read in file order.  A key lookup
@@ -294,12 +296,20 @@ int close(sqlite3_vtab_cursor *cursor)
 
 int filter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
 {
+    clearVectorUpperState();
     auto *cursor = static_cast<VCursor *>(base);
     const int kind = idxNum & 0xFF;
     const int eqCount = (idxNum >> 8) & 0xFF;
     const bool low = idxNum & (1 << 16);
     const bool high = idxNum & (1 << 17);
-    ScanPlan plan;
+    ScanPlan &plan = cursor->plan;
+    plan.kind = ScanPlan::Natural;
+    plan.key = -1;
+    plan.eq.clear();
+    plan.low.reset();
+    plan.high.reset();
+    plan.rowId = 0;
+    plan.empty = false;
     plan.reverse = idxNum & (1 << 18);
     try {
         if (kind == kPlanRowId) {
@@ -355,6 +365,8 @@ int next(sqlite3_vtab_cursor *base)
     auto *cursor = static_cast<VCursor *>(base);
     try {
         cursor->cursor->next();
+        // Whatever the row's reading called may have left it set.
+        clearVectorUpperState();
         return SQLITE_OK;
     } catch (const DatabaseError &e) {
         setError(base->pVtab, e.message());

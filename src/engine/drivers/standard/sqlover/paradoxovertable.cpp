@@ -277,7 +277,9 @@ private:
         const KeyOrder &key = m_table.keys()[size_t(plan.key)];
         const int eqFields = int(plan.eq.size());
         const int eqLength = m_table.prefixLength(eqFields);
-        QByteArray bytes(m_table.prefixLength(int(key.columns.size())), '\0');
+        // Kept between lookups: a join looks up one key per outer row.
+        QByteArray &bytes = m_keyBytes;
+        bytes.fill('\0', m_table.prefixLength(int(key.columns.size())));
         try {
             for (int i = 0; i < eqFields; ++i)
                 encodeValue(fields[i], plan.eq[i], m_table.codePage(),
@@ -288,6 +290,12 @@ private:
             return;
         }
         lo = eqLength > 0 ? data.lowerBound(bytes.constData(), eqLength) : 0;
+        if (key.unique && eqFields == int(key.columns.size())) {
+            // A whole key of the primary index names one record or none.
+            const char *found = lo < data.recordCount() ? data.record(lo) : nullptr;
+            hi = found && std::memcmp(found, bytes.constData(), size_t(eqLength)) == 0 ? lo + 1 : lo;
+            return;
+        }
         hi = eqLength > 0 ? data.upperBound(bytes.constData(), eqLength) : data.recordCount();
         if (eqFields >= int(key.columns.size()))
             return;
@@ -336,6 +344,7 @@ private:
     qint64 m_n = 0;
     QVariant m_value;
     Record m_blobRow;
+    QByteArray m_keyBytes;
 };
 
 std::unique_ptr<OverCursor> ParadoxOverTable::openCursor()
