@@ -359,31 +359,42 @@ private slots:
     }
 
     // A subquery scanning the whole table between two reads of the outer
-    // row moves the file's read windows: the outer row must still read
-    // its own values.
+    // row moves the file's read windows and evicts its cached blocks: the
+    // outer row must still read its own values.
+    void nestedScansOfOneFile_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("dBASE") << u"WIDE.DBF"_qs;
+        QTest::newRow("Paradox") << u"WIDE.DB"_qs;
+    }
+
     void nestedScansOfOneFile()
     {
-        const int rows = 6000; // many more records than the read windows hold
-        m_connection->createTable(u"WIDE.DBF"_qs,
+        QFETCH(QString, table);
+        // Many more records than the read windows and block cache hold.
+        const int rows = 24000;
+        m_connection->createTable(table,
                                   {FieldDef(u"N"_qs, FieldType::Integer),
                                    FieldDef(u"TEXT"_qs, FieldType::String, 100)},
                                   {});
         TableOpenOptions options;
-        options.tableName = u"WIDE.DBF"_qs;
-        auto table = m_connection->openTable(options);
+        options.tableName = table;
+        auto source = m_connection->openTable(options);
         for (int i = 0; i < rows; ++i) {
             Record row(2);
             row[0] = i;
             row[1] = QStringLiteral("row %1").arg(i);
-            table->insertRow(row);
+            source->insertRow(row);
         }
+        source->flush();
         const QList<QVariantList> result = directoryRows(
-            u"SELECT a.N, (SELECT count(*) FROM \"WIDE.DBF\" b WHERE b.N <> a.N), a.TEXT "
-            "FROM \"WIDE.DBF\" a WHERE a.N IN (3, 4321) ORDER BY a.N"_qs,
+            QStringLiteral("SELECT a.N, (SELECT count(*) FROM \"%1\" b WHERE b.N <> a.N), a.TEXT "
+                           "FROM \"%1\" a WHERE a.N IN (3, 14321) ORDER BY a.N")
+                .arg(table),
             {});
         QCOMPARE(result.size(), 2);
         QCOMPARE(result[0], (QVariantList{3, rows - 1, u"row 3"_qs}));
-        QCOMPARE(result[1], (QVariantList{4321, rows - 1, u"row 4321"_qs}));
+        QCOMPARE(result[1], (QVariantList{14321, rows - 1, u"row 14321"_qs}));
     }
 
     void statementsWithoutResult()

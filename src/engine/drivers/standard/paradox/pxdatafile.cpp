@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace dorvane::paradox {
@@ -12,6 +13,14 @@ namespace dorvane::paradox {
 namespace {
 
 constexpr size_t kCacheLimit = 512;
+
+// Generations are unique across every data file of the process, so that
+// bytes kept from one file never pass for another's.
+quint64 nextGeneration()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
 
 // memcmp's order, inline: keys are short, and a binary search over a block
 // compares a dozen of them per lookup.
@@ -259,8 +268,10 @@ void PxDataFile::locate(qint64 n, int &index, int &slot)
 
 char *PxDataFile::block(int number, bool forWrite)
 {
-    if (forWrite)
+    if (forWrite) {
         requireWritable();
+        changed();
+    }
     // Lookups and scans ask for the same block many times in a row.
     if (m_hot && number == m_hotNumber) {
         if (forWrite)
@@ -277,6 +288,7 @@ char *PxDataFile::block(int number, bool forWrite)
             m_recent.pop_back();
             if (&victim->second == m_hot)
                 m_hot = nullptr;
+            changed();
             m_cache.erase(victim);
         }
         CachedBlock entry;
@@ -332,6 +344,24 @@ const char *PxDataFile::record(qint64 n)
         if (n >= m_total)
             return nullptr;
     }
+}
+
+const char *PxDataFile::blockRecords(qint64 n, qint64 &first, int &count)
+{
+    const char *rec = record(n);
+    if (!rec)
+        return nullptr;
+    int index = 0;
+    int slot = 0;
+    locate(n, index, slot);
+    first = n - slot;
+    count = m_chain[size_t(index)].count;
+    return rec - qint64(slot) * m_header.recordSize;
+}
+
+void PxDataFile::changed()
+{
+    m_generation = nextGeneration();
 }
 
 int PxDataFile::blockOf(qint64 n)
@@ -397,6 +427,7 @@ void PxDataFile::setCount(char *data, int count)
 
 void PxDataFile::countChanged(int index, int delta)
 {
+    changed();
     m_chain[size_t(index)].count += delta;
     for (size_t i = size_t(index) + 1; i < m_tree.size(); i += i & (~i + 1))
         m_tree[i] += delta;
@@ -409,6 +440,7 @@ void PxDataFile::countChanged(int index, int delta)
 
 void PxDataFile::structureChanged()
 {
+    changed();
     rebuildCounts();
     m_header.firstBlock = m_chain.empty() ? 0 : m_chain.front().block;
     m_header.lastBlock = m_chain.empty() ? 0 : m_chain.back().block;
@@ -718,6 +750,7 @@ void PxDataFile::clearCache()
     m_cache.clear();
     m_recent.clear();
     m_hot = nullptr;
+    changed();
 }
 
 void PxDataFile::afterWrite()

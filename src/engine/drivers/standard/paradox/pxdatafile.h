@@ -55,6 +55,12 @@ public:
 
     // The raw bytes of record n (valid until the next call on this object).
     const char *record(qint64 n);
+    // The records of the block holding record n: first is the number of
+    // its first record and count how many it holds.  The bytes stay
+    // valid, and the records where they are, while generation() keeps its
+    // value.
+    const char *blockRecords(qint64 n, qint64 &first, int &count);
+    quint64 generation() const { return m_generation; }
     // The number of the data block holding record n.
     int blockOf(qint64 n);
 
@@ -155,6 +161,8 @@ private:
 
     std::unordered_map<int, CachedBlock> m_cache;
     std::list<int> m_recent; // cached block numbers, most recently used first
+    quint64 m_generation = 0; // unique in the process, new after each change
+    void changed();
     CachedBlock *m_hot = nullptr; // the block asked for last, and its number
     int m_hotNumber = -1;
     void clearCache();

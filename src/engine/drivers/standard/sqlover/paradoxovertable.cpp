@@ -210,7 +210,7 @@ public:
             m_secondary.column(slot, ctx);
             return;
         }
-        const char *raw = m_table.data().record(m_n);
+        const char *raw = currentRecord();
         if (!raw) {
             sqlite3_result_null(ctx);
             return;
@@ -270,6 +270,21 @@ public:
     }
 
 private:
+    // The bytes of record m_n: from the block read for the records before
+    // it while the file has not changed since, else found anew.
+    const char *currentRecord()
+    {
+        PxDataFile &data = m_table.data();
+        if (!m_span || m_spanGeneration != data.generation() || m_n < m_spanFirst ||
+            m_n >= m_spanFirst + m_spanCount) {
+            m_span = data.blockRecords(m_n, m_spanFirst, m_spanCount);
+            m_spanGeneration = data.generation();
+            if (!m_span)
+                return nullptr;
+        }
+        return m_span + (m_n - m_spanFirst) * data.header().recordSize;
+    }
+
     void range(const ScanPlan &plan, qint64 &lo, qint64 &hi)
     {
         PxDataFile &data = m_table.data();
@@ -345,6 +360,10 @@ private:
     QVariant m_value;
     Record m_blobRow;
     QByteArray m_keyBytes;
+    const char *m_span = nullptr; // the records of m_n's block, see currentRecord()
+    qint64 m_spanFirst = 0;
+    int m_spanCount = 0;
+    quint64 m_spanGeneration = 0;
 };
 
 std::unique_ptr<OverCursor> ParadoxOverTable::openCursor()
