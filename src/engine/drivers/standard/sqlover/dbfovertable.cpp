@@ -5,9 +5,12 @@
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <sqlite3.h>
 
@@ -397,14 +400,31 @@ private:
         }
     }
 
+    // The first position from b on that is neither a blank nor a NUL (e
+    // when there is none).  Numbers stand right-aligned behind a run of
+    // blanks of varying length: eight bytes are looked at in one step.
+    static int skipBlanks(const char *p, int b, int e)
+    {
+        while (e - b >= 8) {
+            quint64 word;
+            std::memcpy(&word, p + b, 8);
+            word = qFromLittleEndian(word) & 0xDFDFDFDFDFDFDFDFull; // ' ' and NUL become 0
+            if (word != 0)
+                return b + std::countr_zero(word) / 8;
+            b += 8;
+        }
+        while (b < e && (p[b] == ' ' || p[b] == '\0'))
+            ++b;
+        return b;
+    }
+
     // Blanks, an optional sign and digits; anything else (decimals, a
     // comma, overflow stars) is left to the codec.
     static bool readInteger(const char *p, int n, sqlite3_context *ctx)
     {
         int b = 0;
         int e = n;
-        while (b < e && (p[b] == ' ' || p[b] == '\0'))
-            ++b;
+        b = skipBlanks(p, b, e);
         while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
             --e;
         if (b == e) {
@@ -457,7 +477,8 @@ private:
         }
         if (count == 0)
             return std::nullopt;
-        const double value = double(digits) / kPowers[qMax(decimals, 0)];
+        // Whole numbers (keys, counts) need no division.
+        const double value = decimals <= 0 ? double(digits) : double(digits) / kPowers[decimals];
         return negative ? -value : value;
     }
 
@@ -465,8 +486,7 @@ private:
     {
         int b = 0;
         int e = n;
-        while (b < e && (p[b] == ' ' || p[b] == '\0'))
-            ++b;
+        b = skipBlanks(p, b, e);
         while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
             --e;
         if (b == e) {
