@@ -10,6 +10,8 @@
 #include "engine/drivers/standard/tableformat.h"
 #include "engine/recordsource.h"
 
+#include <QScopeGuard>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +89,10 @@ private:
     void makeReadOnly(const QString &reason);
     void requireWritable() const;
     void requireExclusive(const QString &what);
+    // Holds the table exclusively for one piece of work (what it is to be,
+    // for the message when others have it open); the returned guard goes
+    // back to shared use if the table was shared before.
+    [[nodiscard]] QScopeGuard<std::function<void()>> holdExclusive(const QString &what);
 
     // Natural order.  Which records are deleted is learnt a stretch of
     // records at a time, when rows there are read: opening a table and
@@ -124,6 +130,9 @@ private:
     void maintainIndexFiles(quint32 recno, const char *before, const char *after);
     // Rewrite the index files whole.
     void writeIndexFiles();
+    // After the records were rewritten as a whole: the in-memory views
+    // dropped, and every index file written from the records.
+    void indexesFromScratch();
     void writeProductionFile();
     void writeIndexFile(IndexSlot &slot);
     // Around a change of the table: the marker file that says the index

@@ -47,6 +47,25 @@ void DbfTable::requireExclusive(const QString &what)
     }
 }
 
+QScopeGuard<std::function<void()>> DbfTable::holdExclusive(const QString &what)
+{
+    const bool wasExclusive = m_lock.isExclusive();
+    requireExclusive(what);
+    return QScopeGuard<std::function<void()>>([this, wasExclusive] {
+        if (!wasExclusive)
+            m_lock.tryLockOpen(false);
+    });
+}
+
+void DbfTable::indexesFromScratch()
+{
+    for (IndexSlot &slot : m_indexes)
+        slot.view.reset();
+    writeIndexFiles();
+    // Whatever a marker said, the index files now follow the table.
+    m_indexRepairDue = false;
+}
+
 quint32 DbfTable::recordOfRowId(const RowId &id)
 {
     bool ok = false;
@@ -451,12 +470,7 @@ void DbfTable::deleteRow(const RowId &id, const Record &oldValues)
 void DbfTable::emptyTable()
 {
     requireWritable();
-    const bool wasExclusive = m_lock.isExclusive();
-    requireExclusive(QStringLiteral("emptied"));
-    const auto restore = qScopeGuard([&] {
-        if (!wasExclusive)
-            m_lock.tryLockOpen(false);
-    });
+    const auto restore = holdExclusive(QStringLiteral("emptied"));
     TableWriteGuard guard(m_lock);
     beginIndexWrite();
     m_file->truncateToEmpty();
@@ -468,10 +482,7 @@ void DbfTable::emptyTable()
         m_memo = std::make_unique<DbfMemoFile>(memoPath, kind, true);
     }
     resetDeletedKnowledge();
-    for (IndexSlot &slot : m_indexes)
-        slot.view.reset();
-    writeIndexFiles();
-    m_indexRepairDue = false;
+    indexesFromScratch();
     endIndexWrite();
     updateRange();
 }
@@ -479,12 +490,7 @@ void DbfTable::emptyTable()
 void DbfTable::pack()
 {
     requireWritable();
-    const bool wasExclusive = m_lock.isExclusive();
-    requireExclusive(QStringLiteral("packed"));
-    const auto restore = qScopeGuard([&] {
-        if (!wasExclusive)
-            m_lock.tryLockOpen(false);
-    });
+    const auto restore = holdExclusive(QStringLiteral("packed"));
     TableWriteGuard guard(m_lock);
     syncWithFile();
     scanDeletedIfNeeded();
@@ -559,10 +565,7 @@ void DbfTable::pack()
     openFiles(true);
     m_file->touchHeader();
     resetDeletedKnowledge();
-    for (IndexSlot &slot : m_indexes)
-        slot.view.reset();
-    writeIndexFiles();
-    m_indexRepairDue = false;
+    indexesFromScratch();
     endIndexWrite();
     updateRange();
 }
@@ -573,11 +576,7 @@ void DbfTable::regenerateIndexes()
     requireWritable();
     TableWriteGuard guard(m_lock);
     syncWithFile();
-    for (IndexSlot &slot : m_indexes)
-        slot.view.reset();
-    writeIndexFiles();
-    // Whatever a marker said, the index files now follow the table.
-    m_indexRepairDue = false;
+    indexesFromScratch();
     endIndexWrite();
     updateRange();
 }
