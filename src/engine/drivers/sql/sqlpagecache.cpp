@@ -67,6 +67,23 @@ void SqlPageCache::clear()
     m_pages.clear();
     m_rows = 0;
     m_last = nullptr;
+    m_sequentialEnd = -1;
+}
+
+qint64 SqlPageCache::nextChunk(qint64 position)
+{
+    m_chunk = position == m_sequentialEnd ? qMin(m_chunk * 2, kMaxChunkRows) : kPageRows;
+    return m_chunk;
+}
+
+SqlPageCache::Span SqlPageCache::readSpan(qint64 position)
+{
+    const qint64 hi = gapEnd(position);
+    const qint64 chunk = nextChunk(position);
+    Span span;
+    span.start = hi - position < kPageRows ? qMax(gapStart(position), hi - kPageRows) : position;
+    span.rows = qMin(qMax(chunk, position - span.start + 1), hi - span.start);
+    return span;
 }
 
 qint64 SqlPageCache::positionOf(const RowId &id) const

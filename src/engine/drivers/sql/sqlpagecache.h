@@ -62,12 +62,32 @@ public:
     // The position of the first cached row with this id, or -1.
     qint64 positionOf(const RowId &id) const;
 
+    // Read-ahead.  nextChunk: how many rows a read for a miss at position
+    // takes - twice the last (up to kMaxChunkRows) when reading goes on
+    // where the last forward read ended, kPageRows after a jump.
+    qint64 nextChunk(qint64 position);
+    qint64 chunk() const { return m_chunk; }
+    // Where the last forward read ended (-1 after clear()).
+    qint64 sequentialEnd() const { return m_sequentialEnd; }
+    void readForwardTo(qint64 end) { m_sequentialEnd = end; }
+    // The rows [start, start + rows) to read for a miss at position, from
+    // position on; just before a cached page (reading backwards), the page
+    // that ends there, so that the next steps back are cached too.
+    struct Span
+    {
+        qint64 start = 0;
+        qint64 rows = 0;
+    };
+    Span readSpan(qint64 position);
+
 private:
     std::map<qint64, SqlPage> m_pages; // by start
     qint64 m_maxRows;
     qint64 m_rows = 0;
     quint64 m_clock = 0;
     const SqlPage *m_last = nullptr;
+    qint64 m_chunk = kPageRows;
+    qint64 m_sequentialEnd = -1;
 };
 
 } // namespace dorvane

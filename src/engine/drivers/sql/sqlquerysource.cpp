@@ -11,7 +11,7 @@ namespace dorvane {
 SqlQuerySource::SqlQuerySource(std::shared_ptr<SqlLink> link, QString sql, QVariantList binds,
                                std::optional<SqlLiveTarget> live, const SqlColumns &typed)
     : m_link(std::move(link)), m_sql(std::move(sql)), m_binds(std::move(binds)),
-      m_cache(kCacheRows), m_chunk(kPageRows)
+      m_cache(kCacheRows)
 {
     const SqlDialect &d = m_link->dialect();
     m_whole = !isRowQuery(m_sql);
@@ -43,7 +43,7 @@ SqlQuerySource::SqlQuerySource(std::shared_ptr<SqlLink> link, QString sql, QVari
         m_count = page.rows;
     if (page.rows < kPageRows || (paged() && !d.concurrentCursors()))
         m_stream.reset();
-    m_sequentialEnd = page.end();
+    m_cache.readForwardTo(page.end());
     if (page.rows > 0)
         m_cache.insert(std::move(page));
 }
@@ -133,11 +133,9 @@ const SqlPage *SqlQuerySource::pageAt(qint64 pos)
     const SqlDialect &d = m_link->dialect();
     const bool paged = this->paged();
     const qint64 hi = m_cache.gapEnd(pos);
-    m_chunk = pos == m_sequentialEnd ? qMin(m_chunk * 2, kMaxChunkRows) : kPageRows;
-    // Just before a cached page (reading backwards): the page that ends
-    // there, so that the next steps back are cached too.
-    const qint64 start = hi - pos < kPageRows ? qMax(m_cache.gapStart(pos), hi - kPageRows) : pos;
-    const qint64 wanted = qMin(qMax(m_chunk, pos - start + 1), hi - start);
+    const SqlPageCache::Span span = m_cache.readSpan(pos);
+    const qint64 start = span.start;
+    const qint64 wanted = span.rows;
 
     SqlPage page;
     if (paged && !d.concurrentCursors()) {
@@ -163,7 +161,7 @@ const SqlPage *SqlQuerySource::pageAt(qint64 pos)
         m_count = page.end();
     if (page.end() <= pos)
         return nullptr;
-    m_sequentialEnd = page.end();
+    m_cache.readForwardTo(page.end());
     return m_cache.insert(std::move(page));
 }
 
@@ -266,7 +264,6 @@ void SqlQuerySource::refresh()
     m_stream.reset();
     m_cache.clear();
     m_count.reset();
-    m_sequentialEnd = -1;
 }
 
 } // namespace dorvane

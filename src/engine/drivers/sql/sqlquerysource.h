@@ -73,8 +73,6 @@ private:
 
     std::optional<qint64> m_count;
     SqlPageCache m_cache;
-    qint64 m_chunk;
-    qint64 m_sequentialEnd = -1;
     std::optional<QSqlQuery> m_stream;
     qint64 m_streamPos = 0;
 };

@@ -23,7 +23,7 @@ constexpr qint64 kNoEnd = std::numeric_limits<qint64>::max();
 SqlTableSource::SqlTableSource(std::shared_ptr<SqlLink> link, SqlTableRef table, SqlColumns columns,
                                SqlIndexes indexes, bool readOnly)
     : m_link(std::move(link)), m_table(std::move(table)), m_columns(std::move(columns)),
-      m_indexes(std::move(indexes)), m_readOnly(readOnly), m_cache(kCacheRows), m_chunk(kPageRows)
+      m_indexes(std::move(indexes)), m_readOnly(readOnly), m_cache(kCacheRows)
 {
     QList<int> fieldColumns;
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -170,7 +170,6 @@ void SqlTableSource::setIndexName(const QString &name)
     if (hadRange)
         m_count.reset();
     m_cache.clear();
-    m_sequentialEnd = -1;
     dropStream();
 }
 
@@ -233,7 +232,7 @@ const SqlPage *SqlTableSource::pageAt(qint64 pos)
     const SqlDialect &d = m_link->dialect();
     const qint64 lo = m_cache.gapStart(pos);
     const qint64 hi = m_cache.gapEnd(pos);
-    m_chunk = pos == m_sequentialEnd ? qMin(m_chunk * 2, kMaxChunkRows) : kPageRows;
+    const qint64 chunk = m_cache.nextChunk(pos);
 
     SqlPage page;
     bool forward = true;
@@ -248,7 +247,7 @@ const SqlPage *SqlTableSource::pageAt(qint64 pos)
         const QVariantList key = from;
         QVariantList binds;
         const QString condition = m_order.condition(SqlBound::After, key, binds);
-        wanted = qMin(m_chunk, hi - pos);
+        wanted = qMin(chunk, hi - pos);
         page = fetch(condition, binds, false, wanted, 0, pos);
     } else if (m_keyset && hi == pos + 1 && d.cheapReverseOrder()) {
         // Back from the page after: the rows before its first key, read in
@@ -269,7 +268,7 @@ const SqlPage *SqlTableSource::pageAt(qint64 pos)
         // Just before a cached page (reading backwards): the page that
         // ends there, so that the next steps back are cached too.
         const qint64 start = hi - pos < kPageRows ? qMax(lo, hi - kPageRows) : pos;
-        wanted = qMin(qMax(m_chunk, pos - start + 1), hi - start);
+        wanted = qMin(qMax(chunk, pos - start + 1), hi - start);
         page = fetch(QString(), {}, false, wanted, start, start);
     }
 
@@ -286,7 +285,7 @@ const SqlPage *SqlTableSource::pageAt(qint64 pos)
         return nullptr;
     }
     if (forward)
-        m_sequentialEnd = page.end();
+        m_cache.readForwardTo(page.end());
     return m_cache.insert(std::move(page));
 }
 
@@ -314,8 +313,8 @@ bool SqlTableSource::readRow(qint64 position, Record &out)
     if (!m_cache.find(position)) {
         if (m_stream && position == m_resumePos)
             return readStream(out);
-        if (m_link->sqlite() && m_keyset && position == m_sequentialEnd &&
-            m_chunk >= kStreamChunk && openStream(position))
+        if (m_link->sqlite() && m_keyset && position == m_cache.sequentialEnd() &&
+            m_cache.chunk() >= kStreamChunk && openStream(position))
             return readStream(out);
     }
     const SqlPage *page = pageAt(position);
@@ -367,7 +366,6 @@ void SqlTableSource::changed(int rowDelta)
 {
     dropStream();
     m_cache.clear();
-    m_sequentialEnd = -1;
     if (m_count && m_range.isEmpty())
         *m_count += rowDelta;
     else
@@ -409,7 +407,6 @@ void SqlTableSource::refresh()
     dropStream();
     m_cache.clear();
     m_count.reset();
-    m_sequentialEnd = -1;
 }
 
 void SqlTableSource::checkIndex(const QVariantList &key) const

@@ -97,8 +97,6 @@ private:
 
     std::optional<qint64> m_count;
     SqlPageCache m_cache;
-    qint64 m_chunk;
-    qint64 m_sequentialEnd = -1;
 
     // The open statement of a long sequential read, the position of the row
     // it gives next, and that row's predecessor's key, from which reading

@@ -14,7 +14,7 @@ namespace dorvane::sqlover {
 SqlOverQuery::SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sql,
                            QVariantList binds, std::optional<SqlOverLiveTarget> live)
     : m_database(std::move(database)), m_sql(std::move(sql)), m_binds(std::move(binds)),
-      m_live(std::move(live)), m_cache(kCacheRows), m_chunk(kPageRows)
+      m_live(std::move(live)), m_cache(kCacheRows)
 {
     m_rowQuery = isRowQuery(m_sql);
     openStream();
@@ -29,7 +29,7 @@ SqlOverQuery::SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sq
                                                                  : SQLITE_NULL));
     }
     SqlPage page = readPage(0, m_rowQuery ? kPageRows : -1);
-    m_sequentialEnd = page.end();
+    m_cache.readForwardTo(page.end());
     if (page.rows > 0)
         m_cache.insert(std::move(page));
 }
@@ -89,16 +89,11 @@ const SqlPage *SqlOverQuery::pageAt(qint64 pos)
         return page;
     if (m_count && pos >= *m_count)
         return nullptr;
-    const qint64 hi = m_cache.gapEnd(pos);
-    m_chunk = pos == m_sequentialEnd ? qMin(m_chunk * 2, kMaxChunkRows) : kPageRows;
-    // Just before a cached page (reading backwards): the page that ends
-    // there, so that the next steps back are cached too.
-    const qint64 start = hi - pos < kPageRows ? qMax(m_cache.gapStart(pos), hi - kPageRows) : pos;
-    const qint64 wanted = qMin(qMax(m_chunk, pos - start + 1), hi - start);
-    SqlPage page = readPage(start, wanted);
+    const SqlPageCache::Span span = m_cache.readSpan(pos);
+    SqlPage page = readPage(span.start, span.rows);
     if (page.end() <= pos)
         return nullptr;
-    m_sequentialEnd = page.end();
+    m_cache.readForwardTo(page.end());
     return m_cache.insert(std::move(page));
 }
 
@@ -234,7 +229,6 @@ void SqlOverQuery::refresh()
     m_onRow = false;
     m_cache.clear();
     m_count.reset();
-    m_sequentialEnd = -1;
 }
 
 } // namespace dorvane::sqlover

@@ -73,8 +73,6 @@ private:
     bool m_onRow = false;   // the stream stands on row m_streamPos, not read yet
     std::optional<qint64> m_count;
     SqlPageCache m_cache;
-    qint64 m_chunk;
-    qint64 m_sequentialEnd = -1;
 };
 
 } // namespace dorvane::sqlover
