@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
+#include "engine/drivers/standard/dbf/dbfcdxleaf.h"
 #include "engine/drivers/standard/filehandle.h"
 
 #include <QFileInfo>
@@ -34,52 +35,12 @@ QString cString(const QByteArray &bytes, qsizetype offset, qsizetype maxLength)
     return QString::fromLatin1(bytes.constData() + offset, n - offset).trimmed();
 }
 
-// One decoded key of a compact (FoxPro) index leaf.
+// One key of the tag directory of a compact (FoxPro) index.
 struct CompactKey
 {
     QByteArray key;
     quint32 value = 0;
 };
-
-// Leaves of FoxPro compact indexes pack each entry's record number, count
-// of bytes shared with the previous key and count of trailing blanks into
-// a few bytes at the front; the key bytes that remain are stored from the
-// end of the node backwards.
-bool decodeCompactLeaf(const QByteArray &node, int keyLength, std::vector<CompactKey> &out)
-{
-    const auto *p = reinterpret_cast<const uchar *>(node.constData());
-    const int count = readLe16(p + 2);
-    const quint32 recMask = readLe32(p + 14);
-    const int dupMask = p[18];
-    const int trailMask = p[19];
-    const int recBits = p[20];
-    const int dupBits = p[21];
-    const int entryBytes = p[23];
-    if (entryBytes < 1 || entryBytes > 8 || recBits > 32 || recBits + dupBits > 56)
-        return false;
-    if (24 + count * entryBytes > kPage)
-        return false;
-    QByteArray previous(keyLength, ' ');
-    int tail = kPage;
-    for (int i = 0; i < count; ++i) {
-        quint64 v = 0;
-        for (int b = entryBytes - 1; b >= 0; --b)
-            v = (v << 8) | p[24 + i * entryBytes + b];
-        const quint32 recno = quint32(v) & recMask;
-        const int dup = int((v >> recBits) & quint64(dupMask));
-        const int trail = int((v >> (recBits + dupBits)) & quint64(trailMask));
-        const int take = keyLength - dup - trail;
-        if (take < 0 || dup > keyLength || tail - take < 24 + count * entryBytes)
-            return false;
-        tail -= take;
-        QByteArray key = previous.left(dup);
-        key.append(node.constData() + tail, take);
-        key.append(QByteArray(trail, ' '));
-        out.push_back({key, recno});
-        previous = key;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -159,7 +120,7 @@ DbfIndexFile readCdxFile(const QString &path)
         if (leaves > 1024 || qint64(node) + kPage > size)
             damaged(path, QStringLiteral("the tag directory is damaged"));
         const QByteArray page = file.readAt(node, kPage);
-        if (!decodeCompactLeaf(page, keyLength, names))
+        if (!decodeCdxLeaf(page.constData(), keyLength, true, names))
             damaged(path, QStringLiteral("the tag directory is damaged"));
         const quint32 right = readLe32(page.constData() + 8);
         if (right != 0xFFFFFFFFu && !seen.insert(right).second)

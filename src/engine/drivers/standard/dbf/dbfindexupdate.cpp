@@ -4,6 +4,7 @@
 #include "engine/drivers/standard/dbf/dbfindexupdate.h"
 
 #include "engine/drivers/standard/dbf/dbfbytes.h"
+#include "engine/drivers/standard/dbf/dbfcdxleaf.h"
 #include "engine/drivers/standard/dbf/keyexpression.h"
 #include "engine/drivers/standard/filehandle.h"
 
@@ -526,47 +527,6 @@ bool cdxBefore(const CdxEntry &e, const QByteArray &key, quint32 recno)
 {
     const int c = std::memcmp(e.key.constData(), key.constData(), size_t(key.size()));
     return c < 0 || (c == 0 && e.recno < recno);
-}
-
-// Leaves pack each entry's record number, the count of bytes shared with
-// the key before and the count of trailing blanks into a few bytes after
-// the leaf's header, and store what is left of the key from the end of the
-// node backwards.  Each leaf says in its header how it packs them.
-bool decodeCdxLeaf(const char *node, int keyLength, bool text, std::vector<CdxEntry> &out)
-{
-    const auto *p = reinterpret_cast<const uchar *>(node);
-    const int count = readLe16(p + 2);
-    const quint32 recMask = readLe32(p + 14);
-    const int dupMask = p[18];
-    const int trailMask = p[19];
-    const int recBits = p[20];
-    const int dupBits = p[21];
-    const int entryBytes = p[23];
-    if (count == 0)
-        return true;
-    if (entryBytes < 1 || entryBytes > 8 || recBits > 32 || recBits + dupBits > 56 ||
-        24 + count * entryBytes > kPage)
-        return false;
-    QByteArray previous(keyLength, text ? ' ' : '\0');
-    int tail = kPage;
-    for (int i = 0; i < count; ++i) {
-        quint64 v = 0;
-        for (int b = entryBytes - 1; b >= 0; --b)
-            v = (v << 8) | p[24 + i * entryBytes + b];
-        const quint32 recno = quint32(v) & recMask;
-        const int dup = int((v >> recBits) & quint64(dupMask));
-        const int trail = int((v >> (recBits + dupBits)) & quint64(trailMask));
-        const int take = keyLength - dup - trail;
-        if (take < 0 || dup > keyLength || tail - take < 24 + count * entryBytes)
-            return false;
-        tail -= take;
-        QByteArray key = previous.left(dup);
-        key.append(node + tail, take);
-        key.append(QByteArray(trail, text ? ' ' : '\0'));
-        out.push_back({key, recno, 0});
-        previous = key;
-    }
-    return true;
 }
 
 // Packs entries into a leaf; false when they do not fit.
