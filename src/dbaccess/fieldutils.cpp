@@ -27,7 +27,8 @@ int DatabaseKindOf(const Database *database)
         return dkOther;
     if (!database->driverName().isEmpty())
         return DriverKind(database->driverName());
-    const QString alias = database->aliasName().isEmpty() ? database->databaseName() : database->aliasName();
+    const QString alias =
+        database->aliasName().isEmpty() ? database->databaseName() : database->aliasName();
     return AliasKind(*database->session(), alias);
 }
 
@@ -68,19 +69,27 @@ static void unsupported()
 QMetaType VariantTypeOfFieldType(int code)
 {
     switch (code) {
-    case 1: return QMetaType::fromType<QString>();
-    case 2: return QMetaType::fromType<qint16>();
+    case 1:
+        return QMetaType::fromType<QString>();
+    case 2:
+        return QMetaType::fromType<qint16>();
     case 3:
     case 4:
-    case 14: return QMetaType::fromType<int>();
-    case 5: return QMetaType::fromType<bool>();
+    case 14:
+        return QMetaType::fromType<int>();
+    case 5:
+        return QMetaType::fromType<bool>();
     case 6:
-    case 8: return QMetaType::fromType<double>();
-    case 7: return QMetaType::fromType<Currency>();
+    case 8:
+        return QMetaType::fromType<double>();
+    case 7:
+        return QMetaType::fromType<Currency>();
     case 9:
     case 10:
-    case 11: return QMetaType::fromType<QDateTime>();
-    default: unsupported();
+    case 11:
+        return QMetaType::fromType<QDateTime>();
+    default:
+        unsupported();
     }
     return QMetaType();
 }
@@ -99,8 +108,9 @@ QVariant ConvertToFieldType(const QVariant &value, int code)
     }
     QVariant v = value;
     if (!v.convert(type))
-        throw ConvertError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                               .arg(QString::fromLatin1(value.typeName()), QString::fromLatin1(type.name())));
+        throw ConvertError(
+            QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                .arg(QString::fromLatin1(value.typeName()), QString::fromLatin1(type.name())));
     return v;
 }
 
@@ -139,7 +149,8 @@ QStringList FieldNamesOfTable(Table *table, bool onlySimple)
     return names;
 }
 
-bool SafeLocate(DataSet *dataSet, const QString &fields, const QVariant &values, bool caseInsensitive)
+bool SafeLocate(DataSet *dataSet, const QString &fields, const QVariant &values,
+                bool caseInsensitive)
 {
     try {
         LocateOptions options;
@@ -175,7 +186,8 @@ bool IsPictureField(Field *field, bool checkContent)
 
 bool IsMemoField(Field *field)
 {
-    return field && (field->dataType() == FieldType::Memo || field->dataType() == FieldType::FmtMemo);
+    return field &&
+           (field->dataType() == FieldType::Memo || field->dataType() == FieldType::FmtMemo);
 }
 
 void EditIfNeeded(DataSet *dataSet)
@@ -190,8 +202,8 @@ void PostIfNeeded(DataSet *dataSet)
         dataSet->post();
 }
 
-void SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QString &values,
-                           bool fromFirst, const std::function<void(int)> &progress)
+qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QString &values,
+                             bool fromFirst, const std::function<void(int)> &progress)
 {
     const QStringList names = fieldNames.split(QLatin1Char(';'));
     const QStringList texts = values.split(QLatin1Char(';'));
@@ -203,13 +215,26 @@ void SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QS
 
     const Bookmark back = dataSet->bookmark();
     dataSet->disableControls();
+    Database *db = dataSet->database();
+    const bool ownTransaction = db && db->isConnected() && !db->inTransaction();
+    qint64 done = 0;
     try {
+        // The records to change are marked before the first change: a
+        // changed record may move in the order (a changed index field) or
+        // leave the data set (a filter, a range), and each one is visited
+        // exactly once whatever happens to the others.
+        std::vector<Bookmark> marks;
         if (fromFirst)
             dataSet->first();
-        const qint64 total = std::max<qint64>(1, dataSet->recordCount());
-        qint64 done = 0;
-        while (!dataSet->eof()) {
-            const qint64 before = dataSet->recordCount();
+        for (; !dataSet->eof(); dataSet->next())
+            marks.push_back(dataSet->bookmark());
+        if (ownTransaction)
+            db->startTransaction();
+        const qint64 total = std::max<qint64>(1, qint64(marks.size()));
+        for (const Bookmark &mark : marks) {
+            if (!dataSet->bookmarkValid(mark))
+                continue;
+            dataSet->gotoBookmark(mark);
             dataSet->edit();
             for (size_t i = 0; i < fields.size(); ++i) {
                 if (texts[int(i)].isEmpty())
@@ -221,20 +246,27 @@ void SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QS
             ++done;
             if (progress)
                 progress(int(std::min<qint64>(100, done * 100 / total)));
-            // A record that left the data set (a filter, a range) has
-            // already made room for the next one.
-            if (dataSet->recordCount() == before)
-                dataSet->next();
         }
+        if (ownTransaction)
+            db->commit();
     } catch (...) {
         if (dataSet->state() == DataSetState::Edit)
             dataSet->cancel();
+        if (ownTransaction && db->inTransaction()) {
+            try {
+                db->rollback();
+                dataSet->refresh();
+            } catch (const Error &) {
+                // The first error is the one the user needs to see.
+            }
+        }
         dataSet->enableControls();
         throw;
     }
-    if (dataSet->bookmarkValid(back))
+    if (!back.isNull() && dataSet->bookmarkValid(back))
         dataSet->gotoBookmark(back);
     dataSet->enableControls();
+    return done;
 }
 
 } // namespace dorvane

@@ -61,7 +61,8 @@ Field *FieldByNameIgnoringCase(DataSet *dataSet, const QString &name);
 QStringList FieldNamesOfTable(Table *table, bool onlySimple);
 
 // Locate where any error means "not found".
-bool SafeLocate(DataSet *dataSet, const QString &fields, const QVariant &values, bool caseInsensitive);
+bool SafeLocate(DataSet *dataSet, const QString &fields, const QVariant &values,
+                bool caseInsensitive);
 
 // Switches filtering only when the wanted state differs.
 void SetFiltering(DataSet *dataSet, bool on);
@@ -79,11 +80,13 @@ void PostIfNeeded(DataSet *dataSet);
 // Sets fields on every record: names and values are ';'-separated lists of
 // equal length (else "The field count is not equal to value count", before
 // anything changes).  A non-empty value is written as text, an empty one
-// clears the field; each record is posted.  The cursor moves on only when
-// the record count did not change, so a record that leaves the data set is
-// not skipped; the data set returns to the record it was on.  progress is
-// called with the percentage done and may be empty.
-void SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QString &values,
-                           bool fromFirst, const std::function<void(int)> &progress = {});
+// clears the field; each record is posted.  Every record from the first (or
+// from the current one) is changed exactly once, also when the change moves
+// it in the order or out of the data set; where the database has
+// transactions the whole run is one, rolled back on an error.  The data set
+// returns to the record it was on.  progress is called with the percentage
+// done and may be empty.  Returns the number of records changed.
+qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QString &values,
+                             bool fromFirst, const std::function<void(int)> &progress = {});
 
 } // namespace dorvane
