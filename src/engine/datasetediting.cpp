@@ -27,11 +27,53 @@ void DataSet::edit()
     }
     checkCanModify();
     fire(m_events.beforeEdit);
+    lockCurrentRow();
     m_old = m_current;
     m_state = DataSetState::Edit;
     m_modified = false;
     notify(DataSource::Event::State);
     fire(m_events.afterEdit);
+}
+
+void DataSet::lockCurrentRow()
+{
+    if (!m_source->hasRowLocks())
+        return;
+    const RowId id = m_current.rowId;
+    if (!m_source->lockRow(id))
+        throw DatabaseError(QStringLiteral("Record locked by another user."));
+    m_lockedRow = id;
+    m_rowLocked = true;
+    try {
+        // The edit starts from what is stored now, not from what was read
+        // before another user's change.
+        const qint64 position = sourcePosition(m_pos);
+        if (m_source->positionOf(id) == position) {
+            Record fresh = m_current;
+            if (m_source->readRow(position, fresh) && fresh.rowId == id) {
+                calculate(fresh);
+                m_current = std::move(fresh);
+                notify(DataSource::Event::Record);
+            }
+        } else {
+            // Moved or gone: show the table as it is now.
+            afterSourceRowsChanged(id, true);
+            if (m_current.rowId != id)
+                throw DatabaseError(QStringLiteral("Record changed by another user."));
+        }
+    } catch (...) {
+        unlockRow();
+        throw;
+    }
+}
+
+void DataSet::unlockRow()
+{
+    if (!m_rowLocked)
+        return;
+    m_rowLocked = false;
+    if (m_source)
+        m_source->unlockRow(std::exchange(m_lockedRow, RowId()));
 }
 
 void DataSet::append()
@@ -116,6 +158,7 @@ bool DataSet::post()
     }
     m_state = DataSetState::Browse;
     m_modified = false;
+    unlockRow();
     repositionAfterWrite(id, oldPosition, inserting ? m_insertIndex : m_pos);
     notify(DataSource::Event::State);
     notify(DataSource::Event::DataSet);
@@ -132,6 +175,7 @@ void DataSet::cancel()
     const bool inserting = m_state == DataSetState::Insert;
     m_state = DataSetState::Browse;
     m_modified = false;
+    unlockRow();
     if (rowExists(m_pos)) {
         load(m_pos);
         m_bof = m_bof && m_pos == 0;
@@ -160,9 +204,18 @@ void DataSet::deleteRecord()
     fire(m_events.beforeScroll);
     const bool editing = m_state == DataSetState::Edit;
     const qint64 position = sourcePosition(m_pos);
-    m_source->deleteRow(m_current.rowId, editing ? m_old : m_current);
+    if (!editing)
+        lockCurrentRow();
+    try {
+        m_source->deleteRow(m_current.rowId, editing ? m_old : m_current);
+    } catch (...) {
+        if (!editing)
+            unlockRow();
+        throw;
+    }
     m_state = DataSetState::Browse;
     m_modified = false;
+    unlockRow();
     invalidateView(position);
     if (rowExists(m_pos))
         moveTo(m_pos, false, false);

@@ -53,6 +53,18 @@ public:
     // row's id afterwards (an update may change a key).  oldValues are the
     // values as read, for drivers that write back by key.
     virtual bool canModify() const = 0;
+    // Record locks, where the format has them: taken when a data set starts
+    // to edit a row and released at its post or cancel, so that no other
+    // data set or process changes the row meanwhile.  False when another
+    // holds the row's lock.  After the lock, readRow gives what is stored
+    // now.  Sources without record locks have nothing to do.
+    virtual bool hasRowLocks() const { return false; }
+    virtual bool lockRow(const RowId &id)
+    {
+        Q_UNUSED(id);
+        return true;
+    }
+    virtual void unlockRow(const RowId &id) { Q_UNUSED(id); }
     virtual RowId insertRow(const Record &values) = 0;
     virtual RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) = 0;
     virtual void deleteRow(const RowId &id, const Record &oldValues) = 0;

@@ -328,6 +328,55 @@ void SqlDriverSuite::valuesRoundTrip()
         QEXPECT_FAIL("", "Qt's Firebird driver hands binary strings of a query over as text",
                      Continue);
     QCOMPARE(got.at(1), expected);
+
+    // The value as read identifies the row: a change made from it is not
+    // taken for another user's (the update compares what was read).
+    if (expected.isValid()) {
+        Record cleared = got;
+        cleared[1] = QVariant();
+        QVERIFY(reread->readRow(0, got));
+        reread->updateRow(got.rowId, got, cleared);
+        auto after = m_conn->openTable(opening(QStringLiteral("VALS")));
+        QVERIFY(after->readRow(0, got));
+        QVERIFY(!got.at(1).isValid());
+    }
+}
+
+void SqlDriverSuite::changesOfAnotherUserAreNotOverwritten()
+{
+    makePeople();
+    auto mine = m_conn->openTable(opening(QStringLiteral("PEOPLE")));
+    auto theirs = m_conn->openTable(opening(QStringLiteral("PEOPLE")));
+    Record read(4);
+    QVERIFY(mine->readRow(0, read)); // Adams of Boston, read by both
+    QCOMPARE(read.at(1).toString(), QStringLiteral("Adams"));
+
+    Record their = read;
+    their[2] = QStringLiteral("Denver");
+    theirs->updateRow(read.rowId, read, their);
+
+    // The same field from the stale values: refused, nothing written.
+    Record stale = read;
+    stale[2] = QStringLiteral("Austin");
+    QCOMPARE(errorOf([&] { mine->updateRow(read.rowId, read, stale); }),
+             QStringLiteral("Record changed by another user."));
+    // Another field: the row still holds what was read of it.
+    Record other = read;
+    other[1] = QStringLiteral("Adamson");
+    mine->updateRow(read.rowId, read, other);
+    QCOMPARE(serverIds(QStringLiteral(
+                 R"(SELECT "ID" FROM "PEOPLE" WHERE "NAME" = 'Adamson' AND "CITY" = 'Denver')")),
+             QList<int>({1}));
+    // A field that was NULL when read and is not any more.
+    QVERIFY(mine->readRow(3, read)); // Davis, no city
+    QVERIFY(!read.at(2).isValid());
+    their = read;
+    their[2] = QStringLiteral("Reno");
+    theirs->updateRow(read.rowId, read, their);
+    stale = read;
+    stale[2] = QStringLiteral("Tulsa");
+    QCOMPARE(errorOf([&] { mine->updateRow(read.rowId, read, stale); }),
+             QStringLiteral("Record changed by another user."));
 }
 
 void SqlDriverSuite::pagingReachesEveryRow()
@@ -488,7 +537,7 @@ void SqlDriverSuite::writesByKey()
     QCOMPARE(errorOf([&] { table->deleteRow(newId, changed); }),
              QStringLiteral("Record not found"));
     QCOMPARE(errorOf([&] { table->updateRow(newId, changed, row); }),
-             QStringLiteral("Record not found"));
+             QStringLiteral("Record changed by another user."));
     QCOMPARE(serverIds(QStringLiteral(R"(SELECT "ID" FROM "PEOPLE" ORDER BY "ID")")),
              QList<int>({2, 3, 4, 7}));
 

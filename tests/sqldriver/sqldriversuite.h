@@ -35,6 +35,7 @@ private slots:
     void indexOrder();
     void findKeyAndRange();
     void writesByKey();
+    void changesOfAnotherUserAreNotOverwritten();
     void autoIncrementKey();
     void readOnlyTables();
     void serverMessagesUnchanged();

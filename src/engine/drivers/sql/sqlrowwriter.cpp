@@ -13,6 +13,12 @@ DatabaseError recordNotFound()
 {
     return DatabaseError(QStringLiteral("Record not found"));
 }
+// No row holds the key and the values read any more: another user changed
+// or deleted it since.
+DatabaseError changedByAnother()
+{
+    return DatabaseError(QStringLiteral("Record changed by another user."));
+}
 } // namespace
 
 SqlRowWriter::SqlRowWriter(std::shared_ptr<SqlLink> link, SqlTableRef table, SqlColumns columns,
@@ -120,6 +126,10 @@ RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
 {
     QStringList sets;
     QVariantList binds;
+    // The row must still hold what was read of the columns that change:
+    // another user's change in between is refused, not overwritten.
+    QStringList unchanged;
+    QVariantList unchangedBinds;
     bool keyChanged = false;
     for (int slot = 0; slot < m_fieldColumns.size(); ++slot) {
         const int c = m_fieldColumns[slot];
@@ -132,12 +142,28 @@ RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
         sets.append(m_columns[c].quotedName + QStringLiteral(" = ") + m_columns[c].placeholder());
         binds.append(now);
         keyChanged = keyChanged || m_keyColumns.contains(c);
+        // Long texts and binaries are not compared (some servers cannot),
+        // nor values read through an expression of their own.
+        const FieldType type = m_columns[c].def.type;
+        if (slot < oldValues.size() && !m_keyColumns.contains(c) && !isBlobType(type) &&
+            !isMemoType(type) && m_columns[c].selectExpr.isEmpty()) {
+            if (!was.isValid()) {
+                unchanged.append(m_columns[c].quotedName + QStringLiteral(" IS NULL"));
+            } else {
+                unchanged.append(m_columns[c].quotedName + QStringLiteral(" = ") +
+                                 m_columns[c].placeholder());
+                unchangedBinds.append(was);
+            }
+        }
     }
     if (sets.isEmpty())
         return id;
     QString sql =
         QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(m_table.sql, sets.join(QStringLiteral(", ")));
     sql += keyCondition(id, binds);
+    for (const QString &condition : unchanged)
+        sql += QStringLiteral(" AND ") + condition;
+    binds += unchangedBinds;
     const bool returning = m_link->dialect().supportsReturning();
     if (returning)
         sql += QStringLiteral(" RETURNING ") + keyList();
@@ -152,11 +178,11 @@ RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
                 key.append(q.value(i));
             if (!found ||
                 std::all_of(key.begin(), key.end(), [](const QVariant &v) { return v.isNull(); }))
-                throw recordNotFound();
+                throw changedByAnother();
             return rowIdOf(key);
         }
         if (q.numRowsAffected() == 0)
-            throw recordNotFound();
+            throw changedByAnother();
         return keyChanged ? keyFromValues(newValues) : id;
     });
 }

@@ -123,6 +123,47 @@ void TableFileLock::lockWrite()
         QStringLiteral("Table %1 is being written by another user; try again.").arg(m_tableName));
 }
 
+quint64 TableFileLock::recordSlotOf(const QByteArray &key)
+{
+    // Keys are spread over 2^40 slots, where two keys of one table share a
+    // slot too rarely to matter (the cost of a shared slot is one refused
+    // edit).
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
+    quint64 slot = 0;
+    for (int i = 0; i < 5; ++i)
+        slot = (slot << 8) | quint8(digest[i]);
+    return slot;
+}
+
+bool TableFileLock::tryLockRecord(quint64 slot)
+{
+    ensureFile();
+    return setLock(F_WRLCK, kRecordLockBase + qint64(slot), false);
+}
+
+void TableFileLock::unlockRecord(quint64 slot)
+{
+    if (m_fd >= 0)
+        setLock(F_UNLCK, kRecordLockBase + qint64(slot), false);
+}
+
+bool TableFileLock::recordLockedElsewhere(quint64 slot)
+{
+    ensureFile();
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(kRecordLockBase + qint64(slot));
+    fl.l_len = 1;
+    while (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0) {
+        if (errno != EINTR)
+            throw DatabaseError(QStringLiteral("Cannot lock table %1: %2.")
+                                    .arg(m_tableName, QString::fromLocal8Bit(strerror(errno))));
+    }
+    return fl.l_type != F_UNLCK;
+}
+
 void TableFileLock::unlockWrite()
 {
     if (m_writeDepth == 0 || --m_writeDepth > 0)

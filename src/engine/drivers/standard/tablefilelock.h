@@ -13,6 +13,7 @@ namespace dorvane {
 // Byte 0 of the lock file is the open lock: shared while a table is open,
 // exclusive for exclusive opens and maintenance.  Byte 1 is the write lock,
 // held for the length of one write so that two writers never interleave.
+// From kRecordLockBase on, one byte per record is its record lock.
 class TableFileLock
 {
 public:
@@ -33,8 +34,22 @@ public:
     void lockWrite();
     void unlockWrite();
 
+    // Record locks: one byte per record (a slot the format derives from
+    // the record: its number, or a hash of its key) past the open and write
+    // bytes, held by a data set from the start of an edit to its post or
+    // cancel.  tryLockRecord is false when another open holds the slot;
+    // recordLockedElsewhere tells a writer that it must not change the
+    // record (this open's own record locks never count).
+    bool tryLockRecord(quint64 slot);
+    void unlockRecord(quint64 slot);
+    bool recordLockedElsewhere(quint64 slot);
+    // The slot of a record known by bytes of its own (a key).
+    static quint64 recordSlotOf(const QByteArray &key);
+
     QString lockFilePath() const { return m_lockPath; }
     static QString lockFilePath(const QString &lockDirectory, const QString &tablePath);
+
+    static constexpr qint64 kRecordLockBase = 4096;
 
 private:
     void ensureFile();

@@ -96,6 +96,22 @@ const char *DbfRecordFile::record(quint32 index)
     return w->data.constData() + qint64(index - w->first) * m_s.recordLength;
 }
 
+const char *DbfRecordFile::reloadRecord(quint32 index)
+{
+    const char *held = record(index);
+    if (!held)
+        return nullptr;
+    QByteArray bytes(m_s.recordLength, Qt::Uninitialized);
+    if (m_file.readAt(recordOffset(index), bytes.data(), bytes.size()) != bytes.size())
+        return held; // cut short under us: what was read stays
+    for (Window &w : m_windows) {
+        if (w.first >= 0 && index >= w.first && index < w.first + w.count)
+            memcpy(w.data.data() + qint64(index - w.first) * m_s.recordLength, bytes.constData(),
+                   size_t(bytes.size()));
+    }
+    return record(index);
+}
+
 void DbfRecordFile::writeRecord(quint32 index, const QByteArray &bytes)
 {
     Q_ASSERT(bytes.size() == m_s.recordLength);

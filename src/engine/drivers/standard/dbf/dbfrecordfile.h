@@ -39,6 +39,10 @@ public:
     // same, earlier pointers stay valid, holding what the file holds.
     quint64 loads() const { return m_loads; }
 
+    // Reads a record from the file again (another process may have written
+    // it), into the cache where it is held; nullptr when index is beyond
+    // the records.
+    const char *reloadRecord(quint32 index);
     // Writes an existing record.
     void writeRecord(quint32 index, const QByteArray &bytes);
     // Appends a record after the last one, then the new count into the
@@ -85,7 +89,7 @@ private:
     int m_windowRecords = 1;
     std::array<Window, 8> m_windows;
     Window *m_last = nullptr; // the window the last record came from
-    quint64 m_loads = 0; // unique in the process: see nextLoad()
+    quint64 m_loads = 0;      // unique in the process: see nextLoad()
     quint64 m_clock = 0;
 };
 

@@ -44,6 +44,9 @@ public:
     bool canModify() const override { return m_readOnlyReason.isEmpty(); }
     RowId insertRow(const Record &values) override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
+    bool hasRowLocks() const override { return true; }
+    bool lockRow(const RowId &id) override;
+    void unlockRow(const RowId &id) override;
     void deleteRow(const RowId &id, const Record &oldValues) override;
     std::optional<std::vector<qint64>> findRows(const std::vector<int> &fieldNos,
                                                 const QVariantList &values,
@@ -148,6 +151,9 @@ private:
     IndexTagKeys tagShape(IndexSlot &slot);
     IndexTagKeys tagKeys(IndexSlot &slot);
     quint32 recordOfRowId(const RowId &id);
+    // Under the write lock, before a record is changed: refuses a record
+    // another open is editing, and reads the record as stored now.
+    const char *freshRecordToChange(quint32 recno);
     void assignAutoIncrements(QByteArray &record);
 
     QString m_path;

@@ -422,13 +422,50 @@ RowId DbfTable::insertRow(const Record &values)
     return RowId(qint64(recno) + 1);
 }
 
+const char *DbfTable::freshRecordToChange(quint32 recno)
+{
+    if (m_lock.recordLockedElsewhere(recno))
+        throw DatabaseError(QStringLiteral("Record locked by another user."));
+    // Another process may have changed the record since it was read; what
+    // is written goes onto what is stored now.
+    const char *rec = m_file->reloadRecord(recno);
+    if (!rec || DbfCodec::isDeleted(rec))
+        throw DatabaseError(
+            QStringLiteral("The record no longer exists in table %1.").arg(m_file->fileName()));
+    return rec;
+}
+
+bool DbfTable::lockRow(const RowId &id)
+{
+    const quint32 recno = recordOfRowId(id);
+    if (!m_lock.tryLockRecord(recno))
+        return false;
+    syncWithFile();
+    const char *rec = m_file->reloadRecord(recno);
+    if (!rec || DbfCodec::isDeleted(rec)) {
+        m_lock.unlockRecord(recno);
+        throw DatabaseError(
+            QStringLiteral("The record no longer exists in table %1.").arg(m_file->fileName()));
+    }
+    return true;
+}
+
+void DbfTable::unlockRow(const RowId &id)
+{
+    // The record may be gone by now (deleted while locked).
+    bool ok = false;
+    const qint64 number = id.toLongLong(&ok);
+    if (ok && number >= 1)
+        m_lock.unlockRecord(quint64(number - 1));
+}
+
 RowId DbfTable::updateRow(const RowId &id, const Record &oldValues, const Record &newValues)
 {
     requireWritable();
     TableWriteGuard guard(m_lock);
     syncWithFile();
     const quint32 recno = recordOfRowId(id);
-    const QByteArray stored(m_file->record(recno), m_file->structure().recordLength);
+    const QByteArray stored(freshRecordToChange(recno), m_file->structure().recordLength);
     QByteArray rec = encodeRecord(stored, newValues, &oldValues);
     checkUnique(rec, recno);
     writeMemos(rec, stored, newValues, &oldValues);
@@ -452,7 +489,7 @@ void DbfTable::deleteRow(const RowId &id, const Record &oldValues)
     TableWriteGuard guard(m_lock);
     syncWithFile();
     const quint32 recno = recordOfRowId(id);
-    const QByteArray stored(m_file->record(recno), m_file->structure().recordLength);
+    const QByteArray stored(freshRecordToChange(recno), m_file->structure().recordLength);
     QByteArray rec = stored;
     rec[0] = '*';
     beginIndexWrite();

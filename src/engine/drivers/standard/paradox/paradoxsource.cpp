@@ -495,9 +495,37 @@ RowId ParadoxSource::insertRow(const Record &values)
     return rowIdOf(n, raw.constData());
 }
 
+bool ParadoxSource::lockRow(const RowId &id)
+{
+    const quint64 slot = TableFileLock::recordSlotOf(id.toByteArray());
+    if (!m_lock->tryLockRecord(slot))
+        return false;
+    // What another process wrote before the lock is what the edit starts
+    // from.
+    try {
+        refresh();
+    } catch (...) {
+        m_lock->unlockRecord(slot);
+        throw;
+    }
+    return true;
+}
+
+void ParadoxSource::unlockRow(const RowId &id)
+{
+    m_lock->unlockRecord(TableFileLock::recordSlotOf(id.toByteArray()));
+}
+
+void ParadoxSource::refuseLockedRow(const RowId &id)
+{
+    if (m_lock->recordLockedElsewhere(TableFileLock::recordSlotOf(id.toByteArray())))
+        throw DatabaseError(QStringLiteral("Record locked by another user."));
+}
+
 RowId ParadoxSource::updateRow(const RowId &id, const Record &oldValues, const Record &newValues)
 {
     TableWriteGuard guard(*m_lock);
+    refuseLockedRow(id);
     beforeWrite();
     const qint64 n = recordOf(id);
     if (n < 0)
@@ -537,6 +565,7 @@ RowId ParadoxSource::updateRow(const RowId &id, const Record &oldValues, const R
 void ParadoxSource::deleteRow(const RowId &id, const Record &oldValues)
 {
     TableWriteGuard guard(*m_lock);
+    refuseLockedRow(id);
     beforeWrite();
     const qint64 n = recordOf(id);
     if (n < 0)

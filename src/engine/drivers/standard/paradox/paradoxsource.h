@@ -40,6 +40,9 @@ public:
     bool canModify() const override { return m_readOnlyReason.isEmpty(); }
     RowId insertRow(const Record &values) override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
+    bool hasRowLocks() const override { return true; }
+    bool lockRow(const RowId &id) override;
+    void unlockRow(const RowId &id) override;
     void deleteRow(const RowId &id, const Record &oldValues) override;
     std::optional<std::vector<qint64>> findRows(const std::vector<int> &fieldNos,
                                                 const QVariantList &values,
@@ -64,6 +67,8 @@ public:
     paradox::PxDataFile &dataFile() { return m_data; }
 
 private:
+    // A row another open is editing is not changed under it.
+    void refuseLockedRow(const RowId &id);
     struct View; // a secondary index's order
 
     void decodeRow(const char *raw, Record &out);
