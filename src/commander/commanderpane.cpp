@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
@@ -201,9 +202,15 @@ void CommanderPane::openByPath(const QString &path)
         throw Error(QStringLiteral("%1 is neither a folder of tables nor a database file that "
                                    "can be opened")
                         .arg(path));
+    // Refused while the pane still shows what it showed.
+    if (!m_session.drivers().find(how.driverName))
+        throw Error(QStringLiteral("%1 cannot be opened: driver %2 is not available")
+                        .arg(path, how.driverName));
     postPending();
     BusyCursor busy;
-    setPathLabel(path);
+    // A table file stands for its folder.
+    const QFileInfo info(path);
+    setPathLabel(info.isFile() && KindOfFile(path) == dkStandard ? info.absolutePath() : path);
     m_w.alias->clearSelection();
     m_source.setDataSet(&m_table);
     m_table.close();
@@ -317,7 +324,7 @@ PaneRecord CommanderPane::saveRecord() const
     return r;
 }
 
-void CommanderPane::restoreRecord(const PaneRecord &r, QStringList &problems)
+void CommanderPane::restoreRecord(const PaneRecord &r, bool systemTables, QStringList &problems)
 {
     m_w.recCount->setConnected(r.counterConnected);
     if (!r.connected)
@@ -329,7 +336,7 @@ void CommanderPane::restoreRecord(const PaneRecord &r, QStringList &problems)
         if (!found.isEmpty()) {
             m_w.alias->setCurrentItem(found.first());
             try {
-                openAlias(found.first()->text(), false);
+                openAlias(found.first()->text(), systemTables);
             } catch (const Error &e) {
                 problems.append(QStringLiteral("%1 [%2]").arg(e.message(), name));
             }
@@ -376,10 +383,10 @@ void CommanderPane::restoreRecord(const PaneRecord &r, QStringList &problems)
         }
     } else {
         if (r.sqlMaybeCut) {
-            problems.append(QStringLiteral("The SQL text of the %1 pane was too long to be saved "
-                                           "whole; it was not restored")
-                                .arg(m_w.side == 0 ? QStringLiteral("left")
-                                                   : QStringLiteral("right")));
+            problems.append(
+                QStringLiteral("The SQL text of the %1 pane was too long to be saved "
+                               "whole; it was not restored")
+                    .arg(m_w.side == 0 ? QStringLiteral("left") : QStringLiteral("right")));
             return;
         }
         // Lines holding nothing are dropped; running the query may take

@@ -80,7 +80,7 @@ public:
     // while restoring (a table that no longer opens, a filter text that was
     // cut when saved) are added to problems.
     PaneRecord saveRecord() const;
-    void restoreRecord(const PaneRecord &record, QStringList &problems);
+    void restoreRecord(const PaneRecord &record, bool systemTables, QStringList &problems);
 
     // Asked before a restored query runs (the question is given); without
     // it a restored query is shown closed.

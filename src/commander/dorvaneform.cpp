@@ -1,45 +1,47 @@
 #include "commander/dorvaneform.h"
 
+#include "commander/browsedialog.h"
+
 #include "commander/commanderpane.h"
 #include "commander/dorvanestate.h"
 #include "commander/exceptiondlg.h"
-#include "commander/logindialog.h"
 #include "commander/helpwindow.h"
+#include "commander/logindialog.h"
 #include "commander/windowhelpers.h"
-#include "widgets/windowkeys.h"
 #include "common/errors.h"
 #include "common/program.h"
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
-#include "controls/pictlookupgrid.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
+#include "controls/pictlookupgrid.h"
 #include "dbaccess/databasekind.h"
 #include "engine/aliascatalog.h"
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/standardformats.h"
 #include "engine/session.h"
+#include "widgets/windowkeys.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QProcess>
-#include <QToolTip>
-#include <QCheckBox>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
-#include <QShortcut>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace dorvane {
@@ -90,7 +92,8 @@ QLabel *captionPanel(QWidget *parent, const QString &name, const QString &text)
 } // namespace
 
 TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_splitters(std::make_unique<SplitterKeeper>(registry)),
+    : QWidget(parent), m_registry(registry),
+      m_splitters(std::make_unique<SplitterKeeper>(registry)),
       m_formSizer(std::make_unique<TFormSizer>(this))
 {
     setObjectName(QStringLiteral("DorvaneForm"));
@@ -140,7 +143,8 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *p
 
     // Keys for the header's buttons: help, refreshing the aliases,
     // maximising the tables.
-    for (const auto &[key, slot] : std::initializer_list<std::pair<QKeySequence, void (TDorvaneForm::*)()>>{
+    for (const auto &[key, slot] :
+         std::initializer_list<std::pair<QKeySequence, void (TDorvaneForm::*)()>>{
              {QKeySequence(Qt::Key_F1), &TDorvaneForm::helpBtnClick},
              {QKeySequence(Qt::CTRL | Qt::Key_R), &TDorvaneForm::RefreshAliasBtnClick},
              {QKeySequence(Qt::CTRL | Qt::Key_M), &TDorvaneForm::MaxTablesBtnClick}}) {
@@ -190,7 +194,8 @@ void TDorvaneForm::buildHeader()
     m_headerPanel->setFixedHeight(24);
     auto *h = new QHBoxLayout(m_headerPanel);
     h->setContentsMargins(2, 0, 2, 0);
-    m_maxTablesBtn = button<QToolButton>(m_headerPanel, QStringLiteral("MaxTablesBtn"), QStringLiteral("\u25B2"),
+    m_maxTablesBtn =
+        button<QToolButton>(m_headerPanel, QStringLiteral("MaxTablesBtn"), QStringLiteral("\u25B2"),
                             QStringLiteral("Minimize / Maximize tables"));
     m_maxTablesBtn->setCheckable(true);
     m_maxTablesBtn->setFixedWidth(24);
@@ -211,13 +216,18 @@ void TDorvaneForm::buildHeader()
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
-    m_dbdShowBtn = button<QToolButton>(m_headerPanel, QStringLiteral("DBDShowBtn"), QStringLiteral("DBD"),
-                          QStringLiteral("Launch Database Desktop"));
-    m_helpBtn = button<QToolButton>(m_headerPanel, QStringLiteral("helpBtn"), QStringLiteral("Help"), QString());
-    m_refreshAliasBtn = button<QToolButton>(m_headerPanel, QStringLiteral("RefreshAliasBtn"), QStringLiteral("Refresh"),
-                               QStringLiteral("Refresh aliases"));
-    m_aboutBtn = button<QToolButton>(m_headerPanel, QStringLiteral("AboutBtn"), QStringLiteral("&About"), QString());
-    m_closeBtn = button<QToolButton>(m_headerPanel, QStringLiteral("CloseBtn"), QStringLiteral("&Close"), QString());
+    m_dbdShowBtn =
+        button<QToolButton>(m_headerPanel, QStringLiteral("DBDShowBtn"), QStringLiteral("DBD"),
+                            QStringLiteral("Launch Database Desktop"));
+    m_helpBtn = button<QToolButton>(m_headerPanel, QStringLiteral("helpBtn"),
+                                    QStringLiteral("Help"), QString());
+    m_refreshAliasBtn =
+        button<QToolButton>(m_headerPanel, QStringLiteral("RefreshAliasBtn"),
+                            QStringLiteral("Refresh"), QStringLiteral("Refresh aliases"));
+    m_aboutBtn = button<QToolButton>(m_headerPanel, QStringLiteral("AboutBtn"),
+                                     QStringLiteral("&About"), QString());
+    m_closeBtn = button<QToolButton>(m_headerPanel, QStringLiteral("CloseBtn"),
+                                     QStringLiteral("&Close"), QString());
     connect(m_helpBtn, &QToolButton::clicked, this, &TDorvaneForm::helpBtnClick);
     connect(m_aboutBtn, &QToolButton::clicked, this, &TDorvaneForm::AboutBtnClick);
     connect(m_refreshAliasBtn, &QToolButton::clicked, this, &TDorvaneForm::RefreshAliasBtnClick);
@@ -240,7 +250,8 @@ void TDorvaneForm::buildPane(int side)
     const QString self = left ? QStringLiteral("left") : QStringLiteral("right");
 
     p.commandPanel = new QWidget(m_commandSplitter);
-    p.commandPanel->setObjectName(left ? QStringLiteral("LeftCommandPanel") : QStringLiteral("RightCommandPanel"));
+    p.commandPanel->setObjectName(left ? QStringLiteral("LeftCommandPanel")
+                                       : QStringLiteral("RightCommandPanel"));
     m_commandSplitter->addWidget(p.commandPanel);
 
     // Eight command buttons; Fast copy sits left of Copy all on one row.
@@ -248,23 +259,32 @@ void TDorvaneForm::buildPane(int side)
     p.buttonPanel->setObjectName(paneName(side, "ButtonPanel"));
     p.buttonPanel->setFixedWidth(98);
     p.browseBtn = button(p.buttonPanel, paneName(side, "BrowseBtn"),
-                         left ? QStringLiteral("&Browse") : QStringLiteral("B&rowse"), QStringLiteral("Browse database"));
-    p.fastCopyBtn = button(p.buttonPanel, paneName(side, "FastCopyBtn"), left ? QStringLiteral(">") : QStringLiteral("<"),
-                           QStringLiteral("Fast copy table on the %1 to the table on the %2 if:\r\n- Both tables are open\r\n"
-                                          "- All fields in the %1 table can be automatically mapped to the fields in the %2 table")
-                               .arg(self, other));
+                         left ? QStringLiteral("&Browse") : QStringLiteral("B&rowse"),
+                         QStringLiteral("Browse database"));
+    p.fastCopyBtn = button(
+        p.buttonPanel, paneName(side, "FastCopyBtn"),
+        left ? QStringLiteral(">") : QStringLiteral("<"),
+        QStringLiteral(
+            "Fast copy table on the %1 to the table on the %2 if:\r\n- Both tables are open\r\n"
+            "- All fields in the %1 table can be automatically mapped to the fields in the %2 "
+            "table")
+            .arg(self, other));
     p.fastCopyBtn->setFixedWidth(18);
-    p.copyBtn = button(p.buttonPanel, paneName(side, "CopyBtn"), left ? QStringLiteral("C&opy all") : QStringLiteral("Co&py all"),
+    p.copyBtn = button(p.buttonPanel, paneName(side, "CopyBtn"),
+                       left ? QStringLiteral("C&opy all") : QStringLiteral("Co&py all"),
                        QStringLiteral("Copy all records to the %1 table").arg(other));
-    p.findBtn = button(p.buttonPanel, paneName(side, "FindBtn"), left ? QStringLiteral("F&ind") : QStringLiteral("Fi&nd"),
+    p.findBtn = button(p.buttonPanel, paneName(side, "FindBtn"),
+                       left ? QStringLiteral("F&ind") : QStringLiteral("Fi&nd"),
                        QStringLiteral("Filter records in the %1 table").arg(self));
     p.deleteAllBtn = button(p.buttonPanel, paneName(side, "DeleteAllBtn"),
                             left ? QStringLiteral("&Delete All") : QStringLiteral("D&elete All"),
                             QStringLiteral("Delete all records in the %1 table").arg(self));
-    p.tolmarBtn = button(p.buttonPanel, paneName(side, "TolmarBtn"), left ? QStringLiteral("&Tolmar") : QStringLiteral("Tol&mar"),
+    p.tolmarBtn = button(p.buttonPanel, paneName(side, "TolmarBtn"),
+                         left ? QStringLiteral("&Tolmar") : QStringLiteral("Tol&mar"),
                          QStringLiteral("Tolmar for the %1 database").arg(self));
-    p.indexInfoBtn = button(p.buttonPanel, paneName(side, "IndexInfoBtn"),
-                            left ? QStringLiteral("Index info") : QStringLiteral("Index inf&o"), QString());
+    p.indexInfoBtn =
+        button(p.buttonPanel, paneName(side, "IndexInfoBtn"),
+               left ? QStringLiteral("Index info") : QStringLiteral("Index inf&o"), QString());
     p.relBtn = button(p.buttonPanel, paneName(side, "RelBtn"), QStringLiteral("Relations"),
                       QStringLiteral("Referential integrity information"));
     auto *bl = new QVBoxLayout(p.buttonPanel);
@@ -306,7 +326,8 @@ void TDorvaneForm::buildPane(int side)
     p.dbInfoPanel->setObjectName(paneName(side, "DBInfoPanel"));
     auto *aliasPanel = new QWidget(p.dbInfoPanel);
     aliasPanel->setObjectName(paneName(side, "AliasPanel"));
-    p.aliasesCaptPanel = captionPanel(aliasPanel, paneName(side, "AliasesCaptPanel"), QStringLiteral(" Aliases:"));
+    p.aliasesCaptPanel =
+        captionPanel(aliasPanel, paneName(side, "AliasesCaptPanel"), QStringLiteral(" Aliases:"));
     p.alias = new QListWidget(aliasPanel);
     p.alias->setObjectName(paneName(side, "Alias"));
     p.alias->setSortingEnabled(true);
@@ -323,7 +344,8 @@ void TDorvaneForm::buildPane(int side)
     auto *tablesPanel = new QWidget(p.dbInfoPanel);
     tablesPanel->setObjectName(paneName(side, "TablesPanel"));
     tablesPanel->setMinimumWidth(118);
-    p.tablesCaptPanel = captionPanel(tablesPanel, paneName(side, "TablesCaptPanel"), QStringLiteral(" Tables:"));
+    p.tablesCaptPanel =
+        captionPanel(tablesPanel, paneName(side, "TablesCaptPanel"), QStringLiteral(" Tables:"));
     p.tables = new QListWidget(tablesPanel);
     p.tables->setObjectName(side == 0 ? QStringLiteral("Ltables") : QStringLiteral("Rtables"));
     p.tables->setSortingEnabled(true);
@@ -387,7 +409,8 @@ void TDorvaneForm::buildGrids()
     for (int side : {0, 1}) {
         PaneWidgets &p = m_panes[side];
         p.gridPanel = new QWidget(m_gridSplitter);
-        p.gridPanel->setObjectName(side == 0 ? QStringLiteral("LeftPanel") : QStringLiteral("RightPanel"));
+        p.gridPanel->setObjectName(side == 0 ? QStringLiteral("LeftPanel")
+                                             : QStringLiteral("RightPanel"));
         m_gridSplitter->addWidget(p.gridPanel);
         // Pictures and memo texts show in their cells.
         p.grid = new TPictLookupGrid(p.gridPanel);
@@ -396,8 +419,9 @@ void TDorvaneForm::buildGrids()
         p.grid->setRowResize(false);
         p.grid->setFocusPolicy(Qt::StrongFocus);
         // The record view takes its place when it is part of the window.
-        p.grid->setToolTip(QStringLiteral("Use right mouse button to maximize table\r\n"
-                                          "You can copy one row by dragging it from one table to the other"));
+        p.grid->setToolTip(
+            QStringLiteral("Use right mouse button to maximize table\r\n"
+                           "You can copy one row by dragging it from one table to the other"));
         p.recView = new QFrame(p.gridPanel);
         p.recView->setObjectName(paneName(side, "RecView"));
         p.recView->hide();
@@ -425,9 +449,8 @@ void TDorvaneForm::buildGrids()
         sl->addWidget(p.statusPanel, 1);
     }
     connect(m_gridSplitter, &QSplitter::splitterMoved, this, &TDorvaneForm::GridSplitterPosChanged);
-    connect(m_commandSplitter, &QSplitter::splitterMoved, this, [this] {
-        m_splitters->SaveSplitterPos(this, m_commandSplitter);
-    });
+    connect(m_commandSplitter, &QSplitter::splitterMoved, this,
+            [this] { m_splitters->SaveSplitterPos(this, m_commandSplitter); });
 
     auto *layout = new QVBoxLayout(m_gridsPanel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -440,10 +463,11 @@ int TDorvaneForm::SideOf(const QObject *control) const
 {
     for (int side : {0, 1}) {
         const PaneWidgets &p = m_panes[side];
-        const QObject *members[] = {p.browseBtn, p.fastCopyBtn, p.copyBtn, p.findBtn, p.deleteAllBtn,
-                                    p.tolmarBtn, p.indexInfoBtn, p.recCount, p.alias, p.tables,
-                                    p.activeTable, p.dbPathLabel, p.grid, p.navigator, p.tablesCaptPanel,
-                                    p.aliasesCaptPanel, p.recView, p.recViewBtn, p.relBtn, p.statusBar};
+        const QObject *members[] = {
+            p.browseBtn,        p.fastCopyBtn,  p.copyBtn,    p.findBtn,   p.deleteAllBtn,
+            p.tolmarBtn,        p.indexInfoBtn, p.recCount,   p.alias,     p.tables,
+            p.activeTable,      p.dbPathLabel,  p.grid,       p.navigator, p.tablesCaptPanel,
+            p.aliasesCaptPanel, p.recView,      p.recViewBtn, p.relBtn,    p.statusBar};
         for (const QObject *m : members)
             if (m && m == control)
                 return side;
@@ -461,7 +485,8 @@ void TDorvaneForm::SelectSide(int side)
         QPalette pal = strip->palette();
         if (s == side) {
             pal.setColor(QPalette::Window, palette().color(QPalette::Active, QPalette::Highlight));
-            pal.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::HighlightedText));
+            pal.setColor(QPalette::WindowText,
+                         palette().color(QPalette::Active, QPalette::HighlightedText));
         } else {
             pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
             pal.setColor(QPalette::WindowText, Qt::black);
@@ -504,7 +529,8 @@ bool TDorvaneForm::eventFilter(QObject *watched, QEvent *event)
         if (widget && widget->window() == this) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (event->type() == QEvent::KeyPress)
-                m_shiftFlag = key->modifiers().testFlag(Qt::ShiftModifier) || key->key() == Qt::Key_Shift;
+                m_shiftFlag =
+                    key->modifiers().testFlag(Qt::ShiftModifier) || key->key() == Qt::Key_Shift;
             else
                 m_shiftFlag = false;
         }
@@ -520,7 +546,8 @@ bool TDorvaneForm::focusNextPrevChild(bool)
     const int from = m_current < 0 ? 1 : m_current;
     const PaneWidgets &to = m_panes[1 - from];
     QWidget *target = nullptr;
-    if (to.recView->isVisible() && to.recView->isEnabled() && to.recView->focusPolicy() != Qt::NoFocus)
+    if (to.recView->isVisible() && to.recView->isEnabled() &&
+        to.recView->focusPolicy() != Qt::NoFocus)
         target = to.recView;
     else if (m_tablesMaximized || to.dataSetOpen)
         target = to.grid;
@@ -539,7 +566,8 @@ void TDorvaneForm::MaxTablesBtnClick()
 {
     m_tablesMaximized = !m_maxTablesBtn->isChecked();
     m_maxTablesBtn->setChecked(m_tablesMaximized);
-    m_maxTablesBtn->setText(m_tablesMaximized ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2"));
+    m_maxTablesBtn->setText(m_tablesMaximized ? QStringLiteral("\u25BC")
+                                              : QStringLiteral("\u25B2"));
     m_statusPanel->setVisible(m_tablesMaximized);
     m_ctrlPanel->setVisible(!m_tablesMaximized);
     // The record strips move below the grids while the tables are maximized.
@@ -559,8 +587,9 @@ void TDorvaneForm::MaxTablesBtnClick()
 void TDorvaneForm::AboutBtnClick()
 {
     QMessageBox::about(this, QStringLiteral("About"),
-                       programTitle() + QStringLiteral("\n\nA two-pane database commander for Linux.\n"
-                                                       "Licensed under the GNU GPL, version 3 or later."));
+                       programTitle() +
+                           QStringLiteral("\n\nA two-pane database commander for Linux.\n"
+                                          "Licensed under the GNU GPL, version 3 or later."));
 }
 
 void TDorvaneForm::helpBtnClick()
@@ -582,8 +611,9 @@ void TDorvaneForm::showEvent(QShowEvent *event)
         LoadAliases();
         UpdateButtons();
         // The external table tool, when the settings name one.
-        m_tableTool = m_registry.readSetting(QStringLiteral("Software\\Harnwick\\Dorvane"),
-                                             QStringLiteral("TableTool"))
+        m_tableTool = m_registry
+                          .readSetting(QStringLiteral("Software\\Harnwick\\Dorvane"),
+                                       QStringLiteral("TableTool"))
                           .trimmed();
         m_dbdShowBtn->setEnabled(!m_tableTool.isEmpty());
         // The saved state and the start argument are handled once the
@@ -652,9 +682,8 @@ void TDorvaneForm::connectPane(int side)
         return ConfirmBox(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::Yes, this) == QMessageBox::Yes;
     };
-    pane.database().setLoginHandler([this](const Database &db, const QString &user) {
-        return askLogin(this, db, user);
-    });
+    pane.database().setLoginHandler(
+        [this](const Database &db, const QString &user) { return askLogin(this, db, user); });
     p.grid->setDataSource(&pane.source());
     p.navigator->setDataSource(&pane.source());
     p.navigator->setLookupGrid(p.grid);
@@ -733,16 +762,26 @@ void TDorvaneForm::LtablesDblClick(int side)
 void TDorvaneForm::LBrowseClick(int side)
 {
     SelectSide(side);
-    QFileDialog dialog(this, QStringLiteral("Choose a database directory"));
-    dialog.setObjectName(QStringLiteral("BrowseDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Paradox & DBase files (*.DB *.db *.DBF *.dbf)"),
-                           QStringLiteral("InterBase files (*.GDB *.gdb *.FDB *.fdb)"),
-                           QStringLiteral("SQLite files (*.sqlite *.sqlite3 *.db3)"),
-                           QStringLiteral("All files (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    BrowseDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
         return;
-    OpenDatabaseByPath(side, dialog.selectedFiles().first());
+    openPathInPane(side, dialog.chosenPath());
+}
+
+void TDorvaneForm::openPathInPane(int side, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || KindOfFile(path) != dkStandard) {
+        OpenDatabaseByPath(side, path);
+        return;
+    }
+    // A table file: its folder, with the table open.
+    OpenDatabaseByPath(side, info.absolutePath());
+    const int row = m_paneData[size_t(side)]->findTableRow(info.fileName());
+    if (row >= 0) {
+        m_panes[side].tables->setCurrentRow(row);
+        LtablesDblClick(side);
+    }
 }
 
 void TDorvaneForm::OpenDatabaseByPath(int side, const QString &path)
@@ -785,8 +824,8 @@ void TDorvaneForm::NavigatorRefresh(int side)
 
 PaneButtons TDorvaneForm::buttonRules(int side) const
 {
-    return paneButtons(m_paneData[size_t(side)]->status(),
-                       m_paneData[size_t(1 - side)]->status(), m_copyMode);
+    return paneButtons(m_paneData[size_t(side)]->status(), m_paneData[size_t(1 - side)]->status(),
+                       m_copyMode);
 }
 
 void TDorvaneForm::UpdateButtons()
@@ -821,14 +860,7 @@ void TDorvaneForm::openStartArgument()
     if (ext == u"DB" || ext == u"DBF") {
         SelectSide(0);
         try {
-            const QFileInfo info(arg);
-            OpenDatabaseByPath(0, info.absolutePath());
-            CommanderPane &pane = *m_paneData[0];
-            const int row = pane.findTableRow(info.fileName());
-            if (row >= 0) {
-                m_panes[0].tables->setCurrentRow(row);
-                LtablesDblClick(0);
-            }
+            openPathInPane(0, arg);
         } catch (const Error &e) {
             QMessageBox::warning(this, applicationTitle(), e.message());
         }
@@ -872,7 +904,8 @@ void TDorvaneForm::SaveState()
 QStringList TDorvaneForm::RestoreState(bool withLeftPane)
 {
     QStringList problems;
-    const QByteArray blob = m_registry.readBinary(dorvaneStateKey(), QStringLiteral("DorvaneState"));
+    const QByteArray blob =
+        m_registry.readBinary(dorvaneStateKey(), QStringLiteral("DorvaneState"));
     if (blob.isEmpty())
         return problems;
     const qint64 size = m_registry.readInteger(dorvaneStateKey(), QStringLiteral("Size"), -1);
@@ -890,7 +923,7 @@ QStringList TDorvaneForm::RestoreState(bool withLeftPane)
             continue;
         SelectSide(side);
         try {
-            m_paneData[size_t(side)]->restoreRecord(*records[side], problems);
+            m_paneData[size_t(side)]->restoreRecord(*records[side], state->systemTables, problems);
         } catch (const Error &e) {
             problems.append(QStringLiteral("%1 [%2]").arg(e.message(), records[side]->aliasName));
         }

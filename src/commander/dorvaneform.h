@@ -49,6 +49,9 @@ public:
     void LtablesDblClick(int side);
     void LBrowseClick(int side);
     void OpenDatabaseByPath(int side, const QString &path);
+    // A folder or database file opens as a database; a table file opens
+    // its folder and the table.
+    void openPathInPane(int side, const QString &path);
     void UpdateButtons();
     // The button rules of a pane before buttons whose windows are not part
     // of the program yet are left off.

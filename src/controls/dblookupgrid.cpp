@@ -418,22 +418,52 @@ void TDBLookupGrid::currentChanged(const QModelIndex &current, const QModelIndex
 void TDBLookupGrid::modelAboutToReset()
 {
     ++m_layoutDepth;
-    if (m_model->columnCount() > 0)
-        m_columnMemory = currentLayout();
+    // The columns as the user left them, kept for the table they belong
+    // to; fields already gone (closed while controls were disabled) leave
+    // the last memory as it was.
+    if (!m_shownKey.isEmpty() && m_model->columnCount() > 0 && m_model->fieldAt(0))
+        m_columnMemory.insert(m_shownKey, currentLayout());
     closeLookupArea();
 }
 
 void TDBLookupGrid::modelWasReset()
 {
     defaultColumnWidths();
-    // A post or refresh resets the model; the columns keep their places.
-    if (!m_columnMemory.columns.isEmpty()) {
-        GridLayoutState memory = m_columnMemory;
-        memory.linesPerRow = m_linesPerRow;
-        applyLayout(memory);
+    // A post or refresh resets the model and the columns keep their places;
+    // another table gets its own columns, never the last table's.
+    DataSet *ds = dataSet();
+    m_shownKey = ds && ds->isActive() && m_model->columnCount() > 0 ? ds->contentKey() : QString();
+    const auto memory =
+        m_shownKey.isEmpty() ? m_columnMemory.cend() : m_columnMemory.constFind(m_shownKey);
+    if (memory != m_columnMemory.cend()) {
+        GridLayoutState state = *memory;
+        state.linesPerRow = m_linesPerRow;
+        applyLayout(state);
     }
     applyRowHeights();
     --m_layoutDepth;
+}
+
+int TDBLookupGrid::defaultColumnWidth(const Field &field, const QFontMetrics &cells,
+                                      const QFontMetrics &titles)
+{
+    // Room for the cell's margins on both sides of the text.
+    constexpr int kMargins = 10;
+    int text = 0;
+    const QStringList widest = field.hasOwnDisplayWidth() ? QStringList() : field.widestTexts();
+    if (!widest.isEmpty()) {
+        for (const QString &t : widest)
+            text = qMax(text, cells.horizontalAdvance(t));
+    } else {
+        // Strings by their length, up to a readable share of the screen;
+        // memos show their first line.
+        const int chars = isMemoType(field.dataType()) && !field.hasOwnDisplayWidth()
+                              ? 30
+                              : qBound(1, field.displayWidth(), 40);
+        // Digits are wider than the average letter in many fonts.
+        text = chars * qMax(cells.averageCharWidth(), cells.horizontalAdvance(u'0'));
+    }
+    return qMax(text + kMargins, titles.horizontalAdvance(field.displayLabel()) + kMargins + 2);
 }
 
 void TDBLookupGrid::defaultColumnWidths()
@@ -444,10 +474,7 @@ void TDBLookupGrid::defaultColumnWidths()
         Field *field = fieldAt(c);
         if (!field)
             continue;
-        const int chars = qBound(1, field->displayWidth(), 40);
-        const int width = qMax(chars * fm.averageCharWidth() + 6,
-                               title.horizontalAdvance(field->displayLabel()) + 8);
-        setColumnWidth(c, width);
+        setColumnWidth(c, defaultColumnWidth(*field, fm, title));
     }
 }
 
@@ -797,6 +824,14 @@ bool TDBLookupGrid::editorKeyPress(QKeyEvent *event)
         return false;
     }
     if (isEnterKey(key) && !(mods & Qt::AltModifier)) {
+        if (DBGridDelegate::isMemoEditor(m_editor) &&
+            (mods & (Qt::ShiftModifier | Qt::ControlModifier))) {
+            // Shift+Enter or Ctrl+Enter breaks a line in a note; the editor
+            // grows to several rows when it does.
+            static_cast<QPlainTextEdit *>(m_editor.data())->insertPlainText(QStringLiteral("\n"));
+            updateEditorGeometries();
+            return true;
+        }
         enterPressed();
         return true;
     }

@@ -6,6 +6,7 @@
 #include "controls/lookupcells.h"
 #include "controls/lookupmaster.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -130,6 +131,11 @@ public:
 
     // The open lookup area (null when none) and the open cell editor.
     TCustomLookupArea *openArea() const override { return m_area.get(); }
+    // The width a column of field starts with: its widest display text
+    // (digits, sign, separators, decimals; the longest date) in the cell
+    // font, never narrower than its title.
+    static int defaultColumnWidth(const Field &field, const QFontMetrics &cells,
+                                  const QFontMetrics &titles);
     QWidget *cellEditor() const override { return m_editor; }
     CellEditorHost *cellHost() { return this; }
     // Whether the editor may open on the current cell (a field, editable,
@@ -231,7 +237,10 @@ private:
     bool m_restoring = false;
     bool m_following = false;
     bool m_syncing = false;
-    GridLayoutState m_columnMemory;
+    // Column layouts of the tables shown in this grid, by the data set's
+    // content key, and the key of what it shows now.
+    QHash<QString, GridLayoutState> m_columnMemory;
+    QString m_shownKey;
 };
 
 } // namespace dorvane

@@ -13,6 +13,17 @@ namespace {
 
 // The editor's text was loaded once; later model updates leave it alone.
 constexpr const char *kLoadedProperty = "dorvaneLoaded";
+// The editor edits a memo field.
+constexpr const char *kMemoProperty = "dorvaneMemo";
+// Rows a memo editor spans, where the view has room for them.
+constexpr int kMemoEditorRows = 6;
+// Characters of a one-line memo that is edited within its cell.
+constexpr int kOneLineMemo = 255;
+
+bool isMemoCell(const Field *field)
+{
+    return field && isMemoType(field->dataType()) && field->editMask().isEmpty();
+}
 
 } // namespace
 
@@ -63,7 +74,12 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     Field *field = m_grid->fieldAt(index.column());
     QWidget *editor = nullptr;
     const bool masked = field && !field->editMask().isEmpty();
-    if (m_grid->oldStyleEditor() || masked) {
+    if (isMemoCell(field)) {
+        // A note of several lines is edited on several lines, whatever the
+        // grid's editor style.
+        editor = new TMyDBInplaceMemo(parent);
+        editor->setProperty(kMemoProperty, true);
+    } else if (m_grid->oldStyleEditor() || masked) {
         auto *line = new TMyDBInplaceEdit(parent);
         if (masked)
             line->setFieldMask(field);
@@ -93,12 +109,47 @@ void DBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
         }
     }
     setEditorText(editor, text);
-    selectAllEditor(editor);
+    // A memo opens with the caret after its text and nothing selected, so
+    // no key typed by habit replaces a whole note.
+    if (!editor->property(kMemoProperty).toBool())
+        selectAllEditor(editor);
+    else
+        memoEditorGeometry(editor, m_grid->visualRect(index)); // its height follows the text
     // Only what happens from now on is the user's edit.
     if (auto *line = qobject_cast<QLineEdit *>(editor))
         connect(line, &QLineEdit::textChanged, m_grid, [this] { m_grid->editorEdited(); });
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
         connect(plain, &QPlainTextEdit::textChanged, m_grid, [this] { m_grid->editorEdited(); });
+}
+
+bool DBGridDelegate::isMemoEditor(const QWidget *editor)
+{
+    return editor && editor->property(kMemoProperty).toBool();
+}
+
+void DBGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    LookupCellDelegate::updateEditorGeometry(editor, option, index);
+    if (isMemoEditor(editor))
+        memoEditorGeometry(editor, option.rect);
+}
+
+void DBGridDelegate::memoEditorGeometry(QWidget *editor, const QRect &cell) const
+{
+    // A short one-line text is edited in its cell, as a string would be.
+    const QString text = editorText(editor);
+    if (text.size() <= kOneLineMemo && !text.contains(u'\n') && !text.contains(u'\r'))
+        return;
+    // Several rows high, kept inside the view: moved up near its bottom.
+    const QRect view = m_grid->viewport()->rect();
+    QRect r = cell;
+    r.setHeight(std::max(r.height(), std::min(view.height(), cell.height() * kMemoEditorRows)));
+    if (r.bottom() > view.bottom())
+        r.moveBottom(view.bottom());
+    if (r.top() < view.top())
+        r.moveTop(view.top());
+    editor->setGeometry(r);
 }
 
 void DBGridDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const

@@ -54,11 +54,21 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+    // The editor is a memo field's multi-line editor: Enter ends the edit
+    // as in any cell, Shift+Enter or Ctrl+Enter breaks a line.  It spans
+    // several rows unless the text is one short line.
+    static bool isMemoEditor(const QWidget *editor);
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
 private:
+    // A memo editor spans several rows below its cell (above it near the
+    // view's bottom), unless its text is one short line.
+    void memoEditorGeometry(QWidget *editor, const QRect &cell) const;
+
     TDBLookupGrid *m_grid;
 };
 

@@ -105,6 +105,20 @@ void DataSet::setFormatSettings(const FormatSettings &settings)
     m_formatSettings = settings;
 }
 
+QString DataSet::databaseKey() const
+{
+    if (!m_database)
+        return QString();
+    if (!m_database->aliasName().isEmpty())
+        return m_database->aliasName();
+    QStringList parts{m_database->driverName()};
+    for (const QString &param : m_database->params()) {
+        if (!param.startsWith(u"PASSWORD", Qt::CaseInsensitive))
+            parts.append(param);
+    }
+    return parts.join(u'|');
+}
+
 // Opening -----------------------------------------------------------------
 
 void DataSet::open()
@@ -145,14 +159,17 @@ void DataSet::close()
     fire(m_events.beforeClose);
     m_state = DataSetState::Inactive;
     m_filterInSource = false;
-    m_view.reset();
-    m_source.reset();
-    unbindFields();
     m_pos = -1;
     m_bof = m_eof = true;
     m_modified = false;
-    sourceClosed();
+    // Links (grids, record views) let go of the fields while they still
+    // exist: a grid reads its columns' fields as it resets.
     notify(DataSource::Event::Active);
+    unlockRow();
+    m_view.reset();
+    m_source.reset();
+    unbindFields();
+    sourceClosed();
     fire(m_events.afterClose);
 }
 
@@ -236,6 +253,7 @@ void DataSet::clearFields()
 
 void DataSet::bindFields()
 {
+    ++m_fieldsGeneration;
     const FieldDefs defs = m_source->fieldDefs();
     m_sourceFieldCount = int(defs.size());
     m_defaultFields.clear();
@@ -283,6 +301,7 @@ void DataSet::bindFields()
 
 void DataSet::unbindFields()
 {
+    ++m_fieldsGeneration;
     m_defaultFields.clear();
     m_fields.clear();
     m_calcFields.clear();

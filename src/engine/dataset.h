@@ -55,6 +55,9 @@ public:
     // Makes the driver write buffered changes to disk.
     void flushBuffers();
     DataSetState state() const { return m_state; }
+    // What the data set shows, for views that remember things per table
+    // (a grid's column layout): its database and table name, or its SQL.
+    virtual QString contentKey() const { return objectName(); }
 
     Database *database() const { return m_database; }
     // Closes the data set when the database changes.
@@ -69,6 +72,9 @@ public:
     FieldDefs fieldDefs();
     int fieldCount() const { return int(m_fields.size()); }
     Field *field(int index) const { return m_fields[size_t(index)]; }
+    // Changes whenever the fields are made anew or destroyed (open, close):
+    // a pointer to a field taken under another generation may dangle.
+    quint64 fieldsGeneration() const { return m_fieldsGeneration; }
     // By name without regard to case; null when there is none.
     Field *findField(QStringView name) const;
     // Throws DatabaseError "Field 'NAME' not found".
@@ -163,6 +169,9 @@ protected:
     virtual FieldDefs loadFieldDefs() = 0;
     // The driver's rows; throws DatabaseError.
     virtual std::unique_ptr<RecordSource> openSource() = 0;
+    // The database part of contentKey: its alias, or its driver and
+    // parameters (passwords left out).
+    QString databaseKey() const;
     virtual void sourceClosed() {}
 
     RecordSource *source() const { return m_source.get(); }
@@ -252,6 +261,11 @@ private:
     void invalidateView(qint64 fromSourcePosition);
     void beginInsert(bool append);
     void checkCanModify() const;
+    // The record lock of the row being edited (or deleted): taken with the
+    // row read afresh, throws "Record locked by another user." when another
+    // data set or process holds it.
+    void lockCurrentRow();
+    void unlockRow();
     void checkRequired() const;
     void setFieldValue(Field &field, const QVariant &value);
     void checkWritable(const Field &field) const;
@@ -274,10 +288,13 @@ private:
     std::vector<Field *> m_fields;
     std::vector<Field *> m_calcFields;
     int m_sourceFieldCount = 0;
+    quint64 m_fieldsGeneration = 0;
     int m_recordSize = 0;
 
     Record m_current;
     Record m_old;
+    RowId m_lockedRow;
+    bool m_rowLocked = false;
     Record *m_active = nullptr; // the record fields read and write
     qint64 m_pos = -1;          // 0-based index of the current record
     bool m_bof = true;

@@ -48,7 +48,14 @@ DataSet *DataSetModel::dataSet() const
 
 Field *DataSetModel::fieldAt(int column) const
 {
-    return column >= 0 && column < int(m_columns.size()) ? m_columns[size_t(column)] : nullptr;
+    if (column < 0 || column >= int(m_columns.size()))
+        return nullptr;
+    // Fields destroyed while the data set's controls were disabled are
+    // still listed until the reset that follows: never hand them out.
+    const DataSet *ds = dataSet();
+    if (!ds || ds->fieldsGeneration() != m_fieldsGeneration)
+        return nullptr;
+    return m_columns[size_t(column)];
 }
 
 void DataSetModel::setPageSize(int rows)
@@ -73,6 +80,7 @@ void DataSetModel::reset()
     m_editing = false;
     DataSet *ds = dataSet();
     if (ds && ds->isActive()) {
+        m_fieldsGeneration = ds->fieldsGeneration();
         for (int i = 0; i < ds->fieldCount(); ++i) {
             if (ds->field(i)->isVisible())
                 m_columns.push_back(ds->field(i));
@@ -241,6 +249,29 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+QString DataSetModel::memoCellText(const QVariant &value)
+{
+    // The first line of the text, and an ellipsis when there is more.
+    if (!value.isValid())
+        return QString();
+    const QString text = value.toString();
+    qsizetype end = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || text[i] == u'\r') {
+            end = i;
+            break;
+        }
+    }
+    constexpr qsizetype kMaxShown = 250;
+    const bool more = end < text.size() || end > kMaxShown;
+    QString shown = text.left(std::min(end, kMaxShown));
+    while (!shown.isEmpty() && shown.back().isSpace())
+        shown.chop(1);
+    if (more)
+        shown += QChar(0x2026);
+    return shown;
+}
+
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount)
@@ -255,7 +286,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     try {
         if (isEditRow(index.row())) {
             if (role == Qt::DisplayRole)
-                return field->text();
+                return isMemoType(field->dataType()) ? memoCellText(field->value()) : field->text();
             return role == Qt::EditRole ? QVariant(field->editText()) : field->value();
         }
         const Record *record = cachedRecord(recordIndexOf(index.row()));
@@ -263,7 +294,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
             return QVariant();
         const QVariant &value = field->valueIn(*record);
         if (role == Qt::DisplayRole)
-            return field->displayText(value);
+            return isMemoType(field->dataType()) ? memoCellText(value) : field->displayText(value);
         return role == Qt::EditRole ? QVariant(field->editText(value)) : value;
     } catch (const Error &) {
         return QVariant();

@@ -34,6 +34,9 @@ public:
     void setDataSource(DataSource *source);
     DataSet *dataSet() const;
     Field *fieldAt(int column) const;
+    // What a cell shows of a memo: its first line, with an ellipsis when
+    // the text goes on.
+    static QString memoCellText(const QVariant &value);
 
     // The row of the data set's current record (or of the record being
     // inserted); -1 when there is none.
@@ -83,6 +86,8 @@ private:
 
     std::unique_ptr<Link> m_link;
     std::vector<Field *> m_columns;
+    // The data set's field generation when m_columns were taken.
+    quint64 m_fieldsGeneration = 0;
     int m_rowCount = 0;
     int m_insertRow = -1; // model row of the record being inserted
     bool m_editing = false;

@@ -85,6 +85,80 @@ int Field::displayWidth() const
     }
 }
 
+int Field::fixedDecimals() const
+{
+    // Float keeps a dBASE N(width, decimals) as size and precision; BCD
+    // its digits as precision and its decimals as size.
+    if (m_type == FieldType::Float)
+        return m_size > 0 ? m_precision : -1;
+    if (m_type == FieldType::BCD)
+        return m_size;
+    return -1;
+}
+
+QStringList Field::widestTexts() const
+{
+    QStringList texts;
+    auto number = [&](int intDigits, int decimals) {
+        double v = 0;
+        for (int i = 0; i < intDigits; ++i)
+            v = v * 10 + 9;
+        double frac = 0;
+        for (int i = 0; i < decimals; ++i)
+            frac = (frac + 9) / 10;
+        texts.append(displayText(-(v + frac)));
+    };
+    switch (m_type) {
+    case FieldType::SmallInt:
+        texts.append(displayText(-32768));
+        break;
+    case FieldType::Word:
+        texts.append(displayText(65535));
+        break;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        texts.append(displayText(-2147483647));
+        break;
+    case FieldType::Float:
+        if (m_size > 0) {
+            const int decimals = std::max(0, m_precision);
+            // The width holds the sign and the decimal point.
+            number(std::max(1, m_size - (decimals > 0 ? decimals + 1 : 0) - 1), decimals);
+        } else {
+            number(7, 2);
+        }
+        break;
+    case FieldType::BCD:
+        number(m_precision > 0 ? std::max(1, m_precision - m_size) : 9, std::max(0, m_size));
+        break;
+    case FieldType::Currency:
+        number(9, 2);
+        break;
+    case FieldType::Boolean:
+        texts << displayText(true) << displayText(false);
+        break;
+    case FieldType::Date:
+    case FieldType::DateTime:
+        // Every month (its name may be spelled out) and, through the 28th
+        // of each, every day of the week.
+        for (int month = 1; month <= 12; ++month) {
+            const QDate day(2000, month, 28);
+            texts.append(m_type == FieldType::Date
+                             ? displayText(day)
+                             : displayText(QDateTime(day, QTime(23, 59, 59))));
+        }
+        if (m_type == FieldType::DateTime)
+            texts.append(displayText(QDateTime(QDate(2000, 9, 28), QTime(12, 59, 59))));
+        break;
+    case FieldType::Time:
+        texts << displayText(QTime(23, 59, 59)) << displayText(QTime(12, 59, 59));
+        break;
+    default:
+        break;
+    }
+    return texts;
+}
+
 Qt::Alignment Field::alignment() const
 {
     if (m_alignmentSet)
@@ -289,8 +363,14 @@ QString Field::displayText(const QVariant &v) const
     }
     if (m_type == FieldType::Currency && m_displayFormat.isEmpty())
         return formatFloat(QStringLiteral("#,##0.00"), valueToFloat(v, fs), fs);
-    if (isNumericType(m_type))
+    if (isNumericType(m_type)) {
+        // A number of fixed decimals (N(8,2), NUMERIC(10,2)) shows them all.
+        const int decimals = fixedDecimals();
+        if (m_displayFormat.isEmpty() && decimals > 0)
+            return formatFloat(QStringLiteral("0.") + QString(decimals, u'0'), valueToFloat(v, fs),
+                               fs);
         return formatFloat(m_displayFormat, valueToFloat(v, fs), fs);
+    }
     if (isDateTimeType(m_type) && !m_displayFormat.isEmpty()) {
         if (v.metaType().id() == QMetaType::QDate)
             return formatDateTime(m_displayFormat, v.toDate(), fs);

@@ -44,6 +44,15 @@ public:
     // Characters the field shows in; defaults by type and size.
     int displayWidth() const;
     void setDisplayWidth(int width) { m_displayWidth = width; }
+    // Set by setDisplayWidth rather than taken from the type.
+    bool hasOwnDisplayWidth() const { return m_displayWidth >= 0; }
+    // The decimals a number always shows (N(8,2): 2); -1 when it has none
+    // fixed.
+    int fixedDecimals() const;
+    // The widest texts the field shows in its display format (the longest
+    // number its size allows, every month of a date); empty for strings
+    // and memos, whose width is their length.
+    QStringList widestTexts() const;
     Qt::Alignment alignment() const;
     void setAlignment(Qt::Alignment alignment)
     {

@@ -8,6 +8,11 @@ namespace dorvane {
 
 Query::Query(QObject *parent) : DataSet(parent) {}
 
+QString Query::contentKey() const
+{
+    return databaseKey() + QStringLiteral("|sql|") + sqlText();
+}
+
 Query::~Query() = default;
 
 void Query::setSql(const QStringList &lines)

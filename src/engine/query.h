@@ -23,6 +23,7 @@ public:
     void setSql(const QStringList &lines);
     void setSqlText(const QString &text);
     QString sqlText() const { return m_sql.join(u'\n'); }
+    QString contentKey() const override;
 
     // Ask for a result that can be edited.  When the live open fails the
     // query opens read-only instead, and isLive() says which it got.

@@ -8,6 +8,11 @@ namespace dorvane {
 
 Table::Table(QObject *parent) : DataSet(parent) {}
 
+QString Table::contentKey() const
+{
+    return databaseKey() + QStringLiteral("|table|") + m_tableName;
+}
+
 Table::~Table() = default;
 
 void Table::setTableName(const QString &name)

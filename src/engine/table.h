@@ -18,6 +18,7 @@ public:
     // Needs the table closed.
     const QString &tableName() const { return m_tableName; }
     void setTableName(const QString &name);
+    QString contentKey() const override;
     bool isExclusive() const { return m_exclusive; }
     void setExclusive(bool exclusive);
     bool isReadOnly() const { return m_readOnly; }

@@ -1,0 +1,244 @@
+// A pane that shows a table switches to another database by every route a
+// user has (another alias, Browse, Refresh, and after a restore), with an
+// edit typed into the grid and not yet stored: nothing crashes and the
+// edit is kept.
+#include "commander/commanderpane.h"
+#include "commander/dorvaneform.h"
+#include "common/registrystore.h"
+#include "controls/dblookupgrid.h"
+#include "engine/drivers/demodatabases.h"
+#include "engine/drivers/sql/sqldriver.h"
+#include "engine/drivers/standard/standardformats.h"
+#include "engine/field.h"
+#include "engine/session.h"
+#include "engine/table.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dorvane;
+
+namespace {
+
+std::unique_ptr<Session> makeSession(const QString &folder, const QString &sqliteFile)
+{
+    AliasCatalog catalog;
+    catalog.set({QStringLiteral("DEMO_FOLDER"),
+                 QStringLiteral("STANDARD"),
+                 {QStringLiteral("PATH=") + folder}});
+    catalog.set({QStringLiteral("DEMO_SQLITE"),
+                 QStringLiteral("SQLITE"),
+                 {QStringLiteral("DATABASE NAME=") + sqliteFile}});
+    auto session = std::make_unique<Session>(catalog);
+    addDirectoryDrivers(session->drivers());
+    addSqlDrivers(session->drivers());
+    return session;
+}
+
+void activate(QListWidget *list, const QString &text)
+{
+    const auto items = list->findItems(text, Qt::MatchFixedString);
+    QVERIFY2(!items.isEmpty(), qPrintable(text));
+    list->setFocus();
+    list->setCurrentItem(items.first());
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+int columnOf(const TDBLookupGrid *grid, const QString &field)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()
+                ->headerData(c, Qt::Horizontal)
+                .toString()
+                .compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+// Answers the Browse dialog once it is up: a file is chosen as a user
+// would pick it, a folder with the dialog's "Open folder" button.
+void answerBrowse(const QString &path)
+{
+    QTimer::singleShot(0, [path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("BrowseDialog"));
+        if (QFileInfo(path).isDir()) {
+            dialog->setDirectory(path);
+            auto *folderButton = dialog->findChild<QPushButton *>(QStringLiteral("OpenFolderBtn"));
+            QVERIFY(folderButton);
+            folderButton->click();
+        } else {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+}
+
+} // namespace
+
+class TestPaneSwitch : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_demo;
+    QString m_sqlite;
+
+    struct Kind
+    {
+        QString alias; // where the table is
+        QString table; // as listed
+        QString keyField;
+        QString editField;
+        QString otherAlias;   // where the pane goes
+        QString browseTarget; // what Browse chooses
+    };
+
+    Kind kind(const QString &name) const
+    {
+        if (name == u"dbase")
+            return {QStringLiteral("DEMO_FOLDER"), QStringLiteral("ORDERS.DBF"),
+                    QStringLiteral("ORDERNO"),     QStringLiteral("QTY"),
+                    QStringLiteral("DEMO_SQLITE"), m_sqlite};
+        if (name == u"paradox")
+            return {QStringLiteral("DEMO_FOLDER"), QStringLiteral("ITEMS.DB"),
+                    QStringLiteral("OrderNo"),     QStringLiteral("Qty"),
+                    QStringLiteral("DEMO_SQLITE"), m_sqlite};
+        return {QStringLiteral("DEMO_SQLITE"), QStringLiteral("ORDERS"),
+                QStringLiteral("ORDERNO"),     QStringLiteral("QTY"),
+                QStringLiteral("DEMO_FOLDER"), m_demo};
+    }
+
+    // Types a value into the grid's cell of the first record and leaves
+    // the editor open; returns the record's key.
+    QVariant typePendingEdit(TDorvaneForm &form, const Kind &k, const QString &value)
+    {
+        TDBLookupGrid *grid = form.pane(0).grid;
+        DataSet *ds = form.paneData(0).dataSet();
+        ds->first();
+        const QVariant key = ds->fieldByName(k.keyField)->value();
+        const int column = columnOf(grid, k.editField);
+        [&] { QVERIFY(column >= 0); }();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, column));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(grid->cellEditor());
+        [&] { QVERIFY(editor); }();
+        if (!editor)
+            return key;
+        editor->selectAll();
+        QTest::keyClicks(editor, value);
+        [&] { QVERIFY(ds->state() == DataSetState::Edit || editor->isModified()); }();
+        return key;
+    }
+
+    QVariant storedValue(Session &session, const Kind &k, const QVariant &key)
+    {
+        Database db(&session);
+        db.setAliasName(k.alias);
+        db.connect();
+        Table table;
+        table.setDatabase(&db);
+        table.setTableName(k.table);
+        table.open();
+        if (!table.locate(k.keyField, key))
+            return QVariant();
+        return table.fieldByName(k.editField)->value();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_demo = m_dir.filePath(QStringLiteral("demo"));
+        createDemoDatabases(m_demo);
+        m_sqlite = m_demo + QStringLiteral("/dorvane_demo.sqlite");
+    }
+
+    void switchAwayFromATable_data()
+    {
+        QTest::addColumn<QString>("kindName");
+        QTest::addColumn<QString>("route");
+        for (const char *kind : {"dbase", "paradox", "sqlite"}) {
+            for (const char *route : {"alias", "browse", "refresh", "restore"})
+                QTest::addRow("%s-%s", kind, route)
+                    << QString::fromLatin1(kind) << QString::fromLatin1(route);
+        }
+    }
+
+    void switchAwayFromATable()
+    {
+        QFETCH(QString, kindName);
+        QFETCH(QString, route);
+        const Kind k = kind(kindName);
+        auto session = makeSession(m_demo, m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("switch-%1-%2.conf").arg(kindName, route)));
+        const QString typed = QString::number(10 + qHash(route) % 80);
+
+        std::unique_ptr<TDorvaneForm> form = std::make_unique<TDorvaneForm>(reg, session.get());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        activate(form->pane(0).alias, k.alias);
+        activate(form->pane(0).tables, k.table);
+        QVERIFY(form->paneData(0).isActive());
+        // Columns moved by the user belong to this table only.
+        form->pane(0).grid->horizontalHeader()->moveSection(0, 2);
+        if (route == u"restore") {
+            QVERIFY(form->close());
+            form = std::make_unique<TDorvaneForm>(reg, session.get());
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QTRY_VERIFY(form->paneData(0).isActive());
+        }
+
+        const QVariant key = typePendingEdit(*form, k, typed);
+        if (QTest::currentTestFailed())
+            return;
+        if (route == u"alias" || route == u"restore") {
+            activate(form->pane(0).alias, k.otherAlias);
+            QCOMPARE(form->pane(0).dbPathLabel->text(), k.otherAlias);
+        } else if (route == u"browse") {
+            answerBrowse(k.browseTarget);
+            form->pane(0).browseBtn->click();
+            QCOMPARE(form->pane(0).dbPathLabel->text(), k.browseTarget);
+        } else {
+            auto *refresh = form->findChild<QToolButton *>(QStringLiteral("RefreshAliasBtn"));
+            QVERIFY(refresh);
+            refresh->click();
+            QVERIFY(form->pane(0).dbPathLabel->text().isEmpty());
+            QVERIFY(form->pane(0).activeTable->text().isEmpty());
+        }
+        QVERIFY(!form->paneData(0).isActive());
+        QCOMPARE(form->pane(0).grid->model()->columnCount(), 0);
+
+        // The pane opens a table of where it went, and the old one again:
+        // the edit was stored, and each table has its own columns.
+        if (route != u"refresh") {
+            activate(form->pane(0).tables, kindName == u"sqlite" ? QStringLiteral("ORDERS.DBF")
+                                                                 : QStringLiteral("ORDERS"));
+            QVERIFY(form->paneData(0).isActive());
+            const QAbstractItemModel *model = form->pane(0).grid->model();
+            QCOMPARE(model
+                         ->headerData(form->pane(0).grid->horizontalHeader()->logicalIndex(0),
+                                      Qt::Horizontal)
+                         .toString()
+                         .toUpper(),
+                     QStringLiteral("ORDERNO"));
+        }
+        QCOMPARE(storedValue(*session, k, key).toString(), typed);
+    }
+};
+
+QTEST_MAIN(TestPaneSwitch)
+#include "tst_paneswitch.moc"

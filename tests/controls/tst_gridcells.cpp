@@ -1,0 +1,185 @@
+// What the data grid's cells show and how they are edited: memo text, the
+// memo editor, and default column widths that fit the values.
+#include "controls/dblookupgrid.h"
+#include "controlsfixture.h"
+#include "engine/datalink.h"
+#include "engine/datasetmodel.h"
+#include "engine/field.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace dorvane;
+using namespace dorvane::test;
+
+namespace {
+
+const QString kNote = QStringLiteral("First line of the note\nsecond line\nthird line");
+
+// One grid over a table of the given fields and one row of values.
+struct CellForm
+{
+    CellForm(const FieldDefs &defs, const QVariantList &row)
+    {
+        table = std::make_unique<MemoryTable>();
+        table->setFieldDefs(defs);
+        table->createTable();
+        table->open();
+        table->appendRecord(row);
+        table->first();
+        source.setDataSet(table.get());
+        auto *layout = new QVBoxLayout(&form);
+        grid = new TDBLookupGrid(&form);
+        layout->addWidget(grid);
+        grid->setDataSource(&source);
+        form.resize(900, 400);
+        form.show();
+        form.activateWindow();
+    }
+
+    QString shown(int column) const { return grid->model()->index(0, column).data().toString(); }
+
+    std::unique_ptr<MemoryTable> table;
+    DataSource source;
+    QWidget form;
+    TDBLookupGrid *grid = nullptr;
+};
+
+} // namespace
+
+class TestGridCells : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void memoCellsShowTheirFirstLine_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one line") << QVariant(QStringLiteral("Short note")) << "Short note";
+        QTest::newRow("several lines")
+            << QVariant(kNote) << QStringLiteral("First line of the note…");
+        QTest::newRow("CR LF") << QVariant(QStringLiteral("a\r\nb")) << QStringLiteral("a…");
+        QTest::newRow("empty") << QVariant(QString()) << "";
+        QTest::newRow("null") << QVariant() << "";
+    }
+    void memoCellsShowTheirFirstLine()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        CellForm f(
+            {{QStringLiteral("ID"), FieldType::Integer}, {QStringLiteral("NOTE"), FieldType::Memo}},
+            {1, value});
+        QCOMPARE(f.shown(1), shown);
+        // The same while the record is being edited.
+        f.table->edit();
+        QCOMPARE(f.shown(1), shown);
+        f.table->cancel();
+    }
+
+    void memoEditorKeepsTheNote()
+    {
+        CellForm f(
+            {{QStringLiteral("ID"), FieldType::Integer}, {QStringLiteral("NOTE"), FieldType::Memo}},
+            {1, kNote});
+        QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+        f.grid->setFocus();
+        f.grid->setCurrentIndex(f.grid->model()->index(0, 1));
+        QTest::keyClick(f.grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QPlainTextEdit *>(f.grid->cellEditor());
+        QVERIFY2(editor, "a memo is edited in a multi-line editor");
+        QCOMPARE(editor->toPlainText(), kNote);
+        QVERIFY(!editor->textCursor().hasSelection());
+        QCOMPARE(editor->textCursor().position(), int(kNote.size()));
+        // Several rows high for a note of several lines.
+        QVERIFY(editor->height() >= 3 * f.grid->verticalHeader()->defaultSectionSize());
+
+        // Typing adds to the note; Shift+Enter breaks a line, Enter posts.
+        QTest::keyClicks(editor, QStringLiteral(" end"));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(editor, QStringLiteral("fourth"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(f.table->state(), DataSetState::Browse);
+        f.table->first();
+        QCOMPARE(f.table->fieldByName(QStringLiteral("NOTE"))->asString(),
+                 kNote + QStringLiteral(" end\nfourth"));
+    }
+
+    void shortMemoEditsInItsCell()
+    {
+        // A one-line text (an SQL TEXT column) is edited like a string: in
+        // its cell, caret at the end, Enter posts.
+        CellForm f(
+            {{QStringLiteral("ID"), FieldType::Integer}, {QStringLiteral("NAME"), FieldType::Memo}},
+            {1, QStringLiteral("Plzeň")});
+        QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+        f.grid->setFocus();
+        f.grid->setCurrentIndex(f.grid->model()->index(0, 1));
+        QTest::keyClick(f.grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QPlainTextEdit *>(f.grid->cellEditor());
+        QVERIFY(editor);
+        QVERIFY(!editor->textCursor().hasSelection());
+        QVERIFY(editor->height() <= f.grid->verticalHeader()->defaultSectionSize() + 2);
+        QTest::keyClicks(editor, QStringLiteral("-Sever"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(f.table->state(), DataSetState::Browse);
+        f.table->first();
+        QCOMPARE(f.table->fieldByName(QStringLiteral("NAME"))->asString(),
+                 QStringLiteral("Plzeň-Sever"));
+    }
+
+    void defaultWidthsFitTheValues_data()
+    {
+        QTest::addColumn<FieldDef>("def");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown"); // empty: not checked
+        QTest::newRow("N(12,2)") << FieldDef("AMOUNT", FieldType::Float, 12, false, 2)
+                                 << QVariant(-99999999.5) << "-99999999.50";
+        QTest::newRow("N(8,2) shows decimals")
+            << FieldDef("PRICE", FieldType::Float, 8, false, 2) << QVariant(12.5) << "12.50";
+        QTest::newRow("NUMERIC(10,3)") << FieldDef("RATE", FieldType::BCD, 3, false, 10)
+                                       << QVariant(-1234567.125) << "-1234567.125";
+        QTest::newRow("float") << FieldDef("SALARY", FieldType::Float) << QVariant(-1234567.25)
+                               << "";
+        QTest::newRow("currency") << FieldDef("C", FieldType::Currency)
+                                  << QVariant::fromValue(Currency::fromDouble(-987654321.25)) << "";
+        QTest::newRow("integer") << FieldDef("N", FieldType::Integer) << QVariant(-2147483647)
+                                 << "";
+        QTest::newRow("small") << FieldDef("S", FieldType::SmallInt) << QVariant(-32768) << "";
+        QTest::newRow("date") << FieldDef("HIREDATE", FieldType::Date)
+                              << QVariant(QDate(2024, 9, 28)) << "";
+        QTest::newRow("date-time")
+            << FieldDef("T", FieldType::DateTime)
+            << QVariant(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58))) << "";
+        QTest::newRow("time") << FieldDef("TM", FieldType::Time) << QVariant(QTime(23, 59, 58))
+                              << "";
+        QTest::newRow("boolean") << FieldDef("PAID", FieldType::Boolean) << QVariant(false) << "";
+        QTest::newRow("string") << FieldDef("PHONE", FieldType::String, 15)
+                                << QVariant(QStringLiteral("+420 777 123 45")) << "";
+        QTest::newRow("long title")
+            << FieldDef("A_VERY_LONG_FIELD_TITLE", FieldType::Boolean) << QVariant(true) << "";
+    }
+    void defaultWidthsFitTheValues()
+    {
+        QFETCH(FieldDef, def);
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        CellForm f({def}, {value});
+        const QString text = f.shown(0);
+        if (!shown.isEmpty())
+            QCOMPARE(text, shown);
+        // The cell's text and the title fit without "…" (the cell keeps a
+        // margin of a few pixels on each side).
+        const int width = f.grid->columnWidth(0);
+        QVERIFY2(width >= f.grid->fontMetrics().horizontalAdvance(text) + 8,
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(width)));
+        QVERIFY(width >= f.grid->horizontalHeader()->fontMetrics().horizontalAdvance(def.name) + 8);
+        // Not absurdly wide either.
+        QVERIFY(width <= f.grid->fontMetrics().averageCharWidth() * 45);
+    }
+};
+
+DORVANE_TEST_MAIN(TestGridCells)
+#include "tst_gridcells.moc"
