@@ -14,7 +14,6 @@ namespace dorvane {
 namespace {
 
 constexpr double kRowHeight = 5.0;
-constexpr double kCellGap = 1.0;
 constexpr int kSampleRows = 200;
 
 QString quoted(const QString &field)
@@ -87,6 +86,10 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     // Column widths from the longest text among the header and the first
     // records, shared out over the usable width.
     const QFontMetricsF fm(reportFont(font(9), 96));
+    constexpr double kMmPerPx = 25.4 / 96;
+    // Columns stand two characters apart, so that a number ending one
+    // column never runs into the text starting the next.
+    const double gap = 2 * fm.averageCharWidth() * kMmPerPx;
     QVector<double> want(fields.size());
     for (qsizetype k = 0; k < fields.size(); ++k)
         want[k] = fm.horizontalAdvance(data.fieldName(fields[k])) * 1.15;
@@ -106,10 +109,9 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     // Every column gets what it needs when the page is wide enough; when it
     // is not, only the widest columns give way, down to a common width, so
     // that numbers and short codes are never cut.
-    constexpr double kMmPerPx = 25.4 / 96;
     const double usable = r.usableWidth();
     for (double &w : want)
-        w = std::clamp(w * kMmPerPx + kCellGap + 0.5, 8.0, usable);
+        w = std::clamp(w * kMmPerPx + gap + 1.5, 8.0, usable);
     double total = 0;
     for (double w : want)
         total += w;
@@ -163,11 +165,12 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         h->caption = data.fieldName(fields[k]);
         h->font = font(9, true);
         h->alignment = rightAligned(data.fieldType(fields[k])) ? Qt::AlignRight : Qt::AlignLeft;
-        h->setBounds(left[k], 0.5, width[k] - kCellGap, kRowHeight);
+        h->setBounds(left[k], 0.5, width[k] - gap, kRowHeight);
     }
 
     ReportBand *groupHeader = nullptr;
     ReportBand *groupFooter = nullptr;
+    const bool sums = !options.sumFields.isEmpty();
     if (groupIndex >= 0) {
         ReportBand *group = groupHeader = r.createBand(BandType::GroupHeader);
         group->expression = quoted(options.groupField);
@@ -178,10 +181,14 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
                             .arg(data.fieldName(groupIndex), quoted(options.groupField));
         g->font = font(9, true);
         g->setBounds(1, 1, usable - 2, kRowHeight);
+    }
+    // A group's footer and the summary hold sums; without any there is no
+    // total to show.
+    if (groupIndex >= 0 && sums) {
         groupFooter = r.createBand(BandType::GroupFooter);
         groupFooter->setHeight(kRowHeight + 4);
         groupFooter->frame.drawTop = true;
-        group->setFooterBand(groupFooter);
+        groupHeader->setFooterBand(groupFooter);
         auto *label = r.createPrintable<ReportExpr>(groupFooter);
         label->expression = QStringLiteral("'Total ' + STR(%1)").arg(quoted(options.groupField));
         label->font = font(9, true);
@@ -197,30 +204,39 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         const FieldType type = data.fieldType(fields[k]);
         t->alignment = rightAligned(type) ? Qt::AlignRight : Qt::AlignLeft;
         t->mask = numberMask(type, whole[fields[k]]);
-        // One line per record: the lines of a memo are joined.
+        // The lines of a memo are joined, to wrap like any other text.
         if (isMemoType(type)) {
             t->onPrint = [](ReportLabel &, QString &text) {
                 text.replace(QLatin1String("\r\n"), QLatin1String(" "));
                 text.replace(u'\n', u' ').replace(u'\r', u' ');
             };
         }
-        t->setBounds(left[k], 0, width[k] - kCellGap, kRowHeight);
+        // A text longer than its column (narrowed to fit the page, or
+        // longer than the records measured) wraps onto more lines.
+        if (!rightAligned(type)) {
+            t->wordWrap = true;
+            t->autoStretch = true;
+        }
+        t->setBounds(left[k], 0, width[k] - gap, kRowHeight);
     }
-    if (groupFooter) {
-        // A group's heading never stands alone at the foot of a page, and
-        // its last record goes with its sums.
+    // A group's heading never stands alone at the foot of a page, and its
+    // last record goes with its sums.
+    if (groupHeader)
         groupHeader->setLinkBand(detail);
+    if (groupFooter)
         detail->setLinkBand(groupFooter);
-    }
 
-    ReportBand *summary = r.createBand(BandType::Summary);
-    summary->setHeight(kRowHeight + 5);
-    summary->frame.drawTop = true;
-    summary->frame.width = 4;
-    auto *grand = r.createPrintable<ReportLabel>(summary);
-    grand->caption = QStringLiteral("Grand total");
-    grand->font = font(9, true);
-    grand->setBounds(0, 2, usable / 2, kRowHeight);
+    ReportBand *summary = nullptr;
+    if (sums) {
+        summary = r.createBand(BandType::Summary);
+        summary->setHeight(kRowHeight + 5);
+        summary->frame.drawTop = true;
+        summary->frame.width = 4;
+        auto *grand = r.createPrintable<ReportLabel>(summary);
+        grand->caption = QStringLiteral("Grand total");
+        grand->font = font(9, true);
+        grand->setBounds(0, 2, usable / 2, kRowHeight);
+    }
 
     // The sums sit under their columns; a sum of a field that is not shown
     // goes to the right edge.
@@ -231,7 +247,7 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         double l, w;
         if (k >= 0) {
             l = left[k];
-            w = width[k] - kCellGap;
+            w = width[k] - gap;
         } else {
             w = 30;
             spare -= w;

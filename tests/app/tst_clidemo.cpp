@@ -89,7 +89,14 @@ class TestCliDemo : public QObject
 
     Run cli(const QStringList &args)
     {
+        // As from a login without a desktop session: no display and no
+        // runtime folder, which no command needs.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(m_program, args);
         p.waitForFinished(60000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -100,7 +107,8 @@ class TestCliDemo : public QObject
     // Group sums of a table of the demo, from the SQLite copy.
     QList<QPair<QString, double>> groupSums(const QString &sql)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sums"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sums"));
         db.setDatabaseName(m_demo.filePath(QStringLiteral("dorvane_demo.sqlite")));
         QList<QPair<QString, double>> sums;
         {
@@ -124,6 +132,12 @@ private slots:
         QVERIFY(m_demo.isValid());
         const Run r = cli({QStringLiteral("demo"), m_demo.path()});
         QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(m_other.isValid());
+        for (const char *name : {"notes.txt", "fake.sqlite"}) {
+            QFile text(m_other.filePath(QString::fromLatin1(name)));
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("just some text;\n");
+        }
     }
 
     // The SQLite copy holds the same rows as the dBASE and Paradox tables.
@@ -181,10 +195,14 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("decimals");
         QTest::newRow("dBASE, indexed group")
-            << "ORDERS" << "CUSTNO" << "AMOUNT"
+            << "ORDERS"
+            << "CUSTNO"
+            << "AMOUNT"
             << "SELECT CAST(CUSTNO AS INTEGER), SUM(AMOUNT) FROM ORDERS GROUP BY 1 ORDER BY 1" << 2;
         QTest::newRow("Paradox, group without index")
-            << "ITEMS.DB" << "PartNo" << "Discount"
+            << "ITEMS.DB"
+            << "PartNo"
+            << "Discount"
             << "SELECT PartNo, SUM(Discount) FROM ITEMS GROUP BY 1 ORDER BY 1" << 0;
     }
     void printGroupsWithSums()
@@ -197,8 +215,8 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(int, decimals);
         const QString pdf = m_demo.filePath(table + QStringLiteral(".pdf"));
-        const Run r = cli({QStringLiteral("print"), m_demo.path(), table, QStringLiteral("--pdf"), pdf,
-                           QStringLiteral("--group"), group, QStringLiteral("--sum"), sum,
+        const Run r = cli({QStringLiteral("print"), m_demo.path(), table, QStringLiteral("--pdf"),
+                           pdf, QStringLiteral("--group"), group, QStringLiteral("--sum"), sum,
                            QStringLiteral("--title"), QStringLiteral("Demo report")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QStringList pages = pdfPages(pdf);
@@ -206,8 +224,9 @@ private slots:
         QVERIFY2(r.out.contains(QStringLiteral(": %1 page").arg(pages.size())), qPrintable(r.out));
         QVERIFY(pages.first().startsWith(QLatin1String("Demo report")));
         for (int i = 0; i < pages.size(); ++i)
-            QVERIFY2(pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())),
-                     qPrintable(pages[i]));
+            QVERIFY2(
+                pages[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size())),
+                qPrintable(pages[i]));
 
         const QString all = pages.join(u' ');
         const auto sums = groupSums(sql);
@@ -216,12 +235,14 @@ private slots:
         qsizetype at = 0;
         for (const auto &[key, value] : sums) {
             // "Total <key> <sum>" in the order of the keys.
-            const QRegularExpression total(QStringLiteral("Total %1 (?:[0-9.,]+ )*%2(?![0-9])")
-                                               .arg(QRegularExpression::escape(key),
-                                                    QRegularExpression::escape(money(value, decimals))));
+            const QRegularExpression total(
+                QStringLiteral("Total %1 (?:[0-9.,]+ )*%2(?![0-9])")
+                    .arg(QRegularExpression::escape(key),
+                         QRegularExpression::escape(money(value, decimals))));
             const auto m = total.match(all, at);
-            QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("%1 = %2 in %3")
-                                                  .arg(key, money(value, decimals), all.mid(at, 400))));
+            QVERIFY2(m.hasMatch(),
+                     qPrintable(QStringLiteral("%1 = %2 in %3")
+                                    .arg(key, money(value, decimals), all.mid(at, 400))));
             at = m.capturedEnd();
             grand += value;
         }
@@ -235,15 +256,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no pdf") << QStringList{QStringLiteral("ORDERS")} << "usage:";
         QTest::newRow("unknown group")
-            << QStringList{QStringLiteral("ORDERS"), QStringLiteral("--pdf"), QStringLiteral("x.pdf"),
-                           QStringLiteral("--group"), QStringLiteral("NOSUCH")}
+            << QStringList{QStringLiteral("ORDERS"), QStringLiteral("--pdf"),
+                           QStringLiteral("x.pdf"), QStringLiteral("--group"),
+                           QStringLiteral("NOSUCH")}
             << "NOSUCH";
         QTest::newRow("unknown sum")
-            << QStringList{QStringLiteral("ORDERS"), QStringLiteral("--pdf"), QStringLiteral("x.pdf"),
-                           QStringLiteral("--sum"), QStringLiteral("NOSUCH")}
+            << QStringList{QStringLiteral("ORDERS"), QStringLiteral("--pdf"),
+                           QStringLiteral("x.pdf"), QStringLiteral("--sum"),
+                           QStringLiteral("NOSUCH")}
             << "NOSUCH";
         QTest::newRow("unknown table")
-            << QStringList{QStringLiteral("NOSUCH"), QStringLiteral("--pdf"), QStringLiteral("x.pdf")}
+            << QStringList{QStringLiteral("NOSUCH"), QStringLiteral("--pdf"),
+                           QStringLiteral("x.pdf")}
             << "NOSUCH";
     }
     void printErrors()
@@ -256,9 +280,175 @@ private slots:
         QVERIFY(!QFile::exists(m_demo.filePath(QStringLiteral("x.pdf"))));
     }
 
+    // What a script sees of each command: standard output (exact, or a
+    // pattern when it starts with ^), a line of standard error (nothing
+    // at all when empty) and the exit status.  {DEMO} is the demo folder,
+    // {SQLITE} its SQLite copy, {OTHER} a folder of plain text files.
+    void scriptOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("code");
+        const QString fieldsHeader = u"Field\tType\tSize\tRequired\n"_qs;
+        const QString employee = u"EmpNo,LastName,FirstName,HireDate,Salary,Photo\n"
+                                 "100,Novotná,Jana,2012-01-03,32000,"_qs;
+
+        QTest::newRow("failed statement prints nothing")
+            << QStringList{"sql", "{SQLITE}", "UPDATE nosuch SET x = 1"} << ""
+            << "dorvane-cli sql: no such table: nosuch" << 1;
+        QTest::newRow("statements run in order")
+            << QStringList{"sql", "{SQLITE}",
+                           "UPDATE PARTS SET ONHAND = ONHAND WHERE PARTNO < 0; SELECT 'a;b' AS "
+                           "t -- not; the end\n; SELECT count(*) AS \"n;\" FROM VENDORS;"}
+            << "Rows changed: 0\nt\na;b\nn;\n6\n"
+            << "" << 0;
+        QTest::newRow("statements stop at the first error")
+            << QStringList{"sql", "{SQLITE}", "SELECT 1 AS one; SELECT nosuch FROM PARTS; SELECT 3"}
+            << "one\n1\n"
+            << "dorvane-cli sql: statement 2 of 3 failed (SELECT nosuch FROM PARTS): no such "
+               "column: nosuch"
+            << 1;
+        QTest::newRow("statements over a folder")
+            << QStringList{"sql", "{DEMO}",
+                           "SELECT upper(City) AS c FROM VENDORS WHERE VendorNo = 1030; "
+                           "SELECT count(*) AS n FROM \"ITEMS.DB\""}
+            << "c\nGDAŃSK\nn\n30\n"
+            << "" << 0;
+        QTest::newRow("only comments") << QStringList{"sql", "{SQLITE}", " /* nothing; */ ;"} << ""
+                                       << "dorvane-cli sql: no statement to run" << 1;
+
+        QTest::newRow("sum of a text field")
+            << QStringList{"print",         "{DEMO}", "CUSTOMER", "--pdf",
+                           "{OTHER}/x.pdf", "--sum",  "COMPANY"}
+            << ""
+            << "dorvane-cli print: Field 'COMPANY' is not a number field and cannot be summed" << 1;
+        QTest::newRow("print without a display")
+            << QStringList{"print", "{DEMO}", "CUSTOMER", "--pdf", "{OTHER}/customer.pdf"}
+            << "^.*customer\\.pdf: 1 page\n$"
+            << "" << 0;
+
+        QTest::newRow("missing folder table")
+            << QStringList{"dump", "{DEMO}", "NOSUCH"} << ""
+            << "dorvane-cli dump: Table 'NOSUCH' does not exist" << 1;
+        QTest::newRow("missing SQLite table")
+            << QStringList{"fields", "{SQLITE}", "NOSUCH"} << ""
+            << "dorvane-cli fields: Table 'NOSUCH' does not exist" << 1;
+        QTest::newRow("missing folder field")
+            << QStringList{"print",         "{DEMO}",  "ORDERS", "--pdf",
+                           "{OTHER}/x.pdf", "--group", "NOSUCH"}
+            << ""
+            << "dorvane-cli print: Field 'NOSUCH' not found" << 1;
+        QTest::newRow("missing SQLite field")
+            << QStringList{"print",         "{SQLITE}", "ORDERS", "--pdf",
+                           "{OTHER}/x.pdf", "--sum",    "NOSUCH"}
+            << ""
+            << "dorvane-cli print: Field 'NOSUCH' not found" << 1;
+
+        QTest::newRow("text file") << QStringList{"tables", "{OTHER}/notes.txt"} << ""
+                                   << "dorvane-cli tables: {OTHER}/notes.txt is not a database "
+                                      "file (SQLite, Firebird, dBASE or Paradox)"
+                                   << 1;
+        QTest::newRow("text file named as SQLite")
+            << QStringList{"dump", "{OTHER}/fake.sqlite", "T"} << ""
+            << "dorvane-cli dump: {OTHER}/fake.sqlite is not a database file (SQLite, Firebird, "
+               "dBASE or Paradox)"
+            << 1;
+
+        QTest::newRow("dBASE decimals")
+            << QStringList{"fields", "{DEMO}", "PARTS"}
+            << fieldsHeader + u"PARTNO\tFloat\t11\t\nDESCRIPT\tString\t30\t\nPRICE\tFloat\t10,2\t\n"
+                              "ONHAND\tFloat\t11\t\n\nIndex\tFields\tOptions\n"
+                              "PARTNO\tPARTNO\tunique\n"_qs
+            << "" << 0;
+        QTest::newRow("Paradox primary index")
+            << QStringList{"fields", "{DEMO}", "ITEMS.DB"}
+            << fieldsHeader + u"OrderNo\tInteger\t0\t\nItemNo\tInteger\t0\t\nPartNo\tInteger\t0\t\n"
+                              "Qty\tSmallInt\t0\t\nDiscount\tFloat\t0\t\n\nIndex\tFields\tOptions\n"
+                              "ITEMS.PX\tOrderNo;ItemNo\tprimary unique\n"_qs
+            << "" << 0;
+
+        const QStringList photo{"dump", "{DEMO}", "EMPLOYEE.DB", "--filter", "EmpNo = 100"};
+        QTest::newRow("blob size") << photo << employee + u"(BLOB 9270 bytes)\n"_qs << "" << 0;
+        QTest::newRow("blob hex") << photo + QStringList{"--blobs", "hex"}
+                                  << u"^"_qs + QRegularExpression::escape(employee) +
+                                         u"424d3624[0-9a-f]{18532}\n$"_qs
+                                  << "" << 0;
+        QTest::newRow("blob base64")
+            << photo + QStringList{"--blobs=base64"}
+            << u"^"_qs + QRegularExpression::escape(employee) + u"Qk02JA[A-Za-z0-9+/]{12354}\n$"_qs
+            << "" << 0;
+        QTest::newRow("blob output unknown")
+            << photo + QStringList{"--blobs", "raw"} << ""
+            << "dorvane-cli dump: unknown blob output raw (hex or base64)" << 1;
+    }
+    void scriptOutput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(int, code);
+        auto place = [&](QString text) {
+            return text.replace(u"{DEMO}"_qs, m_demo.path())
+                .replace(u"{SQLITE}"_qs, m_demo.filePath(u"dorvane_demo.sqlite"_qs))
+                .replace(u"{OTHER}"_qs, m_other.path());
+        };
+        for (QString &arg : args)
+            arg = place(arg);
+        const Run r = cli(args);
+        if (out.startsWith(u'^'))
+            QVERIFY2(QRegularExpression(out).match(r.out).hasMatch(), qPrintable(r.out.left(300)));
+        else
+            QCOMPARE(r.out, out);
+        if (err.isEmpty())
+            QCOMPARE(r.err, QString());
+        else
+            QVERIFY2(r.err.split(u'\n').contains(place(err)), qPrintable(r.err));
+        QCOMPARE(r.code, code);
+    }
+
+    // The desktop program started where there is no display says so in one
+    // line instead of Qt's abort.
+    void desktopWithoutDisplay()
+    {
+        const QString desktop =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dorvane");
+        QVERIFY2(QFile::exists(desktop), qPrintable(desktop));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(desktop, {});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains("needs a display") && lines[0].contains("xvfb-run dorvane"),
+                 lines[0].constData());
+    }
+
+    // A report grouped without sums has no total lines.
+    void printWithoutSums()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const QString pdf = m_other.filePath(QStringLiteral("groups.pdf"));
+        const Run r = cli({QStringLiteral("print"), m_demo.path(), QStringLiteral("ORDERS"),
+                           QStringLiteral("--pdf"), pdf, QStringLiteral("--group"),
+                           QStringLiteral("CUSTNO")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString all = pdfPages(pdf).join(u' ');
+        QVERIFY2(all.contains(QLatin1String("CUSTNO: 1001")), qPrintable(all));
+        QVERIFY2(!all.contains(QLatin1String("Total")), qPrintable(all));
+    }
+
 private:
     QString m_program;
     QTemporaryDir m_demo;
+    QTemporaryDir m_other;
 };
 
 QTEST_GUILESS_MAIN(TestCliDemo)

@@ -94,6 +94,32 @@ private slots:
         QVERIFY(!squeezed(pages.first()).contains(QLatin1String("Grand total")));
     }
 
+    // Columns too wide for the page together are narrowed, and a text
+    // longer than its column wraps onto more lines instead of being cut.
+    void longTextWraps()
+    {
+        MemoryReportData data;
+        data.addColumn(QStringLiteral("CODE"), FieldType::Integer);
+        for (const char *name : {"FIRST", "SECOND", "THIRD"})
+            data.addColumn(QString::fromLatin1(name), FieldType::String);
+        const QStringList words = {u"alpha"_qs,  u"bravo"_qs,    u"charlie"_qs, u"delta"_qs,
+                                   u"echo"_qs,   u"foxtrot"_qs,  u"golf"_qs,    u"hotel"_qs,
+                                   u"india"_qs,  u"juliett"_qs,  u"kilo"_qs,    u"lima"_qs,
+                                   u"mike"_qs,   u"november"_qs, u"oscar"_qs,   u"papa"_qs,
+                                   u"quebec"_qs, u"romeo"_qs,    u"sierra"_qs,  u"tango"_qs};
+        const QString text = words.join(u' ');
+        data.addRow({4711, text, text.toUpper(), QStringLiteral("zulu")});
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
+        QCOMPARE(writeListReportPdf(data, ListReportOptions(), pdf), 1);
+        const QString page = pdfPages(pdf).value(0);
+        for (const QString &word : words) {
+            QVERIFY2(page.contains(word), qPrintable(word + u'\n' + page));
+            QVERIFY2(page.contains(word.toUpper()), qPrintable(word + u'\n' + page));
+        }
+        QVERIFY2(page.contains(u"zulu"_qs), qPrintable(page));
+    }
+
     void unknownFieldsRefused_data()
     {
         QTest::addColumn<QString>("group");

@@ -129,6 +129,40 @@ private slots:
         QVERIFY(!isRowQuery(QStringLiteral("-- SELECT\nUPDATE t SET a = 1")));
     }
 
+    void splitStatements_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("one") << "SELECT 1" << QStringList{"SELECT 1"};
+        QTest::newRow("two, blanks and empty pieces")
+            << " UPDATE t SET a = 1 ;;\n DELETE FROM t ; "
+            << QStringList{"UPDATE t SET a = 1", "DELETE FROM t"};
+        QTest::newRow("in quotes")
+            << "INSERT INTO t VALUES ('a;b'); SELECT \"x;y\" FROM t"
+            << QStringList{"INSERT INTO t VALUES ('a;b')", "SELECT \"x;y\" FROM t"};
+        QTest::newRow("in comments")
+            << "SELECT 1 -- one; two\n; /* ; */ SELECT 2" << QStringList{"SELECT 1", "SELECT 2"};
+        QTest::newRow("only comments") << "-- nothing; here\n /* ; */" << QStringList{};
+        QTest::newRow("dollar quotes")
+            << "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql; SELECT f()"
+            << QStringList{"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql",
+                           "SELECT f()"};
+        QTest::newRow("trigger body")
+            << "CREATE TRIGGER g AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN a > 0 THEN 1 "
+               "END; DELETE FROM u; END; SELECT 3"
+            << QStringList{"CREATE TRIGGER g AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN a "
+                           "> 0 THEN 1 END; DELETE FROM u; END",
+                           "SELECT 3"};
+        QTest::newRow("transaction") << "BEGIN; UPDATE t SET a = 2; END"
+                                     << QStringList{"BEGIN", "UPDATE t SET a = 2", "END"};
+    }
+    void splitStatements()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(splitSqlStatements(script), statements);
+    }
+
     void selectShape_data()
     {
         QTest::addColumn<QString>("sql");

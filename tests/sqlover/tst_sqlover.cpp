@@ -76,14 +76,16 @@ private:
         // Paradox tables are keyed by their first fields; dBASE tables get
         // .ndx files for the same lookups, and one for text.
         m_connection->createTable(sales, salesFields(),
-                                  paradox ? IndexDefs{IndexDef{QString(), u"ID"_qs, true, true}}
-                                          : IndexDefs{IndexDef{u"ID"_qs, u"ID"_qs, false, true},
-                                                      IndexDef{u"CITY"_qs, u"CITY"_qs, false, false}});
+                                  paradox
+                                      ? IndexDefs{IndexDef{QString(), u"ID"_qs, true, true}}
+                                      : IndexDefs{IndexDef{u"ID"_qs, u"ID"_qs, false, true},
+                                                  IndexDef{u"CITY"_qs, u"CITY"_qs, false, false}});
         m_connection->createTable(cities,
                                   {FieldDef(u"CITY"_qs, FieldType::String, 20),
                                    FieldDef(u"REGION"_qs, FieldType::String, 20)},
-                                  paradox ? IndexDefs{IndexDef{QString(), u"CITY"_qs, true, true}}
-                                          : IndexDefs{IndexDef{u"CITY"_qs, u"CITY"_qs, false, true}});
+                                  paradox
+                                      ? IndexDefs{IndexDef{QString(), u"CITY"_qs, true, true}}
+                                      : IndexDefs{IndexDef{u"CITY"_qs, u"CITY"_qs, false, true}});
         TableOpenOptions options;
         options.tableName = sales;
         auto table = m_connection->openTable(options);
@@ -326,9 +328,18 @@ private slots:
     // double the table layer reads, for short numbers and long ones alike.
     void numbersReadExactly()
     {
-        const double values[] = {0.1,  0.3,          2.675,        -1234.5678,    -0.0001, 0.0,
-                                 1e-4, 99999999.9999, 12345678901.2345, -98765432109.8765,
-                                 123456789012345.6, 7.0};
+        const double values[] = {0.1,
+                                 0.3,
+                                 2.675,
+                                 -1234.5678,
+                                 -0.0001,
+                                 0.0,
+                                 1e-4,
+                                 99999999.9999,
+                                 12345678901.2345,
+                                 -98765432109.8765,
+                                 123456789012345.6,
+                                 7.0};
         m_connection->createTable(u"NUMBERS.DBF"_qs,
                                   {FieldDef(u"N"_qs, FieldType::Integer),
                                    FieldDef(u"V"_qs, FieldType::Float, 20, false, 4)},
@@ -373,10 +384,10 @@ private slots:
         QFETCH(QString, table);
         // Many more records than the read windows and block cache hold.
         const int rows = 24000;
-        m_connection->createTable(table,
-                                  {FieldDef(u"N"_qs, FieldType::Integer),
-                                   FieldDef(u"TEXT"_qs, FieldType::String, 100)},
-                                  {});
+        m_connection->createTable(
+            table,
+            {FieldDef(u"N"_qs, FieldType::Integer), FieldDef(u"TEXT"_qs, FieldType::String, 100)},
+            {});
         TableOpenOptions options;
         options.tableName = table;
         auto source = m_connection->openTable(options);
@@ -395,6 +406,35 @@ private slots:
         QCOMPARE(result.size(), 2);
         QCOMPARE(result[0], (QVariantList{3, rows - 1, u"row 3"_qs}));
         QCOMPARE(result[1], (QVariantList{14321, rows - 1, u"row 14321"_qs}));
+    }
+
+    // upper() and lower() fold accented letters too; a table file written
+    // without quotes fails with a hint on how to write it.
+    void caseFoldingAndNameHint()
+    {
+        const QList<QVariantList> folded = directoryRows(
+            u"SELECT upper('Plzeň'), lower('ŽILINA'), upper(NULL), lower(NULL, 'cs'), "
+            "upper('győr', 'hu'), upper(CITY) FROM \"CITIES.DB\" WHERE CITY = 'Kraków'"_qs,
+            {});
+        QCOMPARE(folded.size(), 1);
+        QCOMPARE(folded[0].value(0), QVariant(u"PLZEŇ"_qs));
+        QCOMPARE(folded[0].value(1), QVariant(u"žilina"_qs));
+        QVERIFY(!folded[0].value(2).isValid());
+        QVERIFY(!folded[0].value(3).isValid());
+        QCOMPARE(folded[0].value(4), QVariant(u"GYŐR"_qs));
+        QCOMPARE(folded[0].value(5), QVariant(u"KRAKÓW"_qs));
+
+        auto failure = [&](const QString &sql) {
+            try {
+                directoryRows(sql, {});
+            } catch (const DatabaseError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(failure(u"SELECT count(*) FROM SALES.DBF"_qs),
+                 u"no such table: SALES.DBF (write \"SALES.DBF\" or SALES)"_qs);
+        QCOMPARE(failure(u"SELECT * FROM nowhere.txt"_qs), u"no such table: nowhere.txt"_qs);
     }
 
     void statementsWithoutResult()

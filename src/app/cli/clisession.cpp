@@ -4,6 +4,7 @@
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/standardformats.h"
 
+#include <QFileInfo>
 
 namespace dorvane::cli {
 
@@ -23,6 +24,12 @@ Database &CliSession::open(const QString &aliasOrPath)
     if (m_session.aliases().contains(aliasOrPath))
         return *m_session.openDatabase(aliasOrPath);
     const ByPathConnection byPath = connectionForPath(aliasOrPath);
+    // A file of a kind the command line has no driver for (a text file is
+    // an ASCII table to the desktop program) is no database here either.
+    if (QFileInfo(aliasOrPath).isFile() &&
+        (byPath.driverName.isEmpty() || !m_session.drivers().find(byPath.driverName)))
+        throw Error(QStringLiteral("%1 is not a database file (SQLite, Firebird, dBASE or Paradox)")
+                        .arg(aliasOrPath));
     if (byPath.driverName.isEmpty())
         throw Error(QStringLiteral("%1 is neither an alias nor a database directory or file")
                         .arg(aliasOrPath));

@@ -15,6 +15,10 @@ struct Command
     QString name;
     QString usage;   // arguments, e.g. "ALIAS TABLE [--format csv|tsv]"
     QString summary; // one line for --help
+    // Draws text and pictures (reports), which takes a GUI application;
+    // the others run on a core application that asks nothing of the
+    // desktop session.
+    bool needsGui = false;
     std::function<int(const QStringList &args, QTextStream &out)> run;
 };
 

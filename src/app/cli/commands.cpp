@@ -7,8 +7,8 @@ namespace dorvane::cli {
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(), sqlCommand(),
-        printCommand(), demoCommand(),
+        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
+        sqlCommand(),     printCommand(),  demoCommand(),
     };
     return list;
 }

@@ -1,7 +1,6 @@
 #include "datasetoutput.h"
 
 #include "common/errors.h"
-#include "delimitedwriter.h"
 #include "engine/dataset.h"
 
 #include <QFile>
@@ -20,9 +19,21 @@ bool isTsv(const QString &format)
     throw Error(QStringLiteral("unknown format %1 (csv or tsv)").arg(format));
 }
 
-void writeDataSet(DataSet &dataSet, QIODevice &device, bool tsv)
+DelimitedWriter::Binary binaryOutput(const QString &option)
+{
+    if (option.isEmpty())
+        return DelimitedWriter::Binary::Size;
+    if (option == QLatin1String("hex"))
+        return DelimitedWriter::Binary::Hex;
+    if (option == QLatin1String("base64"))
+        return DelimitedWriter::Binary::Base64;
+    throw Error(QStringLiteral("unknown blob output %1 (hex or base64)").arg(option));
+}
+
+void writeDataSet(DataSet &dataSet, QIODevice &device, bool tsv, DelimitedWriter::Binary binary)
 {
     DelimitedWriter out(device, tsv ? DelimitedWriter::Format::Tsv : DelimitedWriter::Format::Csv);
+    out.setBinary(binary);
     const int count = dataSet.fieldCount();
     QStringList names;
     for (int i = 0; i < count; ++i)
@@ -42,13 +53,13 @@ void writeDataSet(DataSet &dataSet, QIODevice &device, bool tsv)
     out.flush();
 }
 
-void writeDataSet(DataSet &dataSet, QTextStream &out, bool tsv)
+void writeDataSet(DataSet &dataSet, QTextStream &out, bool tsv, DelimitedWriter::Binary binary)
 {
     // Rows go straight to the file, past the text stream's encoding.
     out.flush();
     QFile standardOutput;
     standardOutput.open(stdout, QIODevice::WriteOnly);
-    writeDataSet(dataSet, standardOutput, tsv);
+    writeDataSet(dataSet, standardOutput, tsv, binary);
 }
 
 } // namespace dorvane::cli

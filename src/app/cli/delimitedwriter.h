@@ -27,13 +27,16 @@ namespace dorvane::cli {
 // Values are written as they are stored, not as a display format shows
 // them: numbers with a point and no grouping, dates 2024-02-29, times
 // 13:45:07 (.250 when there are milliseconds), date-times with a blank
-// between, booleans true and false, binary values in hexadecimal.
+// between, booleans true and false, binary values in hexadecimal (or as
+// base 64, or only their size: see Binary).
 //
 // Kept in this header alone so that the benchmarks measure the same code.
 class DelimitedWriter
 {
 public:
     enum class Format { Csv, Tsv };
+    // How binary values are written: "(BLOB 18432 bytes)", or their bytes.
+    enum class Binary { Size, Hex, Base64 };
 
     DelimitedWriter(QIODevice &device, Format format)
         : m_device(device), m_format(format), m_delimiter(format == Format::Csv ? ',' : '\t'),
@@ -45,6 +48,8 @@ public:
     ~DelimitedWriter() { flush(); }
     DelimitedWriter(const DelimitedWriter &) = delete;
     DelimitedWriter &operator=(const DelimitedWriter &) = delete;
+
+    void setBinary(Binary binary) { m_binary = binary; }
 
     void writeTexts(const QStringList &texts)
     {
@@ -199,7 +204,7 @@ private:
             return;
         }
         case QMetaType::QByteArray:
-            put(static_cast<const QByteArray *>(v.constData())->toHex().toStdString());
+            writeBytes(*static_cast<const QByteArray *>(v.constData()));
             return;
         default:
             break;
@@ -208,6 +213,23 @@ private:
             put(v.value<Currency>().toString().toStdString());
         else
             writeText(v.toString());
+    }
+
+    void writeBytes(const QByteArray &bytes)
+    {
+        switch (m_binary) {
+        case Binary::Size:
+            put("(BLOB ");
+            writeNumber(bytes.size());
+            put(" bytes)");
+            return;
+        case Binary::Hex:
+            put(bytes.toHex().toStdString());
+            return;
+        case Binary::Base64:
+            put(bytes.toBase64().toStdString());
+            return;
+        }
     }
 
     void writeText(QStringView text)
@@ -262,6 +284,7 @@ private:
 
     QIODevice &m_device;
     Format m_format;
+    Binary m_binary = Binary::Hex;
     char m_delimiter;
     QStringEncoder m_encoder;
     QByteArray m_buffer; // its size is the capacity; m_pos marks the end of what is written

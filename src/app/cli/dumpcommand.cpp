@@ -9,19 +9,23 @@ namespace dorvane::cli {
 
 // The records of a table as CSV or TSV, in the order of an index (the
 // primary key by default), optionally filtered by an expression of the
-// engine's filter language.
+// engine's filter language.  Blobs are written as their size unless
+// --blobs asks for their bytes.
 Command dumpCommand()
 {
     Command c;
     c.name = QStringLiteral("dump");
-    c.usage = QStringLiteral("ALIAS TABLE [--index NAME] [--filter TEXT] [--format csv|tsv]");
-    c.summary = QStringLiteral("write the records of a table as CSV (or TSV) to standard output");
+    c.usage = QStringLiteral(
+        "ALIAS TABLE [--index NAME] [--filter TEXT] [--format csv|tsv] [--blobs hex|base64]");
+    c.summary = QStringLiteral("write the records of a table as CSV (or TSV) to standard output; "
+                               "blobs as their size unless --blobs asks for their bytes");
     c.run = [usage = QStringLiteral("dorvane-cli dump ") + c.usage](const QStringList &args,
                                                                     QTextStream &out) {
-        const CliArgs a = CliArgs::parse(
-            args, usage, 2,
-            {QStringLiteral("--index"), QStringLiteral("--filter"), QStringLiteral("--format")});
+        const CliArgs a = CliArgs::parse(args, usage, 2,
+                                         {QStringLiteral("--index"), QStringLiteral("--filter"),
+                                          QStringLiteral("--format"), QStringLiteral("--blobs")});
         const bool tsv = isTsv(a.value(QStringLiteral("--format")));
+        const DelimitedWriter::Binary binary = binaryOutput(a.value(QStringLiteral("--blobs")));
         CliSession cli;
         Table table;
         table.setDatabase(&cli.open(a.positional[0]));
@@ -33,7 +37,7 @@ Command dumpCommand()
             table.setFiltered(true);
         }
         table.open();
-        writeDataSet(table, out, tsv);
+        writeDataSet(table, out, tsv, binary);
         return 0;
     };
     return c;

@@ -3,7 +3,10 @@
 #include "cliargs.h"
 #include "clisession.h"
 #include "engine/connection.h"
+#include "engine/drivers/standard/directorydriver.h"
 #include "engine/fieldtype.h"
+
+#include <QFileInfo>
 
 namespace dorvane::cli {
 
@@ -23,11 +26,37 @@ QString indexOptions(const IndexDef &ix)
     return options.join(u' ');
 }
 
+// Size, or size and decimals for numbers of fixed decimals: "12,2" for a
+// dBASE N(12,2), digits and decimals for a BCD field.
+QString sizeText(const FieldDef &f)
+{
+    if (f.type == FieldType::BCD)
+        return QStringLiteral("%1,%2").arg(f.precision).arg(f.size);
+    if (f.type == FieldType::Float && f.size > 0 && f.precision > 0)
+        return QStringLiteral("%1,%2").arg(f.size).arg(f.precision);
+    return QString::number(f.size);
+}
+
+// A Paradox primary key has no name in the engine (it is the table's own
+// order); it is shown by the name of its file, CUSTOMER.PX.
+QString primaryIndexFile(Connection *connection, const QString &table)
+{
+    auto *folder = dynamic_cast<DirectoryConnection *>(connection);
+    if (!folder)
+        return QString();
+    for (const QString &file : folder->tableFiles(table)) {
+        if (file.endsWith(QLatin1String(".px"), Qt::CaseInsensitive))
+            return QFileInfo(file).fileName();
+    }
+    return QString();
+}
+
 } // namespace
 
-// The fields of a table, one per line (name, type name, size, "required"),
-// a blank line, then its indexes (name, ';'-separated fields or the
-// expression, options); fields are tab-separated, each part headed.
+// The fields of a table, one per line (name, type name, size or size and
+// decimals, "required"), a blank line, then its indexes (name,
+// ';'-separated fields or the expression, options); fields are
+// tab-separated, each part headed.
 Command fieldsCommand()
 {
     Command c;
@@ -44,17 +73,16 @@ Command fieldsCommand()
         const IndexDefs indexes = connection->tableIndexDefs(table);
         out << "Field\tType\tSize\tRequired\n";
         for (const FieldDef &f : fields) {
-            out << f.name << '\t' << fieldTypeName(f.type) << '\t';
-            if (f.type == FieldType::BCD)
-                out << f.precision << ',' << f.size;
-            else
-                out << f.size;
-            out << '\t' << (f.required ? "required" : "") << '\n';
+            out << f.name << '\t' << fieldTypeName(f.type) << '\t' << sizeText(f) << '\t'
+                << (f.required ? "required" : "") << '\n';
         }
         out << "\nIndex\tFields\tOptions\n";
-        for (const IndexDef &ix : indexes)
-            out << ix.name << '\t' << (ix.expression.isEmpty() ? ix.fields : ix.expression) << '\t'
+        for (const IndexDef &ix : indexes) {
+            const QString name =
+                ix.name.isEmpty() && ix.primary ? primaryIndexFile(connection, table) : ix.name;
+            out << name << '\t' << (ix.expression.isEmpty() ? ix.fields : ix.expression) << '\t'
                 << indexOptions(ix) << '\n';
+        }
         return 0;
     };
     return c;

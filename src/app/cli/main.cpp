@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 using namespace dorvane;
 
@@ -22,20 +23,57 @@ static void printHelp(QTextStream &out)
     }
 }
 
+namespace {
+
+const cli::Command *findCommand(const QString &name)
+{
+    for (const auto &c : cli::commands()) {
+        if (c.name == name)
+            return &c;
+    }
+    return nullptr;
+}
+
+// A GUI application looks up its settings when it starts, and on the way
+// Qt asks for the session's runtime folder, warning when there is none (a
+// login without a desktop session, a container).  A report drawn into a
+// PDF file has no use for that folder, so the warning is dropped then.
+QtMessageHandler g_previousHandler = nullptr;
+
+void withoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &context,
+                                 const QString &message)
+{
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    g_previousHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    // Reports draw text and pictures, which needs a GUI application even
-    // without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("dorvane-cli"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Harnwick"));
+    // Only reports need a GUI application, and they draw into PDF files, so
+    // they get the offscreen platform unless one is asked for.  Every other
+    // command runs on a core application, which never touches the display,
+    // the session bus or the runtime folder.
+    const cli::Command *command = argc > 1 ? findCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
+    std::unique_ptr<QCoreApplication> app;
+    if (command && command->needsGui) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_previousHandler = qInstallMessageHandler(withoutRuntimeFolderWarning);
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(g_previousHandler);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("dorvane-cli"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Harnwick"));
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = QGuiApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         printHelp(err);
         return 1;
@@ -50,19 +88,20 @@ int main(int argc, char **argv)
         out << "dorvane-cli " << programVersion() << '\n';
         return 0;
     }
-    for (const auto &c : cli::commands()) {
-        if (c.name != first)
-            continue;
-        try {
-            const int rc = c.run(args, out);
-            out.flush();
-            return rc;
-        } catch (const Error &e) {
-            out.flush();
-            err << "dorvane-cli " << c.name << ": " << e.message() << '\n';
-            return 1;
-        }
+    if (!command) {
+        err << "dorvane-cli: unknown command \"" << first << "\" (see dorvane-cli --help)\n";
+        return 1;
     }
-    err << "dorvane-cli: unknown command \"" << first << "\" (see dorvane-cli --help)\n";
-    return 1;
+    try {
+        const int rc = command->run(args, out);
+        out.flush();
+        return rc;
+    } catch (const Error &e) {
+        // What the command printed before it failed belongs to work that
+        // was done (earlier statements of a script); the failure itself
+        // prints nothing to standard output.
+        out.flush();
+        err << "dorvane-cli " << command->name << ": " << e.message() << '\n';
+        return 1;
+    }
 }

@@ -4,6 +4,7 @@
 #include "clisession.h"
 #include "common/errors.h"
 #include "engine/field.h"
+#include "engine/fieldtype.h"
 #include "engine/table.h"
 #include "reportengine/datasetreportdata.h"
 #include "reportengine/listreport.h"
@@ -73,13 +74,14 @@ Command printCommand()
     c.usage = QStringLiteral("ALIAS TABLE --pdf FILE [--group FIELD] [--sum FIELD]... "
                              "[--title TEXT] [--index NAME] [--landscape]");
     c.summary = QStringLiteral("print a table as a report to a PDF file");
+    c.needsGui = true;
     c.run = [usage = QStringLiteral("dorvane-cli print ") + c.usage](const QStringList &args,
                                                                      QTextStream &out) {
-        const CliArgs a = CliArgs::parse(
-            args, usage, 2,
-            {QStringLiteral("--pdf"), QStringLiteral("--group"), QStringLiteral("--sum"),
-             QStringLiteral("--title"), QStringLiteral("--index")},
-            {QStringLiteral("--landscape")});
+        const CliArgs a = CliArgs::parse(args, usage, 2,
+                                         {QStringLiteral("--pdf"), QStringLiteral("--group"),
+                                          QStringLiteral("--sum"), QStringLiteral("--title"),
+                                          QStringLiteral("--index")},
+                                         {QStringLiteral("--landscape")});
         const QString pdf = a.value(QStringLiteral("--pdf"));
         if (pdf.isEmpty())
             throw Error(QStringLiteral("usage: ") + usage);
@@ -105,6 +107,14 @@ Command printCommand()
         table.open();
         if (!options.groupField.isEmpty() && !table.findField(options.groupField))
             throw Error(QStringLiteral("Field '%1' not found").arg(options.groupField));
+        for (const QString &sum : std::as_const(options.sumFields)) {
+            const Field *field = table.findField(sum);
+            if (!field)
+                throw Error(QStringLiteral("Field '%1' not found").arg(sum));
+            if (!isNumericType(field->dataType()))
+                throw Error(QStringLiteral("Field '%1' is not a number field and cannot be summed")
+                                .arg(sum));
+        }
 
         int pages = 0;
         if (sortInMemory) {

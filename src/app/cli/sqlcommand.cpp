@@ -2,7 +2,9 @@
 
 #include "cliargs.h"
 #include "clisession.h"
+#include "common/errors.h"
 #include "datasetoutput.h"
+#include "engine/drivers/sql/sqltokens.h"
 #include "engine/query.h"
 
 #include <QRegularExpression>
@@ -20,30 +22,61 @@ bool returnsRows(const QString &sql)
     return rows.match(sql).hasMatch();
 }
 
+// A statement as an error message names it: on one line, shortened.
+QString shortText(const QString &sql)
+{
+    const QString line = sql.simplified();
+    return line.size() <= 60 ? line : line.left(57) + QStringLiteral("...");
+}
+
 } // namespace
 
-// A statement on a database: its rows as CSV (or TSV), or for a statement
-// without rows the number of rows it changed.
+// Statements on a database, run one by one in the order given: the rows of
+// each as CSV (or TSV), or for a statement without rows the number of rows
+// it changed.  The first that fails stops the run; what ran before it
+// stays done.
 Command sqlCommand()
 {
     Command c;
     c.name = QStringLiteral("sql");
-    c.usage = QStringLiteral("ALIAS \"STATEMENT\" [--format csv|tsv]");
-    c.summary = QStringLiteral("run a statement; rows go to standard output as CSV (or TSV)");
+    c.usage = QStringLiteral(
+        "ALIAS \"STATEMENT[; STATEMENT]...\" [--format csv|tsv] [--blobs hex|base64]");
+    c.summary = QStringLiteral(
+        "run statements in order, stopping at the first that fails; rows go to standard "
+        "output as CSV (or TSV), blobs as their size unless --blobs asks for their bytes");
     c.run = [usage = QStringLiteral("dorvane-cli sql ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {
-        const CliArgs a = CliArgs::parse(args, usage, 2, {QStringLiteral("--format")});
+        const CliArgs a =
+            CliArgs::parse(args, usage, 2, {QStringLiteral("--format"), QStringLiteral("--blobs")});
         const bool tsv = isTsv(a.value(QStringLiteral("--format")));
+        const DelimitedWriter::Binary binary = binaryOutput(a.value(QStringLiteral("--blobs")));
+        const QStringList statements = splitSqlStatements(a.positional[1]);
+        if (statements.isEmpty())
+            throw Error(QStringLiteral("no statement to run"));
         CliSession cli;
-        Query query;
-        query.setDatabase(&cli.open(a.positional[0]));
-        query.setSqlText(a.positional[1]);
-        if (!returnsRows(a.positional[1])) {
-            out << "Rows changed: " << query.execSql() << '\n';
-            return 0;
+        Database &db = cli.open(a.positional[0]);
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            const QString &sql = statements[i];
+            try {
+                Query query;
+                query.setDatabase(&db);
+                query.setSqlText(sql);
+                if (returnsRows(sql)) {
+                    query.open();
+                    writeDataSet(query, out, tsv, binary);
+                } else {
+                    const qint64 changed = query.execSql();
+                    out << "Rows changed: " << changed << '\n';
+                }
+            } catch (const Error &e) {
+                if (statements.size() == 1)
+                    throw;
+                throw Error(QStringLiteral("statement %1 of %2 failed (%3): %4")
+                                .arg(i + 1)
+                                .arg(statements.size())
+                                .arg(shortText(sql), e.message()));
+            }
         }
-        query.open();
-        writeDataSet(query, out, tsv);
         return 0;
     };
     return c;

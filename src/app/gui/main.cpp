@@ -5,14 +5,43 @@
 #include "common/program.h"
 #include "common/registrystore.h"
 
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cstdio>
 #include <memory>
 
 using namespace dorvane;
 
+namespace {
+
+// Whether a window system can be reached, or a platform was named (xcb,
+// offscreen...) through QT_QPA_PLATFORM or -platform.  Without one Qt would
+// abort with a long message about plugins.
+bool hasDisplay(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView arg(argv[i]);
+        if (arg == "-platform" || arg == "--platform" || arg.startsWith("-platform=") ||
+            arg.startsWith("--platform="))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (!hasDisplay(argc, argv)) {
+        std::fputs("dorvane: needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "without one, run it as: xvfb-run dorvane\n",
+                   stderr);
+        return 1;
+    }
     DorvaneApplication app(argc, argv);
     DorvaneApplication::setApplicationName(applicationTitle());
     DorvaneApplication::setApplicationDisplayName(applicationTitle());

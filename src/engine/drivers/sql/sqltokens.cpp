@@ -137,6 +137,42 @@ QString trimSqlStatement(const QString &sql)
     return sql.left(end);
 }
 
+QStringList splitSqlStatements(const QString &sql)
+{
+    QStringList statements;
+    const QList<SqlToken> tokens = tokenizeSql(sql);
+    qsizetype first = -1; // the statement's first token
+    bool trigger = false; // CREATE ... TRIGGER, whose body holds statements
+    int blocks = 0;       // BEGIN and CASE open in a trigger's body
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const SqlToken &t = tokens[i];
+        if (!t.isSymbol(";")) {
+            if (first < 0) {
+                first = i;
+                trigger = false;
+                blocks = 0;
+            }
+            if (tokens[first].isWord("CREATE") && t.isWord("TRIGGER"))
+                trigger = true;
+            else if (trigger && (t.isWord("BEGIN") || t.isWord("CASE")))
+                ++blocks;
+            else if (trigger && blocks > 0 && t.isWord("END"))
+                --blocks;
+            continue;
+        }
+        if (first < 0 || blocks > 0)
+            continue;
+        const qsizetype start = tokens[first].start;
+        statements.append(sql.mid(start, tokens[i - 1].start + tokens[i - 1].length - start));
+        first = -1;
+    }
+    if (first >= 0) {
+        const qsizetype start = tokens[first].start;
+        statements.append(sql.mid(start, tokens.last().start + tokens.last().length - start));
+    }
+    return statements;
+}
+
 bool isRowQuery(const QString &sql)
 {
     for (const SqlToken &t : tokenizeSql(sql)) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace dorvane {
@@ -43,6 +44,12 @@ QList<SqlToken> tokenizeSql(QStringView sql);
 
 // The statement without trailing semicolons and blanks.
 QString trimSqlStatement(const QString &sql);
+
+// The statements of a script, in order, each without its semicolon; a
+// semicolon inside quotes, a comment or the BEGIN ... END body of a
+// trigger does not end a statement, and pieces holding only blanks and
+// comments are left out.
+QStringList splitSqlStatements(const QString &sql);
 
 // Whether the statement returns rows that a SELECT can wrap (SELECT, WITH,
 // VALUES), so that it can be counted and paged on the server.

@@ -114,7 +114,7 @@ DirectoryConnection::ResolvedTable DirectoryConnection::require(const QString &t
 {
     if (const auto table = resolve(tableName))
         return *table;
-    throw DatabaseError(QStringLiteral("Table %1 does not exist.").arg(tableName));
+    throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(tableName));
 }
 
 QStringList DirectoryConnection::tableNames(const TableListOptions &options)
@@ -254,6 +254,10 @@ sqlover::SqlOverDatabase &DirectoryConnection::sql()
                 return sqlover::SqlOverDatabase::TableFile{t->path, t->format};
             });
         m_sql->setWriteHook([this](const QString &path) { touchForWrite(path); });
+        QStringList extensions;
+        for (const auto &format : m_formats)
+            extensions.append(format->extension());
+        m_sql->setTableExtensions(extensions);
     }
     return *m_sql;
 }
@@ -357,9 +361,8 @@ sqlover::SqlOverLiveTarget DirectoryConnection::liveTarget(QString &sql)
     if (rowId.isEmpty())
         throw notLive(QStringLiteral("the fields of '%1' hide its row ids").arg(fileName));
     const QString qualifier = from.alias.isEmpty() ? from.written : quotedName(from.alias);
-    sql = withSelectColumns(sql, shape,
-                            QStringLiteral(", %1.%2 AS dorvane_rowid").arg(qualifier, rowId),
-                            qualifier);
+    sql = withSelectColumns(
+        sql, shape, QStringLiteral(", %1.%2 AS dorvane_rowid").arg(qualifier, rowId), qualifier);
     return target;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/recordsource.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <sqlite3.h>
 
 namespace dorvane::sqlover {
@@ -16,6 +17,39 @@ namespace {
 DatabaseError sqliteError(sqlite3 *db)
 {
     return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// upper() and lower() of the connection: SQLite's own fold ASCII letters
+// only, and folder tables are full of accented names.  The two-argument
+// form takes a locale name, as with SQLite's ICU extension.
+template <bool Upper> void foldCase(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return; // the result stays NULL
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
+    const QString in =
+        QString::fromUtf16(text, sqlite3_value_bytes16(argv[0]) / qsizetype(sizeof(char16_t)));
+    QString out;
+    if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        const QLocale locale(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))));
+        out = Upper ? locale.toUpper(in) : locale.toLower(in);
+    } else {
+        out = Upper ? in.toUpper() : in.toLower();
+    }
+    sqlite3_result_text16(context, out.utf16(), int(out.size() * sizeof(char16_t)),
+                          SQLITE_TRANSIENT);
+}
+
+void registerCaseFolding(sqlite3 *db)
+{
+    constexpr int kFlags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    for (int args : {1, 2}) {
+        sqlite3_create_function_v2(db, "upper", args, kFlags, nullptr, foldCase<true>, nullptr,
+                                   nullptr, nullptr);
+        sqlite3_create_function_v2(db, "lower", args, kFlags, nullptr, foldCase<false>, nullptr,
+                                   nullptr, nullptr);
+    }
 }
 
 } // namespace
@@ -72,6 +106,7 @@ SqlOverDatabase::SqlOverDatabase(DirectoryContext context, Resolver resolver)
         throw DatabaseError(QStringLiteral("Cannot open the SQL engine: %1").arg(message));
     }
     sqlite3_extended_result_codes(m_db, 0);
+    registerCaseFolding(m_db);
     registerOverModule(m_db, this);
 }
 
@@ -109,8 +144,15 @@ std::shared_ptr<OverTable> SqlOverDatabase::table(const QString &path)
 
 bool SqlOverDatabase::registerTable(const QString &name)
 {
-    if (!m_resolver || m_registered.contains(name))
+    if (!m_resolver)
         return false;
+    // SQLite compares table names without regard to case, so "sales.dbf"
+    // registered earlier is SALES.DBF too (which SQLite can still miss when
+    // it reads the name as a schema and a table).
+    for (auto it = m_registered.cbegin(); it != m_registered.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    }
     const auto file = m_resolver(name);
     if (!file)
         return false;
@@ -158,9 +200,19 @@ Statement SqlOverDatabase::prepare(const QString &sql, QString *tail)
         if (!registered && name.startsWith(u"main.", Qt::CaseInsensitive))
             registered = registerTable(name.mid(5));
         if (!registered)
-            throw DatabaseError(message);
+            throw DatabaseError(withNameHint(message, name));
     }
     throw DatabaseError(QStringLiteral("The statement names too many tables."));
+}
+
+QString SqlOverDatabase::withNameHint(const QString &message, const QString &name) const
+{
+    // FROM SALES.DBF is the table DBF of a schema SALES to SQLite.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || name.startsWith(u"main.", Qt::CaseInsensitive) ||
+        !m_extensions.contains(name.mid(dot + 1), Qt::CaseInsensitive))
+        return message;
+    return QStringLiteral("%1 (write \"%2\" or %3)").arg(message, name, name.left(dot));
 }
 
 void SqlOverDatabase::beforeWrite(const QString &path)
@@ -204,8 +256,7 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
             const int before = sqlite3_total_changes(m_db);
             while (stmt.step()) {
             }
-            changed =
-                sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
+            changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
         }
     } catch (const DatabaseError &) {
         // What the statements wrote goes into the files however they end.

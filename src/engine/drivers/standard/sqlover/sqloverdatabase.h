@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -70,6 +71,11 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // The extensions of the folder's table files ("DB", "DBF"): a table
+    // written unquoted with one reads to SQLite as a schema and a table,
+    // and its error then says how to write it.
+    void setTableExtensions(QStringList extensions) { m_extensions = std::move(extensions); }
+
     // Prepares one statement (the first of sql; tail receives where the
     // next begins), registering the tables it names.  Throws DatabaseError
     // with SQLite's message.
@@ -105,6 +111,7 @@ public:
 
 private:
     bool registerTable(const QString &name);
+    QString withNameHint(const QString &message, const QString &name) const;
 
     sqlite3 *m_db = nullptr;
     DirectoryContext m_context;
@@ -113,6 +120,7 @@ private:
     QHash<QString, std::shared_ptr<OverTable>> m_tables; // by path
     WriteHook m_writeHook;
     QSet<QString> m_written; // paths written since the last afterWrite
+    QStringList m_extensions;
 };
 
 } // namespace sqlover
