@@ -771,11 +771,13 @@ void TDorvaneForm::LBrowseClick(int side)
 void TDorvaneForm::openPathInPane(int side, const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || KindOfFile(path) != dkStandard) {
+    const QString ext = info.suffix().toUpper();
+    if (info.isDir() || (ext != u"DB" && ext != u"DBF")) {
         OpenDatabaseByPath(side, path);
         return;
     }
-    // A table file: its folder, with the table open.
+    // A table file (named in any letter case): its folder, with the table
+    // open.
     OpenDatabaseByPath(side, info.absolutePath());
     const int row = m_paneData[size_t(side)]->findTableRow(info.fileName());
     if (row >= 0) {

@@ -216,7 +216,7 @@ qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const 
     const Bookmark back = dataSet->bookmark();
     dataSet->disableControls();
     Database *db = dataSet->database();
-    const bool ownTransaction = db && db->isConnected() && !db->inTransaction();
+    bool ownTransaction = db && db->isConnected() && !db->inTransaction();
     qint64 done = 0;
     try {
         // The records to change are marked before the first change: a
@@ -228,8 +228,14 @@ qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const 
             dataSet->first();
         for (; !dataSet->eof(); dataSet->next())
             marks.push_back(dataSet->bookmark());
-        if (ownTransaction)
-            db->startTransaction();
+        if (ownTransaction) {
+            try {
+                db->startTransaction();
+            } catch (const DatabaseError &) {
+                // A database without transactions: record by record.
+                ownTransaction = false;
+            }
+        }
         const qint64 total = std::max<qint64>(1, qint64(marks.size()));
         for (const Bookmark &mark : marks) {
             if (!dataSet->bookmarkValid(mark))

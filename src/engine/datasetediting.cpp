@@ -51,9 +51,14 @@ void DataSet::lockCurrentRow()
         if (m_source->positionOf(id) == position) {
             Record fresh = m_current;
             if (m_source->readRow(position, fresh) && fresh.rowId == id) {
-                calculate(fresh);
-                m_current = std::move(fresh);
-                notify(DataSource::Event::Record);
+                bool changed = false;
+                for (int i = 0; i < fresh.size() && !changed; ++i)
+                    changed = fresh.at(i) != m_current.at(i);
+                if (changed) {
+                    calculate(fresh);
+                    m_current = std::move(fresh);
+                    notify(DataSource::Event::Record);
+                }
             }
         } else {
             // Moved or gone: show the table as it is now.
