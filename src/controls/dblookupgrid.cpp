@@ -682,6 +682,17 @@ bool TDBLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *
         return QTableView::edit(index, trigger, event);
     if (trigger != QAbstractItemView::NoEditTriggers && !canShowEditor())
         return false;
+    // Where the table keeps record locks, the edit starts as the editor
+    // opens: the record is locked and read afresh, so that the editor shows
+    // what is stored now and a record another user edits is refused before
+    // anything is typed.
+    DataSet *ds = dataSet();
+    const bool willOpen = trigger == QAbstractItemView::AllEditTriggers ||
+                          trigger == QAbstractItemView::EditKeyPressed ||
+                          (editTriggers() & trigger);
+    if (willOpen && ds && ds->isActive() && ds->state() == DataSetState::Browse && !m_readOnly &&
+        ds->hasRecordLocks() && !ds->isEmpty() && ds->canModify())
+        ds->edit();
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && m_editor)
         openLookupArea();

@@ -106,6 +106,9 @@ public:
 
     // Editing --------------------------------------------------------------
     bool canModify() const;
+    // The table keeps record locks: an edit locks its record against other
+    // data sets and processes.
+    bool hasRecordLocks() const;
     bool isModified() const { return m_modified; }
     void edit();
     void append();

@@ -35,6 +35,11 @@ void DataSet::edit()
     fire(m_events.afterEdit);
 }
 
+bool DataSet::hasRecordLocks() const
+{
+    return isActive() && m_source && m_source->hasRowLocks();
+}
+
 void DataSet::lockCurrentRow()
 {
     if (!m_source->hasRowLocks())

@@ -2,12 +2,18 @@
 // memo editor, and default column widths that fit the values.
 #include "controls/dblookupgrid.h"
 #include "controlsfixture.h"
+#include "engine/database.h"
 #include "engine/datalink.h"
+#include "engine/drivers/standard/standardformats.h"
+#include "engine/session.h"
+#include "engine/table.h"
 #include "engine/datasetmodel.h"
 #include "engine/field.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -128,6 +134,78 @@ private slots:
         f.table->first();
         QCOMPARE(f.table->fieldByName(QStringLiteral("NAME"))->asString(),
                  QStringLiteral("Plzeň-Sever"));
+    }
+
+    void twoGridsEditingOneRecord()
+    {
+        // Two grids over one dBASE table: the second cannot open an editor
+        // on the record the first edits, and once the first has posted, the
+        // second edits what was posted, not what it showed before.
+        QTemporaryDir dir;
+        Session session;
+        addDirectoryDrivers(session.drivers());
+        Database db(&session);
+        db.setDriverName(QStringLiteral("STANDARD"));
+        db.setParams({QStringLiteral("PATH=") + dir.path()});
+        QVERIFY(db.connect());
+        Table tables[2];
+        DataSource sources[2];
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        TDBLookupGrid *grids[2];
+        for (int i = 0; i < 2; ++i) {
+            tables[i].setDatabase(&db);
+            tables[i].setTableName(QStringLiteral("ORDERS.DBF"));
+            if (i == 0) {
+                tables[i].setFieldDefs({FieldDef("ORDERNO", FieldType::Integer),
+                                        FieldDef("QTY", FieldType::Integer)});
+                tables[i].createTable();
+                tables[i].open();
+                tables[i].appendRecord({1, 10});
+                tables[i].appendRecord({2, 20});
+                tables[i].close();
+            }
+            tables[i].open();
+            sources[i].setDataSet(&tables[i]);
+            grids[i] = new TDBLookupGrid(&form);
+            layout->addWidget(grids[i]);
+            grids[i]->setDataSource(&sources[i]);
+        }
+        form.resize(600, 500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto startEditing = [&](int i) {
+            grids[i]->setFocus();
+            grids[i]->setCurrentIndex(grids[i]->model()->index(0, 1));
+            QTest::keyClick(grids[i], Qt::Key_F2);
+        };
+
+        startEditing(0);
+        QCOMPARE(tables[0].state(), DataSetState::Edit);
+        QTest::keyClicks(grids[0]->cellEditor(), QStringLiteral("7"));
+        startEditing(1);
+        QCOMPARE(app()->takeError(), QStringLiteral("Record locked by another user."));
+        QVERIFY(!grids[1]->cellEditor());
+        QCOMPARE(tables[1].state(), DataSetState::Browse);
+
+        // The first grid's editor lost the focus to the second grid: its
+        // text is in the record, which waits to be posted (the navigator's
+        // Post).
+        QCOMPARE(tables[0].state(), DataSetState::Edit);
+        QCOMPARE(tables[0].fieldByName(QStringLiteral("QTY"))->asInteger(), 7);
+        tables[0].post();
+        startEditing(1);
+        QVERIFY(grids[1]->cellEditor());
+        QCOMPARE(editorText(grids[1]->cellEditor()), QStringLiteral("7"));
+        QTest::keyClick(grids[1]->cellEditor(), Qt::Key_End);
+        QTest::keyClicks(grids[1]->cellEditor(), QStringLiteral("1"));
+        QTest::keyClick(grids[1]->cellEditor(), Qt::Key_Return);
+        QCOMPARE(app()->takeError(), QString());
+        Table check;
+        check.setDatabase(&db);
+        check.setTableName(QStringLiteral("ORDERS.DBF"));
+        check.open();
+        QCOMPARE(check.fieldByName(QStringLiteral("QTY"))->asInteger(), 71);
     }
 
     void defaultWidthsFitTheValues_data()

@@ -142,11 +142,11 @@ RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
         sets.append(m_columns[c].quotedName + QStringLiteral(" = ") + m_columns[c].placeholder());
         binds.append(now);
         keyChanged = keyChanged || m_keyColumns.contains(c);
-        // Long texts and binaries are not compared (some servers cannot),
-        // nor values read through an expression of their own.
+        // Binaries are not compared (some servers cannot), nor values read
+        // through an expression of their own; texts of any length are.
         const FieldType type = m_columns[c].def.type;
-        if (slot < oldValues.size() && !m_keyColumns.contains(c) && !isBlobType(type) &&
-            !isMemoType(type) && m_columns[c].selectExpr.isEmpty()) {
+        if (slot < oldValues.size() && !m_keyColumns.contains(c) &&
+            (isMemoType(type) || !isBlobType(type)) && m_columns[c].selectExpr.isEmpty()) {
             if (!was.isValid()) {
                 unchanged.append(m_columns[c].quotedName + QStringLiteral(" IS NULL"));
             } else {
