@@ -121,6 +121,17 @@ public:
 
     // Deletes every row of the table.
     virtual void emptyTable() = 0;
+
+    // Holds the table's write lock across several writes (a statement or a
+    // transaction that reads before it writes), so that no other writer
+    // changes the table in between; nested with the lock each write takes.
+    // Waits a while for it, then throws DatabaseError.  Tables without a
+    // lock of their own have nothing to do.
+    virtual void holdWriteLock() {}
+    virtual void releaseWriteLock() {}
+    // The table's files were put back underneath it (a rolled back
+    // transaction, after a flush): closing it must write nothing more.
+    virtual void abandonWrites() {}
 };
 
 } // namespace dorvane

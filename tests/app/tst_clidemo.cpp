@@ -301,7 +301,7 @@ private slots:
             << QStringList{"sql", "{SQLITE}",
                            "UPDATE PARTS SET ONHAND = ONHAND WHERE PARTNO < 0; SELECT 'a;b' AS "
                            "t -- not; the end\n; SELECT count(*) AS \"n;\" FROM VENDORS;"}
-            << "Rows changed: 0\nt\na;b\nn;\n6\n"
+            << "t\na;b\nn;\n6\nRows changed: 0\n"
             << "" << 0;
         QTest::newRow("statements stop at the first error")
             << QStringList{"sql", "{SQLITE}", "SELECT 1 AS one; SELECT nosuch FROM PARTS; SELECT 3"}

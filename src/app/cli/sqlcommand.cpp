@@ -43,7 +43,9 @@ Command sqlCommand()
         "ALIAS \"STATEMENT[; STATEMENT]...\" [--format csv|tsv] [--blobs hex|base64]");
     c.summary = QStringLiteral(
         "run statements in order, stopping at the first that fails; rows go to standard "
-        "output as CSV (or TSV), blobs as their size unless --blobs asks for their bytes");
+        "output as CSV (or TSV), blobs as their size unless --blobs asks for their bytes, "
+        "and a last line counts the rows all statements changed; BEGIN, COMMIT, ROLLBACK, "
+        "SAVEPOINT and RELEASE work on table folders too");
     c.run = [usage = QStringLiteral("dorvane-cli sql ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {
         const CliArgs a =
@@ -55,6 +57,9 @@ Command sqlCommand()
             throw Error(QStringLiteral("no statement to run"));
         CliSession cli;
         Database &db = cli.open(a.positional[0]);
+        // One count for the script: what its statements changed, together.
+        qint64 changed = 0;
+        bool counted = false;
         for (qsizetype i = 0; i < statements.size(); ++i) {
             const QString &sql = statements[i];
             try {
@@ -65,8 +70,8 @@ Command sqlCommand()
                     query.open();
                     writeDataSet(query, out, tsv, binary);
                 } else {
-                    const qint64 changed = query.execSql();
-                    out << "Rows changed: " << changed << '\n';
+                    changed += query.execSql();
+                    counted = true;
                 }
             } catch (const Error &e) {
                 if (statements.size() == 1)
@@ -77,6 +82,8 @@ Command sqlCommand()
                                 .arg(shortText(sql), e.message()));
             }
         }
+        if (counted)
+            out << "Rows changed: " << changed << '\n';
         return 0;
     };
     return c;

@@ -12,6 +12,8 @@
 #include "engine/recordsource.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,6 +38,10 @@ std::unique_ptr<Connection> DirectoryDriver::connect(const ConnectParams &params
         params.param(QStringLiteral("OPEN MODE")).compare(u"READ ONLY", Qt::CaseInsensitive) == 0;
     context.exclusive =
         params.param(QStringLiteral("SHARE MODE")).compare(u"EXCLUSIVE", Qt::CaseInsensitive) == 0;
+    bool timeoutOk = false;
+    const double timeout = params.param(QStringLiteral("LOCK TIMEOUT")).toDouble(&timeoutOk);
+    if (timeoutOk && timeout >= 0)
+        context.lockTimeoutMs = int(std::min(timeout, 3600.0) * 1000);
     return std::make_unique<DirectoryConnection>(context, standardTableFormats(m_flavour),
                                                  params.param(QStringLiteral("DEFAULT DRIVER")));
 }
@@ -53,11 +59,15 @@ DirectoryConnection::DirectoryConnection(DirectoryContext context,
 
 DirectoryConnection::~DirectoryConnection()
 {
-    // A transaction still open is rolled back (the journal does that when
-    // it goes), after the tables have written what they buffer.
-    if (m_journal && m_sql)
-        m_sql->releaseAll();
-    m_journal.reset();
+    // A transaction still open is rolled back, after the tables have
+    // written what they buffer.
+    if (m_journal) {
+        try {
+            endJournal(false);
+        } catch (const DatabaseError &) {
+            // The journal stays; whoever opens the folder next rolls it back.
+        }
+    }
     // Query results still open keep the SQL engine; it finds no new tables
     // once the folder's connection is gone.
     if (m_sql)
@@ -254,6 +264,10 @@ sqlover::SqlOverDatabase &DirectoryConnection::sql()
                 return sqlover::SqlOverDatabase::TableFile{t->path, t->format};
             });
         m_sql->setWriteHook([this](const QString &path) { touchForWrite(path); });
+        m_sql->setTransactionHooks([this] { beginSqlWrite(); },
+                                   [this](bool over, bool rolledBack) {
+                                       sqlStatementEnded(over, rolledBack);
+                                   });
         QStringList extensions;
         for (const auto &format : m_formats)
             extensions.append(format->extension());
@@ -381,26 +395,22 @@ std::unique_ptr<RecordSource> DirectoryConnection::openQuery(const QString &sql,
 qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &params)
 {
     const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
-    if (m_journal)
-        return this->sql().execute(bound.text, bound.values);
-    // Outside a transaction a statement changes every row it should or
-    // none: the first write starts a journal of its own.
-    m_statementJournal = true;
+    sqlover::SqlOverDatabase &engine = this->sql();
     try {
-        const qint64 changed = this->sql().execute(bound.text, bound.values);
-        m_statementJournal = false;
-        if (m_journal) {
-            m_journal->commit();
-            m_journal.reset();
-        }
-        return changed;
-    } catch (const DatabaseError &) {
-        m_statementJournal = false;
-        if (m_journal) {
-            m_sql->releaseAll();
-            const std::unique_ptr<FolderJournal> journal = std::move(m_journal);
-            journal->rollback();
-        }
+        // A statement that writes takes the folder's journal before it
+        // reads; it ends with the statement or with SQL's transaction.
+        return engine.execute(bound.text, bound.values);
+    } catch (const DatabaseError &e) {
+        if (!m_sqlJournal)
+            throw;
+        // A failed statement leaves nothing behind: inside BEGIN ... COMMIT
+        // the whole transaction goes, since the files cannot go back to
+        // where the statement began.
+        const bool sqlTransaction = engine.sqlTransactionOpen();
+        engine.rollbackSqlTransaction();
+        endJournal(false);
+        if (sqlTransaction)
+            throw DatabaseError(e.message() + QStringLiteral(" The transaction was rolled back."));
         throw;
     }
 }
@@ -412,44 +422,109 @@ void DirectoryConnection::startTransaction()
     if (m_context.readOnly)
         throw DatabaseError(
             QStringLiteral("Cannot start a transaction: the database is open read-only."));
-    m_journal = std::make_unique<FolderJournal>(m_context.directory);
+    m_journal = waitForJournal();
+    m_sqlJournal = false;
 }
 
 void DirectoryConnection::commit()
 {
     if (!m_journal)
         throw DatabaseError(QStringLiteral("No transaction is in progress."));
-    // Changes the tables still buffer belong to the transaction.
-    if (m_sql)
-        m_sql->flushAll();
-    m_journal->commit();
-    m_journal.reset();
+    endJournal(true);
 }
 
 void DirectoryConnection::rollback()
 {
     if (!m_journal)
         throw DatabaseError(QStringLiteral("No transaction is in progress."));
-    // Tables are closed first, so that what they buffer is written (and
-    // kept by the journal) before the files are put back; they are opened
-    // again, as the files now are, by the next statement.
     if (m_sql)
-        m_sql->releaseAll();
-    const std::unique_ptr<FolderJournal> journal = std::move(m_journal);
-    journal->rollback();
+        m_sql->rollbackSqlTransaction();
+    endJournal(false);
+}
+
+std::unique_ptr<FolderJournal> DirectoryConnection::waitForJournal()
+{
+    const QString journalFile = FolderJournal::journalDirectory(m_context.directory) +
+                                QStringLiteral("/journal");
+    QElapsedTimer waited;
+    waited.start();
+    for (int pause = 1;; pause = std::min(pause * 2, 50)) {
+        try {
+            return std::make_unique<FolderJournal>(m_context.directory);
+        } catch (const DatabaseError &) {
+            // Only another writer's journal is worth waiting for.
+            if (!QFileInfo::exists(journalFile))
+                throw;
+        }
+        if (waited.elapsed() >= m_context.lockTimeoutMs)
+            throw DatabaseError(
+                QStringLiteral("Folder %1 is locked by another user: another program is writing "
+                               "its tables. Try again when it has finished.")
+                    .arg(QDir::toNativeSeparators(m_context.directory)));
+        QThread::msleep(pause);
+    }
+}
+
+void DirectoryConnection::beginSqlWrite()
+{
+    if (m_journal || m_context.readOnly)
+        return;
+    m_journal = waitForJournal();
+    m_sqlJournal = true;
+}
+
+void DirectoryConnection::sqlStatementEnded(bool transactionOver, bool rolledBack)
+{
+    if (transactionOver && m_sqlJournal && m_journal)
+        endJournal(!rolledBack);
+}
+
+void DirectoryConnection::endJournal(bool commit)
+{
+    std::unique_ptr<FolderJournal> journal = std::move(m_journal);
+    m_sqlJournal = false;
+    if (!journal)
+        return;
+    if (commit) {
+        try {
+            // Changes the tables still buffer belong to the transaction.
+            if (m_sql)
+                m_sql->flushAll();
+            journal->commit();
+        } catch (const DatabaseError &) {
+            m_journal = std::move(journal);
+            endJournal(false);
+            throw;
+        }
+        if (m_sql)
+            m_sql->releaseWriteLocks();
+        return;
+    }
+    // What the tables buffer goes into the files (and the journal) first.
+    // The files are put back while the tables still hold their write
+    // locks, so that no other writer slips in before they are; then the
+    // tables are dropped without writing and opened again, as the files
+    // now are, by the next statement.
+    if (m_sql) {
+        try {
+            m_sql->flushAll();
+        } catch (const DatabaseError &) {
+            // What could not be written is not in the files either.
+        }
+    }
+    try {
+        journal->rollback();
+    } catch (...) {
+        if (m_sql)
+            m_sql->discardTables();
+        throw;
+    }
+    if (m_sql)
+        m_sql->discardTables();
 }
 
 void DirectoryConnection::touchForWrite(const QString &path)
 {
-    if (!m_journal && m_statementJournal) {
-        try {
-            m_journal = std::make_unique<FolderJournal>(m_context.directory);
-        } catch (const DatabaseError &) {
-            // Another transaction of this folder is running (its journal
-            // keeps these files too); the statement runs without one.
-            m_statementJournal = false;
-        }
-    }
     if (!m_journal)
         return;
     TableFormat *format = formatForExtension(QFileInfo(path).suffix());

@@ -90,6 +90,14 @@ private:
     // A table file is about to be written through SQL: the transaction
     // keeps its files first.
     void touchForWrite(const QString &path);
+    // The folder's journal, waiting for another writer's transaction to end
+    // (the folder's writer lock); throws "... locked by another user" when
+    // it does not end in time.
+    std::unique_ptr<FolderJournal> waitForJournal();
+    void beginSqlWrite();
+    void sqlStatementEnded(bool transactionOver, bool rolledBack);
+    // Commits or rolls back the journal and lets the tables' write locks go.
+    void endJournal(bool commit);
     ResolvedTable require(const QString &tableName) const;
     TableFormat *formatForExtension(const QString &extension) const;
     QString existingEntry(const QString &fileName) const;
@@ -99,7 +107,9 @@ private:
     QString m_defaultDriver;
     std::shared_ptr<sqlover::SqlOverDatabase> m_sql;
     std::unique_ptr<FolderJournal> m_journal; // while a transaction runs
-    bool m_statementJournal = false;          // a statement runs outside a transaction
+    // The journal belongs to SQL's own transaction (one statement, or
+    // BEGIN to COMMIT) rather than to startTransaction.
+    bool m_sqlJournal = false;
 };
 
 } // namespace dorvane

@@ -21,6 +21,9 @@ struct DirectoryContext
     QString lockDirectory;
     bool readOnly = false;
     bool exclusive = false;
+    // How long a writer waits for another to finish with the folder before
+    // it gives up ("LOCK TIMEOUT" of the alias, in seconds).
+    int lockTimeoutMs = 10000;
 };
 
 // One file format of a directory database (dBASE and FoxPro .dbf, Paradox

@@ -41,6 +41,9 @@ public:
     RowId insertRow(const Record &values) override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
     bool hasRowLocks() const override { return true; }
+    void holdWriteLock() override { m_lock->lockWrite(); }
+    void releaseWriteLock() override { m_lock->unlockWrite(); }
+    void abandonWrites() override { m_wrote = false; }
     bool lockRow(const RowId &id) override;
     void unlockRow(const RowId &id) override;
     void deleteRow(const RowId &id, const Record &oldValues) override;

@@ -455,6 +455,27 @@ int update(sqlite3_vtab *base, int argc, sqlite3_value **argv, sqlite3_int64 *ne
     }
 }
 
+// SQLite begins its transaction on a table the statement will write before
+// the statement reads it: the folder's journal and the table's write lock
+// are taken here, and held until the journal ends.  Commit and rollback of
+// the files are the journal's, once SQLite's transaction is over.
+int begin(sqlite3_vtab *base)
+{
+    auto *vtab = static_cast<VTab *>(base);
+    try {
+        vtab->database->beginTableWrite(vtab->path);
+        return SQLITE_OK;
+    } catch (const DatabaseError &e) {
+        setError(base, e.message());
+        return SQLITE_ERROR;
+    }
+}
+
+int transactionEnd(sqlite3_vtab *)
+{
+    return SQLITE_OK;
+}
+
 sqlite3_module makeModule()
 {
     sqlite3_module m{};
@@ -472,6 +493,10 @@ sqlite3_module makeModule()
     m.xColumn = column;
     m.xRowid = rowid;
     m.xUpdate = update;
+    m.xBegin = begin;
+    m.xSync = transactionEnd;
+    m.xCommit = transactionEnd;
+    m.xRollback = transactionEnd;
     return m;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace dorvane::sqlover {
@@ -106,6 +107,8 @@ SqlOverDatabase::SqlOverDatabase(DirectoryContext context, Resolver resolver)
         throw DatabaseError(QStringLiteral("Cannot open the SQL engine: %1").arg(message));
     }
     sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_rollback_hook(
+        m_db, [](void *self) { static_cast<SqlOverDatabase *>(self)->m_rolledBack = true; }, this);
     registerCaseFolding(m_db);
     registerOverModule(m_db, this);
 }
@@ -250,13 +253,18 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
             rest = tail;
             if (!stmt)
                 continue; // a comment or an empty statement
+            refuseRollbackToAfterWrites(stmt.get());
             const int count = sqlite3_bind_parameter_count(stmt.get());
             stmt.bind(binds.mid(used, count));
             used += count;
             const int before = sqlite3_total_changes(m_db);
+            m_rolledBack = false;
             while (stmt.step()) {
             }
             changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
+            afterWrite();
+            if (m_endHook)
+                m_endHook(sqlite3_get_autocommit(m_db) != 0, m_rolledBack);
         }
     } catch (const DatabaseError &) {
         // What the statements wrote goes into the files however they end.
@@ -268,6 +276,75 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
     }
     afterWrite();
     return changed;
+}
+
+void SqlOverDatabase::refuseRollbackToAfterWrites(sqlite3_stmt *stmt) const
+{
+    // Table files have no savepoints: their journal puts back a whole
+    // transaction.  Going back to a savepoint after a table was written
+    // would keep what was written since; ROLLBACK undoes it all.
+    static const QRegularExpression rollbackTo(
+        QStringLiteral(R"(^\s*ROLLBACK(\s+TRANSACTION)?\s+TO\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (m_held.isEmpty() || !rollbackTo.match(QString::fromUtf8(sqlite3_sql(stmt))).hasMatch())
+        return;
+    throw DatabaseError(QStringLiteral(
+        "ROLLBACK TO a savepoint cannot undo changes to table files; ROLLBACK undoes the whole "
+        "transaction."));
+}
+
+void SqlOverDatabase::beginTableWrite(const QString &path)
+{
+    if (m_held.contains(path))
+        return;
+    if (m_beginHook)
+        m_beginHook();
+    const std::shared_ptr<OverTable> held = table(path);
+    TableSource &source = held->shared()->source();
+    source.holdWriteLock();
+    m_held.insert(path, held);
+    // What other writers wrote before the lock is what the statement reads.
+    try {
+        source.refresh();
+        held->shared()->invalidate();
+    } catch (...) {
+        releaseWriteLocks();
+        throw;
+    }
+}
+
+void SqlOverDatabase::releaseWriteLocks()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto &table : held) {
+        try {
+            table->shared()->source().releaseWriteLock();
+        } catch (const DatabaseError &) {
+            // The lock goes with its file at the latest.
+        }
+    }
+}
+
+void SqlOverDatabase::discardTables()
+{
+    for (const auto &table : std::as_const(m_tables))
+        table->shared()->source().abandonWrites();
+    for (const auto &table : std::as_const(m_held))
+        table->shared()->source().abandonWrites();
+    releaseWriteLocks();
+    m_tables.clear();
+    m_written.clear();
+}
+
+bool SqlOverDatabase::sqlTransactionOpen() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+void SqlOverDatabase::rollbackSqlTransaction()
+{
+    if (sqlite3_get_autocommit(m_db) == 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqlOverDatabase::releaseFile(const QString &path, bool forget)

@@ -104,6 +104,34 @@ public:
     // Every open table's buffered changes into its files.
     void flushAll();
 
+    // Statements that write.  SQLite begins its transaction on each table
+    // a statement will write before the statement reads anything; then the
+    // begin hook takes the folder's journal (waiting for another writer to
+    // finish) and the table's write lock is taken and held until the
+    // journal ends (releaseWriteLocks), so that no other writer changes the
+    // table between what the statement reads and what it writes.  After
+    // each statement the end hook hears whether SQLite's transaction is
+    // over (BEGIN and SAVEPOINT keep it going) and whether it was rolled
+    // back.
+    using BeginHook = std::function<void()>;
+    using EndHook = std::function<void(bool transactionOver, bool rolledBack)>;
+    void setTransactionHooks(BeginHook begin, EndHook end)
+    {
+        m_beginHook = std::move(begin);
+        m_endHook = std::move(end);
+    }
+    // For the virtual table module, at SQLite's begin on a table.
+    void beginTableWrite(const QString &path);
+    void releaseWriteLocks();
+    // After the files were put back under the open tables: they are closed
+    // without writing, their write locks let go; the next statement opens
+    // the files as they now are.
+    void discardTables();
+    // SQLite's own transaction (BEGIN, SAVEPOINT) is open; ends it by
+    // rolling it back.
+    bool sqlTransactionOpen() const;
+    void rollbackSqlTransaction();
+
     // For the virtual table module: the open table of a file (opened on
     // first use and kept until released).
     std::shared_ptr<OverTable> table(const QString &path);
@@ -112,6 +140,7 @@ public:
 private:
     bool registerTable(const QString &name);
     QString withNameHint(const QString &message, const QString &name) const;
+    void refuseRollbackToAfterWrites(sqlite3_stmt *stmt) const;
 
     sqlite3 *m_db = nullptr;
     DirectoryContext m_context;
@@ -120,6 +149,10 @@ private:
     QHash<QString, std::shared_ptr<OverTable>> m_tables; // by path
     WriteHook m_writeHook;
     QSet<QString> m_written; // paths written since the last afterWrite
+    QHash<QString, std::shared_ptr<OverTable>> m_held; // write-locked, by path
+    BeginHook m_beginHook;
+    EndHook m_endHook;
+    bool m_rolledBack = false; // SQLite rolled a transaction back
     QStringList m_extensions;
 };
 

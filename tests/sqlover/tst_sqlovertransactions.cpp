@@ -1,0 +1,264 @@
+// Writers of one folder through SQL: transaction statements do on table
+// files what they do in SQLite, a second writer waits for the first (or
+// gives up with the locked message, changing nothing), and two processes
+// incrementing one row lose no increment.
+#include "sqlover/nativecopy.h"
+
+#include "common/errors.h"
+#include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/standardformats.h"
+#include "engine/recordsource.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace dorvane;
+using namespace sqlovertest;
+
+namespace {
+
+std::unique_ptr<DirectoryConnection> connectTo(const QString &dir, int lockTimeoutMs = 10000)
+{
+    DirectoryContext context;
+    context.directory = dir;
+    context.lockDirectory = dir;
+    context.lockTimeoutMs = lockTimeoutMs;
+    return std::make_unique<DirectoryConnection>(context, standardTableFormats(DbfFlavour::DBase),
+                                                 u"PARADOX"_qs);
+}
+
+FieldDefs partFields()
+{
+    return {FieldDef(u"PARTNO"_qs, FieldType::Integer), FieldDef(u"ONHAND"_qs, FieldType::Integer),
+            FieldDef(u"NAME"_qs, FieldType::String, 12)};
+}
+
+// PARTS.DB keyed by PARTNO, PARTS.DBF with a unique PARTNO tag.
+void makeParts(Connection &c)
+{
+    c.createTable(u"PARTS.DB"_qs, partFields(), {IndexDef{QString(), u"PARTNO"_qs, true, true}});
+    c.createTable(u"PARTS.DBF"_qs, partFields(), {IndexDef{u"PARTNO"_qs, u"PARTNO"_qs, false, true}});
+    for (const QString &name : {u"PARTS.DB"_qs, u"PARTS.DBF"_qs}) {
+        TableOpenOptions options;
+        options.tableName = name;
+        auto table = c.openTable(options);
+        for (int i = 0; i < 10; ++i) {
+            Record r(3);
+            r[0] = 900 + 10 * i;
+            r[1] = i;
+            r[2] = QStringLiteral("part %1").arg(i);
+            table->insertRow(r);
+        }
+    }
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DatabaseError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+QList<QVariantList> rowsOf(Connection &c, const QString &table)
+{
+    auto result = c.openQuery(QStringLiteral("SELECT PARTNO, ONHAND, NAME FROM \"%1\" ORDER BY PARTNO").arg(table),
+                              {}, false);
+    return allRows(*result);
+}
+
+int onhandOf(Connection &c, const QString &table, int partno)
+{
+    auto result = c.openQuery(
+        QStringLiteral("SELECT ONHAND FROM \"%1\" WHERE PARTNO = %2").arg(table).arg(partno), {}, false);
+    Record r(1);
+    return result->readRow(0, r) ? r.at(0).toInt() : -1;
+}
+
+bool journalLeft(const QString &dir)
+{
+    return QFileInfo::exists(dir + u"/.dorvane-journal/journal"_qs);
+}
+
+} // namespace
+
+class TestSqlOverTransactions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    void fresh()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        auto c = connectTo(m_dir->path());
+        makeParts(*c);
+    }
+
+private slots:
+    void init() { fresh(); }
+
+    void scriptsAsInSqlite_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("script");
+        const QStringList scripts[] = {
+            {"BEGIN", "UPDATE T SET ONHAND = ONHAND + 100", "ROLLBACK"},
+            {"BEGIN TRANSACTION", "UPDATE T SET ONHAND = ONHAND + 100 WHERE PARTNO > 950",
+             "DELETE FROM T WHERE PARTNO = 900", "INSERT INTO T VALUES (1, 1, 'new')",
+             "ROLLBACK TRANSACTION"},
+            {"BEGIN", "UPDATE T SET ONHAND = ONHAND + 100", "COMMIT"},
+            {"BEGIN", "UPDATE T SET ONHAND = 7 WHERE PARTNO = 900", "END"},
+            {"SAVEPOINT a", "UPDATE T SET ONHAND = ONHAND * 2", "RELEASE a"},
+            {"SAVEPOINT a", "UPDATE T SET ONHAND = ONHAND * 2", "ROLLBACK"},
+            {"BEGIN", "SAVEPOINT a", "RELEASE SAVEPOINT a", "DELETE FROM T WHERE ONHAND > 5",
+             "ROLLBACK"},
+            {"BEGIN", "SAVEPOINT a", "ROLLBACK TO a", "UPDATE T SET NAME = 'x'", "COMMIT"},
+            {"UPDATE T SET ONHAND = ONHAND - 1", "BEGIN", "UPDATE T SET ONHAND = 0", "ROLLBACK"},
+        };
+        for (const QString &table : {u"PARTS.DB"_qs, u"PARTS.DBF"_qs}) {
+            int n = 0;
+            for (const QStringList &script : scripts) {
+                QTest::addRow("%s %d: %s", qPrintable(table), ++n, qPrintable(script.join(u"; ")))
+                    << table << script;
+            }
+        }
+    }
+
+    void scriptsAsInSqlite()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, script);
+        auto c = connectTo(m_dir->path());
+        NativeCopy native;
+        native.copyTable(*c, table);
+        for (QString statement : script) {
+            statement.replace(u" T "_qs, QStringLiteral(" \"%1\" ").arg(table));
+            c->execute(statement, {});
+            native.exec(statement);
+        }
+        QVERIFY(!c->inTransaction());
+        QVERIFY(!journalLeft(m_dir->path()));
+        // Another connection reads the files as they are now.
+        auto reader = connectTo(m_dir->path());
+        const QString diff = difference(
+            rowsOf(*reader, table),
+            native.rows(QStringLiteral("SELECT PARTNO, ONHAND, NAME FROM \"%1\" ORDER BY PARTNO").arg(table),
+                        {}, partFields()));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void rollbackToAfterAWriteIsRefused()
+    {
+        // The files cannot go back to a savepoint: refused, the transaction
+        // goes on, and ROLLBACK undoes all of it.
+        auto c = connectTo(m_dir->path());
+        const QList<QVariantList> before = rowsOf(*c, u"PARTS.DBF"_qs);
+        c->execute(u"BEGIN"_qs, {});
+        c->execute(u"SAVEPOINT a"_qs, {});
+        c->execute(u"UPDATE \"PARTS.DBF\" SET ONHAND = 99"_qs, {});
+        QVERIFY(errorOf([&] { c->execute(u"ROLLBACK TO a"_qs, {}); }).contains(u"ROLLBACK TO"_qs));
+        QVERIFY(c->inTransaction());
+        c->execute(u"ROLLBACK"_qs, {});
+        QCOMPARE(rowsOf(*c, u"PARTS.DBF"_qs), before);
+    }
+
+    void failedStatementEndsTheTransaction()
+    {
+        auto c = connectTo(m_dir->path());
+        const QList<QVariantList> before = rowsOf(*c, u"PARTS.DB"_qs);
+        c->execute(u"BEGIN"_qs, {});
+        c->execute(u"UPDATE \"PARTS.DB\" SET ONHAND = 99"_qs, {});
+        const QString error =
+            errorOf([&] { c->execute(u"INSERT INTO \"PARTS.DB\" VALUES (900, 1, 'twice')"_qs, {}); });
+        QVERIFY2(error.endsWith(u"The transaction was rolled back."_qs), qPrintable(error));
+        QVERIFY(!c->inTransaction());
+        QVERIFY(!journalLeft(m_dir->path()));
+        QCOMPARE(rowsOf(*c, u"PARTS.DB"_qs), before);
+        // The connection goes on working.
+        QCOMPARE(c->execute(u"UPDATE \"PARTS.DB\" SET ONHAND = 5 WHERE PARTNO = 900"_qs, {}), qint64(1));
+        QCOMPARE(onhandOf(*c, u"PARTS.DB"_qs, 900), 5);
+    }
+
+    void secondWriterWaitsOrGivesUp()
+    {
+        auto first = connectTo(m_dir->path());
+        auto second = connectTo(m_dir->path(), 200);
+        first->execute(u"BEGIN"_qs, {});
+        first->execute(u"UPDATE \"PARTS.DBF\" SET ONHAND = ONHAND + 1 WHERE PARTNO = 900"_qs, {});
+        // Another table of the folder too: one writer at a time per folder.
+        for (const QString &table : {u"PARTS.DBF"_qs, u"PARTS.DB"_qs}) {
+            const QString error = errorOf([&] {
+                second->execute(QStringLiteral("UPDATE \"%1\" SET ONHAND = 50").arg(table), {});
+            });
+            QVERIFY2(error.contains(u"locked by another user"_qs), qPrintable(error));
+        }
+        QVERIFY(!second->inTransaction());
+        first->execute(u"COMMIT"_qs, {});
+        QCOMPARE(onhandOf(*second, u"PARTS.DBF"_qs, 900), 1);
+        QCOMPARE(onhandOf(*second, u"PARTS.DB"_qs, 900), 0);
+        QCOMPARE(second->execute(u"UPDATE \"PARTS.DBF\" SET ONHAND = ONHAND + 1 WHERE PARTNO = 900"_qs, {}),
+                 qint64(1));
+        QCOMPARE(onhandOf(*first, u"PARTS.DBF"_qs, 900), 2);
+    }
+
+    void twoProcessesIncrementOneRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("dBASE") << u"PARTS.DBF"_qs;
+        QTest::newRow("Paradox") << u"PARTS.DB"_qs;
+    }
+
+    void twoProcessesIncrementOneRow()
+    {
+        QFETCH(QString, table);
+        constexpr int kRuns = 60;
+        const QString sql =
+            QStringLiteral("UPDATE \"%1\" SET ONHAND = ONHAND + 1 WHERE PARTNO = 900").arg(table);
+        pid_t children[2];
+        int pipes[2][2];
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY(::pipe(pipes[k]) == 0);
+            children[k] = ::fork();
+            QVERIFY(children[k] >= 0);
+            if (children[k] == 0) {
+                // A new connection per statement, as separate commands are.
+                int done = 0;
+                for (int i = 0; i < kRuns; ++i) {
+                    try {
+                        auto c = connectTo(m_dir->path());
+                        done += int(c->execute(sql, {}));
+                    } catch (const DatabaseError &) {
+                    }
+                }
+                const bool written = ::write(pipes[k][1], &done, sizeof done) == ssize_t(sizeof done);
+                ::_exit(written ? 0 : 1);
+            }
+        }
+        int total = 0;
+        for (int k = 0; k < 2; ++k) {
+            int done = 0;
+            QCOMPARE(::read(pipes[k][0], &done, sizeof done), ssize_t(sizeof done));
+            int status = -1;
+            QCOMPARE(::waitpid(children[k], &status, 0), children[k]);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            total += done;
+            ::close(pipes[k][0]);
+            ::close(pipes[k][1]);
+        }
+        // Every acknowledged increment is in the table, and with a writer
+        // waiting for the other none was refused.
+        auto c = connectTo(m_dir->path());
+        QCOMPARE(onhandOf(*c, table, 900), total);
+        QCOMPARE(total, 2 * kRuns);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlOverTransactions)
+#include "tst_sqlovertransactions.moc"
