@@ -101,6 +101,9 @@ private slots:
     void largeTableThroughAWindow();
     void keyboardMoves_data();
     void keyboardMoves();
+    void tabAtTheEnds_data();
+    void tabAtTheEnds();
+    void tabAtTheEndOfALargeTable();
     void enterPostsAndMovesOn();
     void escapeCancels();
     void showEditorVeto();
@@ -208,6 +211,75 @@ void TestDBLookupGrid::keyboardMoves()
     QTest::keyClick(f.grid, Qt::Key(key), modifiers);
     QCOMPARE(int(f.table->recordNumber()), expected + pages * visible);
     QCOMPARE(f.grid->currentIndex().row(), int(f.table->recordNumber()) - 1);
+}
+
+void TestDBLookupGrid::tabAtTheEnds_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<bool>("typing"); // Tab leaves a cell editor with a typed change
+    QTest::addColumn<int>("expectedRecord");
+    QTest::addColumn<int>("expectedColumn");
+
+    // 20 records, columns ID, CODE, NAME.
+    QTest::newRow("last cell stays") << 20 << kName << false << false << 20 << kName;
+    QTest::newRow("last cell, editing, stays") << 20 << kName << false << true << 20 << kName;
+    QTest::newRow("first cell stays") << 1 << 0 << true << false << 1 << 0;
+    QTest::newRow("first cell, editing, stays") << 1 << 0 << true << true << 1 << 0;
+    QTest::newRow("end of a row goes on") << 5 << kName << false << false << 6 << 0;
+    QTest::newRow("start of a row goes back") << 5 << 0 << true << false << 4 << kName;
+}
+
+void TestDBLookupGrid::tabAtTheEnds()
+{
+    QFETCH(int, record);
+    QFETCH(int, column);
+    QFETCH(bool, backward);
+    QFETCH(bool, typing);
+    GridForm f(20);
+    QVERIFY(f.exposed());
+    f.table->setRecordNumber(record);
+    f.goToCell(record - 1, column);
+    const Qt::Key key = backward ? Qt::Key_Backtab : Qt::Key_Tab;
+    const Qt::KeyboardModifiers mods = backward ? Qt::ShiftModifier : Qt::NoModifier;
+    if (typing) {
+        QTest::keyClick(f.grid, Qt::Key_F2);
+        QVERIFY(f.editor());
+        QTest::keyClick(f.editor(), Qt::Key_End);
+        QTest::keyClicks(f.editor(), QStringLiteral("7"));
+        QTest::keyClick(f.editor(), key, mods);
+        // The change is kept in the record, which is still being edited.
+        QCOMPARE(f.table->state(), DataSetState::Edit);
+        QVERIFY(f.table->field(column)->asString().endsWith(QLatin1Char('7')));
+    } else {
+        QTest::keyClick(f.grid, key, mods);
+        QVERIFY(!f.editor());
+    }
+    QFETCH(int, expectedRecord);
+    QFETCH(int, expectedColumn);
+    QCOMPARE(int(f.table->recordNumber()), expectedRecord);
+    QCOMPARE(f.grid->currentIndex().row(), expectedRecord - 1);
+    QCOMPARE(f.grid->currentIndex().column(), expectedColumn);
+    QVERIFY(f.grid->hasFocus() || (f.editor() && f.editor()->hasFocus()));
+}
+
+void TestDBLookupGrid::tabAtTheEndOfALargeTable()
+{
+    // The view holds a window of the records; the last record is the
+    // window's last row, and Tab there stays too.
+    GridForm f(10000);
+    QVERIFY(f.exposed());
+    GridRowWindow *window = f.grid->rowWindow();
+    QVERIFY(window->isPartial());
+    f.goToCell(0, kName);
+    QTest::keyClick(f.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.table->recordNumber(), 10000);
+    QTest::keyClick(f.grid, Qt::Key_Tab);
+    QCOMPARE(f.table->recordNumber(), 10000);
+    QCOMPARE(window->toSource(f.grid->currentIndex().row()), 9999);
+    QCOMPARE(f.grid->currentIndex().column(), kName);
+    QCOMPARE(window->offset(), 10000 - GridRowWindow::kRows);
 }
 
 void TestDBLookupGrid::enterPostsAndMovesOn()
