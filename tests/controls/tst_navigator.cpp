@@ -16,8 +16,8 @@ Q_DECLARE_METATYPE(dorvane::NavigatorState)
 
 namespace {
 
-// Answers the message boxes that come up while it lives with a button and
-// remembers the last one's text.
+// Answers the message boxes that come up while it lives with a button (or,
+// for NoButton, with the Enter key) and remembers the last one's text.
 class MessageBoxAnswer
 {
 public:
@@ -28,7 +28,10 @@ public:
             if (!box)
                 return;
             text = box->text();
-            box->button(answer)->click();
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->button(answer)->click();
         });
         m_timer.start(10);
     }
@@ -250,6 +253,7 @@ void TestNavigator::deleteAsks_data()
     QTest::addColumn<int>("rowsLeft");
     QTest::newRow("no") << QMessageBox::No << 250;
     QTest::newRow("yes") << QMessageBox::Yes << 249;
+    QTest::newRow("Enter keeps the row") << QMessageBox::NoButton << 250;
 }
 
 void TestNavigator::deleteAsks()
