@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -139,6 +140,34 @@ private slots:
         QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
         QVERIFY(!form.tablesMaximized());
         QVERIFY(!max->isChecked());
+    }
+
+    // F1 shows the commander's help page; Escape closes it.  The page names
+    // the settings file where the program keeps it.
+    void helpOpensAndClosesWithEscape()
+    {
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        const QString settings = QDir(m_dir.path()).relativeFilePath(RegistryStore::defaultFileName());
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pane(0).alias->setFocus();
+        QTest::keyClick(form.pane(0).alias, Qt::Key_F1);
+        QPointer<QWidget> help = form.findChild<QWidget *>(QStringLiteral("HelpWindow"));
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        auto *browser = help->findChild<QTextBrowser *>();
+        QVERIFY(browser);
+        QCOMPARE(browser->documentTitle(), QStringLiteral("The commander window"));
+        QVERIFY2(browser->toPlainText().contains(QStringLiteral("$XDG_CONFIG_HOME/") + settings),
+                 qPrintable(settings));
+        browser->setFocus();
+        QTest::keyClick(browser, Qt::Key_Escape);
+        QTRY_VERIFY(!help);
     }
 };
 
