@@ -142,6 +142,36 @@ private slots:
         QVERIFY(!max->isChecked());
     }
 
+    // At start the path and table boxes say that nothing is open, in grey,
+    // rather than showing empty frames; the hint goes when there is a name.
+    void emptyLabelsShowAHint()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto pixelsOf = [](QLabel *label, QColor color) {
+            const QImage image = label->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y) == color;
+            return n;
+        };
+        const QColor grey(0x80, 0x80, 0x80);
+        const QColor lime(0x00, 0xFF, 0x00);
+        for (int side : {0, 1}) {
+            for (QLabel *label : {form.pane(side).dbPathLabel, form.pane(side).activeTable}) {
+                QVERIFY(label->isVisible());
+                QCOMPARE(label->text(), QString());
+                QVERIFY2(pixelsOf(label, grey) > 10, qPrintable(label->objectName()));
+                label->setText(QStringLiteral("ORDERS.DB"));
+                QCOMPARE(pixelsOf(label, grey), 0);
+                QVERIFY(pixelsOf(label, lime) > 10);
+            }
+        }
+    }
+
     // F1 shows the commander's help page; Escape closes it.  The page names
     // the settings file where the program keeps it.
     void helpOpensAndClosesWithEscape()
