@@ -142,6 +142,37 @@ private slots:
         QVERIFY(!max->isChecked());
     }
 
+    // A right double click maximises a grid over the whole window: nothing
+    // of the other widgets shows beside it, also after the window is
+    // resized, and a second double click puts it back.
+    void maximisedGridHidesEverythingElse()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.resize(1280, 800);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TDBLookupGrid *grid = form.pane(1).grid;
+        QWidget *const home = grid->parentWidget();
+        const QRect before = grid->geometry();
+        const QPoint at = grid->viewport()->rect().center();
+        QTest::mouseDClick(grid->viewport(), Qt::RightButton, {}, at);
+        QVERIFY(grid->isMaximized());
+        for (const QSize size : {QSize(1280, 800), QSize(1000, 700)}) {
+            form.resize(size);
+            QTRY_COMPARE(grid->geometry(), form.rect());
+            // What the window shows is the grid and nothing else.
+            QCOMPARE(form.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                     grid->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        QVERIFY(form.grab().save(m_dir.filePath(QStringLiteral("maximised.png"))));
+        QTest::mouseDClick(grid->viewport(), Qt::RightButton, {}, at);
+        QVERIFY(!grid->isMaximized());
+        QCOMPARE(grid->parentWidget(), home);
+        form.resize(1280, 800);
+        QTRY_COMPARE(grid->geometry(), before);
+    }
+
     // At start the path and table boxes say that nothing is open, in grey,
     // rather than showing empty frames; the hint goes when there is a name.
     void emptyLabelsShowAHint()

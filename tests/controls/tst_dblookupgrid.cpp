@@ -521,7 +521,7 @@ void TestDBLookupGrid::maximizeAndBack()
     QTest::mouseDClick(f.grid->viewport(), Qt::RightButton, {}, at);
     QVERIFY(f.grid->isMaximized());
     QCOMPARE(calls, 1);
-    QCOMPARE(f.grid->geometry(), QRect(1, 1, f.form.width() - 1, f.form.height() - 1));
+    QCOMPARE(f.grid->geometry(), f.form.rect());
     QCOMPARE(layout->indexOf(f.grid), -1);
     QTest::mouseDClick(f.grid->viewport(), Qt::RightButton, {}, at);
     QVERIFY(!f.grid->isMaximized());
