@@ -279,9 +279,28 @@ void TDBLookupGrid::setReadOnly(bool readOnly)
         closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
 }
 
+void TDBLookupGrid::alignWholeRows()
+{
+    // Scrolled to the end, the view lines the last row up with the bottom
+    // and cuts the top row instead.  The scroll range already counts only
+    // whole rows from the end, so the rows from the top one on fit whole
+    // when the top row starts at the top; the room left below stays blank.
+    QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollMode() != ScrollPerItem || bar->maximum() <= 0 ||
+        bar->value() != bar->maximum())
+        return;
+    const int offset =
+        verticalHeader()->sectionPosition(verticalHeader()->logicalIndex(bar->value()));
+    if (offset < 0 || offset == verticalHeader()->offset())
+        return;
+    verticalHeader()->setOffset(offset);
+    viewport()->update();
+}
+
 void TDBLookupGrid::updateGeometries()
 {
     QTableView::updateGeometries();
+    alignWholeRows();
     if (!m_spin)
         return;
     const int f = frameWidth();
@@ -623,6 +642,8 @@ void TDBLookupGrid::columnMoved(int, int from, int to)
 void TDBLookupGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        alignWholeRows();
     if (dy != 0) {
         recenterWindow();
         if (!m_scrolling)

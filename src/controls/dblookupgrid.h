@@ -186,6 +186,7 @@ private:
     void syncRecordBar();
     void placeRecordBar();
     void applyRowHeights();
+    void alignWholeRows();
     void defaultColumnWidths();
     void modelAboutToReset();
     void modelWasReset();

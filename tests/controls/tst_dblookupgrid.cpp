@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace dorvane;
 using namespace dorvane::test;
@@ -104,6 +105,8 @@ private slots:
     void tabAtTheEnds_data();
     void tabAtTheEnds();
     void tabAtTheEndOfALargeTable();
+    void wholeRowsAtTheEnd_data();
+    void wholeRowsAtTheEnd();
     void enterPostsAndMovesOn();
     void escapeCancels();
     void showEditorVeto();
@@ -280,6 +283,65 @@ void TestDBLookupGrid::tabAtTheEndOfALargeTable()
     QCOMPARE(window->toSource(f.grid->currentIndex().row()), 9999);
     QCOMPARE(f.grid->currentIndex().column(), kName);
     QCOMPARE(window->offset(), 10000 - GridRowWindow::kRows);
+}
+
+void TestDBLookupGrid::wholeRowsAtTheEnd_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("how"); // 0 Ctrl+End, 1 the scroll bar to its end, 2 the wheel
+    QTest::addColumn<int>("height");
+
+    for (const int height : {400, 411, 437}) {
+        const QByteArray h = QByteArray::number(height);
+        QTest::newRow("Ctrl+End, " + h) << 250 << 0 << height;
+        QTest::newRow("scroll bar, " + h) << 250 << 1 << height;
+        QTest::newRow("wheel, " + h) << 250 << 2 << height;
+        QTest::newRow("record bar, " + h) << 10000 << 1 << height;
+        QTest::newRow("Ctrl+End, large, " + h) << 10000 << 0 << height;
+    }
+}
+
+void TestDBLookupGrid::wholeRowsAtTheEnd()
+{
+    QFETCH(int, rows);
+    QFETCH(int, how);
+    QFETCH(int, height);
+    GridForm f(rows);
+    f.form.resize(600, height);
+    QVERIFY(f.exposed());
+    f.goToCell(0, kName);
+    QScrollBar *bar =
+        f.grid->rowWindow()->isPartial() ? f.grid->recordScrollBar() : f.grid->verticalScrollBar();
+    if (how == 0) {
+        QTest::keyClick(f.grid, Qt::Key_End, Qt::ControlModifier);
+    } else if (how == 1) {
+        bar->setValue(bar->maximum());
+    } else {
+        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
+            QWheelEvent wheel(QPointF(50, 50), f.grid->viewport()->mapToGlobal(QPointF(50, 50)),
+                              QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.grid->viewport(), &wheel);
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+    // The last record is in sight, whole, at the bottom of the rows shown,
+    // and every row in sight is whole.
+    GridRowWindow *window = f.grid->rowWindow();
+    const QRect viewport = f.grid->viewport()->rect();
+    const QRect last = f.grid->visualRect(window->index(window->fromSource(rows - 1), kName));
+    QVERIFY2(viewport.contains(last),
+             qPrintable(QStringLiteral("%1 in %2").arg(last.bottom()).arg(viewport.bottom())));
+    const int top = f.grid->rowAt(0);
+    QVERIFY(top >= 0);
+    QCOMPARE(f.grid->visualRect(window->index(top, kName)).top(), 0);
+    QCOMPARE(window->toSource(top), rows - f.grid->visibleRowCount());
+    // What shows is what a click hits.
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, last.center());
+    QCOMPARE(int(f.table->recordNumber()), rows);
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), 2));
+    QCOMPARE(int(f.table->recordNumber()), window->toSource(top) + 1);
+    QVERIFY(f.grid->viewport()->rect().contains(f.grid->visualRect(f.grid->currentIndex())));
 }
 
 void TestDBLookupGrid::enterPostsAndMovesOn()
