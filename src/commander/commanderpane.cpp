@@ -241,7 +241,11 @@ void CommanderPane::openTable(const QString &text, const QString &tableName)
         BusyCursor busy;
         m_table.open();
     } catch (...) {
+        // The pane shows no table then, and names none.
         m_source.setDataSet(&m_table);
+        setActiveTableLabel(QString());
+        rebuildKeyFields();
+        recolourTitles();
         throw;
     }
     m_source.setDataSet(&m_table);
@@ -413,7 +417,7 @@ void CommanderPane::restoreRecord(const PaneRecord &r, bool systemTables, QStrin
                 }
             }
             m_query.setRequestLive(true);
-            setActiveTableLabel(QStringLiteral("SQL Query"));
+            setActiveTableLabel(m_query.isActive() ? QStringLiteral("SQL Query") : QString());
         }
     }
     if (r.filtered) {

@@ -20,6 +20,7 @@
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/standardformats.h"
 #include "engine/session.h"
+#include "widgets/placeholderlabel.h"
 #include "widgets/windowkeys.h"
 
 #include <QApplication>
@@ -54,10 +55,11 @@ QString paneName(int side, const char *name)
 }
 
 // Lime text on black with a single border: the labels that show where a
-// pane is.
-QLabel *statusLabel(QWidget *parent, const QString &name)
+// pane is.  While a label has nothing to show, a grey hint says so.
+QLabel *statusLabel(QWidget *parent, const QString &name, const QString &placeholder = QString())
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlaceholderLabel(parent);
+    label->setPlaceholderText(placeholder);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setFrameShape(QFrame::Box);
@@ -332,7 +334,8 @@ void TDorvaneForm::buildPane(int side)
     p.alias->setObjectName(paneName(side, "Alias"));
     p.alias->setSortingEnabled(true);
     p.alias->setToolTip(QStringLiteral("Double click to open database"));
-    p.activeTable = statusLabel(aliasPanel, paneName(side, "ActiveTable"));
+    p.activeTable =
+        statusLabel(aliasPanel, paneName(side, "ActiveTable"), QStringLiteral("No table"));
     p.activeTable->setFixedHeight(20);
     auto *al = new QVBoxLayout(aliasPanel);
     al->setContentsMargins(0, 0, 0, 0);
@@ -362,7 +365,8 @@ void TDorvaneForm::buildPane(int side)
                           QStringLiteral("Grid / Record View switch"));
     p.recViewBtn->setCheckable(true);
     p.recViewBtn->setFixedWidth(24);
-    p.dbPathLabel = statusLabel(pathStrip, paneName(side, "DBPathLabel"));
+    p.dbPathLabel =
+        statusLabel(pathStrip, paneName(side, "DBPathLabel"), QStringLiteral("No database"));
     auto *pl = new QHBoxLayout(pathStrip);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(1);

@@ -279,9 +279,28 @@ void TDBLookupGrid::setReadOnly(bool readOnly)
         closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
 }
 
+void TDBLookupGrid::alignWholeRows()
+{
+    // Scrolled to the end, the view lines the last row up with the bottom
+    // and cuts the top row instead.  The scroll range already counts only
+    // whole rows from the end, so the rows from the top one on fit whole
+    // when the top row starts at the top; the room left below stays blank.
+    QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollMode() != ScrollPerItem || bar->maximum() <= 0 ||
+        bar->value() != bar->maximum())
+        return;
+    const int offset =
+        verticalHeader()->sectionPosition(verticalHeader()->logicalIndex(bar->value()));
+    if (offset < 0 || offset == verticalHeader()->offset())
+        return;
+    verticalHeader()->setOffset(offset);
+    viewport()->update();
+}
+
 void TDBLookupGrid::updateGeometries()
 {
     QTableView::updateGeometries();
+    alignWholeRows();
     if (!m_spin)
         return;
     const int f = frameWidth();
@@ -623,6 +642,8 @@ void TDBLookupGrid::columnMoved(int, int from, int to)
 void TDBLookupGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        alignWholeRows();
     if (dy != 0) {
         recenterWindow();
         if (!m_scrolling)
@@ -891,6 +912,15 @@ void TDBLookupGrid::keyPressEvent(QKeyEvent *event)
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
         (mods & (Qt::ControlModifier | Qt::AltModifier)))
         return;
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && tabKeyNavigation()) {
+        // At an end of the data set Tab is taken and does nothing: the view
+        // would otherwise open the editor on it or pass the focus on.
+        const CursorAction action = key == Qt::Key_Tab ? MoveNext : MovePrevious;
+        if (tabWraps(action, QTableView::moveCursor(action, mods)) && tabNextRecord(action) < 0) {
+            event->accept();
+            return;
+        }
+    }
     if (ds && ds->isActive()) {
         if ((key == Qt::Key_Home || key == Qt::Key_End) && (mods & Qt::ControlModifier)) {
             leavingCell(QModelIndex());
@@ -919,11 +949,56 @@ void TDBLookupGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+// Tab past the last cell wraps to the first row in the view's own rules
+// (and Shift+Tab before the first cell to the last): in a data grid that
+// would jump across the table.  The grid has no setting that lets it append
+// a record (a new record comes from the navigator or the window's insert
+// key), so at the ends of the data set the cell stays where it is; at the
+// edge of the rows the view holds, Tab goes on to the next record.
+bool TDBLookupGrid::tabWraps(CursorAction action, const QModelIndex &target) const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !target.isValid())
+        return false;
+    const auto place = [this](const QModelIndex &index) {
+        return std::pair(index.row(), horizontalHeader()->visualIndex(index.column()));
+    };
+    return action == MoveNext ? place(target) <= place(current) : place(current) <= place(target);
+}
+
+int TDBLookupGrid::tabNextRecord(CursorAction action) const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !dataSet() || !dataSet()->isActive())
+        return -1;
+    const int next = m_window->toSource(current.row()) + (action == MoveNext ? 1 : -1);
+    return next >= 0 && next < m_model->rowCount() ? next : -1;
+}
+
 QModelIndex TDBLookupGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
-    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    QModelIndex target = QTableView::moveCursor(action, modifiers);
     if (!target.isValid() || target == currentIndex())
         return target;
+    if ((action == MoveNext || action == MovePrevious) && tabWraps(action, target)) {
+        const QModelIndex current = currentIndex();
+        const int next = tabNextRecord(action);
+        if (next < 0)
+            return current;
+        if (onSelectCell) {
+            bool canSelect = true;
+            onSelectCell(*this, target.column(), next, canSelect);
+            if (!canSelect)
+                return current;
+        }
+        leavingCell(QModelIndex());
+        if (action == MoveNext)
+            dataSet()->next();
+        else
+            dataSet()->prior();
+        target = m_window->index(m_window->fromSource(next), target.column());
+        return target.isValid() ? target : currentIndex();
+    }
     if (onSelectCell) {
         bool canSelect = true;
         onSelectCell(*this, target.column(), m_window->toSource(target.row()), canSelect);

@@ -36,7 +36,8 @@ class GridRowWindow;
 //
 // Keys: Enter after an edit stores it and moves to the next row, Escape
 // takes the edit back, Ctrl+Home / Ctrl+End go to the first and last
-// record, Page Up / Page Down move by a page.
+// record, Page Up / Page Down move by a page, Tab and Shift+Tab go from
+// cell to cell and row to row but stop at the last and first cells.
 class TDBLookupGrid : public QTableView, public LookupMaster, private CellEditorHost
 {
     Q_OBJECT
@@ -185,6 +186,7 @@ private:
     void syncRecordBar();
     void placeRecordBar();
     void applyRowHeights();
+    void alignWholeRows();
     void defaultColumnWidths();
     void modelAboutToReset();
     void modelWasReset();
@@ -201,6 +203,10 @@ private:
     void openLookupArea();
     void closeLookupArea();
     TCustomLookupArea *findArea(Field *field) const;
+    bool tabWraps(CursorAction action, const QModelIndex &target) const;
+    // The record (0-based) Tab or Shift+Tab goes on to when it wraps; -1 at
+    // an end of the data set.
+    int tabNextRecord(CursorAction action) const;
     bool leavingCell(const QModelIndex &target);
     void validateLeaving();
     void enterPressed();

@@ -1,5 +1,6 @@
 #include "controls/gridmaximizer.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QSplitter>
 #include <QWidget>
@@ -35,14 +36,21 @@ void GridMaximizer::maximize(QWidget *grid)
     }
     m_placeholder = placeholder;
     grid->setParent(window);
-    grid->setGeometry(1, 1, window->width() - 1, window->height() - 1);
+    grid->setGeometry(window->rect());
     grid->raise();
+    m_grid = grid;
+    m_window = window;
+    window->installEventFilter(this);
     grid->show();
     grid->setFocus();
 }
 
 void GridMaximizer::restore(QWidget *grid)
 {
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = nullptr;
+    m_grid = nullptr;
     if (!m_parent) {
         grid->setGeometry(m_bounds);
         return;
@@ -62,6 +70,13 @@ void GridMaximizer::restore(QWidget *grid)
     delete m_placeholder.data();
     grid->show();
     grid->setFocus();
+}
+
+bool GridMaximizer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && m_grid && event->type() == QEvent::Resize)
+        m_grid->setGeometry(m_window->rect());
+    return false;
 }
 
 } // namespace dorvane

@@ -181,8 +181,10 @@ qint64 TMyNavigator::pageStep() const
 
 bool TMyNavigator::confirmDelete(const QString &question)
 {
+    // A deleted row cannot be taken back: Enter alone must not delete it.
     return QMessageBox::warning(this, QGuiApplication::applicationDisplayName(), question,
-                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMyNavigator::click(TMyNavBtn kind)

@@ -55,7 +55,7 @@ void TMyRecordCount::refreshText()
     qint64 count = 0;
     qint64 row = 0;
     try {
-        count = ds->recordCount();
+        count = counterRowCount(*ds);
         row = ds->isEmpty() ? 0 : currentRowNumber();
     } catch (const Error &) {
         // A driver that cannot count right now: show what is known.

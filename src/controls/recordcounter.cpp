@@ -35,10 +35,22 @@ qint64 counterRowNumber(DataSet &dataSet, qint64 trackedPosition)
 {
     if (!dataSet.isActive())
         throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    // A record being inserted has no number yet: it counts as the row it
+    // shows at, one after the last for an append.
+    if (dataSet.state() == DataSetState::Insert)
+        return dataSet.currentIndex() + 1;
     const qint64 number = dataSet.recordNumber();
     if (number > 0)
         return number;
     return qMax<qint64>(trackedPosition, 0);
+}
+
+qint64 counterRowCount(DataSet &dataSet)
+{
+    const qint64 count = dataSet.recordCount();
+    // The unposted record is shown among the rows, so it is counted too:
+    // appending to ten rows reads "11 of 11", and a cancel goes back to 10.
+    return dataSet.state() == DataSetState::Insert ? count + 1 : count;
 }
 
 void TMyPositionDataSetLink::changed()
@@ -53,29 +65,30 @@ void TMyPositionDataSetLink::activeChanged()
     if (ds && ds->isActive()) {
         lastCount = -1;
         m_position = 1;
-        m_lastState = ds->state();
-        m_countAtInsert = -1;
         dataSetChanged();
         return;
     }
     m_position = -1;
-    m_lastState = DataSetState::Inactive;
     changed();
 }
 
 void TMyPositionDataSetLink::stateChanged()
 {
-    DataSet *ds = dataSet();
-    const DataSetState state = ds ? ds->state() : DataSetState::Inactive;
-    const bool active = ds && ds->isActive();
-    if (state == DataSetState::Insert && m_lastState != DataSetState::Insert && active)
-        m_countAtInsert = ds->recordCount();
-    // A posted insert adds a row: the new record stands one further on.
-    if (m_lastState == DataSetState::Insert && state != DataSetState::Insert && active &&
-        m_position >= 0 && ds->recordCount() > m_countAtInsert)
-        m_position = qMin(m_position + 1, ds->recordCount());
-    m_lastState = state;
+    // Entering insert state does not move the tracked position, so that a
+    // cancel comes back to it; a post lands the record wherever its key
+    // sorts, which the data set's own number tells.
+    follow();
     changed();
+}
+
+void TMyPositionDataSetLink::follow()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->isActive() || m_position == -1)
+        return;
+    const qint64 number = ds->recordNumber();
+    if (number > 0)
+        m_position = number;
 }
 
 void TMyPositionDataSetLink::scrolled(long long distance)
@@ -96,6 +109,7 @@ void TMyPositionDataSetLink::dataSetChanged()
             m_position = 1;
         else if (ds->eof())
             m_position = ds->recordCount();
+        follow();
     }
     changed();
 }

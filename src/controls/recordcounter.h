@@ -15,10 +15,9 @@ QString recordCounterText(const QString &mask, qint64 row, qint64 count);
 // "<Inactive>" or "<Inactive [count]>" while disconnected.
 QString inactiveCounterText(qint64 lastCount);
 
-// A data link that also follows the position of the current record by the
-// distances it scrolls: the fallback row number while the data set cannot
-// number the record itself (a record being inserted).  Every change calls
-// onChange.
+// A data link that also follows the position of the current record: the
+// data set's record number where it has one, else the distances scrolled.
+// Every change calls onChange.
 class TMyPositionDataSetLink : public DataLink
 {
 public:
@@ -38,15 +37,18 @@ protected:
 
 private:
     void changed();
+    void follow();
 
     qint64 m_position = -1;
-    DataSetState m_lastState = DataSetState::Inactive;
-    qint64 m_countAtInsert = -1;
 };
 
-// The current row number the counter shows: the data set's record number,
-// or the tracked position when the data set has none (0 when that is
-// unknown).  Throws "Cannot perform this operation on a closed dataset".
+// The current row number the counter shows: while inserting, the row the
+// new record shows at (count + 1 for an append); else the data set's record
+// number, or the tracked position when the data set has none (0 when that
+// is unknown).  Throws "Cannot perform this operation on a closed dataset".
 qint64 counterRowNumber(DataSet &dataSet, qint64 trackedPosition);
+// The row count the counter shows: the record count, plus the record being
+// inserted.
+qint64 counterRowCount(DataSet &dataSet);
 
 } // namespace dorvane

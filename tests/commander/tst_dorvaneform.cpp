@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -139,6 +140,95 @@ private slots:
         QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
         QVERIFY(!form.tablesMaximized());
         QVERIFY(!max->isChecked());
+    }
+
+    // A right double click maximises a grid over the whole window: nothing
+    // of the other widgets shows beside it, also after the window is
+    // resized, and a second double click puts it back.
+    void maximisedGridHidesEverythingElse()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.resize(1280, 800);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TDBLookupGrid *grid = form.pane(1).grid;
+        QWidget *const home = grid->parentWidget();
+        const QRect before = grid->geometry();
+        const QPoint at = grid->viewport()->rect().center();
+        QTest::mouseDClick(grid->viewport(), Qt::RightButton, {}, at);
+        QVERIFY(grid->isMaximized());
+        for (const QSize size : {QSize(1280, 800), QSize(1000, 700)}) {
+            form.resize(size);
+            QTRY_COMPARE(grid->geometry(), form.rect());
+            // What the window shows is the grid and nothing else.
+            QCOMPARE(form.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                     grid->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        QVERIFY(form.grab().save(m_dir.filePath(QStringLiteral("maximised.png"))));
+        QTest::mouseDClick(grid->viewport(), Qt::RightButton, {}, at);
+        QVERIFY(!grid->isMaximized());
+        QCOMPARE(grid->parentWidget(), home);
+        form.resize(1280, 800);
+        QTRY_COMPARE(grid->geometry(), before);
+    }
+
+    // At start the path and table boxes say that nothing is open, in grey,
+    // rather than showing empty frames; the hint goes when there is a name.
+    void emptyLabelsShowAHint()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto pixelsOf = [](QLabel *label, QColor color) {
+            const QImage image = label->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y) == color;
+            return n;
+        };
+        const QColor grey(0x80, 0x80, 0x80);
+        const QColor lime(0x00, 0xFF, 0x00);
+        for (int side : {0, 1}) {
+            for (QLabel *label : {form.pane(side).dbPathLabel, form.pane(side).activeTable}) {
+                QVERIFY(label->isVisible());
+                QCOMPARE(label->text(), QString());
+                QVERIFY2(pixelsOf(label, grey) > 10, qPrintable(label->objectName()));
+                label->setText(QStringLiteral("ORDERS.DB"));
+                QCOMPARE(pixelsOf(label, grey), 0);
+                QVERIFY(pixelsOf(label, lime) > 10);
+            }
+        }
+    }
+
+    // F1 shows the commander's help page; Escape closes it.  The page names
+    // the settings file where the program keeps it.
+    void helpOpensAndClosesWithEscape()
+    {
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        const QString settings = QDir(m_dir.path()).relativeFilePath(RegistryStore::defaultFileName());
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+
+        RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));
+        TDorvaneForm form(reg);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pane(0).alias->setFocus();
+        QTest::keyClick(form.pane(0).alias, Qt::Key_F1);
+        QPointer<QWidget> help = form.findChild<QWidget *>(QStringLiteral("HelpWindow"));
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        auto *browser = help->findChild<QTextBrowser *>();
+        QVERIFY(browser);
+        QCOMPARE(browser->documentTitle(), QStringLiteral("The commander window"));
+        QVERIFY2(browser->toPlainText().contains(QStringLiteral("$XDG_CONFIG_HOME/") + settings),
+                 qPrintable(settings));
+        browser->setFocus();
+        QTest::keyClick(browser, Qt::Key_Escape);
+        QTRY_VERIFY(!help);
     }
 };
 

@@ -193,6 +193,40 @@ private slots:
         QCOMPARE(form.pane(0).tables->count(), 6);
     }
 
+    // A table that fails to open leaves the pane showing no table, and the
+    // labels name none.
+    void failedTableLeavesNoTableNamed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(m_demo + QStringLiteral("/ITEMS.DB"), dir.filePath(QStringLiteral("ITEMS.DB"))));
+        QFile bad(dir.filePath(QStringLiteral("BROKEN.DB")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(300, '\x7f'));
+        bad.close();
+        auto session = makeSession(m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("failedtable.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.OpenDatabaseByPath(0, dir.path());
+        activate(form.pane(0).tables, QStringLiteral("ITEMS.DB"));
+        QCOMPARE(form.pane(0).activeTable->text(), QStringLiteral("ITEMS.DB"));
+        QVERIFY(!form.paneData(0).keyFields().isEmpty());
+
+        CommanderPane &pane = form.paneData(0);
+        QVERIFY_THROWS_EXCEPTION(Error, pane.openTable(QStringLiteral("BROKEN.DB"), QStringLiteral("BROKEN.DB")));
+        QCOMPARE(form.pane(0).activeTable->text(), QString());
+        QCOMPARE(form.pane(0).statusTable->text(), QString());
+        QVERIFY(!pane.isActive());
+        QVERIFY(pane.keyFields().isEmpty());
+        QCOMPARE(form.pane(0).grid->model()->columnCount(), 0);
+        // The folder is still open: another table opens as before.
+        activate(form.pane(0).tables, QStringLiteral("ITEMS.DB"));
+        QVERIFY(pane.isActive());
+        QCOMPARE(form.pane(0).activeTable->text(), QStringLiteral("ITEMS.DB"));
+    }
+
     // An edit typed but not posted is stored when the pane opens another
     // table, never dropped.
     void switchingTablesPostsPendingEdits()

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace dorvane;
 using namespace dorvane::test;
@@ -101,6 +102,11 @@ private slots:
     void largeTableThroughAWindow();
     void keyboardMoves_data();
     void keyboardMoves();
+    void tabAtTheEnds_data();
+    void tabAtTheEnds();
+    void tabAtTheEndOfALargeTable();
+    void wholeRowsAtTheEnd_data();
+    void wholeRowsAtTheEnd();
     void enterPostsAndMovesOn();
     void escapeCancels();
     void showEditorVeto();
@@ -208,6 +214,134 @@ void TestDBLookupGrid::keyboardMoves()
     QTest::keyClick(f.grid, Qt::Key(key), modifiers);
     QCOMPARE(int(f.table->recordNumber()), expected + pages * visible);
     QCOMPARE(f.grid->currentIndex().row(), int(f.table->recordNumber()) - 1);
+}
+
+void TestDBLookupGrid::tabAtTheEnds_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<bool>("typing"); // Tab leaves a cell editor with a typed change
+    QTest::addColumn<int>("expectedRecord");
+    QTest::addColumn<int>("expectedColumn");
+
+    // 20 records, columns ID, CODE, NAME.
+    QTest::newRow("last cell stays") << 20 << kName << false << false << 20 << kName;
+    QTest::newRow("last cell, editing, stays") << 20 << kName << false << true << 20 << kName;
+    QTest::newRow("first cell stays") << 1 << 0 << true << false << 1 << 0;
+    QTest::newRow("first cell, editing, stays") << 1 << 0 << true << true << 1 << 0;
+    QTest::newRow("end of a row goes on") << 5 << kName << false << false << 6 << 0;
+    QTest::newRow("start of a row goes back") << 5 << 0 << true << false << 4 << kName;
+}
+
+void TestDBLookupGrid::tabAtTheEnds()
+{
+    QFETCH(int, record);
+    QFETCH(int, column);
+    QFETCH(bool, backward);
+    QFETCH(bool, typing);
+    GridForm f(20);
+    QVERIFY(f.exposed());
+    f.table->setRecordNumber(record);
+    f.goToCell(record - 1, column);
+    const Qt::Key key = backward ? Qt::Key_Backtab : Qt::Key_Tab;
+    const Qt::KeyboardModifiers mods = backward ? Qt::ShiftModifier : Qt::NoModifier;
+    if (typing) {
+        QTest::keyClick(f.grid, Qt::Key_F2);
+        QVERIFY(f.editor());
+        QTest::keyClick(f.editor(), Qt::Key_End);
+        QTest::keyClicks(f.editor(), QStringLiteral("7"));
+        QTest::keyClick(f.editor(), key, mods);
+        // The change is kept in the record, which is still being edited.
+        QCOMPARE(f.table->state(), DataSetState::Edit);
+        QVERIFY(f.table->field(column)->asString().endsWith(QLatin1Char('7')));
+    } else {
+        QTest::keyClick(f.grid, key, mods);
+        QVERIFY(!f.editor());
+    }
+    QFETCH(int, expectedRecord);
+    QFETCH(int, expectedColumn);
+    QCOMPARE(int(f.table->recordNumber()), expectedRecord);
+    QCOMPARE(f.grid->currentIndex().row(), expectedRecord - 1);
+    QCOMPARE(f.grid->currentIndex().column(), expectedColumn);
+    QVERIFY(f.grid->hasFocus() || (f.editor() && f.editor()->hasFocus()));
+}
+
+void TestDBLookupGrid::tabAtTheEndOfALargeTable()
+{
+    // The view holds a window of the records; the last record is the
+    // window's last row, and Tab there stays too.
+    GridForm f(10000);
+    QVERIFY(f.exposed());
+    GridRowWindow *window = f.grid->rowWindow();
+    QVERIFY(window->isPartial());
+    f.goToCell(0, kName);
+    QTest::keyClick(f.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.table->recordNumber(), 10000);
+    QTest::keyClick(f.grid, Qt::Key_Tab);
+    QCOMPARE(f.table->recordNumber(), 10000);
+    QCOMPARE(window->toSource(f.grid->currentIndex().row()), 9999);
+    QCOMPARE(f.grid->currentIndex().column(), kName);
+    QCOMPARE(window->offset(), 10000 - GridRowWindow::kRows);
+}
+
+void TestDBLookupGrid::wholeRowsAtTheEnd_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("how"); // 0 Ctrl+End, 1 the scroll bar to its end, 2 the wheel
+    QTest::addColumn<int>("height");
+
+    for (const int height : {400, 411, 437}) {
+        const QByteArray h = QByteArray::number(height);
+        QTest::newRow("Ctrl+End, " + h) << 250 << 0 << height;
+        QTest::newRow("scroll bar, " + h) << 250 << 1 << height;
+        QTest::newRow("wheel, " + h) << 250 << 2 << height;
+        QTest::newRow("record bar, " + h) << 10000 << 1 << height;
+        QTest::newRow("Ctrl+End, large, " + h) << 10000 << 0 << height;
+    }
+}
+
+void TestDBLookupGrid::wholeRowsAtTheEnd()
+{
+    QFETCH(int, rows);
+    QFETCH(int, how);
+    QFETCH(int, height);
+    GridForm f(rows);
+    f.form.resize(600, height);
+    QVERIFY(f.exposed());
+    f.goToCell(0, kName);
+    QScrollBar *bar =
+        f.grid->rowWindow()->isPartial() ? f.grid->recordScrollBar() : f.grid->verticalScrollBar();
+    if (how == 0) {
+        QTest::keyClick(f.grid, Qt::Key_End, Qt::ControlModifier);
+    } else if (how == 1) {
+        bar->setValue(bar->maximum());
+    } else {
+        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
+            QWheelEvent wheel(QPointF(50, 50), f.grid->viewport()->mapToGlobal(QPointF(50, 50)),
+                              QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f.grid->viewport(), &wheel);
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+    // The last record is in sight, whole, at the bottom of the rows shown,
+    // and every row in sight is whole.
+    GridRowWindow *window = f.grid->rowWindow();
+    const QRect viewport = f.grid->viewport()->rect();
+    const QRect last = f.grid->visualRect(window->index(window->fromSource(rows - 1), kName));
+    QVERIFY2(viewport.contains(last),
+             qPrintable(QStringLiteral("%1 in %2").arg(last.bottom()).arg(viewport.bottom())));
+    const int top = f.grid->rowAt(0);
+    QVERIFY(top >= 0);
+    QCOMPARE(f.grid->visualRect(window->index(top, kName)).top(), 0);
+    QCOMPARE(window->toSource(top), rows - f.grid->visibleRowCount());
+    // What shows is what a click hits.
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, last.center());
+    QCOMPARE(int(f.table->recordNumber()), rows);
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), 2));
+    QCOMPARE(int(f.table->recordNumber()), window->toSource(top) + 1);
+    QVERIFY(f.grid->viewport()->rect().contains(f.grid->visualRect(f.grid->currentIndex())));
 }
 
 void TestDBLookupGrid::enterPostsAndMovesOn()
@@ -449,7 +583,7 @@ void TestDBLookupGrid::maximizeAndBack()
     QTest::mouseDClick(f.grid->viewport(), Qt::RightButton, {}, at);
     QVERIFY(f.grid->isMaximized());
     QCOMPARE(calls, 1);
-    QCOMPARE(f.grid->geometry(), QRect(1, 1, f.form.width() - 1, f.form.height() - 1));
+    QCOMPARE(f.grid->geometry(), f.form.rect());
     QCOMPARE(layout->indexOf(f.grid), -1);
     QTest::mouseDClick(f.grid->viewport(), Qt::RightButton, {}, at);
     QVERIFY(!f.grid->isMaximized());

@@ -16,8 +16,8 @@ Q_DECLARE_METATYPE(dorvane::NavigatorState)
 
 namespace {
 
-// Answers the message boxes that come up while it lives with a button and
-// remembers the last one's text.
+// Answers the message boxes that come up while it lives with a button (or,
+// for NoButton, with the Enter key) and remembers the last one's text.
 class MessageBoxAnswer
 {
 public:
@@ -28,7 +28,10 @@ public:
             if (!box)
                 return;
             text = box->text();
-            box->button(answer)->click();
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->button(answer)->click();
         });
         m_timer.start(10);
     }
@@ -84,7 +87,9 @@ private slots:
     void counterText();
     void counterFollowsDataSet();
     void counterInactiveForms();
+    void counterWhileInserting_data();
     void counterWhileInserting();
+    void counterOnEmptyTable();
     void screenshot();
 };
 
@@ -248,6 +253,7 @@ void TestNavigator::deleteAsks_data()
     QTest::addColumn<int>("rowsLeft");
     QTest::newRow("no") << QMessageBox::No << 250;
     QTest::newRow("yes") << QMessageBox::Yes << 249;
+    QTest::newRow("Enter keeps the row") << QMessageBox::NoButton << 250;
 }
 
 void TestNavigator::deleteAsks()
@@ -394,21 +400,66 @@ void TestNavigator::counterInactiveForms()
     QVERIFY(!fresh.connected());
 }
 
+void TestNavigator::counterWhileInserting_data()
+{
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QString>("inserting");
+    QTest::addColumn<QString>("after");
+
+    // The table is ordered by ID 1..250 and stands on row 17.
+    QTest::newRow("append, key sorts last") << true << 1000 << true << "251 / 251"
+                                            << "251 / 251";
+    QTest::newRow("append, key sorts first") << true << 0 << true << "251 / 251"
+                                             << "1 / 251";
+    QTest::newRow("insert, key sorts last") << false << 1000 << true << "17 / 251"
+                                            << "251 / 251";
+    QTest::newRow("insert, key sorts first") << false << 0 << true << "17 / 251"
+                                             << "1 / 251";
+    QTest::newRow("append cancelled") << true << 1000 << false << "251 / 251"
+                                      << "17 / 250";
+    QTest::newRow("insert cancelled") << false << 1000 << false << "17 / 251"
+                                      << "17 / 250";
+}
+
 void TestNavigator::counterWhileInserting()
 {
+    QFETCH(bool, append);
+    QFETCH(int, key);
+    QFETCH(bool, keep);
     auto table = numberedTable(250);
     DataSource source(table.get());
     TMyRecordCount counter;
     counter.setMask(QStringLiteral("#R / #N"));
     counter.setDataSource(&source);
     table->setRecordNumber(17);
-    // The record being inserted has no number of its own: the tracked
-    // position stands in.
-    table->insert();
-    QCOMPARE(counter.text(), QStringLiteral("17 / 250"));
-    table->fieldByName(u"ID")->setAsInteger(1000);
-    table->post();
-    QCOMPARE(counter.text(), QStringLiteral("251 / 251"));
+    if (append)
+        table->append();
+    else
+        table->insert();
+    QTEST(counter.text(), "inserting");
+    table->fieldByName(u"ID")->setAsInteger(key);
+    if (keep)
+        table->post();
+    else
+        table->cancel();
+    QTEST(counter.text(), "after");
+    QCOMPARE(counter.currentRowNumber(), table->recordNumber());
+}
+
+void TestNavigator::counterOnEmptyTable()
+{
+    auto table = numberedTable(0);
+    DataSource source(table.get());
+    TMyRecordCount counter;
+    counter.setMask(QStringLiteral("#R / #N"));
+    counter.setDataSource(&source);
+    QCOMPARE(counter.text(), QStringLiteral("0 / 0"));
+    table->append();
+    QCOMPARE(counter.text(), QStringLiteral("1 / 1"));
+    table->cancel();
+    QCOMPARE(counter.text(), QStringLiteral("0 / 0"));
 }
 
 void TestNavigator::screenshot()

@@ -400,7 +400,7 @@ void TestDbfIndex::uniqueIndexRefusesDuplicates()
         table->insertRow(record({u"ANNA"_qs, u"x"_qs, QVariant(), 1.0, true, u"1"_qs}));
         QFAIL("inserted a duplicate key");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(u"Key violation"_qs), qPrintable(e.message()));
+        QCOMPARE(e.message(), u"Key violation in index U of table people.dbf."_qs);
     }
     QVERIFY_THROWS_EXCEPTION(
         DatabaseError,

@@ -163,6 +163,7 @@ private slots:
     void packShrinksAndKeepsEverything();
     void writeRules_data();
     void writeRules();
+    void keyChangeOntoAnotherKeyIsRefused();
     void requiredFieldsPersist();
     void foreignSortOrderReadsButRefusesKeys();
     void secondaryIndexServesOrderAndBlocksWrites();
@@ -390,7 +391,8 @@ void TestParadoxTable::writeRules_data()
     QTest::newRow("text too long") << "NAME" << QVariant(QString(11, u'x')) << "Value too long";
     QTest::newRow("bytes too long") << "RAW" << QVariant(QByteArray(3, 'b')) << "Value too long";
     QTest::newRow("short's blank value") << "SMALL" << QVariant(-32768) << "cannot be stored";
-    QTest::newRow("duplicate key") << "ID" << QVariant(1) << "Key violation.";
+    QTest::newRow("duplicate key")
+        << "ID" << QVariant(1) << "Key violation in index primary of table rules.db.";
     QTest::newRow("fits") << "NAME" << QVariant(QString(10, u'x')) << "";
 }
 
@@ -420,6 +422,29 @@ void TestParadoxTable::writeRules()
         QVERIFY2(!message.isEmpty() && e.message().contains(message), qPrintable(e.message()));
         QCOMPARE(table->rowCount(), 1); // nothing half written
     }
+}
+
+void TestParadoxTable::keyChangeOntoAnotherKeyIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Keys.DB"));
+    const FieldDefs fields = {{"ID", FieldType::Integer}, {"NAME", FieldType::String, 10}};
+    createParadoxTable(path, fields, {pxtest::primaryKey(QStringLiteral("ID"))},
+                       pxtest::context(dir));
+    auto table = pxtest::open(path, pxtest::context(dir));
+    table->insertRow(recordOf(fields, {{"ID", 1}, {"NAME", "one"}}));
+    table->insertRow(recordOf(fields, {{"ID", 2}, {"NAME", "two"}}));
+    const Record second = pxtest::readAt(*table, 1);
+    Record changed = second;
+    changed[0] = 1;
+    try {
+        table->updateRow(second.rowId, second, changed);
+        QFAIL("a key was changed onto another record's key");
+    } catch (const DatabaseError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Key violation in index primary of table Keys.DB."));
+    }
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(pxtest::readAt(*table, 1).at(1).toString(), QStringLiteral("two"));
 }
 
 void TestParadoxTable::requiredFieldsPersist()

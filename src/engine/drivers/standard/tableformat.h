@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/errors.h"
 #include "engine/connection.h"
 #include "engine/fielddef.h"
 #include "engine/indexdef.h"
@@ -59,5 +60,14 @@ public:
     virtual void pack(const QString &tablePath, const DirectoryContext &context) = 0;
     virtual void regenerateIndexes(const QString &tablePath, const DirectoryContext &context) = 0;
 };
+
+// The error of a write that would give two records the same key of a
+// unique index, worded alike for every format: the index and the table's
+// file name.
+inline DatabaseError keyViolationError(const QString &indexName, const QString &tableFile)
+{
+    return DatabaseError(
+        QStringLiteral("Key violation in index %1 of table %2.").arg(indexName, tableFile));
+}
 
 } // namespace dorvane

@@ -172,8 +172,7 @@ void DbfTable::checkUnique(const QByteArray &record, quint32 except)
         DbfIndexView &v = view(slot);
         const std::optional<QByteArray> key = keyOf(v, record.constData());
         if (key && v.holdsKey(*key, except))
-            throw DatabaseError(QStringLiteral("Key violation in index %1 of table %2.")
-                                    .arg(slot.def.name, m_file->fileName()));
+            throw keyViolationError(slot.def.name, m_file->fileName());
     }
 }
 

@@ -272,7 +272,7 @@ QByteArray ParadoxSource::encodeRow(const Record &values, const char *old,
         const qint64 at = m_data.lowerBound(raw.constData(), m_data.keyLength());
         const char *found = m_data.record(at);
         if (found && std::memcmp(found, raw.constData(), size_t(m_data.keyLength())) == 0)
-            throw DatabaseError(QStringLiteral("Key violation."));
+            throw m_data.keyViolation();
     }
     for (int i = 0; i < fields.size(); ++i) {
         const PxField &f = fields[i];
@@ -539,7 +539,7 @@ RowId ParadoxSource::updateRow(const RowId &id, const Record &oldValues, const R
         const qint64 at = m_data.lowerBound(raw.constData(), keyLen);
         const char *found = m_data.record(at);
         if (found && std::memcmp(found, raw.constData(), size_t(keyLen)) == 0)
-            throw DatabaseError(QStringLiteral("Key violation."));
+            throw m_data.keyViolation();
         // The new record goes in before the old one goes: a crash in between
         // leaves both, never neither.
         startChange();

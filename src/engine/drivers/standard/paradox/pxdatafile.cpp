@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "engine/drivers/standard/paradox/pxvalues.h"
+#include "engine/drivers/standard/tableformat.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -546,6 +547,11 @@ void PxDataFile::ensureVerified()
     m_verified = true;
 }
 
+DatabaseError PxDataFile::keyViolation() const
+{
+    return keyViolationError(QStringLiteral("primary"), fileName());
+}
+
 qint64 PxDataFile::insert(const char *raw)
 {
     ensureVerified();
@@ -578,7 +584,7 @@ qint64 PxDataFile::insert(const char *raw)
         const int a = slotFor(data, count, raw, m_keyLen, false);
         if (a < count &&
             std::memcmp(data + kBlockHeader + qint64(a) * rs, raw, size_t(m_keyLen)) == 0)
-            throw DatabaseError(QStringLiteral("Key violation."));
+            throw keyViolation();
         int slot = a;
         if (count >= cap) {
             const bool atEnd = index == int(m_chain.size()) - 1 && slot == count;

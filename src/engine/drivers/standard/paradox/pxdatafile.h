@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/errors.h"
 #include "engine/drivers/standard/paradox/pxfile.h"
 #include "engine/drivers/standard/paradox/pxheader.h"
 #include "engine/drivers/standard/paradox/pxprimaryindex.h"
@@ -75,9 +76,13 @@ public:
     qint64 lowerBound(const char *key, int len) { return bound(key, len, false); }
     qint64 upperBound(const char *key, int len) { return bound(key, len, true); }
 
-    // Keyed tables insert by key (DatabaseError "Key violation." for a
-    // duplicate); others append.  Returns the new record's position.
+    // Keyed tables insert by key (keyViolation() for a duplicate); others
+    // append.  Returns the new record's position.
     qint64 insert(const char *raw);
+    // The error of a second record with a key the table holds.  The
+    // primary index has no name of its own in the format; messages call it
+    // "primary".
+    DatabaseError keyViolation() const;
     // Adds a record after the last one without looking at keys: for
     // copying records that arrive in the table's order (pack).
     void append(const char *raw);
