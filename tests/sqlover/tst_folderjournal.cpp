@@ -357,6 +357,30 @@ private slots:
         QCOMPARE(filesOf(folder), before);
         QVERIFY(!QFileInfo::exists(folder + u"/.dorvane-journal"_qs));
     }
+
+    // The journal could not put a linked file back without following the
+    // link out of the folder, so a transaction refuses to change one.
+    void symlinkedTableIsNotKept()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString folder = root.filePath(u"folder"_qs);
+        const QString victim = root.filePath(u"victim"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(victim, pattern(1000, 'v')));
+        QVERIFY(QFile::link(victim, folder + u"/T.DB"_qs));
+        FolderJournal journal(folder);
+        QString message;
+        try {
+            journal.touchTable(folder + u"/T.DB"_qs, {});
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(u"symbolic link"_qs), qPrintable(message));
+        journal.rollback();
+        QCOMPARE(readFile(victim), pattern(1000, 'v'));
+        QVERIFY(QFileInfo(folder + u"/T.DB"_qs).isSymLink());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFolderJournal)

@@ -366,7 +366,7 @@ void undo(const QString &directory, int folderFd, int journalDirFd, int journalF
                 !take(payload, at, nameLength) || at + nameLength != payload.size())
                 refuse(QStringLiteral("its record at byte %1 is cut short").arg(reader.at()));
             file.existed = existed != 0;
-            file.name = payload.mid(at, nameLength);
+            file.name = QByteArray(payload.constData() + at, nameLength);
             if (!isPlainName(file.name))
                 refuse(QStringLiteral("it names a file outside the folder (%1)")
                            .arg(shown(file.name)));
@@ -489,7 +489,7 @@ struct Descriptor
 
 QString FolderJournal::journalDirectory(const QString &directory)
 {
-    return directory + QStringLiteral("/.dorvane-journal");
+    return directory + u'/' + QLatin1StringView(kJournalDirName);
 }
 
 void FolderJournal::recover(const QString &directory)
