@@ -28,6 +28,20 @@ namespace dorvane {
 // files changed in place, and their sizes.  Touching a file also touches
 // the other files of its table (the files with its base name), since some
 // of them are replaced without being written in place first.
+//
+// Whoever can write into a shared folder can leave a journal there, so
+// recovery undoes only a journal it can check: the journal and its
+// directory are no symbolic links and belong to the user who recovers, to
+// the folder's owner or to root; its header names the folder it was made
+// for (device and inode, or inode and canonical path once the file system
+// was mounted again); each name is a plain name of a file directly in the
+// folder; each file written is opened relative to the folder without
+// following links, and is the very file (inode) the journal kept.  A
+// journal that fails any of this is refused with a message before a byte
+// changes, and stays where it is.  Recovery reads the journal record by
+// record, once to check it and once to write the kept bytes back, so that
+// memory stays small whatever its size.  A table file that is a symbolic
+// link is not kept: writing it under a transaction fails.
 class FolderJournal : public FileChangeWatch
 {
 public:
