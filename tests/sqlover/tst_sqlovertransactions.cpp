@@ -234,7 +234,8 @@ private slots:
                     try {
                         auto c = connectTo(m_dir->path());
                         done += int(c->execute(sql, {}));
-                    } catch (const DatabaseError &) {
+                    } catch (const DatabaseError &e) {
+                        qWarning("writer %d: %s", k, qPrintable(e.message()));
                     }
                 }
                 const bool written = ::write(pipes[k][1], &done, sizeof done) == ssize_t(sizeof done);

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 
@@ -400,6 +402,8 @@ qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &param
         // A statement that writes takes the folder's journal before it
         // reads; it ends with the statement or with SQL's transaction.
         return engine.execute(bound.text, bound.values);
+    } catch (const sqlover::StatementRefused &) {
+        throw;
     } catch (const DatabaseError &e) {
         if (!m_sqlJournal)
             throw;
@@ -451,9 +455,11 @@ std::unique_ptr<FolderJournal> DirectoryConnection::waitForJournal()
     for (int pause = 1;; pause = std::min(pause * 2, 50)) {
         try {
             return std::make_unique<FolderJournal>(m_context.directory);
-        } catch (const DatabaseError &) {
-            // Only another writer's journal is worth waiting for.
-            if (!QFileInfo::exists(journalFile))
+        } catch (const DatabaseError &e) {
+            // Only another writer's journal is worth waiting for: one that
+            // is there, or that went while this one was being made.
+            if (!QFileInfo::exists(journalFile) && !e.message().contains(u"in progress") &&
+                !e.message().contains(QString::fromLocal8Bit(strerror(ENOENT))))
                 throw;
         }
         if (waited.elapsed() >= m_context.lockTimeoutMs)

@@ -476,6 +476,12 @@ int transactionEnd(sqlite3_vtab *)
     return SQLITE_OK;
 }
 
+int rollback(sqlite3_vtab *base)
+{
+    static_cast<VTab *>(base)->database->tableRolledBack();
+    return SQLITE_OK;
+}
+
 sqlite3_module makeModule()
 {
     sqlite3_module m{};
@@ -496,7 +502,7 @@ sqlite3_module makeModule()
     m.xBegin = begin;
     m.xSync = transactionEnd;
     m.xCommit = transactionEnd;
-    m.xRollback = transactionEnd;
+    m.xRollback = rollback;
     return m;
 }
 

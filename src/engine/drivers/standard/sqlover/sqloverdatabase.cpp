@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace dorvane::sqlover {
@@ -109,6 +108,33 @@ SqlOverDatabase::SqlOverDatabase(DirectoryContext context, Resolver resolver)
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_rollback_hook(
         m_db, [](void *self) { static_cast<SqlOverDatabase *>(self)->m_rolledBack = true; }, this);
+    // What a statement does, as SQLite compiles it: the tables it writes
+    // and the transaction it begins or ends.
+    sqlite3_set_authorizer(
+        m_db,
+        [](void *self, int action, const char *first, const char *second, const char *,
+           const char *) {
+            Compiled &c = static_cast<SqlOverDatabase *>(self)->m_compiled;
+            switch (action) {
+            case SQLITE_INSERT:
+            case SQLITE_UPDATE:
+            case SQLITE_DELETE:
+                if (first)
+                    c.writes.insert(QString::fromUtf8(first).toLower());
+                break;
+            case SQLITE_TRANSACTION:
+                c.transaction = QString::fromUtf8(first ? first : "").toUpper();
+                break;
+            case SQLITE_SAVEPOINT:
+                c.savepoint = QString::fromUtf8(first ? first : "").toUpper();
+                Q_UNUSED(second);
+                break;
+            default:
+                break;
+            }
+            return SQLITE_OK;
+        },
+        this);
     registerCaseFolding(m_db);
     registerOverModule(m_db, this);
 }
@@ -184,6 +210,7 @@ Statement SqlOverDatabase::prepare(const QString &sql, QString *tail)
     // Each failure names one unknown table; a statement naming many tables
     // is prepared once per table it names for the first time.
     for (int attempt = 0; attempt < 1000; ++attempt) {
+        m_compiled = Compiled();
         sqlite3_stmt *stmt = nullptr;
         const char *rest = nullptr;
         const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &rest);
@@ -253,7 +280,20 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
             rest = tail;
             if (!stmt)
                 continue; // a comment or an empty statement
-            refuseRollbackToAfterWrites(stmt.get());
+            const Compiled compiled = m_compiled;
+            if (compiled.savepoint == u"ROLLBACK" && m_transactionWrote)
+                throw StatementRefused(QStringLiteral(
+                    "ROLLBACK TO a savepoint cannot undo changes to table files; ROLLBACK undoes "
+                    "the whole transaction."));
+            // The tables the statement writes are locked before it reads.
+            for (const QString &name : compiled.writes) {
+                for (auto it = m_registered.cbegin(); it != m_registered.cend(); ++it) {
+                    if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                        beginTableWrite(it.value());
+                        break;
+                    }
+                }
+            }
             const int count = sqlite3_bind_parameter_count(stmt.get());
             stmt.bind(binds.mid(used, count));
             used += count;
@@ -263,8 +303,13 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
             }
             changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
             afterWrite();
+            releaseWriteLocks();
+            const bool over = sqlite3_get_autocommit(m_db) != 0;
+            if (over)
+                m_transactionWrote = false;
             if (m_endHook)
-                m_endHook(sqlite3_get_autocommit(m_db) != 0, m_rolledBack);
+                m_endHook(over, m_rolledBack || compiled.transaction == u"ROLLBACK" ||
+                                    (over && compiled.savepoint == u"ROLLBACK"));
         }
     } catch (const DatabaseError &) {
         // What the statements wrote goes into the files however they end.
@@ -272,25 +317,13 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
             afterWrite();
         } catch (const DatabaseError &) {
         }
+        releaseWriteLocks();
+        if (sqlite3_get_autocommit(m_db) != 0)
+            m_transactionWrote = false;
         throw;
     }
     afterWrite();
     return changed;
-}
-
-void SqlOverDatabase::refuseRollbackToAfterWrites(sqlite3_stmt *stmt) const
-{
-    // Table files have no savepoints: their journal puts back a whole
-    // transaction.  Going back to a savepoint after a table was written
-    // would keep what was written since; ROLLBACK undoes it all.
-    static const QRegularExpression rollbackTo(
-        QStringLiteral(R"(^\s*ROLLBACK(\s+TRANSACTION)?\s+TO\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (m_held.isEmpty() || !rollbackTo.match(QString::fromUtf8(sqlite3_sql(stmt))).hasMatch())
-        return;
-    throw DatabaseError(QStringLiteral(
-        "ROLLBACK TO a savepoint cannot undo changes to table files; ROLLBACK undoes the whole "
-        "transaction."));
 }
 
 void SqlOverDatabase::beginTableWrite(const QString &path)
@@ -303,6 +336,7 @@ void SqlOverDatabase::beginTableWrite(const QString &path)
     TableSource &source = held->shared()->source();
     source.holdWriteLock();
     m_held.insert(path, held);
+    m_transactionWrote = true;
     // What other writers wrote before the lock is what the statement reads.
     try {
         source.refresh();
@@ -334,6 +368,7 @@ void SqlOverDatabase::discardTables()
     releaseWriteLocks();
     m_tables.clear();
     m_written.clear();
+    m_transactionWrote = false;
 }
 
 bool SqlOverDatabase::sqlTransactionOpen() const

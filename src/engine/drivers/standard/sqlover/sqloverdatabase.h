@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/errors.h"
 #include "engine/drivers/standard/tableformat.h"
 
 #include <QHash>
@@ -23,6 +24,14 @@ class RecordSource;
 namespace sqlover {
 
 class OverTable;
+
+// A statement refused before it ran: it changed nothing, and a transaction
+// in progress goes on.
+class StatementRefused : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
 
 // A prepared statement of the private connection, finalized with it.
 class Statement
@@ -105,11 +114,11 @@ public:
     void flushAll();
 
     // Statements that write.  SQLite begins its transaction on each table
-    // a statement will write before the statement reads anything; then the
-    // begin hook takes the folder's journal (waiting for another writer to
-    // finish) and the table's write lock is taken and held until the
-    // journal ends (releaseWriteLocks), so that no other writer changes the
-    // table between what the statement reads and what it writes.  After
+    // Before a statement that writes reads anything, the begin hook takes
+    // the folder's journal (waiting for another writer's transaction to
+    // end), and the write locks of the tables it writes are taken and held
+    // to its end, so that no other writer changes them between what the
+    // statement reads and what it writes.  After
     // each statement the end hook hears whether SQLite's transaction is
     // over (BEGIN and SAVEPOINT keep it going) and whether it was rolled
     // back.
@@ -120,8 +129,10 @@ public:
         m_beginHook = std::move(begin);
         m_endHook = std::move(end);
     }
-    // For the virtual table module, at SQLite's begin on a table.
+    // For the virtual table module, at SQLite's begin on a table and at
+    // its rollback.
     void beginTableWrite(const QString &path);
+    void tableRolledBack() { m_rolledBack = true; }
     void releaseWriteLocks();
     // After the files were put back under the open tables: they are closed
     // without writing, their write locks let go; the next statement opens
@@ -140,7 +151,14 @@ public:
 private:
     bool registerTable(const QString &name);
     QString withNameHint(const QString &message, const QString &name) const;
-    void refuseRollbackToAfterWrites(sqlite3_stmt *stmt) const;
+    // What the statement prepared last does (from SQLite's authorizer).
+    struct Compiled
+    {
+        QSet<QString> writes; // table names, in lower case
+        QString transaction;  // BEGIN, COMMIT, ROLLBACK
+        QString savepoint;    // BEGIN, RELEASE, ROLLBACK (TO)
+    };
+    Compiled m_compiled;
 
     sqlite3 *m_db = nullptr;
     DirectoryContext m_context;
@@ -152,7 +170,8 @@ private:
     QHash<QString, std::shared_ptr<OverTable>> m_held; // write-locked, by path
     BeginHook m_beginHook;
     EndHook m_endHook;
-    bool m_rolledBack = false; // SQLite rolled a transaction back
+    bool m_rolledBack = false;       // SQLite rolled a transaction back
+    bool m_transactionWrote = false; // SQLite's transaction wrote a table
     QStringList m_extensions;
 };
 
