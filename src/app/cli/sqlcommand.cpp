@@ -68,6 +68,8 @@ Command sqlCommand()
                     const qint64 changed = query.execSql();
                     out << "Rows changed: " << changed << '\n';
                 }
+                out.flush();
+                CliSession::printWarnings(db, QStringLiteral("sql"));
             } catch (const Error &e) {
                 if (statements.size() == 1)
                     throw;

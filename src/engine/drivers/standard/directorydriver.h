@@ -60,6 +60,7 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override { return m_journal != nullptr; }
+    QStringList takeWarnings() override;
 
     // Maintenance of one table, opened exclusively for the time it takes.
     void packTable(const QString &tableName);
@@ -100,6 +101,7 @@ private:
     std::shared_ptr<sqlover::SqlOverDatabase> m_sql;
     std::unique_ptr<FolderJournal> m_journal; // while a transaction runs
     bool m_statementJournal = false;          // a statement runs outside a transaction
+    QStringList m_warnings;                   // of tables opened by openTable
 };
 
 } // namespace dorvane

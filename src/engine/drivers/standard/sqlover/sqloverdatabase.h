@@ -103,6 +103,9 @@ public:
     void afterWrite();
     // Every open table's buffered changes into its files.
     void flushAll();
+    // The warnings of the tables opened since the last call, each once
+    // (see RecordSource::warnings).
+    QStringList takeWarnings();
 
     // For the virtual table module: the open table of a file (opened on
     // first use and kept until released).
@@ -121,6 +124,10 @@ private:
     WriteHook m_writeHook;
     QSet<QString> m_written; // paths written since the last afterWrite
     QStringList m_extensions;
+    QStringList m_warnings;   // not taken yet
+    QSet<QString> m_reported; // taken: not given again
+
+    void noteWarnings(const QStringList &warnings);
 };
 
 } // namespace sqlover
