@@ -143,6 +143,10 @@ void PxDataFile::buildIndex(bool fromPrimary)
         }
         m_fromPrimary = true;
         rebuildCounts();
+        if (m_total != m_header.numRecords)
+            noteRepair(QStringLiteral("the header counts %1 records, its blocks hold %2")
+                           .arg(m_header.numRecords)
+                           .arg(m_total));
         return;
     }
     walkChain();
