@@ -83,6 +83,10 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+
+    // The warnings of the tables this connection opened since the last
+    // call (see RecordSource::warnings), each once.
+    virtual QStringList takeWarnings() { return {}; }
 };
 
 class Driver

@@ -5,6 +5,7 @@
 #include "engine/indexdef.h"
 #include "engine/record.h"
 
+#include <QStringList>
 #include <QVariantList>
 #include <optional>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     // row's id afterwards (an update may change a key).  oldValues are the
     // values as read, for drivers that write back by key.
     virtual bool canModify() const = 0;
+    // Damage found in the files while opening or reading that still leaves
+    // rows to read (a file cut short, an index that lags): one sentence
+    // each, naming the file, for the user to see.  Reading never repairs.
+    virtual QStringList warnings() const { return {}; }
     // Record locks, where the format has them: taken when a data set starts
     // to edit a row and released at its post or cancel, so that no other
     // data set or process changes the row meanwhile.  False when another

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -405,6 +406,80 @@ private slots:
         else
             QVERIFY2(r.err.split(u'\n').contains(place(err)), qPrintable(r.err));
         QCOMPARE(r.code, code);
+    }
+
+    // Damaged tables of a folder: a statement or a dump reads what is
+    // there, says on standard error what is wrong, and changes no file.
+    void damagedTablesWarn_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("warnings");
+        const QStringList vendors{
+            "dorvane-cli %1: warning: VENDORS.DB is damaged: the header counts 2 records, its "
+            "blocks hold 6.",
+            "dorvane-cli %1: warning: VENDORS.DB is damaged: its primary index VENDORS.PX does "
+            "not match the table."};
+        const QStringList orders{"dorvane-cli %1: warning: ORDERS.DBF is cut short: the header "
+                                 "says 40 records, the file holds 37."};
+        QTest::newRow("Paradox count")
+            << QStringList{"sql", "SELECT count(*) AS n FROM VENDORS"} << "n\n6\n"
+            << vendors;
+        QTest::newRow("Paradox dump") << QStringList{"dump", "VENDORS.DB"} << "" << vendors;
+        QTest::newRow("dBASE count")
+            << QStringList{"sql", "SELECT count(*) AS n FROM ORDERS"} << "n\n37\n"
+            << orders;
+        QTest::newRow("dBASE dump") << QStringList{"dump", "ORDERS"} << "" << orders;
+    }
+    void damagedTablesWarn()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        QFETCH(QStringList, warnings);
+        QTemporaryDir dir;
+        for (const QString &name : QDir(m_demo.path()).entryList(QDir::Files))
+            if (name.startsWith(u"VENDORS"_qs) || name.startsWith(u"ORDERS"_qs))
+                QVERIFY(QFile::copy(m_demo.filePath(name), dir.filePath(name)));
+        auto patch = [&](const QString &name, auto change) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            change(bytes);
+            QVERIFY(f.resize(0));
+            f.write(bytes);
+        };
+        // A write of VENDORS cut short: the header counts 2 records, the
+        // primary index lost its end; 3 records of ORDERS.DBF are gone.
+        patch(u"VENDORS.DB"_qs, [](QByteArray &b) { b[6] = 2; });
+        patch(u"VENDORS.PX"_qs, [](QByteArray &b) { b.truncate(b.size() / 2); });
+        patch(u"ORDERS.DBF"_qs, [](QByteArray &b) {
+            const int header = quint8(b[8]) | quint8(b[9]) << 8;
+            const int record = quint8(b[10]) | quint8(b[11]) << 8;
+            b.truncate(header + 37 * record);
+        });
+        auto files = [&] {
+            QMap<QString, QByteArray> all;
+            for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+                QFile f(dir.filePath(name));
+                if (!name.endsWith(u".lck"_qs) && f.open(QIODevice::ReadOnly))
+                    all.insert(name, f.readAll());
+            }
+            return all;
+        };
+        const QMap<QString, QByteArray> before = files();
+
+        args.insert(1, dir.path());
+        const Run r = cli(args);
+        QCOMPARE(r.code, 0);
+        if (out.isEmpty())
+            QVERIFY(!r.out.isEmpty());
+        else
+            QCOMPARE(r.out, out);
+        QStringList expected;
+        for (const QString &warning : warnings)
+            expected.append(warning.arg(args.first()));
+        QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts), expected);
+        QCOMPARE(files(), before);
     }
 
     // The desktop program started where there is no display says so in one

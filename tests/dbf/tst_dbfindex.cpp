@@ -963,8 +963,8 @@ void TestDbfIndex::crashBetweenTableAndIndexIsRepaired_data()
 }
 
 // A writer that dies after changing the table and before its index file
-// has followed leaves the marker; the next writable open, or the next write
-// of a table already open, writes the index file anew.
+// has followed leaves the marker; the next write, by a table opened before
+// or after, writes the index file anew.  Reading never does.
 void TestDbfIndex::crashBetweenTableAndIndexIsRepaired()
 {
     QFETCH(QString, driver);
@@ -1015,11 +1015,17 @@ void TestDbfIndex::crashBetweenTableAndIndexIsRepaired()
     // The marker is listed with the table's files, so that it goes where
     // the table goes.
     QVERIFY(static_cast<DirectoryConnection *>(db.get())->tableFiles(u"mixed"_qs).contains(marker));
-    // Reading alone leaves the files as they are.
+    // Reading alone leaves the files as they are, on a writable open too.
+    const QByteArray crashed = readFile(path);
     openTable(*db, u"mixed"_qs, true).reset();
+    {
+        auto table = openTable(*db, u"mixed"_qs);
+        QCOMPARE(readAll(*table).size(), records);
+    }
     QVERIFY(QFileInfo::exists(marker));
-    // A writable open repairs.
-    openTable(*db, u"mixed"_qs).reset();
+    QCOMPARE(readFile(path), crashed);
+    // The first write repairs.
+    writeSome(*openTable(*db, u"mixed"_qs), 1);
     verifyFile();
 
     // A table open before the crash of another writer repairs at its next

@@ -207,6 +207,16 @@ QString writeFixture(const QTemporaryDir &dir, const Fixture &f,
     return path;
 }
 
+// Every file of a folder by name, to show that nothing was written.
+QMap<QString, QByteArray> folderBytes(const QString &path)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo &info : QDir(path).entryInfoList(QDir::Files))
+        if (info.suffix() != u"lck")
+            files.insert(info.fileName(), readFile(info.filePath()));
+    return files;
+}
+
 QVariant dt(int y, int mo, int d, int h, int mi, int s, int ms)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
@@ -228,6 +238,8 @@ private slots:
     void damagedHeadersFailCleanly_data();
     void damagedHeadersFailCleanly();
     void damagedMemoFileReadsWhatIsThere();
+    void damagedFilesSayWhatIsWrong_data();
+    void damagedFilesSayWhatIsWrong();
     void deletedRecordsAreLearntWhereRowsAreRead();
 };
 
@@ -444,6 +456,132 @@ void TestDbfRead::damagedMemoFileReadsWhatIsThere()
             }
         }
     }
+}
+
+void TestDbfRead::damagedFilesSayWhatIsWrong_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("file"); // the file damaged: its extension
+    QTest::addColumn<int>("offset");   // -1: cut the file after "keep" records
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("rows"); // -1: the table does not open
+
+    const QString standard = QStringLiteral("STANDARD");
+    const QString fox = QStringLiteral("FOXPRO");
+    QTest::newRow("cut short") << standard << "dbf" << -1 << QByteArray() << 37
+                               << "orders.dbf is cut short: the header says 40 records, the file "
+                                  "holds 37."
+                               << 37;
+    QTest::newRow("cut inside a record")
+        << fox << "dbf" << -2 << QByteArray() << 12
+        << "orders.dbf is cut short: the header says 40 records, the file holds 12." << 12;
+    QTest::newRow("record length beyond the file")
+        << standard << "dbf" << 10 << le16(500) << 0
+        << "orders.dbf: the record length 500 is larger than the file allows" << -1;
+    QTest::newRow("header length beyond the file")
+        << fox << "dbf" << 8 << le16(0xFFFF) << 0
+        << "orders.dbf: the header length 65535 is out of range" << -1;
+    QTest::newRow(".dbt block size too large")
+        << standard << "dbt" << 20 << le16(60000) << 0
+        << "memo file orders.dbt: the block size 60000 in its header is out of range" << -1;
+    QTest::newRow(".fpt block size zero")
+        << fox << "fpt" << 6 << QByteArray(2, '\0') << 0
+        << "memo file orders.fpt: the block size 0 in its header is out of range" << -1;
+    QTest::newRow(".fpt block size too large")
+        << fox << "fpt" << 6 << QByteArray("\xff\xff", 2) << 0
+        << "memo file orders.fpt: the block size 65535 in its header is out of range" << -1;
+}
+
+// A damaged table made from a good one says which file is wrong and how:
+// a file cut short reads what it holds with a warning and refuses writes
+// until a pack repairs it; a header no record can be read by is an error.
+// Neither opening, reading, a SELECT nor a refused write changes a byte.
+void TestDbfRead::damagedFilesSayWhatIsWrong()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, file);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, keep);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+
+    QTemporaryDir dir;
+    auto db = connectDirectory(dir.path(), driver);
+    db->createTable(u"orders"_qs,
+                    {FieldDef("ID", FieldType::Integer), FieldDef("NAME", FieldType::String, 12),
+                     FieldDef("NOTE", FieldType::Memo)},
+                    {});
+    {
+        auto table = openTable(*db, u"orders"_qs);
+        for (int i = 0; i < 40; ++i)
+            table->insertRow(record({i, u"name %1"_qs.arg(i), QString(20 + i * 7, u'n')}));
+    }
+    const QString path = dir.filePath(u"orders."_qs + file);
+    QByteArray image = readFile(path);
+    QVERIFY(!image.isEmpty());
+    if (offset < 0) {
+        const int headerLength = qFromLittleEndian<quint16>(image.constData() + 8);
+        const int recordLength = qFromLittleEndian<quint16>(image.constData() + 10);
+        image.truncate(headerLength + keep * recordLength + (offset == -2 ? recordLength / 2 : 0));
+    } else {
+        image.replace(offset, bytes.size(), bytes);
+    }
+    writeFile(path, image);
+    const QMap<QString, QByteArray> before = folderBytes(dir.path());
+
+    auto db2 = connectDirectory(dir.path(), driver);
+    if (rows < 0) {
+        try {
+            auto table = openTable(*db2, u"orders"_qs);
+            readAll(*table);
+            QFAIL("a damaged table opened");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 db2->openQuery(u"SELECT COUNT(*) FROM orders"_qs, {}, false));
+        QCOMPARE(folderBytes(dir.path()), before);
+        return;
+    }
+
+    {
+        auto table = openTable(*db2, u"orders"_qs);
+        QCOMPARE(table->warnings(), QStringList{message});
+        QCOMPARE(db2->takeWarnings(), QStringList{message});
+        QVERIFY(!table->canModify());
+        const QList<QVariantList> read = readAll(*table);
+        QCOMPARE(read.size(), rows);
+        QCOMPARE(read.last().at(0).toInt(), rows - 1);
+        QCOMPARE(read.last().at(2).toString().size(), 20 + (rows - 1) * 7);
+        try {
+            table->insertRow(record({100, u"late"_qs, u"memo"_qs}));
+            QFAIL("a table cut short was written");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+    auto counted = db2->openQuery(u"SELECT COUNT(*) FROM orders"_qs, {}, false);
+    Record r(1);
+    QVERIFY(counted->readRow(0, r));
+    QCOMPARE(r.at(0).toInt(), rows);
+    counted.reset();
+    QCOMPARE(db2->takeWarnings(), QStringList{message});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             db2->execute(u"UPDATE orders SET NAME = 'x' WHERE ID = 1"_qs, {}));
+    QCOMPARE(folderBytes(dir.path()), before);
+
+    // Packing is the repair: the header then counts what the file holds.
+    db2.reset();
+    static_cast<DirectoryConnection *>(db.get())->packTable(u"orders"_qs);
+    auto table = openTable(*db, u"orders"_qs);
+    QVERIFY(table->canModify());
+    QVERIFY(table->warnings().isEmpty());
+    QCOMPARE(table->rowCount(), qint64(rows));
+    QCOMPARE(qFromLittleEndian<quint32>(readFile(dir.filePath(u"orders.dbf"_qs)).constData() + 4),
+             quint32(rows));
 }
 
 void TestDbfRead::deletedRecordsAreLearntWhereRowsAreRead()

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace dorvane;
@@ -45,6 +47,18 @@ void copyFiles(const QString &from, const QString &to)
     }
 }
 
+// Every file of a folder by name, to show that reading wrote nothing.
+QMap<QString, QByteArray> folderBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        QFile f(folder + u'/' + name);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+    }
+    return files;
+}
+
 // A table whose secondary index file was cut (with a readable header) is
 // still written, and the write leaves the index whole again.
 void writeRebuildsIndex(const QString &path, const DirectoryContext &c, bool check)
@@ -82,6 +96,7 @@ private slots:
     void damagedHeaders_data();
     void damagedHeaders();
     void interruptedWriteStillOpens();
+    void firstWriteAfterCrashPutsRight();
 
 private:
     QTemporaryDir m_dir;
@@ -144,13 +159,16 @@ void TestParadoxDamage::truncatedFiles()
         QVERIFY(QFile::resize(folder + u'/' + file, at));
         DirectoryContext c = pxtest::context(m_dir);
         ++tries;
+        const QMap<QString, QByteArray> before = folderBytes(folder);
         try {
             const QStringList rows = readEverything(folder + QStringLiteral("/t.db"), c);
+            QCOMPARE(folderBytes(folder), before);
             QCOMPARE(rows, m_rows);
             if (file.contains(u'x') || file.contains(u'y'))
                 // The independent reader looks at every few cuts only: it is slow.
                 writeRebuildsIndex(folder + QStringLiteral("/t.db"), c, tries % 6 == 0);
         } catch (const DatabaseError &e) {
+            QCOMPARE(folderBytes(folder), before);
             QVERIFY(!e.message().isEmpty());
             QVERIFY2(!mustRead,
                      qPrintable(QStringLiteral("cut at %1: %2").arg(at).arg(e.message())));
@@ -223,14 +241,82 @@ void TestParadoxDamage::interruptedWriteStillOpens()
     px.write(oldIndex);
     px.close();
 
+    // So does the secondary index, as a writer that died would leave it.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/t.x02")) &&
+            QFile::copy(QFileInfo(m_original).dir().filePath(QStringLiteral("t.x02")),
+                        folder + QStringLiteral("/t.x02")));
+    QFile marker(folder + QStringLiteral("/t.~xi"));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    // Reading, on a writable open, trusts the blocks and changes no file:
+    // what it found is a warning.
+    const QMap<QString, QByteArray> crashed = folderBytes(folder);
     const QStringList rows = readEverything(path, pxtest::context(m_dir));
     QCOMPARE(rows.size(), m_rows.size() + 1);
     QVERIFY(rows.last().startsWith(QStringLiteral("500|late")));
+    {
+        // The stale index is found out when a block is read.
+        auto table = pxtest::open(path, pxtest::context(m_dir));
+        Record r(4);
+        for (qint64 i = 0; i < table->rowCount(); ++i)
+            QVERIFY(table->readRow(i, r));
+        QCOMPARE(table->rowCount(), qint64(m_rows.size() + 1));
+        QVERIFY(table->canModify());
+        const QStringList warnings = table->warnings();
+        QVERIFY2(warnings.contains(QStringLiteral("t.db is damaged: the header counts 120 "
+                                                  "records, its blocks hold 121.")),
+                 qPrintable(warnings.join(u'\n')));
+        QVERIFY2(warnings.contains(QStringLiteral("t.db is damaged: its primary index t.px does "
+                                                  "not match the table.")),
+                 qPrintable(warnings.join(u'\n')));
+    }
+    QCOMPARE(folderBytes(folder), crashed);
     // Repair makes the counts and the index agree with the blocks again.
     makeParadoxFormat()->regenerateIndexes(path, pxtest::context(m_dir));
     auto table = pxtest::open(path, pxtest::context(m_dir));
     QCOMPARE(table->rowCount(), qint64(m_rows.size() + 1));
     QCOMPARE(table->findKey({500}, false), qint64(m_rows.size()));
+    QVERIFY(table->warnings().isEmpty());
+}
+
+// The first change after a crash writes the counts and the index the
+// blocks say, with the change itself.
+void TestParadoxDamage::firstWriteAfterCrashPutsRight()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("crash-write"));
+    copyFiles(QFileInfo(m_original).absolutePath(), folder);
+    const QString path = folder + QStringLiteral("/t.db");
+    QFile db(path);
+    QVERIFY(db.open(QIODevice::ReadWrite));
+    const QByteArray header = db.read(0x58);
+    // The header of a write cut short counts one record less.
+    QByteArray fewer = header;
+    qToLittleEndian<quint32>(quint32(m_rows.size() - 1), fewer.data() + 6);
+    db.seek(0);
+    db.write(fewer);
+    db.close();
+    {
+        auto table = pxtest::open(path, pxtest::context(m_dir));
+        QCOMPARE(table->rowCount(), qint64(m_rows.size()));
+        QVERIFY(!table->warnings().isEmpty());
+        Record r(4);
+        r[0] = 600;
+        r[1] = QStringLiteral("after");
+        table->insertRow(r);
+    }
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QCOMPARE(qFromLittleEndian<quint32>(db.read(0x58).constData() + 6), quint32(m_rows.size() + 1));
+    db.close();
+    auto table = pxtest::open(path, pxtest::context(m_dir));
+    QVERIFY(table->warnings().isEmpty());
+    QCOMPARE(table->findKey({600}, false), qint64(m_rows.size()));
+    if (qEnvironmentVariableIsEmpty("DORVANE_PX_READER"))
+        return;
+    QString error;
+    const QJsonObject read = pxtest::readIndependently(path, error);
+    QVERIFY2(!read.isEmpty(), qPrintable(error));
+    QCOMPARE(read["secondary"].toObject()["t.x02"].toString(), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestParadoxDamage)

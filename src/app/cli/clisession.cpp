@@ -5,6 +5,7 @@
 #include "engine/drivers/standard/standardformats.h"
 
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace dorvane::cli {
 
@@ -40,6 +41,19 @@ Database &CliSession::open(const QString &aliasOrPath)
     m_byPath->setLoginPrompt(false);
     m_byPath->connect();
     return *m_byPath;
+}
+
+void CliSession::printWarnings(Database &db, const QString &command)
+{
+    Connection *connection = db.connection();
+    if (!connection)
+        return;
+    const QStringList warnings = connection->takeWarnings();
+    if (warnings.isEmpty())
+        return;
+    QTextStream err(stderr);
+    for (const QString &warning : warnings)
+        err << "dorvane-cli " << command << ": warning: " << warning << '\n';
 }
 
 } // namespace dorvane::cli

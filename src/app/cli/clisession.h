@@ -27,6 +27,11 @@ public:
     // connect.
     Database &open(const QString &aliasOrPath);
 
+    // Damage the database's driver found in the tables it read (a file cut
+    // short, an index out of step): one line each on standard error, as
+    // "dorvane-cli COMMAND: warning: ...".  The command still succeeds.
+    static void printWarnings(Database &db, const QString &command);
+
 private:
     Session m_session;
     std::unique_ptr<Database> m_byPath;

@@ -38,6 +38,8 @@ Command dumpCommand()
         }
         table.open();
         writeDataSet(table, out, tsv, binary);
+        out.flush();
+        CliSession::printWarnings(*table.database(), QStringLiteral("dump"));
         return 0;
     };
     return c;

@@ -73,6 +73,8 @@ Command sqlCommand()
                     changed += query.execSql();
                     counted = true;
                 }
+                out.flush();
+                CliSession::printWarnings(db, QStringLiteral("sql"));
             } catch (const Error &e) {
                 if (statements.size() == 1)
                     throw;

@@ -171,7 +171,21 @@ IndexDefs DirectoryConnection::tableIndexDefs(const QString &tableName)
 std::unique_ptr<TableSource> DirectoryConnection::openTable(const TableOpenOptions &options)
 {
     const ResolvedTable t = require(options.tableName);
-    return t.format->open(t.path, options, m_context);
+    std::unique_ptr<TableSource> source = t.format->open(t.path, options, m_context);
+    for (const QString &warning : source->warnings())
+        if (!m_warnings.contains(warning))
+            m_warnings.append(warning);
+    return source;
+}
+
+QStringList DirectoryConnection::takeWarnings()
+{
+    QStringList out = std::exchange(m_warnings, {});
+    if (m_sql)
+        for (const QString &warning : m_sql->takeWarnings())
+            if (!out.contains(warning))
+                out.append(warning);
+    return out;
 }
 
 void DirectoryConnection::createTable(const QString &tableName, const FieldDefs &fields,

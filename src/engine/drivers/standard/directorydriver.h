@@ -60,6 +60,7 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override { return m_journal != nullptr; }
+    QStringList takeWarnings() override;
 
     // Maintenance of one table, opened exclusively for the time it takes.
     void packTable(const QString &tableName);
@@ -110,6 +111,7 @@ private:
     // The journal belongs to SQL's own transaction (one statement, or
     // BEGIN to COMMIT) rather than to startTransaction.
     bool m_sqlJournal = false;
+    QStringList m_warnings; // of tables opened by openTable
 };
 
 } // namespace dorvane

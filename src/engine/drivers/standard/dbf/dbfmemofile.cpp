@@ -1,5 +1,6 @@
 #include "engine/drivers/standard/dbf/dbfmemofile.h"
 
+#include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 
 #include <QFileInfo>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr int kHeaderSize = 512;
 constexpr int kFoxDefaultBlock = 64;
+constexpr int kMaxBlockSize = 32 * 512;
 constexpr char kTerminator = 0x1A;
 constexpr char kFieldEnd = 0x1F;
 constexpr uchar kDBase4Signature[4] = {0xFF, 0xFF, 0x08, 0x00};
@@ -21,17 +23,24 @@ DbfMemoFile::DbfMemoFile(const QString &path, DbfMemoKind kind, bool writable)
 {
     char header[32] = {};
     m_file.readAt(0, header, sizeof header);
-    int size = 0;
+    int size = 512;
     if (kind == DbfMemoKind::FoxPro)
         size = qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(header + 6));
     else if (kind == DbfMemoKind::DBase4)
         size = readLe16(header + 20);
-    // A block size of 0 means one byte in FoxPro; such files are rare and
-    // unreadable in practice, so anything odd falls back to the default.
-    if (size < 32 || size > 65535)
+    // dBASE IV writers that leave the field at 0 mean the standard 512.  A
+    // file cut inside its header holds no memo to read.
+    if ((kind == DbfMemoKind::DBase4 && size == 0) || m_file.size() < kHeaderSize)
         size = kind == DbfMemoKind::FoxPro ? kFoxDefaultBlock : 512;
-    if (kind == DbfMemoKind::DBase3)
-        size = 512;
+    // A wrong block size puts every memo somewhere else: refuse it rather
+    // than read each memo as empty or as another's bytes.  Both families
+    // set sizes of up to 32 blocks of 512 bytes.
+    const bool outOfRange = size < 32 || size > kMaxBlockSize;
+    if (outOfRange)
+        throw DatabaseError(QStringLiteral("Cannot read memo file %1: the block size %2 in its "
+                                           "header is out of range.")
+                                .arg(m_file.fileName())
+                                .arg(size));
     m_blockSize = size;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/drivers/standard/dbf/dbfrecordfile.h"
 
+#include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 
 #include <QDate>
@@ -33,8 +34,32 @@ DbfRecordFile::DbfRecordFile(const QString &path, bool writable) : m_file(path, 
             head = m_file.readAt(0, qMin<qint64>(headerLength, size));
     }
     m_s = parseDbfStructure(head, size, m_file.fileName());
+    // Records the header counts that the file does not hold: either the
+    // file was cut short (what remains reads, see shortfall()), or the
+    // record length is wrong, and then no record reads right.  A record
+    // longer than its fields need is the length's fault.
+    int fieldsEnd = 1;
+    for (const DbfField &f : m_s.fields)
+        fieldsEnd = qMax(fieldsEnd, f.offset + f.length);
+    const qint64 dataBytes = size - m_s.headerLength;
+    if (qint64(m_s.recordCount) * m_s.recordLength > dataBytes && m_s.recordLength > fieldsEnd)
+        throw DatabaseError(QStringLiteral("Cannot read table %1: the record length %2 is larger "
+                                           "than the file allows (its fields take %3 bytes).")
+                                .arg(m_file.fileName())
+                                .arg(m_s.recordLength)
+                                .arg(fieldsEnd));
     m_windowRecords = int(qMax<qint64>(1, kWindowBytes / m_s.recordLength));
     reloadCount();
+}
+
+QString DbfRecordFile::shortfall() const
+{
+    if (m_count >= m_s.recordCount)
+        return QString();
+    return QStringLiteral("%1 is cut short: the header says %2 records, the file holds %3.")
+        .arg(m_file.fileName())
+        .arg(m_s.recordCount)
+        .arg(m_count);
 }
 
 quint32 DbfRecordFile::reloadCount()

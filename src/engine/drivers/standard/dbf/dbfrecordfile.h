@@ -12,7 +12,8 @@ namespace dorvane {
 // The .dbf file itself: its header, and its records read through a small
 // cache of record windows so that a scan costs one read per window.  Record
 // indexes are 0-based.  The usable record count is the header's, or fewer
-// when the file is cut short (what is intact is read).
+// when the file is cut short (what is intact is read, and shortfall() says
+// so).  Throws DatabaseError for a header no record can be read by.
 class DbfRecordFile
 {
 public:
@@ -27,6 +28,9 @@ public:
     bool isWritable() const { return m_file.isWritable(); }
 
     quint32 count() const { return m_count; }
+    // Empty, or the sentence for a file that holds fewer records than its
+    // header counts (as of the last reloadCount).
+    QString shortfall() const;
     // Reads the record count from the header again (another process may
     // have appended) and returns it.
     quint32 reloadCount();

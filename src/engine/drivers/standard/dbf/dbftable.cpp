@@ -48,8 +48,10 @@ DbfTable::DbfTable(const QString &path, const TableOpenOptions &options,
                                     "file or to lock it.")
                          .arg(name));
     loadIndexes();
+    // A marker left by a writer that died between the table and its index
+    // files is dealt with by the next write (beginIndexWrite): reading uses
+    // views built from the records, and never changes a file.
     m_markerPath = newCompanionPath(m_path, QStringLiteral("~dx"));
-    repairIndexFilesIfMarked();
     if (!options.indexName.isEmpty())
         setIndexName(options.indexName);
 }
@@ -82,10 +84,21 @@ void DbfTable::makeReadOnly(const QString &reason)
         m_readOnlyReason = reason;
 }
 
-void DbfTable::requireWritable() const
+void DbfTable::requireWritable(bool repairing) const
 {
     if (!m_readOnlyReason.isEmpty())
         throw DatabaseError(m_readOnlyReason);
+    const QString shortfall = m_file->shortfall();
+    if (!repairing && !shortfall.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("%1 Table %2 cannot be written until it is repaired (packed).")
+                .arg(shortfall, m_file->fileName()));
+}
+
+QStringList DbfTable::warnings() const
+{
+    const QString shortfall = m_file->shortfall();
+    return shortfall.isEmpty() ? QStringList() : QStringList{shortfall};
 }
 
 void DbfTable::loadIndexes()

@@ -41,7 +41,11 @@ public:
     bool readRow(qint64 position, Record &out) override;
     qint64 positionOf(const RowId &id) override;
 
-    bool canModify() const override { return m_readOnlyReason.isEmpty(); }
+    bool canModify() const override
+    {
+        return m_readOnlyReason.isEmpty() && m_file->shortfall().isEmpty();
+    }
+    QStringList warnings() const override;
     RowId insertRow(const Record &values) override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
     bool hasRowLocks() const override { return true; }
@@ -92,7 +96,9 @@ private:
     void addIndexFile(const DbfIndexFile &file);
     void checkProductionTags();
     void makeReadOnly(const QString &reason);
-    void requireWritable() const;
+    // Refuses a write to a read-only table, and to one whose file holds
+    // fewer records than its header counts unless the write is the repair.
+    void requireWritable(bool repairing = false) const;
     void requireExclusive(const QString &what);
     // Holds the table exclusively for one piece of work (what it is to be,
     // for the message when others have it open); the returned guard goes
@@ -123,7 +129,8 @@ private:
     std::optional<QByteArray> keyOf(const DbfIndexView &view, const char *record);
 
     // Writing (dbftablewrite.cpp).
-    void syncWithFile();
+    // Throws (see requireWritable) when the file turns out cut short.
+    void syncWithFile(bool repairing = false);
     QByteArray encodeRecord(const QByteArray &base, const Record &values, const Record *oldValues);
     void writeMemos(QByteArray &record, const QByteArray &stored, const Record &values,
                     const Record *oldValues);
@@ -144,7 +151,6 @@ private:
     // files may lag behind it.
     void beginIndexWrite();
     void endIndexWrite();
-    void repairIndexFilesIfMarked();
     // The slot's view, made for computing keys without reading the table.
     DbfIndexView &keyView(IndexSlot &slot);
     std::unique_ptr<DbfIndexView> newView(const IndexSlot &slot);

@@ -79,12 +79,14 @@ quint32 DbfTable::recordOfRowId(const RowId &id)
     return quint32(number - 1);
 }
 
-void DbfTable::syncWithFile()
+void DbfTable::syncWithFile(bool repairing)
 {
     // Another process of this program may have appended since we last
     // looked; its records join our natural order and our index views.
     const quint32 before = m_file->count();
     const quint32 now = m_file->reloadCount();
+    // The file may have been cut short since the open.
+    requireWritable(repairing);
     if (now == before)
         return;
     if (now < before) {
@@ -383,25 +385,6 @@ void DbfTable::endIndexWrite()
         ::unlink(QFile::encodeName(m_markerPath).constData());
 }
 
-void DbfTable::repairIndexFilesIfMarked()
-{
-    if (m_indexes.empty() || !m_readOnlyReason.isEmpty() || !QFileInfo::exists(m_markerPath))
-        return;
-    try {
-        // Under the write lock a marker is no other writer's work in
-        // progress: a writer died between the table and its indexes.
-        TableWriteGuard guard(m_lock);
-        if (!QFileInfo::exists(m_markerPath))
-            return;
-        writeIndexFiles();
-        endIndexWrite();
-    } catch (const DatabaseError &e) {
-        makeReadOnly(QStringLiteral("Table %1 is read-only: its index files lag behind it and "
-                                    "cannot be written anew. %2")
-                         .arg(m_file->fileName(), e.message()));
-    }
-}
-
 RowId DbfTable::insertRow(const Record &values)
 {
     requireWritable();
@@ -439,7 +422,12 @@ bool DbfTable::lockRow(const RowId &id)
     const quint32 recno = recordOfRowId(id);
     if (!m_lock.tryLockRecord(recno))
         return false;
-    syncWithFile();
+    try {
+        syncWithFile();
+    } catch (...) {
+        m_lock.unlockRecord(recno);
+        throw;
+    }
     const char *rec = m_file->reloadRecord(recno);
     if (!rec || DbfCodec::isDeleted(rec)) {
         m_lock.unlockRecord(recno);
@@ -525,10 +513,12 @@ void DbfTable::emptyTable()
 
 void DbfTable::pack()
 {
-    requireWritable();
+    // Packing copies the records the file holds under a header that counts
+    // them: it is how a file cut short is repaired.
+    requireWritable(true);
     const auto restore = holdExclusive(QStringLiteral("packed"));
     TableWriteGuard guard(m_lock);
-    syncWithFile();
+    syncWithFile(true);
     scanDeletedIfNeeded();
 
     const DbfStructure &s = m_file->structure();

@@ -84,15 +84,13 @@ ParadoxSource::ParadoxSource(const QString &tablePath, const TableOpenOptions &o
             QStringLiteral("Table %1 is open read-only: its lock file cannot be created.")
                 .arg(name);
     }
+    // A marker left by a writer that died between the table and its
+    // indexes is dealt with by the next write (beforeWrite): reading does
+    // not use the index files, and never changes them.
     if (m_readOnlyReason.isEmpty() && !m_secondaries.isEmpty()) {
         m_data.setMoveListener([this](const char *records, int count, int block) {
             recordsMoved(records, count, block);
         });
-        if (QFileInfo::exists(m_markerPath)) {
-            // A writer died between the table and its indexes.
-            TableWriteGuard guard(*m_lock);
-            openSecondaries();
-        }
     }
 
     m_defs = fieldDefsOf(h, m_required);
@@ -119,6 +117,14 @@ ParadoxSource::~ParadoxSource()
         // A failure while closing has nobody left to tell; a marker left
         // behind makes the next writer rebuild the indexes.
     }
+}
+
+QStringList ParadoxSource::warnings() const
+{
+    QStringList out;
+    for (const QString &what : m_data.repairsDue())
+        out.append(QStringLiteral("%1 is damaged: %2.").arg(m_data.fileName(), what));
+    return out;
 }
 
 qint64 ParadoxSource::rowCount()

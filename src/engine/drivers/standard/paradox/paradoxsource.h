@@ -38,6 +38,7 @@ public:
     qint64 positionOf(const RowId &id) override;
 
     bool canModify() const override { return m_readOnlyReason.isEmpty(); }
+    QStringList warnings() const override;
     RowId insertRow(const Record &values) override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
     bool hasRowLocks() const override { return true; }

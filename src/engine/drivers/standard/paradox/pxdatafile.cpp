@@ -129,6 +129,8 @@ void PxDataFile::loadHeader()
 void PxDataFile::buildIndex(bool fromPrimary)
 {
     m_verified = false;
+    m_repairDue = false;
+    m_repairs.clear();
     clearCache();
     m_lastIndex = -1;
     std::vector<PxLeaf> leaves;
@@ -142,10 +144,16 @@ void PxDataFile::buildIndex(bool fromPrimary)
         }
         m_fromPrimary = true;
         rebuildCounts();
+        if (m_total != m_header.numRecords)
+            noteRepair(QStringLiteral("the header counts %1 records, its blocks hold %2")
+                           .arg(m_header.numRecords)
+                           .arg(m_total));
         return;
     }
     walkChain();
-    m_dirtyIndex = keyed();
+    if (keyed())
+        noteRepair(QStringLiteral("its primary index %1 does not match the table")
+                       .arg(QFileInfo(m_index->path()).fileName()));
 }
 
 bool PxDataFile::chainEndsMatch(const std::vector<PxLeaf> &leaves) const
@@ -203,19 +211,33 @@ void PxDataFile::walkChain()
         number = le16(head.constData());
     }
     rebuildCounts();
+    // What the header says is corrected here in memory only; the file is
+    // put right by the next write, never by reading.
     if (inFile > m_header.fileBlocks) {
         m_header.fileBlocks = inFile;
-        m_dirtyHeader = true;
+        noteRepair(QString());
     }
     if (m_total != m_header.numRecords || m_header.lastBlock != prev ||
         m_header.usedBlocks != int(m_chain.size())) {
         // The blocks are written before the counts: after a crash they are
         // the truth.
+        if (m_total != m_header.numRecords)
+            noteRepair(QStringLiteral("the header counts %1 records, its blocks hold %2")
+                           .arg(m_header.numRecords)
+                           .arg(m_total));
+        else
+            noteRepair(QString());
         m_header.numRecords = m_total;
         m_header.lastBlock = prev;
         m_header.usedBlocks = int(m_chain.size());
-        m_dirtyHeader = true;
     }
+}
+
+void PxDataFile::noteRepair(const QString &what)
+{
+    m_repairDue = true;
+    if (!what.isEmpty() && !m_repairs.contains(what))
+        m_repairs.append(what);
 }
 
 void PxDataFile::rebuildCounts()
@@ -341,7 +363,8 @@ const char *PxDataFile::record(qint64 n)
         // The primary index was older than the blocks (a write cut short):
         // trust the blocks.
         walkChain();
-        m_dirtyIndex = true;
+        noteRepair(QStringLiteral("its primary index %1 does not match the table")
+                       .arg(QFileInfo(m_index->path()).fileName()));
         if (n >= m_total)
             return nullptr;
     }
@@ -535,6 +558,12 @@ void PxDataFile::ensureVerified()
         m_dirtyIndex = keyed();
         if (m_index)
             m_index->forget();
+    }
+    // What reading found out of step is written with this first change.
+    if (m_repairDue) {
+        m_dirtyHeader = true;
+        m_dirtyIndex = keyed();
+        m_repairDue = false;
     }
     // Empty blocks inside the chain would upset the search by first keys.
     for (int i = int(m_chain.size()) - 1; i >= 0; --i) {
@@ -739,6 +768,7 @@ void PxDataFile::removeAll()
     m_file.writeAt(0, m_headerBytes.constData(), 0x58);
     m_file.truncate(m_header.headerSize);
     m_dirtyHeader = false;
+    m_repairDue = false;
     if (m_index) {
         m_index->write(m_header, {});
         m_dirtyIndex = false;
@@ -830,6 +860,7 @@ void PxDataFile::rebuildIndex()
         m_dirtyIndex = true;
     }
     m_dirtyHeader = true;
+    m_repairDue = false;
     sync(true);
 }
 

@@ -6,9 +6,10 @@
 #include "engine/drivers/standard/paradox/pxprimaryindex.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <functional>
-#include <memory>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     bool reloadIfChanged();
     // Walks the chain again and rewrites the primary index from it.
     void rebuildIndex();
+    // What reading found out of step (header counts, primary index), for
+    // the user; reading never writes, and the next change puts it right.
+    const QStringList &repairsDue() const { return m_repairs; }
 
 private:
     struct ChainEntry
@@ -121,6 +125,7 @@ private:
     void walkChain();
     bool chainEndsMatch(const std::vector<PxLeaf> &leaves) const;
     void rebuildCounts();
+    void noteRepair(const QString &what);
     void ensureVerified();
     int capacity() const { return (m_header.blockSize() - 6) / m_header.recordSize; }
     qint64 blockOffset(int number) const
@@ -156,6 +161,8 @@ private:
     bool m_verified = false;    // the chain was walked and cleaned for writing
     bool m_dirtyHeader = false;
     bool m_dirtyIndex = false;
+    bool m_repairDue = false; // the header or .px on disk lags what the blocks say
+    QStringList m_repairs;
 
     std::vector<ChainEntry> m_chain;
     std::vector<char> m_firstKeys;
@@ -165,7 +172,7 @@ private:
     qint64 m_lastStart = 0;
 
     std::unordered_map<int, CachedBlock> m_cache;
-    std::list<int> m_recent; // cached block numbers, most recently used first
+    std::list<int> m_recent;  // cached block numbers, most recently used first
     quint64 m_generation = 0; // unique in the process, new after each change
     void changed();
     CachedBlock *m_hot = nullptr; // the block asked for last, and its number

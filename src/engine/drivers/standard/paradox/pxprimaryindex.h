@@ -41,6 +41,7 @@ public:
     void sync();
     // Forget what was written, so the next write rewrites every block.
     void forget() { m_image.clear(); }
+    const QString &path() const { return m_path; }
 
 private:
     QString m_path;

@@ -166,7 +166,9 @@ std::shared_ptr<OverTable> SqlOverDatabase::table(const QString &path)
     TableOpenOptions options;
     options.tableName = QFileInfo(path).fileName();
     options.readOnly = m_context.readOnly;
-    std::shared_ptr<OverTable> table = makeOverTable(format->open(path, options, m_context));
+    std::unique_ptr<TableSource> source = format->open(path, options, m_context);
+    noteWarnings(source->warnings());
+    std::shared_ptr<OverTable> table = makeOverTable(std::move(source));
     m_tables.insert(path, table);
     return table;
 }
@@ -402,6 +404,23 @@ void SqlOverDatabase::releaseFile(const QString &path, bool forget)
         else
             ++it;
     }
+}
+
+void SqlOverDatabase::noteWarnings(const QStringList &warnings)
+{
+    for (const QString &warning : warnings)
+        if (!m_warnings.contains(warning) && !m_reported.contains(warning))
+            m_warnings.append(warning);
+}
+
+QStringList SqlOverDatabase::takeWarnings()
+{
+    // Reading may find more than the open did.
+    for (const std::shared_ptr<OverTable> &table : std::as_const(m_tables))
+        noteWarnings(table->shared()->source().warnings());
+    for (const QString &warning : std::as_const(m_warnings))
+        m_reported.insert(warning);
+    return std::exchange(m_warnings, {});
 }
 
 } // namespace dorvane::sqlover

@@ -112,6 +112,9 @@ public:
     void afterWrite();
     // Every open table's buffered changes into its files.
     void flushAll();
+    // The warnings of the tables opened since the last call, each once
+    // (see RecordSource::warnings).
+    QStringList takeWarnings();
 
     // Statements that write.  SQLite begins its transaction on each table
     // Before a statement that writes reads anything, the begin hook takes
@@ -173,6 +176,10 @@ private:
     bool m_rolledBack = false;       // SQLite rolled a transaction back
     bool m_transactionWrote = false; // SQLite's transaction wrote a table
     QStringList m_extensions;
+    QStringList m_warnings;   // not taken yet
+    QSet<QString> m_reported; // taken: not given again
+
+    void noteWarnings(const QStringList &warnings);
 };
 
 } // namespace sqlover
