@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/streams.h"
+#include "engine/aliascatalog.h"
 
 #include <QBuffer>
 
@@ -9,9 +10,7 @@ namespace dorvane {
 
 bool isSecretParam(const QString &line)
 {
-    const QString name = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
-    return name.contains(QLatin1String("PASSWORD")) || name == QLatin1String("PWD") ||
-           name.contains(QLatin1String("SECRET"));
+    return paramWithoutSecrets(line).isEmpty();
 }
 
 namespace {
@@ -31,9 +30,11 @@ void writePane(const PaneRecord &p, QIODevice &s)
         WriteShortStr(p.databaseName, s);
         WriteShortStr(p.driverName, s);
         QStringList params;
-        for (const QString &line : p.params)
-            if (!isSecretParam(line))
-                params.append(line);
+        for (const QString &line : p.params) {
+            const QString kept = paramWithoutSecrets(line);
+            if (!kept.isEmpty())
+                params.append(kept);
+        }
         WriteStrings(params, s);
     }
     WriteBool(p.dataSetOpen, s);

@@ -14,11 +14,10 @@ namespace {
 
 const QString kDriverKey = QStringLiteral("DRIVER");
 
-bool isPasswordParam(const QString &line)
+bool isSecretName(QStringView name)
 {
-    const qsizetype eq = line.indexOf(u'=');
-    const QStringView name = QStringView(line).left(eq < 0 ? line.size() : eq).trimmed();
-    return name.compare(u"PASSWORD", Qt::CaseInsensitive) == 0;
+    const QString upper = name.trimmed().toString().toUpper();
+    return upper.contains(u"PASSWORD") || upper == u"PWD" || upper.contains(u"SECRET");
 }
 
 DatabaseError syntaxError(const QString &origin, int line, const QString &what)
@@ -28,6 +27,42 @@ DatabaseError syntaxError(const QString &origin, int line, const QString &what)
 }
 
 } // namespace
+
+QString paramWithoutSecrets(const QString &line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return line;
+    if (isSecretName(QStringView(line).left(eq)))
+        return QString();
+    const QString value = line.mid(eq + 1);
+    if (!value.contains(u';') && !value.contains(u'='))
+        return line;
+    // A connection string: KEY=value parts between semicolons, a value in
+    // braces may hold semicolons of its own.
+    QStringList kept;
+    bool dropped = false;
+    qsizetype start = 0;
+    int depth = 0;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        if (i < value.size()) {
+            if (value[i] == u'{')
+                ++depth;
+            else if (value[i] == u'}' && depth > 0)
+                --depth;
+            if (value[i] != u';' || depth > 0)
+                continue;
+        }
+        const QString part = value.mid(start, i - start);
+        start = i + 1;
+        const qsizetype partEq = part.indexOf(u'=');
+        if (partEq > 0 && isSecretName(QStringView(part).left(partEq)))
+            dropped = true;
+        else
+            kept.append(part);
+    }
+    return dropped ? line.left(eq + 1) + kept.join(u';') : line;
+}
 
 QString Alias::param(const QString &wanted) const
 {
@@ -155,8 +190,9 @@ QString AliasCatalog::toText() const
         text += u'[' + alias.name + QStringLiteral("]\n");
         text += kDriverKey + u'=' + alias.driverName + u'\n';
         for (const QString &param : alias.params) {
-            if (!isPasswordParam(param))
-                text += param + u'\n';
+            const QString kept = paramWithoutSecrets(param);
+            if (!kept.isEmpty())
+                text += kept + u'\n';
         }
     }
     return text;

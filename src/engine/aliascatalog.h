@@ -9,6 +9,12 @@ namespace dorvane {
 // A named database: a driver and its NAME=value parameters in their written
 // order (the first parameter tells the alias's shape: PATH, SERVER NAME,
 // DATABASE NAME).
+// A NAME=value parameter as it may be kept on disk or shown: empty for a
+// secret (PASSWORD, PWD, a name that says SECRET), and a connection string
+// in the value ("DRIVER={...};UID=clerk;PWD=...") without its password
+// parts.  Secrets are asked for when a database is opened, never stored.
+QString paramWithoutSecrets(const QString &nameValueLine);
+
 struct Alias
 {
     QString name;

@@ -1,6 +1,7 @@
 #include "engine/dataset.h"
 
 #include "common/errors.h"
+#include "engine/aliascatalog.h"
 #include "engine/database.h"
 #include "engine/filterview.h"
 #include "engine/session.h"
@@ -112,10 +113,8 @@ QString DataSet::databaseKey() const
     if (!m_database->aliasName().isEmpty())
         return m_database->aliasName();
     QStringList parts{m_database->driverName()};
-    for (const QString &param : m_database->params()) {
-        if (!param.startsWith(u"PASSWORD", Qt::CaseInsensitive))
-            parts.append(param);
-    }
+    for (const QString &param : m_database->params())
+        parts.append(paramWithoutSecrets(param));
     return parts.join(u'|');
 }
 

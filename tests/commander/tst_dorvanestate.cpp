@@ -169,6 +169,20 @@ private slots:
         QVERIFY(isSecretParam(QStringLiteral("PWD=x")));
         QVERIFY(!isSecretParam(QStringLiteral("USER NAME=SYSDBA")));
         QVERIFY(!isSecretParam(QStringLiteral("PATH=/home/password-files")));
+        // A pane opened on an ODBC connection string keeps it without PWD.
+        PaneRecord pane;
+        pane.connected = true;
+        pane.byAlias = false;
+        pane.driverName = QStringLiteral("ODBC");
+        pane.params = {QStringLiteral("ODBC DSN=DSN=sales;UID=clerk;PWD=hunter2"),
+                       QStringLiteral("PASSWORD=hunter2")};
+        DorvaneState state;
+        state.left = pane;
+        const QByteArray blob = encodeDorvaneState(state);
+        QVERIFY(!blob.contains("hunter2"));
+        const std::optional<DorvaneState> back = decodeDorvaneState(blob, blob.size());
+        QVERIFY(back.has_value());
+        QCOMPARE(back->left.params, QStringList({"ODBC DSN=DSN=sales;UID=clerk"}));
     }
 };
 

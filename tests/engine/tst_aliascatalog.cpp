@@ -57,6 +57,8 @@ private slots:
     void parses();
     void errors_data();
     void errors();
+    void secretsOfParameters_data();
+    void secretsOfParameters();
     void savesWithoutPasswords();
     void createsDemoCatalogOnce();
     void defaultFileName();
@@ -109,6 +111,31 @@ void TestAliasCatalog::errors()
     QCOMPARE(errorText([&] { AliasCatalog::fromText(text, QStringLiteral("cat")); }), message);
 }
 
+void TestAliasCatalog::secretsOfParameters_data()
+{
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("password") << "PASSWORD=x" << "";
+    QTest::newRow("any case, blanks") << "password = x" << "";
+    QTest::newRow("PWD") << "PWD=x" << "";
+    QTest::newRow("secret") << "CLIENT SECRET=x" << "";
+    QTest::newRow("plain") << "USER NAME=SYSDBA" << "USER NAME=SYSDBA";
+    QTest::newRow("a word in a value") << "PATH=/home/password-files" << "PATH=/home/password-files";
+    QTest::newRow("connection string")
+        << "ODBC DSN=DSN=sales;UID=clerk;PWD=hunter2;PORT=5432" << "ODBC DSN=DSN=sales;UID=clerk;PORT=5432";
+    QTest::newRow("braced value with ;")
+        << "ODBC DSN=DRIVER={A;B};Password={x;y};UID=u" << "ODBC DSN=DRIVER={A;B};UID=u";
+    QTest::newRow("last part") << "CONNECTION=Host=h;Pwd=p" << "CONNECTION=Host=h";
+    QTest::newRow("no secret part") << "ODBC DSN=DSN=sales;UID=clerk" << "ODBC DSN=DSN=sales;UID=clerk";
+}
+
+void TestAliasCatalog::secretsOfParameters()
+{
+    QFETCH(QString, param);
+    QFETCH(QString, kept);
+    QCOMPARE(paramWithoutSecrets(param), kept);
+}
+
 void TestAliasCatalog::savesWithoutPasswords()
 {
     QTemporaryDir dir;
@@ -117,15 +144,21 @@ void TestAliasCatalog::savesWithoutPasswords()
                  QStringLiteral("POSTGRESQL"),
                  {QStringLiteral("SERVER NAME=db"), QStringLiteral("password=hunter2"),
                   QStringLiteral("USER NAME=me")}});
+    catalog.set({QStringLiteral("ODBCSRC"),
+                 QStringLiteral("ODBC"),
+                 {QStringLiteral("ODBC DSN=DRIVER={PostgreSQL Unicode};SERVER=db;UID=me;PWD=hunter2"),
+                  QStringLiteral("PWD=hunter2")}});
     const QString file = dir.filePath(QStringLiteral("sub/aliases.conf"));
     catalog.save(file);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(!f.readAll().contains("hunter2"));
     const AliasCatalog again = AliasCatalog::load(file);
-    QCOMPARE(again.names(), QStringList({"Sales", "FILES", "SRV"}));
+    QCOMPARE(again.names(), QStringList({"Sales", "FILES", "SRV", "ODBCSRC"}));
     QCOMPARE(again.find(QStringLiteral("SRV"))->params,
              QStringList({"SERVER NAME=db", "USER NAME=me"}));
+    QCOMPARE(again.find(QStringLiteral("ODBCSRC"))->params,
+             QStringList({"ODBC DSN=DRIVER={PostgreSQL Unicode};SERVER=db;UID=me"}));
     QCOMPARE(*again.find(QStringLiteral("FILES")), *catalog.find(QStringLiteral("FILES")));
 }
 
