@@ -1,14 +1,14 @@
 # The two everyday commands:
 #   make run    install what is missing, build, prepare the demo databases, start dorvane
 #   make test   install what is missing, build, run every test
-# and `make bench` for the benchmarks.
+# and `make bench` for the benchmarks, `make stress` for long races of writers.
 
 BUILD ?= build
 GENERATOR ?= Ninja
 # Compiler caches match across clones of the project in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build run test bench demo clean format
+.PHONY: all deps configure build run test bench stress demo clean format
 
 all: build
 
@@ -32,6 +32,10 @@ test: build
 
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD)
+
+# Long races of writers on one folder (ROUNDS=50 by default).
+stress: build
+	@bash scripts/run-stress.sh $(BUILD) $(or $(ROUNDS),50)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,79 @@ private slots:
         auto c = connectTo(m_dir->path());
         QCOMPARE(onhandOf(*c, table, 900), total);
         QCOMPARE(total, 2 * kRuns);
+    }
+
+    void killedWriterLosesNothingOfTheOther()
+    {
+        // Two writers, one per table of the folder, each adding 1 to every
+        // row per statement and telling each statement that returned.  One
+        // of them is killed at a random moment; afterwards every table holds
+        // whole statements only, the survivor's all of them, the victim's
+        // every one it saw return (and perhaps the one it was killed after).
+        const QString tables[2] = {u"PARTS.DBF"_qs, u"PARTS.DB"_qs};
+        constexpr int kRounds = 8;
+        constexpr int kStatements = 25;
+        quint32 seed = 12345;
+        int base[2] = {0, 0}; // statements in each table so far
+        for (int round = 0; round < kRounds; ++round) {
+            pid_t pids[2];
+            int pipes[2][2];
+            for (int k = 0; k < 2; ++k) {
+                QVERIFY(::pipe(pipes[k]) == 0);
+                pids[k] = ::fork();
+                QVERIFY(pids[k] >= 0);
+                if (pids[k] == 0) {
+                    ::close(pipes[k][0]);
+                    const QString sql = QStringLiteral("UPDATE \"%1\" SET ONHAND = ONHAND + 1").arg(tables[k]);
+                    for (int i = 0; i < kStatements; ++i) {
+                        try {
+                            auto c = connectTo(m_dir->path());
+                            c->execute(sql, {});
+                            const char ack = 'a';
+                            if (::write(pipes[k][1], &ack, 1) != 1)
+                                ::_exit(2);
+                        } catch (const DatabaseError &) {
+                            ::_exit(3);
+                        }
+                    }
+                    ::_exit(0);
+                }
+                ::close(pipes[k][1]);
+            }
+            seed = seed * 1103515245u + 12345u;
+            const int victim = int(seed >> 16) % 2;
+            ::usleep(useconds_t(1000 + (seed >> 8) % 40000));
+            ::kill(pids[victim], SIGKILL);
+            int acks[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                char buffer[64];
+                ssize_t got;
+                while ((got = ::read(pipes[k][0], buffer, sizeof buffer)) > 0)
+                    acks[k] += int(got);
+                ::close(pipes[k][0]);
+                int status = -1;
+                QCOMPARE(::waitpid(pids[k], &status, 0), pids[k]);
+                if (k != victim)
+                    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                             qPrintable(QStringLiteral("writer %1 status %2").arg(k).arg(status)));
+            }
+            // Opening the folder rolls back what the victim left.
+            auto c = connectTo(m_dir->path());
+            for (int k = 0; k < 2; ++k) {
+                const QList<QVariantList> rows = rowsOf(*c, tables[k]);
+                QCOMPARE(rows.size(), 10);
+                const int offset = rows[0][1].toInt() - 0 - base[k];
+                for (int i = 0; i < rows.size(); ++i)
+                    QCOMPARE(rows[i][1].toInt(), i + base[k] + offset); // whole statements only
+                if (k == victim)
+                    QVERIFY2(offset == acks[k] || offset == acks[k] + 1,
+                             qPrintable(QStringLiteral("%1 applied, %2 acknowledged").arg(offset).arg(acks[k])));
+                else
+                    QCOMPARE(offset, kStatements);
+                base[k] += offset;
+            }
+            QVERIFY(!journalLeft(m_dir->path()));
+        }
     }
 };
 
