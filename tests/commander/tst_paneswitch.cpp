@@ -14,6 +14,7 @@
 #include "engine/table.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -237,6 +238,62 @@ private slots:
                      QStringLiteral("ORDERNO"));
         }
         QCOMPARE(storedValue(*session, k, key).toString(), typed);
+    }
+
+    void fileWithoutADriverKeepsThePane()
+    {
+        // A text file has no driver here: refused before the pane lets go
+        // of the table it shows.
+        const QString text = m_dir.filePath(QStringLiteral("NOTES.TXT"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a,b\n1,2\n");
+        f.close();
+        auto session = makeSession(m_demo, m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("driverless.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        activate(form.pane(0).alias, QStringLiteral("DEMO_FOLDER"));
+        activate(form.pane(0).tables, QStringLiteral("ORDERS.DBF"));
+        QVERIFY(form.paneData(0).isActive());
+        QString message;
+        try {
+            form.paneData(0).openByPath(text);
+        } catch (const Error &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("cannot be opened")) ||
+                     message.contains(QStringLiteral("neither")),
+                 qPrintable(message));
+        QVERIFY(form.paneData(0).isActive());
+        QCOMPARE(form.paneData(0).table().tableName(), QStringLiteral("ORDERS.DBF"));
+        QCOMPARE(form.pane(0).dbPathLabel->text(), QStringLiteral("DEMO_FOLDER"));
+    }
+
+    void restoreHonoursSystemTables()
+    {
+        auto session = makeSession(m_demo, m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("systemtables.conf")));
+        {
+            TDorvaneForm form(reg, session.get());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.systemTablesChk()->setChecked(true);
+            activate(form.pane(0).alias, QStringLiteral("DEMO_SQLITE"));
+            QVERIFY(!form.pane(0)
+                         .tables->findItems(QStringLiteral("sqlite_master"), Qt::MatchFixedString)
+                         .isEmpty());
+            QVERIFY(form.close());
+        }
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(form.paneData(0).database().isConnected());
+        QVERIFY(form.systemTablesChk()->isChecked());
+        QVERIFY(!form.pane(0)
+                     .tables->findItems(QStringLiteral("sqlite_master"), Qt::MatchFixedString)
+                     .isEmpty());
     }
 };
 

@@ -115,18 +115,26 @@ void TestAliasCatalog::secretsOfParameters_data()
 {
     QTest::addColumn<QString>("param");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("password") << "PASSWORD=x" << "";
-    QTest::newRow("any case, blanks") << "password = x" << "";
-    QTest::newRow("PWD") << "PWD=x" << "";
-    QTest::newRow("secret") << "CLIENT SECRET=x" << "";
-    QTest::newRow("plain") << "USER NAME=SYSDBA" << "USER NAME=SYSDBA";
-    QTest::newRow("a word in a value") << "PATH=/home/password-files" << "PATH=/home/password-files";
-    QTest::newRow("connection string")
-        << "ODBC DSN=DSN=sales;UID=clerk;PWD=hunter2;PORT=5432" << "ODBC DSN=DSN=sales;UID=clerk;PORT=5432";
-    QTest::newRow("braced value with ;")
-        << "ODBC DSN=DRIVER={A;B};Password={x;y};UID=u" << "ODBC DSN=DRIVER={A;B};UID=u";
-    QTest::newRow("last part") << "CONNECTION=Host=h;Pwd=p" << "CONNECTION=Host=h";
-    QTest::newRow("no secret part") << "ODBC DSN=DSN=sales;UID=clerk" << "ODBC DSN=DSN=sales;UID=clerk";
+    QTest::newRow("password") << "PASSWORD=x"
+                              << "";
+    QTest::newRow("any case, blanks") << "password = x"
+                                      << "";
+    QTest::newRow("PWD") << "PWD=x"
+                         << "";
+    QTest::newRow("secret") << "CLIENT SECRET=x"
+                            << "";
+    QTest::newRow("plain") << "USER NAME=SYSDBA"
+                           << "USER NAME=SYSDBA";
+    QTest::newRow("a word in a value") << "PATH=/home/password-files"
+                                       << "PATH=/home/password-files";
+    QTest::newRow("connection string") << "ODBC DSN=DSN=sales;UID=clerk;PWD=hunter2;PORT=5432"
+                                       << "ODBC DSN=DSN=sales;UID=clerk;PORT=5432";
+    QTest::newRow("braced value with ;") << "ODBC DSN=DRIVER={A;B};Password={x;y};UID=u"
+                                         << "ODBC DSN=DRIVER={A;B};UID=u";
+    QTest::newRow("last part") << "CONNECTION=Host=h;Pwd=p"
+                               << "CONNECTION=Host=h";
+    QTest::newRow("no secret part") << "ODBC DSN=DSN=sales;UID=clerk"
+                                    << "ODBC DSN=DSN=sales;UID=clerk";
 }
 
 void TestAliasCatalog::secretsOfParameters()
@@ -144,10 +152,11 @@ void TestAliasCatalog::savesWithoutPasswords()
                  QStringLiteral("POSTGRESQL"),
                  {QStringLiteral("SERVER NAME=db"), QStringLiteral("password=hunter2"),
                   QStringLiteral("USER NAME=me")}});
-    catalog.set({QStringLiteral("ODBCSRC"),
-                 QStringLiteral("ODBC"),
-                 {QStringLiteral("ODBC DSN=DRIVER={PostgreSQL Unicode};SERVER=db;UID=me;PWD=hunter2"),
-                  QStringLiteral("PWD=hunter2")}});
+    catalog.set(
+        {QStringLiteral("ODBCSRC"),
+         QStringLiteral("ODBC"),
+         {QStringLiteral("ODBC DSN=DRIVER={PostgreSQL Unicode};SERVER=db;UID=me;PWD=hunter2"),
+          QStringLiteral("PWD=hunter2")}});
     const QString file = dir.filePath(QStringLiteral("sub/aliases.conf"));
     catalog.save(file);
     QFile f(file);

@@ -41,7 +41,8 @@ FieldDefs partFields()
 void makeParts(Connection &c)
 {
     c.createTable(u"PARTS.DB"_qs, partFields(), {IndexDef{QString(), u"PARTNO"_qs, true, true}});
-    c.createTable(u"PARTS.DBF"_qs, partFields(), {IndexDef{u"PARTNO"_qs, u"PARTNO"_qs, false, true}});
+    c.createTable(u"PARTS.DBF"_qs, partFields(),
+                  {IndexDef{u"PARTNO"_qs, u"PARTNO"_qs, false, true}});
     for (const QString &name : {u"PARTS.DB"_qs, u"PARTS.DBF"_qs}) {
         TableOpenOptions options;
         options.tableName = name;
@@ -68,15 +69,17 @@ QString errorOf(const std::function<void()> &f)
 
 QList<QVariantList> rowsOf(Connection &c, const QString &table)
 {
-    auto result = c.openQuery(QStringLiteral("SELECT PARTNO, ONHAND, NAME FROM \"%1\" ORDER BY PARTNO").arg(table),
-                              {}, false);
+    auto result = c.openQuery(
+        QStringLiteral("SELECT PARTNO, ONHAND, NAME FROM \"%1\" ORDER BY PARTNO").arg(table), {},
+        false);
     return allRows(*result);
 }
 
 int onhandOf(Connection &c, const QString &table, int partno)
 {
     auto result = c.openQuery(
-        QStringLiteral("SELECT ONHAND FROM \"%1\" WHERE PARTNO = %2").arg(table).arg(partno), {}, false);
+        QStringLiteral("SELECT ONHAND FROM \"%1\" WHERE PARTNO = %2").arg(table).arg(partno), {},
+        false);
     Record r(1);
     return result->readRow(0, r) ? r.at(0).toInt() : -1;
 }
@@ -150,7 +153,8 @@ private slots:
         auto reader = connectTo(m_dir->path());
         const QString diff = difference(
             rowsOf(*reader, table),
-            native.rows(QStringLiteral("SELECT PARTNO, ONHAND, NAME FROM \"%1\" ORDER BY PARTNO").arg(table),
+            native.rows(QStringLiteral("SELECT PARTNO, ONHAND, NAME FROM \"%1\" ORDER BY PARTNO")
+                            .arg(table),
                         {}, partFields()));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
@@ -176,14 +180,15 @@ private slots:
         const QList<QVariantList> before = rowsOf(*c, u"PARTS.DB"_qs);
         c->execute(u"BEGIN"_qs, {});
         c->execute(u"UPDATE \"PARTS.DB\" SET ONHAND = 99"_qs, {});
-        const QString error =
-            errorOf([&] { c->execute(u"INSERT INTO \"PARTS.DB\" VALUES (900, 1, 'twice')"_qs, {}); });
+        const QString error = errorOf(
+            [&] { c->execute(u"INSERT INTO \"PARTS.DB\" VALUES (900, 1, 'twice')"_qs, {}); });
         QVERIFY2(error.endsWith(u"The transaction was rolled back."_qs), qPrintable(error));
         QVERIFY(!c->inTransaction());
         QVERIFY(!journalLeft(m_dir->path()));
         QCOMPARE(rowsOf(*c, u"PARTS.DB"_qs), before);
         // The connection goes on working.
-        QCOMPARE(c->execute(u"UPDATE \"PARTS.DB\" SET ONHAND = 5 WHERE PARTNO = 900"_qs, {}), qint64(1));
+        QCOMPARE(c->execute(u"UPDATE \"PARTS.DB\" SET ONHAND = 5 WHERE PARTNO = 900"_qs, {}),
+                 qint64(1));
         QCOMPARE(onhandOf(*c, u"PARTS.DB"_qs, 900), 5);
     }
 
@@ -204,7 +209,8 @@ private slots:
         first->execute(u"COMMIT"_qs, {});
         QCOMPARE(onhandOf(*second, u"PARTS.DBF"_qs, 900), 1);
         QCOMPARE(onhandOf(*second, u"PARTS.DB"_qs, 900), 0);
-        QCOMPARE(second->execute(u"UPDATE \"PARTS.DBF\" SET ONHAND = ONHAND + 1 WHERE PARTNO = 900"_qs, {}),
+        QCOMPARE(second->execute(
+                     u"UPDATE \"PARTS.DBF\" SET ONHAND = ONHAND + 1 WHERE PARTNO = 900"_qs, {}),
                  qint64(1));
         QCOMPARE(onhandOf(*first, u"PARTS.DBF"_qs, 900), 2);
     }
@@ -239,7 +245,8 @@ private slots:
                         qWarning("writer %d: %s", k, qPrintable(e.message()));
                     }
                 }
-                const bool written = ::write(pipes[k][1], &done, sizeof done) == ssize_t(sizeof done);
+                const bool written =
+                    ::write(pipes[k][1], &done, sizeof done) == ssize_t(sizeof done);
                 ::_exit(written ? 0 : 1);
             }
         }
@@ -282,7 +289,8 @@ private slots:
                 QVERIFY(pids[k] >= 0);
                 if (pids[k] == 0) {
                     ::close(pipes[k][0]);
-                    const QString sql = QStringLiteral("UPDATE \"%1\" SET ONHAND = ONHAND + 1").arg(tables[k]);
+                    const QString sql =
+                        QStringLiteral("UPDATE \"%1\" SET ONHAND = ONHAND + 1").arg(tables[k]);
                     for (int i = 0; i < kStatements; ++i) {
                         try {
                             auto c = connectTo(m_dir->path());
@@ -325,7 +333,9 @@ private slots:
                     QCOMPARE(rows[i][1].toInt(), i + base[k] + offset); // whole statements only
                 if (k == victim)
                     QVERIFY2(offset == acks[k] || offset == acks[k] + 1,
-                             qPrintable(QStringLiteral("%1 applied, %2 acknowledged").arg(offset).arg(acks[k])));
+                             qPrintable(QStringLiteral("%1 applied, %2 acknowledged")
+                                            .arg(offset)
+                                            .arg(acks[k])));
                 else
                     QCOMPARE(offset, kStatements);
                 base[k] += offset;

@@ -13,11 +13,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
-#include <QFile>
-#include <QFileInfo>
 
 namespace dorvane {
 
@@ -280,10 +280,9 @@ sqlover::SqlOverDatabase &DirectoryConnection::sql()
                 return sqlover::SqlOverDatabase::TableFile{t->path, t->format};
             });
         m_sql->setWriteHook([this](const QString &path) { touchForWrite(path); });
-        m_sql->setTransactionHooks([this] { beginSqlWrite(); },
-                                   [this](bool over, bool rolledBack) {
-                                       sqlStatementEnded(over, rolledBack);
-                                   });
+        m_sql->setTransactionHooks(
+            [this] { beginSqlWrite(); },
+            [this](bool over, bool rolledBack) { sqlStatementEnded(over, rolledBack); });
         QStringList extensions;
         for (const auto &format : m_formats)
             extensions.append(format->extension());
@@ -462,8 +461,8 @@ void DirectoryConnection::rollback()
 
 std::unique_ptr<FolderJournal> DirectoryConnection::waitForJournal()
 {
-    const QString journalFile = FolderJournal::journalDirectory(m_context.directory) +
-                                QStringLiteral("/journal");
+    const QString journalFile =
+        FolderJournal::journalDirectory(m_context.directory) + QStringLiteral("/journal");
     QElapsedTimer waited;
     waited.start();
     for (int pause = 1;; pause = std::min(pause * 2, 50)) {
