@@ -298,7 +298,7 @@ void prepare(const QString &path, int rows)
 }
 
 // One statement of one kind, run `repeat` times in this process: the
-// measured command of bench/sqlover-farm.sh.
+// measured command of bench/sqlover-pairs.sh.
 int runOne(const QString &path, const QString &kindName, int caseNumber, int repeat)
 {
     const Kind kind = kindName == u"dbase"_qs     ? Kind::DBase

@@ -3,6 +3,7 @@
 #include "engine/drivers/memory/memorydriver.h"
 #include "engine/query.h"
 #include "engine/recordsource.h"
+#include "engine/drivers/sql/sqltokens.h"
 #include "engine/session.h"
 #include "engine/sqlparams.h"
 
@@ -106,6 +107,12 @@ void TestQuery::paramNames_data()
     QTest::newRow("comments") << "SELECT 1 -- :x\n/* :y */ FROM T WHERE :z" << QStringList{"z"};
     QTest::newRow("time literal") << "WHERE T = '12:30'" << QStringList{};
     QTest::newRow("colon alone") << "WHERE A = : B" << QStringList{};
+    QTest::newRow("dollar body") << "SELECT $$ :inside $$, :outside" << QStringList{"outside"};
+    QTest::newRow("tagged dollar body")
+        << "DO $fn$ BEGIN PERFORM :x; END $fn$; SELECT :y" << QStringList{"y"};
+    QTest::newRow("cast then parameter") << "SELECT a::int+:p, b::text" << QStringList{"p"};
+    QTest::newRow("doubled quote") << "WHERE A = 'it''s :not' AND B = :b" << QStringList{"b"};
+    QTest::newRow("unterminated comment") << "SELECT :a /* :b" << QStringList{"a"};
 }
 
 void TestQuery::paramNames()
@@ -113,6 +120,19 @@ void TestQuery::paramNames()
     QFETCH(QString, sql);
     QFETCH(QStringList, names);
     QCOMPARE(sqlParamNames(sql), names);
+    // The driver binds exactly the listed names: a value for each is all
+    // it asks for, and it binds one for every place a name stands.
+    QueryParams params;
+    for (const QString &name : names)
+        params.append({name, name.toUpper()});
+    const SqlBoundText bound = bindSqlParams(sql, params);
+    QSet<QString> boundNames;
+    for (const QVariant &value : bound.values)
+        boundNames.insert(value.toString());
+    QSet<QString> listed;
+    for (const QString &name : names)
+        listed.insert(name.toUpper());
+    QCOMPARE(boundNames, listed);
 }
 
 void TestQuery::paramsAreBoundNotPasted()
