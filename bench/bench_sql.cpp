@@ -6,7 +6,7 @@
 // Targets: open with the first screen and the last screen each under a
 // tenth of the shell's full scan (they must not read the table); the dump
 // within 1.5 times the shell.
-#include "app/cli/delimitedwriter.h"
+#include "engine/text/delimitedtext.h"
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/recordsource.h"
@@ -132,7 +132,7 @@ double dump(const QString &path, qint64 &rows)
     auto table = connection->openTable(tableT());
     QFile null(QStringLiteral("/dev/null"));
     null.open(QIODevice::WriteOnly);
-    cli::DelimitedWriter out(null, cli::DelimitedWriter::Format::Csv);
+    DelimitedWriter out(null, DelimitedWriter::Format::Csv);
     const FieldDefs fields = table->fieldDefs();
     QStringList names;
     for (const FieldDef &f : fields)

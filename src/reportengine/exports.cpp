@@ -1,6 +1,7 @@
 #include "reportengine/exports.h"
 
 #include "common/errors.h"
+#include "engine/text/delimitedtext.h"
 #include "reportengine/pagestore.h"
 #include "reportengine/reportunits.h"
 
@@ -11,16 +12,6 @@
 namespace dorvane {
 
 namespace {
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    QString q = text;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return u'"' + q + u'"';
-}
 
 void writeText(const QString &fileName, const QString &text)
 {

@@ -1,4 +1,4 @@
-#include "app/cli/delimitedwriter.h"
+#include "engine/text/delimitedtext.h"
 #include "engine/currency.h"
 #include "sqldriver/sqltestdatabase.h"
 
@@ -104,18 +104,18 @@ private slots:
         QFETCH(QString, csv);
         QFETCH(QString, tsv);
         for (const auto format :
-             {cli::DelimitedWriter::Format::Csv, cli::DelimitedWriter::Format::Tsv}) {
+             {DelimitedWriter::Format::Csv, DelimitedWriter::Format::Tsv}) {
             QBuffer buffer;
             buffer.open(QIODevice::WriteOnly);
             {
-                cli::DelimitedWriter writer(buffer, format);
+                DelimitedWriter writer(buffer, format);
                 Record r(2);
                 r[0] = value;
                 r[1] = 1;
                 writer.writeRecord(r, 2);
             }
             const QString expected =
-                format == cli::DelimitedWriter::Format::Csv ? csv + u",1\n"_qs : tsv + u"\t1\n"_qs;
+                format == DelimitedWriter::Format::Csv ? csv + u",1\n"_qs : tsv + u"\t1\n"_qs;
             QCOMPARE(QString::fromUtf8(buffer.data()), expected);
         }
     }

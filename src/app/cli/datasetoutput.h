@@ -1,6 +1,6 @@
 #pragma once
 
-#include "delimitedwriter.h"
+#include "engine/text/delimitedtext.h"
 
 #include <QString>
 

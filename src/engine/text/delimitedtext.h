@@ -7,13 +7,33 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QStringConverter>
+#include <QList>
 #include <QStringList>
+#include <QStringView>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
-namespace dorvane::cli {
+namespace dorvane {
+
+// Delimited text (CSV and TSV): one writer and one reader, shared by
+// dorvane-cli, the report exports and the import and export of text files.
+
+// A CSV field as RFC 4180 writes it: quoted only when it holds a comma, a
+// quotation mark or a line break (quotation marks inside doubled); with
+// quoteEmpty, an empty text is "" so that it differs from an absent value.
+QString csvField(QStringView text, bool quoteEmpty = false);
+
+// The rows of delimited text, each a list of fields.  CSV reads RFC 4180:
+// quoted fields may hold commas, doubled quotation marks and line breaks;
+// rows end in LF or CRLF.  TSV reads tab-separated fields with \t, \n, \r
+// and \\ inside them.  An empty unquoted CSV field, and an empty TSV
+// field, is a null QString; a quoted empty one ("") an empty one.  A last
+// line break is no empty row.  Throws DatabaseError for a quotation mark
+// that is never closed.
+enum class DelimitedFormat { Csv, Tsv };
+QList<QStringList> readDelimited(QStringView text, DelimitedFormat format);
 
 // Rows as delimited text for other tools to read, in UTF-8.
 //
@@ -291,4 +311,4 @@ private:
     char *m_pos = nullptr;
 };
 
-} // namespace dorvane::cli
+} // namespace dorvane
