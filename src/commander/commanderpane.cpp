@@ -251,6 +251,13 @@ void CommanderPane::openTable(const QString &text, const QString &tableName)
     m_source.setDataSet(&m_table);
     rebuildKeyFields();
     recolourTitles();
+    // Damage found while opening (a file cut short, an index that does not
+    // match) is said where the user looks, not repaired behind their back.
+    if (Connection *connection = m_database.connection()) {
+        const QStringList warnings = connection->takeWarnings();
+        if (!warnings.isEmpty() && m_w.statusBar)
+            m_w.statusBar->showMessage(warnings.join(QStringLiteral("  ")), kWarningShownMs);
+    }
 }
 
 void CommanderPane::rebuildKeyFields()

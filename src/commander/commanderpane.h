@@ -89,6 +89,8 @@ public:
     // The title colour of key fields ($00BBGGRR 13758747: red 27, green 241,
     // blue 209).
     static constexpr quint32 kKeyFieldColor = 13758747;
+    // How long a warning about a damaged table stays in the pane's status.
+    static constexpr int kWarningShownMs = 30000;
 
 private:
     void listTables(const QString &pattern, bool systemTables);

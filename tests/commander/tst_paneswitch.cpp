@@ -15,12 +15,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -269,6 +271,34 @@ private slots:
         QVERIFY(form.paneData(0).isActive());
         QCOMPARE(form.paneData(0).table().tableName(), QStringLiteral("ORDERS.DBF"));
         QCOMPARE(form.pane(0).dbPathLabel->text(), QStringLiteral("DEMO_FOLDER"));
+    }
+
+    void damagedTableSaysSo()
+    {
+        // ORDERS.DBF cut short by two records: it opens, and the pane's
+        // status says what is wrong with it.
+        const QString folder = m_dir.filePath(QStringLiteral("damaged"));
+        QDir().mkpath(folder);
+        for (const QString &name :
+             QDir(m_demo).entryList({QStringLiteral("ORDERS.*")}, QDir::Files))
+            QVERIFY(QFile::copy(m_demo + u'/' + name, folder + u'/' + name));
+        QFile dbf(folder + QStringLiteral("/ORDERS.DBF"));
+        QVERIFY(dbf.open(QIODevice::ReadWrite));
+        const QByteArray header = dbf.read(12);
+        const int recordLength = quint8(header[10]) | (quint8(header[11]) << 8);
+        QVERIFY(dbf.resize(dbf.size() - 1 - 2 * recordLength));
+        dbf.close();
+
+        auto session = makeSession(m_demo, m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("damaged.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.paneData(0).openByPath(folder);
+        activate(form.pane(0).tables, QStringLiteral("ORDERS.DBF"));
+        QVERIFY(form.paneData(0).isActive());
+        QVERIFY2(form.pane(0).statusBar->currentMessage().contains(QStringLiteral("cut short")),
+                 qPrintable(form.pane(0).statusBar->currentMessage()));
     }
 
     void restoreHonoursSystemTables()
