@@ -712,8 +712,10 @@ bool TDBLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *
                           trigger == QAbstractItemView::EditKeyPressed ||
                           (editTriggers() & trigger);
     if (willOpen && ds && ds->isActive() && ds->state() == DataSetState::Browse && !m_readOnly &&
-        ds->hasRecordLocks() && !ds->isEmpty() && ds->canModify())
+        ds->hasRecordLocks() && !ds->isEmpty() && ds->canModify()) {
         ds->edit();
+        m_editOpenedByEditor = true;
+    }
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && m_editor)
         openLookupArea();
@@ -769,6 +771,12 @@ void TDBLookupGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditH
     if (editor && editor == m_editor)
         closeLookupArea();
     QTableView::closeEditor(editor, hint);
+    // An editor that opened an edit and closed with nothing typed lets the
+    // record go again, so that a look at a cell holds no lock.
+    DataSet *ds = dataSet();
+    if (std::exchange(m_editOpenedByEditor, false) && ds && ds->isActive() &&
+        ds->state() == DataSetState::Edit && !ds->isModified())
+        ds->cancel();
 }
 
 void TDBLookupGrid::editorFocusIn()

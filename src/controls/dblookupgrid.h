@@ -247,6 +247,8 @@ private:
     // content key, and the key of what it shows now.
     QHash<QString, GridLayoutState> m_columnMemory;
     QString m_shownKey;
+    // The open editor began the data set's edit (tables with record locks).
+    bool m_editOpenedByEditor = false;
 };
 
 } // namespace dorvane

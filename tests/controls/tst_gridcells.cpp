@@ -180,6 +180,17 @@ private slots:
             QTest::keyClick(grids[i], Qt::Key_F2);
         };
 
+        // An editor opened and closed with nothing typed holds no lock.
+        startEditing(0);
+        QCOMPARE(tables[0].state(), DataSetState::Edit);
+        QTest::keyClick(grids[0]->cellEditor(), Qt::Key_Escape);
+        QCOMPARE(tables[0].state(), DataSetState::Browse);
+        startEditing(0);
+        grids[1]->setFocus(); // the editor loses the focus untouched
+        QTRY_COMPARE(tables[0].state(), DataSetState::Browse);
+        tables[1].edit();
+        tables[1].cancel();
+
         startEditing(0);
         QCOMPARE(tables[0].state(), DataSetState::Edit);
         QTest::keyClicks(grids[0]->cellEditor(), QStringLiteral("7"));
