@@ -6,6 +6,7 @@
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/standardformats.h"
 #include "engine/recordsource.h"
+#include "support/requirement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,8 +209,7 @@ private slots:
     }
     void printGroupsWithSums()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext is not installed");
+        DORVANE_REQUIRE_TOOL("pdftotext");
         QFETCH(QString, table);
         QFETCH(QString, group);
         QFETCH(QString, sum);
@@ -508,8 +508,7 @@ private slots:
     // A report grouped without sums has no total lines.
     void printWithoutSums()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext is not installed");
+        DORVANE_REQUIRE_TOOL("pdftotext");
         const QString pdf = m_other.filePath(QStringLiteral("groups.pdf"));
         const Run r = cli({QStringLiteral("print"), m_demo.path(), QStringLiteral("ORDERS"),
                            QStringLiteral("--pdf"), pdf, QStringLiteral("--group"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/requirement.h"
+
 // Connections to the real databases the SQL tests run on: a SQLite file in a
 // temporary folder and the throwaway PostgreSQL server that
 // scripts/test-servers.sh starts (DORVANE_PG_* variables).
@@ -32,7 +34,7 @@ inline QString openPostgres(const QString &connection, QSqlDatabase *out)
 
 inline bool serverRequired()
 {
-    return qEnvironmentVariable("CI") == QLatin1String("true");
+    return dorvane::test::requiredEverywhere();
 }
 
 // Opens the database of a Qt SQL driver ("QSQLITE" in dir, or "QPSQL") under
@@ -45,11 +47,7 @@ inline bool serverRequired()
             QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));                              \
         } else {                                                                                   \
             const QString why = testdb::openPostgres(connection, &db);                             \
-            if (!why.isEmpty()) {                                                                  \
-                if (testdb::serverRequired())                                                      \
-                    QFAIL(qPrintable(why));                                                        \
-                QSKIP(qPrintable(why));                                                            \
-            }                                                                                      \
+            DORVANE_REQUIRE(why.isEmpty(), why);                                                   \
         }                                                                                          \
     } while (false)
 

@@ -9,6 +9,7 @@
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "dialogs/promptsqlparams.h"
+#include "support/requirement.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -321,8 +322,7 @@ private slots:
         QFETCH(QStringList, given);
         QFETCH(QList<int>, ids);
         const bool pg = driver == QLatin1String("QPSQL");
-        if (pg && !m_pgMissing.isEmpty())
-            QSKIP(qPrintable(m_pgMissing));
+        DORVANE_REQUIRE(!pg || m_pgMissing.isEmpty(), m_pgMissing);
         QSqlDatabase db = pg ? m_pg : m_sqlite;
 
         QString run = sql;

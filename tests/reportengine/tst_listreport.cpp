@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "reportengine/listreport.h"
+#include "support/requirement.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -38,11 +39,7 @@ class TestListReport : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext is not installed");
-    }
+    void initTestCase() { DORVANE_REQUIRE_TOOL("pdftotext"); }
 
     void groupSumsAndGrandTotal()
     {

@@ -8,6 +8,7 @@
 #include "reportengine/pagerecorder.h"
 #include "reportengine/pagerenderer.h"
 #include "reportengine/pagestore.h"
+#include "support/requirement.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -213,8 +214,7 @@ private slots:
 
     void pdfHoldsGroupSumsAndPageNumbers()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext is not installed");
+        DORVANE_REQUIRE_TOOL("pdftotext");
         MemoryReportData data;
         fixture::fillSales(data);
         Report r;

@@ -5,6 +5,7 @@
 
 #include "reportengine/compositereport.h"
 #include "reportengine/reportpreview.h"
+#include "support/requirement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -151,8 +152,7 @@ private slots:
 
     void printsThroughQPrinter()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext is not installed");
+        DORVANE_REQUIRE_TOOL("pdftotext");
         Fixture f;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("printed.pdf"));

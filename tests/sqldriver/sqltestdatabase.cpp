@@ -2,6 +2,7 @@
 
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
+#include "support/requirement.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -13,7 +14,7 @@ namespace dorvane::sqltest {
 
 bool serverRequired()
 {
-    return qEnvironmentVariable("CI") == QLatin1String("true");
+    return test::requiredEverywhere();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/connection.h"
+#include "support/requirement.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -71,9 +72,5 @@ bool serverRequired();
 // database cannot be made here.
 #define SQLTEST_REQUIRE(database)                                                                  \
     do {                                                                                           \
-        if (!(database).unavailable().isEmpty()) {                                                 \
-            if (dorvane::sqltest::serverRequired())                                                \
-                QFAIL(qPrintable((database).unavailable()));                                       \
-            QSKIP(qPrintable((database).unavailable()));                                           \
-        }                                                                                          \
+        DORVANE_REQUIRE((database).unavailable().isEmpty(), (database).unavailable());             \
     } while (false)

@@ -1,6 +1,7 @@
-#include "engine/text/delimitedtext.h"
 #include "engine/currency.h"
+#include "engine/text/delimitedtext.h"
 #include "sqldriver/sqltestdatabase.h"
+#include "support/requirement.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -103,8 +104,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, csv);
         QFETCH(QString, tsv);
-        for (const auto format :
-             {DelimitedWriter::Format::Csv, DelimitedWriter::Format::Tsv}) {
+        for (const auto format : {DelimitedWriter::Format::Csv, DelimitedWriter::Format::Tsv}) {
             QBuffer buffer;
             buffer.open(QIODevice::WriteOnly);
             {
@@ -207,11 +207,7 @@ private slots:
 
     void firebirdFile()
     {
-        if (!m_firebird.unavailable().isEmpty()) {
-            if (serverRequired())
-                QFAIL(qPrintable(m_firebird.unavailable()));
-            QSKIP(qPrintable(m_firebird.unavailable()));
-        }
+        DORVANE_REQUIRE(m_firebird.unavailable().isEmpty(), m_firebird.unavailable());
         // By its extension, through the embedded engine.
         Run run =
             cli({QStringLiteral("sql"), m_firebird.filePath(),

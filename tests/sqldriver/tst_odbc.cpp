@@ -1,6 +1,7 @@
 #include "common/errors.h"
 #include "engine/recordsource.h"
 #include "sqldriver/sqltestdatabase.h"
+#include "support/requirement.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -11,9 +12,7 @@
 #define ODBC_CONNECT(conn)                                                                         \
     TestDatabase *db_ = database();                                                                \
     if (!db_) {                                                                                    \
-        if (serverRequired())                                                                      \
-            QFAIL("the server is not available");                                                  \
-        QSKIP("the server is not available");                                                      \
+        DORVANE_REQUIRE(false, QStringLiteral("the server is not available"));                     \
     }                                                                                              \
     auto conn = db_->connect()
 

@@ -6,6 +6,7 @@
 #include "engine/drivers/standard/directorydriver.h"
 #include "engine/drivers/standard/paradox/paradoxdemo.h"
 #include "engine/drivers/standard/standardformats.h"
+#include "support/requirement.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -102,8 +103,10 @@ private slots:
         m_program = QCoreApplication::applicationDirPath() + u"/../bin/dorvane-cli"_qs;
         QVERIFY2(QFile::exists(m_program), qPrintable(m_program));
         m_shell = QStandardPaths::findExecutable(u"sqlite3"_qs);
-        if (m_shell.isEmpty())
-            QSKIP("the sqlite3 shell is not installed (scripts/install-deps.sh installs it)");
+        DORVANE_REQUIRE(
+            !m_shell.isEmpty(),
+            QStringLiteral(
+                "the sqlite3 shell is not installed (scripts/install-deps.sh installs it)"));
         m_folder = m_dir.filePath(u"demo"_qs);
         QVERIFY(QDir().mkpath(m_folder));
         createDbaseDemo(m_folder);
