@@ -2,7 +2,7 @@
 
 #include "common/displayformat.h"
 #include "dbaccess/sqlliteral.h"
-#include "dialogs/sqlparams.h"
+#include "dialogs/sqlparamdescriptors.h"
 
 #include <QLocale>
 #include <QString>

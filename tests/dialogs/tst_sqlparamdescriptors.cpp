@@ -450,4 +450,4 @@ private:
 };
 
 QTEST_MAIN(TestSqlParams)
-#include "tst_sqlparams.moc"
+#include "tst_sqlparamdescriptors.moc"

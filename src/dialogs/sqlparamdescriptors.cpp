@@ -1,4 +1,4 @@
-#include "dialogs/sqlparams.h"
+#include "dialogs/sqlparamdescriptors.h"
 
 #include "common/displayformat.h"
 #include "common/errors.h"
