@@ -7,39 +7,34 @@
 #include <QDate>
 #include <QSqlDriver>
 #include <QStringDecoder>
-#include <dlfcn.h>
 #include <limits>
 #include <sqlite3.h>
 
 namespace dorvane {
 
-// The library's functions, looked up in the copy Qt's driver loaded.
+// The functions of the system's libsqlite3, which this program links and
+// which Qt's SQLite driver on Debian is linked with too, so that the
+// driver's connection handle is one of this library's.
 struct SqliteDirect::Api
 {
-    decltype(&sqlite3_prepare16_v2) prepare = nullptr;
-    decltype(&sqlite3_step) step = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
-    decltype(&sqlite3_errmsg16) errmsg = nullptr;
-    decltype(&sqlite3_column_type) columnType = nullptr;
-    decltype(&sqlite3_column_int64) columnInt64 = nullptr;
-    decltype(&sqlite3_column_double) columnDouble = nullptr;
-    decltype(&sqlite3_column_text) columnText = nullptr;
-    decltype(&sqlite3_column_blob) columnBlob = nullptr;
-    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
-    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
-    decltype(&sqlite3_bind_double) bindDouble = nullptr;
-    decltype(&sqlite3_bind_text16) bindText16 = nullptr;
-    decltype(&sqlite3_bind_blob) bindBlob = nullptr;
-    decltype(&sqlite3_bind_null) bindNull = nullptr;
+    decltype(&sqlite3_prepare16_v2) prepare = &sqlite3_prepare16_v2;
+    decltype(&sqlite3_step) step = &sqlite3_step;
+    decltype(&sqlite3_finalize) finalize = &sqlite3_finalize;
+    decltype(&sqlite3_errmsg16) errmsg = &sqlite3_errmsg16;
+    decltype(&sqlite3_column_type) columnType = &sqlite3_column_type;
+    decltype(&sqlite3_column_int64) columnInt64 = &sqlite3_column_int64;
+    decltype(&sqlite3_column_double) columnDouble = &sqlite3_column_double;
+    decltype(&sqlite3_column_text) columnText = &sqlite3_column_text;
+    decltype(&sqlite3_column_blob) columnBlob = &sqlite3_column_blob;
+    decltype(&sqlite3_column_bytes) columnBytes = &sqlite3_column_bytes;
+    decltype(&sqlite3_bind_int64) bindInt64 = &sqlite3_bind_int64;
+    decltype(&sqlite3_bind_double) bindDouble = &sqlite3_bind_double;
+    decltype(&sqlite3_bind_text16) bindText16 = &sqlite3_bind_text16;
+    decltype(&sqlite3_bind_blob) bindBlob = &sqlite3_bind_blob;
+    decltype(&sqlite3_bind_null) bindNull = &sqlite3_bind_null;
 };
 
 namespace {
-
-template <typename F> bool resolve(void *library, const char *name, F &function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
 
 DatabaseError sqliteError(const SqliteDirect::Api &api, sqlite3 *db)
 {
@@ -98,41 +93,15 @@ std::unique_ptr<SqliteDirect> SqliteDirect::attach(QSqlDatabase &db)
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
-    // Only a library that is loaded already: the one Qt's driver is linked
-    // with.  A driver built with its own copy of SQLite leaves none loaded.
-    void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-    if (!library)
-        return nullptr;
     std::unique_ptr<SqliteDirect> direct(new SqliteDirect);
-    direct->m_library = library;
     direct->m_db = *static_cast<sqlite3 *const *>(handle.constData());
     direct->m_api = std::make_unique<Api>();
-    Api &a = *direct->m_api;
-    const bool ok = resolve(library, "sqlite3_prepare16_v2", a.prepare) &&
-                    resolve(library, "sqlite3_step", a.step) &&
-                    resolve(library, "sqlite3_finalize", a.finalize) &&
-                    resolve(library, "sqlite3_errmsg16", a.errmsg) &&
-                    resolve(library, "sqlite3_column_type", a.columnType) &&
-                    resolve(library, "sqlite3_column_int64", a.columnInt64) &&
-                    resolve(library, "sqlite3_column_double", a.columnDouble) &&
-                    resolve(library, "sqlite3_column_text", a.columnText) &&
-                    resolve(library, "sqlite3_column_blob", a.columnBlob) &&
-                    resolve(library, "sqlite3_column_bytes", a.columnBytes) &&
-                    resolve(library, "sqlite3_bind_int64", a.bindInt64) &&
-                    resolve(library, "sqlite3_bind_double", a.bindDouble) &&
-                    resolve(library, "sqlite3_bind_text16", a.bindText16) &&
-                    resolve(library, "sqlite3_bind_blob", a.bindBlob) &&
-                    resolve(library, "sqlite3_bind_null", a.bindNull);
-    if (!ok || !direct->m_db)
+    if (!direct->m_db)
         return nullptr;
     return direct;
 }
 
-SqliteDirect::~SqliteDirect()
-{
-    if (m_library)
-        dlclose(m_library);
-}
+SqliteDirect::~SqliteDirect() = default;
 
 SqliteDirect::Cursor::Cursor(const SqliteDirect &direct, const QString &sql,
                              const QVariantList &binds)

@@ -12,13 +12,13 @@ struct sqlite3_stmt;
 
 namespace dorvane {
 
-// Reading rows of a SQLite connection straight from the SQLite library
-// that Qt's driver uses, on the handle Qt opened.  Qt SQL builds a variant
-// for every value of a row before anyone asks for it, which alone costs
-// more than twice what the sqlite3 shell spends reading a whole table; the
-// pages of tables are read here instead.  Only when the library is the one
-// already loaded for Qt's driver (so the handle belongs to it) is this
-// used; otherwise everything goes through Qt SQL.
+// Reading rows of a SQLite connection straight through the system's
+// libsqlite3, which this program links, on the handle Qt's driver opened
+// (Debian's Qt driver is linked with the same library, so the handle is
+// one of its).  Qt SQL builds a variant for every value of a row before
+// anyone asks for it, which alone costs more than twice what the sqlite3
+// shell spends reading a whole table; the pages of tables are read here
+// instead.  A connection that is not Qt's SQLite driver goes through Qt SQL.
 class SqliteDirect
 {
 public:
@@ -56,7 +56,6 @@ public:
 private:
     SqliteDirect() = default;
 
-    void *m_library = nullptr;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<Api> m_api;
 };
