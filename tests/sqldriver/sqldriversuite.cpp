@@ -345,8 +345,11 @@ void SqlDriverSuite::valuesRoundTrip()
 void SqlDriverSuite::changesOfAnotherUserAreNotOverwritten()
 {
     makePeople();
+    // Another user: a connection of its own, as another program has.
+    const std::unique_ptr<Connection> otherUser = m_db.connect();
+    QVERIFY(otherUser);
     auto mine = m_conn->openTable(opening(QStringLiteral("PEOPLE")));
-    auto theirs = m_conn->openTable(opening(QStringLiteral("PEOPLE")));
+    auto theirs = otherUser->openTable(opening(QStringLiteral("PEOPLE")));
     Record read(4);
     QVERIFY(mine->readRow(0, read)); // Adams of Boston, read by both
     QCOMPARE(read.at(1).toString(), QStringLiteral("Adams"));
