@@ -17,8 +17,7 @@
 #include "controls/pictlookupgrid.h"
 #include "dbaccess/databasekind.h"
 #include "engine/aliascatalog.h"
-#include "engine/drivers/sql/sqldriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/builtindrivers.h"
 #include "engine/session.h"
 #include "widgets/placeholderlabel.h"
 #include "widgets/windowkeys.h"
@@ -101,8 +100,7 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *p
     setObjectName(QStringLiteral("DorvaneForm"));
     if (!session) {
         m_ownSession = std::make_unique<Session>(AliasCatalog::loadOrCreate());
-        addDirectoryDrivers(m_ownSession->drivers());
-        addSqlDrivers(m_ownSession->drivers());
+        registerBuiltinDrivers(m_ownSession->drivers());
         session = m_ownSession.get();
     }
     m_session = session;

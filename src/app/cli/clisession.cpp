@@ -1,8 +1,7 @@
 #include "clisession.h"
 
 #include "common/errors.h"
-#include "engine/drivers/sql/sqldriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/builtindrivers.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -11,8 +10,7 @@ namespace dorvane::cli {
 
 CliSession::CliSession() : m_session(AliasCatalog::loadOrCreate())
 {
-    addDirectoryDrivers(m_session.drivers());
-    addSqlDrivers(m_session.drivers());
+    registerBuiltinDrivers(m_session.drivers());
 }
 
 CliSession::~CliSession()
