@@ -12,9 +12,8 @@
 #include "controls/myrecordcount.h"
 #include "engine/datasetmodel.h"
 #include "engine/drivers/demodatabases.h"
-#include "engine/drivers/sql/sqldriver.h"
-#include "engine/drivers/standard/standardformats.h"
 #include "engine/session.h"
+#include "panetestsupport.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -28,34 +27,13 @@
 #include <QtTest>
 
 using namespace dorvane;
+using namespace dorvane::test;
 
 namespace {
 
 const QColor kKeyColor(27, 241, 209);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
-std::unique_ptr<Session> makeSession(const QString &sqliteFile)
-{
-    AliasCatalog catalog;
-    catalog.set({QStringLiteral("DEMO_SQLITE"), QStringLiteral("SQLITE"),
-                 {QStringLiteral("DATABASE NAME=") + sqliteFile}});
-    catalog.set({QStringLiteral("GONE"), QStringLiteral("SQLITE"),
-                 {QStringLiteral("DATABASE NAME=/nonexistent/gone.sqlite")}});
-    auto session = std::make_unique<Session>(catalog);
-    addDirectoryDrivers(session->drivers());
-    addSqlDrivers(session->drivers());
-    return session;
-}
-
-// Activates a list entry with the keyboard, as a user does: select, Enter.
-void activate(QListWidget *list, const QString &text)
-{
-    const auto items = list->findItems(text, Qt::MatchFixedString);
-    QVERIFY2(!items.isEmpty(), qPrintable(text));
-    list->setFocus();
-    list->setCurrentItem(items.first());
-    QTest::keyClick(list, Qt::Key_Return);
-}
 
 QColor titleColor(const TDBLookupGrid *grid, int column)
 {
@@ -109,7 +87,7 @@ private slots:
 
     void browseBothPanes()
     {
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         RegistryStore reg(m_dir.filePath(QStringLiteral("browse.conf")));
         TDorvaneForm form(reg, session.get());
         form.show();
@@ -176,7 +154,7 @@ private slots:
     // shows.
     void unopenableFileLeavesThePaneAlone()
     {
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         RegistryStore reg(m_dir.filePath(QStringLiteral("xls.conf")));
         TDorvaneForm form(reg, session.get());
         form.show();
@@ -204,7 +182,7 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write(QByteArray(300, '\x7f'));
         bad.close();
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         RegistryStore reg(m_dir.filePath(QStringLiteral("failedtable.conf")));
         TDorvaneForm form(reg, session.get());
         form.show();
@@ -231,7 +209,7 @@ private slots:
     // table, never dropped.
     void switchingTablesPostsPendingEdits()
     {
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         RegistryStore reg(m_dir.filePath(QStringLiteral("post.conf")));
         TDorvaneForm form(reg, session.get());
         form.show();
@@ -253,7 +231,7 @@ private slots:
     // Closing the window stores an edit in progress.
     void closingPostsPendingEdits()
     {
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         RegistryStore reg(m_dir.filePath(QStringLiteral("closepost.conf")));
         QVariant key;
         {
@@ -281,7 +259,7 @@ private slots:
     {
         RegistryStore reg(m_dir.filePath(QStringLiteral("state.conf")));
         {
-            auto session = makeSession(m_sqlite);
+            auto session = demoSession(m_sqlite);
             TDorvaneForm form(reg, session.get());
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -292,7 +270,7 @@ private slots:
         }
         QVERIFY(reg.readInteger(dorvaneStateKeyForTest(), QStringLiteral("Size")) > 16);
 
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         TDorvaneForm form(reg, session.get());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -313,14 +291,14 @@ private slots:
     {
         RegistryStore reg(m_dir.filePath(QStringLiteral("argument.conf")));
         {
-            auto session = makeSession(m_sqlite);
+            auto session = demoSession(m_sqlite);
             TDorvaneForm form(reg, session.get());
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             openBothPanes(form);
             form.close();
         }
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         TDorvaneForm form(reg, session.get());
         form.setStartArgument(m_demo + QStringLiteral("/orders.dbf"));
         form.show();
@@ -338,7 +316,7 @@ private slots:
     {
         RegistryStore reg(m_dir.filePath(QStringLiteral("gone.conf")));
         {
-            auto session = makeSession(m_sqlite);
+            auto session = demoSession(m_sqlite);
             TDorvaneForm form(reg, session.get());
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -346,7 +324,7 @@ private slots:
             form.close();
         }
         // The right pane's alias now points at a file that does not exist.
-        auto session = makeSession(QStringLiteral("/nonexistent/gone.sqlite"));
+        auto session = demoSession(QStringLiteral("/nonexistent/gone.sqlite"));
         TDorvaneForm form(reg, session.get());
         const QStringList problems = form.RestoreState(true);
         QCOMPARE(problems.size(), 1);
@@ -369,7 +347,7 @@ private slots:
             script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         }
         RegistryStore reg(m_dir.filePath(QStringLiteral("tool.conf")));
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         {
             TDorvaneForm form(reg, session.get());
             form.show();
@@ -412,7 +390,7 @@ private slots:
         reg.writeBinary(dorvaneStateKeyForTest(), QStringLiteral("DorvaneState"), blob);
         reg.writeInteger(dorvaneStateKeyForTest(), QStringLiteral("Size"), int(blob.size()));
 
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         TDorvaneForm form(reg, session.get());
         QString asked;
         form.paneData(1).confirmRunQuery = [&](const QString &question) {
@@ -437,7 +415,7 @@ private slots:
         reg.writeBinary(dorvaneStateKeyForTest(), QStringLiteral("DorvaneState"),
                         QByteArray::fromHex("0001ffff00000a000000ff"));
         reg.writeInteger(dorvaneStateKeyForTest(), QStringLiteral("Size"), 11);
-        auto session = makeSession(m_sqlite);
+        auto session = demoSession(m_sqlite);
         TDorvaneForm form(reg, session.get());
         QVERIFY(form.RestoreState(true).isEmpty());
         QVERIFY(!form.paneData(0).database().isConnected());

@@ -4,13 +4,13 @@
 // edit is kept.
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
+#include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
 #include "engine/drivers/demodatabases.h"
-#include "engine/drivers/sql/sqldriver.h"
-#include "engine/drivers/standard/standardformats.h"
 #include "engine/field.h"
 #include "engine/session.h"
+#include "panetestsupport.h"
 #include "engine/table.h"
 
 #include <QApplication>
@@ -29,32 +29,10 @@
 #include <QtTest>
 
 using namespace dorvane;
+using namespace dorvane::test;
 
 namespace {
 
-std::unique_ptr<Session> makeSession(const QString &folder, const QString &sqliteFile)
-{
-    AliasCatalog catalog;
-    catalog.set({QStringLiteral("DEMO_FOLDER"),
-                 QStringLiteral("STANDARD"),
-                 {QStringLiteral("PATH=") + folder}});
-    catalog.set({QStringLiteral("DEMO_SQLITE"),
-                 QStringLiteral("SQLITE"),
-                 {QStringLiteral("DATABASE NAME=") + sqliteFile}});
-    auto session = std::make_unique<Session>(catalog);
-    addDirectoryDrivers(session->drivers());
-    addSqlDrivers(session->drivers());
-    return session;
-}
-
-void activate(QListWidget *list, const QString &text)
-{
-    const auto items = list->findItems(text, Qt::MatchFixedString);
-    QVERIFY2(!items.isEmpty(), qPrintable(text));
-    list->setFocus();
-    list->setCurrentItem(items.first());
-    QTest::keyClick(list, Qt::Key_Return);
-}
 
 int columnOf(const TDBLookupGrid *grid, const QString &field)
 {
@@ -185,7 +163,7 @@ private slots:
         QFETCH(QString, kindName);
         QFETCH(QString, route);
         const Kind k = kind(kindName);
-        auto session = makeSession(m_demo, m_sqlite);
+        auto session = demoSession(m_sqlite, m_demo);
         RegistryStore reg(m_dir.filePath(QStringLiteral("switch-%1-%2.conf").arg(kindName, route)));
         const QString typed = QString::number(10 + qHash(route) % 80);
 
@@ -251,7 +229,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("a,b\n1,2\n");
         f.close();
-        auto session = makeSession(m_demo, m_sqlite);
+        auto session = demoSession(m_sqlite, m_demo);
         RegistryStore reg(m_dir.filePath(QStringLiteral("driverless.conf")));
         TDorvaneForm form(reg, session.get());
         form.show();
@@ -289,7 +267,7 @@ private slots:
         QVERIFY(dbf.resize(dbf.size() - 1 - 2 * recordLength));
         dbf.close();
 
-        auto session = makeSession(m_demo, m_sqlite);
+        auto session = demoSession(m_sqlite, m_demo);
         RegistryStore reg(m_dir.filePath(QStringLiteral("damaged.conf")));
         TDorvaneForm form(reg, session.get());
         form.show();
@@ -303,7 +281,7 @@ private slots:
 
     void restoreHonoursSystemTables()
     {
-        auto session = makeSession(m_demo, m_sqlite);
+        auto session = demoSession(m_sqlite, m_demo);
         RegistryStore reg(m_dir.filePath(QStringLiteral("systemtables.conf")));
         {
             TDorvaneForm form(reg, session.get());

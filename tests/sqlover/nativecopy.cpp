@@ -2,7 +2,9 @@
 
 #include "common/errors.h"
 #include "engine/currency.h"
+#include "engine/drivers/standard/directorydriver.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
+#include "engine/drivers/standard/standardformats.h"
 #include "engine/fieldtype.h"
 #include "engine/recordsource.h"
 
@@ -169,6 +171,26 @@ QString difference(const QList<QVariantList> &a, const QList<QVariantList> &b)
     if (a.size() != b.size())
         return QStringLiteral("%1 rows vs %2 rows").arg(a.size()).arg(b.size());
     return QString();
+}
+
+std::unique_ptr<dorvane::DirectoryConnection> connectTo(const QString &dir, int lockTimeoutMs)
+{
+    dorvane::DirectoryContext context;
+    context.directory = dir;
+    context.lockDirectory = dir;
+    context.lockTimeoutMs = lockTimeoutMs;
+    return std::make_unique<dorvane::DirectoryConnection>(
+        context, dorvane::standardTableFormats(dorvane::DbfFlavour::DBase), u"PARADOX"_qs);
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const dorvane::DatabaseError &e) {
+        return e.message();
+    }
+    return {};
 }
 
 } // namespace sqlovertest

@@ -6,8 +6,14 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
+#include <memory>
 
 struct sqlite3;
+
+namespace dorvane {
+class DirectoryConnection;
+}
 
 namespace sqlovertest {
 
@@ -32,6 +38,14 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
+
+// A connection to a folder of tables, as the folder driver opens one; a
+// writer waits lockTimeoutMs for another to finish.
+std::unique_ptr<dorvane::DirectoryConnection> connectTo(const QString &dir,
+                                                        int lockTimeoutMs = 10000);
+
+// The message of the DatabaseError f throws; empty when it throws none.
+QString errorOf(const std::function<void()> &f);
 
 // Every row of a record source as value lists.
 QList<QVariantList> allRows(dorvane::RecordSource &source);

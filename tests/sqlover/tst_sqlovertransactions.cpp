@@ -21,16 +21,6 @@ using namespace sqlovertest;
 
 namespace {
 
-std::unique_ptr<DirectoryConnection> connectTo(const QString &dir, int lockTimeoutMs = 10000)
-{
-    DirectoryContext context;
-    context.directory = dir;
-    context.lockDirectory = dir;
-    context.lockTimeoutMs = lockTimeoutMs;
-    return std::make_unique<DirectoryConnection>(context, standardTableFormats(DbfFlavour::DBase),
-                                                 u"PARADOX"_qs);
-}
-
 FieldDefs partFields()
 {
     return {FieldDef(u"PARTNO"_qs, FieldType::Integer), FieldDef(u"ONHAND"_qs, FieldType::Integer),
@@ -55,16 +45,6 @@ void makeParts(Connection &c)
             table->insertRow(r);
         }
     }
-}
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DatabaseError &e) {
-        return e.message();
-    }
-    return {};
 }
 
 QList<QVariantList> rowsOf(Connection &c, const QString &table)

@@ -47,15 +47,6 @@ Record personRow(int id)
     return r;
 }
 
-std::unique_ptr<DirectoryConnection> connectTo(const QString &dir)
-{
-    DirectoryContext context;
-    context.directory = dir;
-    context.lockDirectory = dir;
-    return std::make_unique<DirectoryConnection>(context, standardTableFormats(DbfFlavour::DBase),
-                                                 u"PARADOX"_qs);
-}
-
 // PEOPLE.DB is keyed by ID with a secondary index on NAME (.px, .mb,
 // .Xnn/.Ynn); PEOPLE.DBF has a .mdx with tags on ID (unique) and NAME, and
 // a .dbt for its memos.  UNKEYED.DB has no key.
@@ -106,16 +97,6 @@ QList<QVariantList> rowsOf(Connection &c, const QString &sql, const QueryParams 
 {
     auto result = c.openQuery(sql, params, false);
     return allRows(*result);
-}
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const DatabaseError &e) {
-        return e.message();
-    }
-    return {};
 }
 
 } // namespace
