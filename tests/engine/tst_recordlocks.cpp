@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "engine/database.h"
 #include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/tablefilelock.h"
 #include "engine/field.h"
 #include "engine/query.h"
 #include "engine/session.h"
@@ -59,6 +60,11 @@ struct Folder
     std::unique_ptr<Session> session;
     std::unique_ptr<Database> db;
 };
+
+QStringList lockFiles(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.lck")}, QDir::Files | QDir::Hidden);
+}
 
 int qtyOf(Table &t)
 {
@@ -239,6 +245,73 @@ private slots:
         mine->cancel();
         ::close(toParent[0]);
         ::close(toParent[1]);
+    }
+
+    // The lock file of a table lives while someone uses the table: the last
+    // one out removes it, also when two processes come and go at once.
+    void lockFilesGoWithTheirLastUser_data() { tables_data(); }
+    void lockFilesGoWithTheirLastUser()
+    {
+        QFETCH(QString, table);
+        {
+            Folder f(m_dir.path());
+            auto a = f.open(table);
+            auto b = f.open(table);
+            a->first();
+            a->edit();
+            QCOMPARE(lockFiles(m_dir.path()).size(), 1);
+            a->cancel();
+            a->close();
+            QCOMPARE(lockFiles(m_dir.path()).size(), 1); // b still has it open
+            f.update(QStringLiteral("UPDATE \"%1\" SET QTY = QTY + 1").arg(table));
+        }
+        QCOMPARE(lockFiles(m_dir.path()), QStringList());
+    }
+
+    void writersExcludeEachOtherWhileLockFilesComeAndGo()
+    {
+        // Each process adds 1 to a counter kept beside the table, under the
+        // table's write lock, taking a new lock (and so a lock file that
+        // may have just been removed) every time.  A lock file removed
+        // under a user would let both in at once and lose additions.
+        const QString tablePath = m_dir.filePath(QStringLiteral("ORDERS.DBF"));
+        const QString counterPath = m_dir.filePath(QStringLiteral("counter"));
+        const auto addOne = [&] {
+            TableFileLock lock(QString(), tablePath);
+            TableWriteGuard guard(lock);
+            QFile counter(counterPath);
+            if (!counter.open(QIODevice::ReadWrite))
+                return false;
+            const int value = counter.readAll().toInt();
+            ::usleep(50);
+            counter.resize(0);
+            counter.seek(0);
+            return counter.write(QByteArray::number(value + 1)) > 0;
+        };
+        constexpr int kRounds = 300;
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int code = 0;
+            try {
+                for (int i = 0; i < kRounds && code == 0; ++i)
+                    code = addOne() ? 0 : 1;
+            } catch (...) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        bool added = true;
+        for (int i = 0; i < kRounds && added; ++i)
+            added = addOne();
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(added);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QFile counter(counterPath);
+        QVERIFY(counter.open(QIODevice::ReadOnly));
+        QCOMPARE(counter.readAll().toInt(), 2 * kRounds);
+        QCOMPARE(lockFiles(m_dir.path()), QStringList());
     }
 };
 

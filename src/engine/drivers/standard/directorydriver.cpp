@@ -239,9 +239,7 @@ void DirectoryConnection::deleteTable(const QString &tableName)
             throw DatabaseError(
                 QStringLiteral("Cannot delete file %1.").arg(QFileInfo(file).fileName()));
     }
-    // The table is gone; so is its lock file (still locked by us, so no one
-    // else is using it).
-    QFile::remove(lock.lockFilePath());
+    // The lock file goes with the lock, when no one else holds it.
 }
 
 void DirectoryConnection::packTable(const QString &tableName)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dorvane {
@@ -18,6 +19,20 @@ namespace {
 
 constexpr int kWriteWaitMs = 5000;
 constexpr int kWritePollMs = 5;
+// Byte 2 is held shared by every open of the lock file for as long as it
+// keeps the file open; the last one to close it finds no lock at all, may
+// lock the whole file and removes it.
+constexpr qint64 kPresenceByte = 2;
+constexpr int kPresenceWaitMs = 5000;
+
+bool sameFile(int fd, const QByteArray &path)
+{
+    struct stat opened;
+    struct stat named;
+    if (::fstat(fd, &opened) != 0 || ::stat(path.constData(), &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
 
 } // namespace
 
@@ -45,8 +60,7 @@ QString TableFileLock::lockFilePath(const QString &lockDirectory, const QString 
 
 TableFileLock::~TableFileLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // releases every lock of this description
+    closeFile();
 }
 
 void TableFileLock::ensureFile()
@@ -54,13 +68,74 @@ void TableFileLock::ensureFile()
     if (m_fd >= 0)
         return;
     const QByteArray native = QFile::encodeName(m_lockPath);
-    m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        throw DatabaseError(
-            QStringLiteral("Cannot lock table %1: cannot create lock file %2: %3.")
-                .arg(m_tableName, m_lockPath, QString::fromLocal8Bit(strerror(errno))));
+    // The file may be removed by its last user between our open and our
+    // presence lock; then it is opened again (or made anew), so that every
+    // user of the table locks one and the same file.
+    for (int waited = 0;;) {
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            throw DatabaseError(
+                QStringLiteral("Cannot lock table %1: cannot create lock file %2: %3.")
+                    .arg(m_tableName, m_lockPath, QString::fromLocal8Bit(strerror(errno))));
+        }
+        bool present = false;
+        try {
+            present = setLock(F_RDLCK, kPresenceByte, false);
+        } catch (...) {
+            ::close(m_fd);
+            m_fd = -1;
+            throw;
+        }
+        if (present && sameFile(m_fd, native))
+            return;
+        ::close(m_fd);
+        m_fd = -1;
+        if (!present) {
+            // Its last user is removing it this very moment.
+            if (waited >= kPresenceWaitMs)
+                throw DatabaseError(
+                    QStringLiteral("Cannot lock table %1: lock file %2 stays locked.")
+                        .arg(m_tableName, m_lockPath));
+            QThread::msleep(1);
+            ++waited;
+        }
     }
 }
+
+void TableFileLock::closeFile()
+{
+    if (m_fd < 0)
+        return;
+    // When no other open holds any lock on the file (not even its
+    // presence), nobody uses the table: the file goes, so that no lock file
+    // is left beside the user's tables.  Whoever opened it meanwhile sees
+    // it gone once it has its presence lock, and makes it anew.
+    struct flock whole;
+    memset(&whole, 0, sizeof whole);
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    if (::fcntl(m_fd, F_OFD_SETLK, &whole) == 0) {
+        const QByteArray native = QFile::encodeName(m_lockPath);
+        if (sameFile(m_fd, native))
+            ::unlink(native.constData());
+    }
+    ::close(m_fd); // releases every lock of this description
+    m_fd = -1;
+    m_openMode = 0;
+    m_writeDepth = 0;
+    m_recordLocks.clear();
+}
+
+bool TableFileLock::closeFileIfIdle()
+{
+    if (m_openMode != 0 || m_writeDepth != 0 || !m_recordLocks.isEmpty())
+        return false;
+    closeFile();
+    return true;
+}
+
 
 bool TableFileLock::setLock(int type, qint64 start, bool wait)
 {
@@ -88,8 +163,17 @@ bool TableFileLock::tryLockOpen(bool exclusive)
     const int wanted = exclusive ? 2 : 1;
     if (m_openMode == wanted)
         return true;
-    if (!setLock(exclusive ? F_WRLCK : F_RDLCK, 0, false))
+    bool locked = false;
+    try {
+        locked = setLock(exclusive ? F_WRLCK : F_RDLCK, 0, false);
+    } catch (...) {
+        closeFileIfIdle();
+        throw;
+    }
+    if (!locked) {
+        closeFileIfIdle();
         return false;
+    }
     m_openMode = wanted;
     return true;
 }
@@ -99,6 +183,7 @@ void TableFileLock::unlockOpen()
     if (m_openMode != 0 && m_fd >= 0)
         setLock(F_UNLCK, 0, false);
     m_openMode = 0;
+    closeFileIfIdle();
 }
 
 void TableFileLock::lockWrite()
@@ -116,9 +201,11 @@ void TableFileLock::lockWrite()
         }
     } catch (...) {
         m_writeDepth = 0;
+        closeFileIfIdle();
         throw;
     }
     m_writeDepth = 0;
+    closeFileIfIdle();
     throw DatabaseError(
         QStringLiteral("Table %1 is being written by another user; try again.").arg(m_tableName));
 }
@@ -138,13 +225,26 @@ quint64 TableFileLock::recordSlotOf(const QByteArray &key)
 bool TableFileLock::tryLockRecord(quint64 slot)
 {
     ensureFile();
-    return setLock(F_WRLCK, kRecordLockBase + qint64(slot), false);
+    bool locked = false;
+    try {
+        locked = setLock(F_WRLCK, kRecordLockBase + qint64(slot), false);
+    } catch (...) {
+        closeFileIfIdle();
+        throw;
+    }
+    if (locked)
+        m_recordLocks.insert(slot);
+    else
+        closeFileIfIdle();
+    return locked;
 }
 
 void TableFileLock::unlockRecord(quint64 slot)
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_recordLocks.remove(slot)) {
         setLock(F_UNLCK, kRecordLockBase + qint64(slot), false);
+        closeFileIfIdle();
+    }
 }
 
 bool TableFileLock::recordLockedElsewhere(quint64 slot)
@@ -157,10 +257,14 @@ bool TableFileLock::recordLockedElsewhere(quint64 slot)
     fl.l_start = off_t(kRecordLockBase + qint64(slot));
     fl.l_len = 1;
     while (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            const int error = errno;
+            closeFileIfIdle();
             throw DatabaseError(QStringLiteral("Cannot lock table %1: %2.")
-                                    .arg(m_tableName, QString::fromLocal8Bit(strerror(errno))));
+                                    .arg(m_tableName, QString::fromLocal8Bit(strerror(error))));
+        }
     }
+    closeFileIfIdle();
     return fl.l_type != F_UNLCK;
 }
 
@@ -170,6 +274,7 @@ void TableFileLock::unlockWrite()
         return;
     if (m_fd >= 0)
         setLock(F_UNLCK, 1, false);
+    closeFileIfIdle();
 }
 
 } // namespace dorvane

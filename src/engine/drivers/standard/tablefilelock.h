@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace dorvane {
@@ -10,10 +11,17 @@ namespace dorvane {
 // (F_OFD_SETLK) conflict between two opens in the same process as well as
 // between processes, and vanish with the process when it dies.
 //
+// The lock file lives only while someone holds a lock in it: the last user
+// to let go removes it, so that a folder whose tables nobody uses has no
+// lock files (a killed process leaves its file until the next user is done
+// with the table).
+//
 // Byte 0 of the lock file is the open lock: shared while a table is open,
 // exclusive for exclusive opens and maintenance.  Byte 1 is the write lock,
 // held for the length of one write so that two writers never interleave.
-// From kRecordLockBase on, one byte per record is its record lock.
+// Byte 2 is held shared by every open of the lock file, for as long as it
+// keeps the file open.  From kRecordLockBase on, one byte per record is its
+// record lock.
 class TableFileLock
 {
 public:
@@ -53,6 +61,9 @@ public:
 
 private:
     void ensureFile();
+    // Closes the file, removing it when no one else holds any lock in it.
+    void closeFile();
+    bool closeFileIfIdle();
     bool setLock(int type, qint64 start, bool wait);
 
     QString m_lockPath;
@@ -60,6 +71,7 @@ private:
     int m_fd = -1;
     int m_openMode = 0; // 0 none, 1 shared, 2 exclusive
     int m_writeDepth = 0;
+    QSet<quint64> m_recordLocks;
 };
 
 // Holds the write lock of a table for one scope.
