@@ -136,7 +136,6 @@ bool TableFileLock::closeFileIfIdle()
     return true;
 }
 
-
 bool TableFileLock::setLock(int type, qint64 start, bool wait)
 {
     struct flock fl;
