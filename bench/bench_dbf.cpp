@@ -4,7 +4,7 @@
 // record source, opening a table and reading its last page, and appending
 // records one write at a time, into a plain table and into one whose .mdx
 // has two tags (against SQLite with two indexes).
-#include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/recordsource.h"
 
 #include <QCoreApplication>

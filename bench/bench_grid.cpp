@@ -5,7 +5,7 @@
 // paints costs about the same on both.
 #include "controls/dblookupgrid.h"
 #include "engine/datalink.h"
-#include "engine/drivers/memory/memorytable.h"
+#include "engine/memory/memorytable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

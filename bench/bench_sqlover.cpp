@@ -6,9 +6,9 @@
 //
 // DORVANE_BENCH_ROWS sets a smaller row count for a quick run.
 #include "engine/drivers/standard/dbf/dbftable.h"
-#include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/recordsource.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@
 #include "controls/pictlookupgrid.h"
 #include "dbaccess/databasekind.h"
 #include "engine/aliascatalog.h"
-#include "engine/builtindrivers.h"
+#include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
 #include "widgets/placeholderlabel.h"
 #include "widgets/windowkeys.h"

@@ -2,9 +2,10 @@
 
 #include "common/displayformat.h"
 #include "common/errors.h"
-#include "dbaccess/sqlliteral.h"
+#include "dbaccess/sqlvalueinput.h"
 #include "dialogs/dlglayout.h"
 #include "dialogs/inputdlg.h"
+#include "sqltext/sqlliteral.h"
 
 namespace dorvane {
 

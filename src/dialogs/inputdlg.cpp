@@ -2,9 +2,10 @@
 
 #include "common/errors.h"
 #include "common/program.h"
-#include "dbaccess/sqlliteral.h"
+#include "dbaccess/sqlvalueinput.h"
 #include "dialogs/dlglayout.h"
 #include "dialogs/inputdlgwindow.h"
+#include "sqltext/sqlliteral.h"
 
 #include <QApplication>
 #include <QLocale>

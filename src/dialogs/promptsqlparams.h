@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/displayformat.h"
-#include "dbaccess/sqlliteral.h"
 #include "dialogs/sqlparamdescriptors.h"
+#include "sqltext/sqlliteral.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "dbaccess/sqlliteral.h"
+#include "dbaccess/sqlvalueinput.h"
+#include "sqltext/sqlliteral.h"
 
 #include <QList>
 #include <QString>

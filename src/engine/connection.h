@@ -2,6 +2,7 @@
 
 #include "engine/fielddef.h"
 #include "engine/indexdef.h"
+#include "sqltext/sqlstyle.h"
 
 #include <QString>
 #include <QStringList>
@@ -87,6 +88,10 @@ public:
     // The warnings of the tables this connection opened since the last
     // call (see RecordSource::warnings), each once.
     virtual QStringList takeWarnings() { return {}; }
+
+    // How SQL for this connection is written: quoted names, literals and
+    // parameter markers.
+    virtual SqlStyle sqlStyle() const { return SqlStyle(); }
 };
 
 class Driver

@@ -177,6 +177,11 @@ QStringList Database::tableNames(const QString &pattern, bool extensions, bool s
     return checkedConnection().tableNames({pattern, extensions, systemTables});
 }
 
+SqlStyle Database::sqlStyle() const
+{
+    return checkedConnection().sqlStyle();
+}
+
 void Database::addDataSet(DataSet *dataSet)
 {
     m_dataSets.push_back(dataSet);

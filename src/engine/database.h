@@ -79,6 +79,11 @@ public:
     QStringList tableNames(const QString &pattern = QString(), bool extensions = true,
                            bool systemTables = false);
 
+    // How SQL for this database is written (SqlStyle: quote and qualify a
+    // name, a value as a literal, the marker of a named parameter), as its
+    // connection says.  Throws DatabaseError while disconnected.
+    SqlStyle sqlStyle() const;
+
 private:
     friend class DataSet;
     friend class Session;

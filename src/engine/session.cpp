@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 #include "engine/database.h"
-#include "engine/drivers/memory/memorydriver.h"
+#include "engine/memory/memorydriver.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "engine/sqlparams.h"
 
-#include "engine/drivers/sql/sqltokens.h"
+#include "common/errors.h"
+#include "sqltext/sqltokens.h"
 
 namespace dorvane {
 
@@ -14,6 +15,47 @@ QStringList sqlParamNames(const QString &sql)
             names.append(t.text);
     }
     return names;
+}
+
+SqlBoundText bindSqlParams(const QString &sql, const QueryParams &params)
+{
+    SqlBoundText out;
+    qsizetype copied = 0;
+    qsizetype nextUnnamed = 0;
+    for (const SqlToken &t : tokenizeSql(sql)) {
+        if (t.kind != SqlToken::Param && t.kind != SqlToken::Positional)
+            continue;
+        const QueryParam *found = nullptr;
+        if (t.kind == SqlToken::Param) {
+            for (const QueryParam &p : params) {
+                QStringView name(p.name);
+                if (name.startsWith(u':'))
+                    name = name.mid(1);
+                if (name.compare(t.text, Qt::CaseInsensitive) == 0) {
+                    found = &p;
+                    break;
+                }
+            }
+        } else {
+            for (; nextUnnamed < params.size(); ++nextUnnamed) {
+                if (params[nextUnnamed].name.isEmpty()) {
+                    found = &params[nextUnnamed++];
+                    break;
+                }
+            }
+        }
+        if (!found)
+            throw DatabaseError(
+                t.kind == SqlToken::Param
+                    ? QStringLiteral("No value for parameter '%1'").arg(t.text)
+                    : QStringLiteral("No value for parameter %1").arg(out.values.size() + 1));
+        out.text += QStringView(sql).mid(copied, t.start - copied);
+        out.text += u'?';
+        copied = t.start + t.length;
+        out.values.append(found->value);
+    }
+    out.text += QStringView(sql).mid(copied);
+    return out;
 }
 
 } // namespace dorvane

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/connection.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace dorvane {
 
@@ -10,5 +13,16 @@ namespace dorvane {
 // drivers bind from: quoted text, quoted identifiers, dollar-quoted bodies,
 // comments and PostgreSQL's :: casts are skipped.
 QStringList sqlParamNames(const QString &sql);
+
+// The statement with every :NAME and ? placeholder turned into ?, and the
+// values to bind in that order: :NAME takes the parameter of that name
+// (compared without regard to case), ? the unnamed parameters in turn.
+// Throws DatabaseError when a placeholder has no value.
+struct SqlBoundText
+{
+    QString text;
+    QVariantList values;
+};
+SqlBoundText bindSqlParams(const QString &sql, const QueryParams &params);
 
 } // namespace dorvane

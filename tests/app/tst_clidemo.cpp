@@ -4,7 +4,7 @@
 #include "engine/connection.h"
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/recordsource.h"
 #include "support/requirement.h"
 

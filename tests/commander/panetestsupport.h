@@ -4,7 +4,7 @@
 // databases, and choosing a list entry as a user does.
 
 #include "engine/aliascatalog.h"
-#include "engine/builtindrivers.h"
+#include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
 
 #include <QListWidget>

@@ -10,8 +10,8 @@
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
 #include "controls/myrecordcount.h"
+#include "demo/demodatabases.h"
 #include "engine/datasetmodel.h"
-#include "engine/drivers/demodatabases.h"
 #include "engine/session.h"
 #include "panetestsupport.h"
 
@@ -34,16 +34,21 @@ namespace {
 const QColor kKeyColor(27, 241, 209);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
-
 QColor titleColor(const TDBLookupGrid *grid, int column)
 {
-    return grid->model()->headerData(column, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color();
+    return grid->model()
+        ->headerData(column, Qt::Horizontal, Qt::BackgroundRole)
+        .value<QBrush>()
+        .color();
 }
 
 int columnOf(const TDBLookupGrid *grid, const QString &field)
 {
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (grid->model()->headerData(c, Qt::Horizontal).toString().compare(field, Qt::CaseInsensitive) == 0)
+        if (grid->model()
+                ->headerData(c, Qt::Horizontal)
+                .toString()
+                .compare(field, Qt::CaseInsensitive) == 0)
             return c;
     }
     return -1;
@@ -115,7 +120,8 @@ private slots:
         QCOMPARE(titleColor(left.grid, columnOf(left.grid, QStringLiteral("OrderNo"))), kKeyColor);
         QCOMPARE(titleColor(left.grid, columnOf(left.grid, QStringLiteral("ItemNo"))), kKeyColor);
         QCOMPARE(titleColor(left.grid, columnOf(left.grid, QStringLiteral("PartNo"))), kSilver);
-        QCOMPARE(titleColor(right.grid, columnOf(right.grid, QStringLiteral("ORDERNO"))), kKeyColor);
+        QCOMPARE(titleColor(right.grid, columnOf(right.grid, QStringLiteral("ORDERNO"))),
+                 kKeyColor);
         QCOMPARE(titleColor(right.grid, columnOf(right.grid, QStringLiteral("AMOUNT"))), kSilver);
 
         // Ctrl+End in the grid goes to the last record; the counter follows.
@@ -177,7 +183,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(QFile::copy(m_demo + QStringLiteral("/ITEMS.DB"), dir.filePath(QStringLiteral("ITEMS.DB"))));
+        QVERIFY(QFile::copy(m_demo + QStringLiteral("/ITEMS.DB"),
+                            dir.filePath(QStringLiteral("ITEMS.DB"))));
         QFile bad(dir.filePath(QStringLiteral("BROKEN.DB")));
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write(QByteArray(300, '\x7f'));
@@ -193,7 +200,8 @@ private slots:
         QVERIFY(!form.paneData(0).keyFields().isEmpty());
 
         CommanderPane &pane = form.paneData(0);
-        QVERIFY_THROWS_EXCEPTION(Error, pane.openTable(QStringLiteral("BROKEN.DB"), QStringLiteral("BROKEN.DB")));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, pane.openTable(QStringLiteral("BROKEN.DB"), QStringLiteral("BROKEN.DB")));
         QCOMPARE(form.pane(0).activeTable->text(), QString());
         QCOMPARE(form.pane(0).statusTable->text(), QString());
         QVERIFY(!pane.isActive());
@@ -328,7 +336,8 @@ private slots:
         TDorvaneForm form(reg, session.get());
         const QStringList problems = form.RestoreState(true);
         QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems.first().endsWith(QLatin1String("[DEMO_SQLITE]")), qPrintable(problems.first()));
+        QVERIFY2(problems.first().endsWith(QLatin1String("[DEMO_SQLITE]")),
+                 qPrintable(problems.first()));
         QVERIFY(!form.paneData(1).database().isConnected());
         QVERIFY(form.paneData(0).isActive());
     }
@@ -342,7 +351,8 @@ private slots:
         {
             QFile script(tool);
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(out).toUtf8());
+            script.write(
+                QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(out).toUtf8());
             script.close();
             script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         }
@@ -354,17 +364,20 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QVERIFY(!form.dbdShowBtn()->isEnabled());
         }
-        reg.writeString(QStringLiteral("Software\\Harnwick\\Dorvane"), QStringLiteral("TableTool"), tool);
+        reg.writeString(QStringLiteral("Software\\Harnwick\\Dorvane"), QStringLiteral("TableTool"),
+                        tool);
         TDorvaneForm form(reg, session.get());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.dbdShowBtn()->isEnabled());
         form.OpenDatabaseByPath(0, m_demo);
         form.dbdShowBtn()->click();
-        QTRY_COMPARE([&] {
-            QFile f(out);
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-        }(), m_demo);
+        QTRY_COMPARE(
+            [&] {
+                QFile f(out);
+                return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+            }(),
+            m_demo);
     }
 
     // A saved query runs only when the user says yes; the pane shows it
@@ -398,12 +411,14 @@ private slots:
             return answer;
         };
         QVERIFY(form.RestoreState(true).isEmpty());
-        QVERIFY(asked.endsWith(QLatin1String("\r\rSELECT ORDERNO, QTY\nFROM ORDERS\nWHERE QTY > 3")));
+        QVERIFY(
+            asked.endsWith(QLatin1String("\r\rSELECT ORDERNO, QTY\nFROM ORDERS\nWHERE QTY > 3")));
         QCOMPARE(form.paneData(1).dataSet(), &form.paneData(1).query());
         QCOMPARE(form.paneData(1).query().sqlText(),
                  QStringLiteral("SELECT ORDERNO, QTY\nFROM ORDERS\nWHERE QTY > 3"));
         QCOMPARE(form.paneData(1).query().isActive(), answer);
-        QCOMPARE(form.pane(1).activeTable->text(), answer ? QStringLiteral("SQL Query") : QString());
+        QCOMPARE(form.pane(1).activeTable->text(),
+                 answer ? QStringLiteral("SQL Query") : QString());
         if (answer)
             QVERIFY(form.paneData(1).query().recordCount() > 0);
     }
@@ -423,7 +438,10 @@ private slots:
     }
 
 private:
-    static QString dorvaneStateKeyForTest() { return QStringLiteral("Software\\harnwick\\Dorvane"); }
+    static QString dorvaneStateKeyForTest()
+    {
+        return QStringLiteral("Software\\harnwick\\Dorvane");
+    }
 };
 
 QTEST_MAIN(TestPaneBrowsing)

@@ -7,11 +7,11 @@
 #include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
-#include "engine/drivers/demodatabases.h"
+#include "demo/demodatabases.h"
 #include "engine/field.h"
 #include "engine/session.h"
-#include "panetestsupport.h"
 #include "engine/table.h"
+#include "panetestsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +32,6 @@ using namespace dorvane;
 using namespace dorvane::test;
 
 namespace {
-
 
 int columnOf(const TDBLookupGrid *grid, const QString &field)
 {

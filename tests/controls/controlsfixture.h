@@ -5,7 +5,7 @@
 // event is handled, the way the program's own application object does.
 
 #include "common/errors.h"
-#include "engine/drivers/memory/memorytable.h"
+#include "engine/memory/memorytable.h"
 
 #include <QApplication>
 #include <QDir>

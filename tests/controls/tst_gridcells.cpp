@@ -4,11 +4,11 @@
 #include "controlsfixture.h"
 #include "engine/database.h"
 #include "engine/datalink.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/datasetmodel.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
+#include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
-#include "engine/datasetmodel.h"
-#include "engine/field.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -157,8 +157,8 @@ private slots:
             tables[i].setDatabase(&db);
             tables[i].setTableName(QStringLiteral("ORDERS.DBF"));
             if (i == 0) {
-                tables[i].setFieldDefs({FieldDef("ORDERNO", FieldType::Integer),
-                                        FieldDef("QTY", FieldType::Integer)});
+                tables[i].setFieldDefs(
+                    {FieldDef("ORDERNO", FieldType::Integer), FieldDef("QTY", FieldType::Integer)});
                 tables[i].createTable();
                 tables[i].open();
                 tables[i].appendRecord({1, 10});

@@ -6,7 +6,7 @@
 #include "common/errors.h"
 #include "engine/database.h"
 #include "engine/drivers/sql/sqldriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/field.h"
 #include "engine/query.h"
 #include "engine/session.h"

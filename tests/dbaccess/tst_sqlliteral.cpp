@@ -3,9 +3,10 @@
 #include "common/displayformat.h"
 #include "common/errors.h"
 #include "dbaccess/databasekind.h"
-#include "dbaccess/sqlliteral.h"
+#include "dbaccess/sqlvalueinput.h"
 #include "dbaccess/testdatabases.h"
 #include "dbaccess/testsettings.h"
+#include "sqltext/sqlliteral.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -6,7 +6,7 @@
 // independent reader of the files we write.
 
 #include "engine/connection.h"
-#include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/recordsource.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 // connection and the engine's table data set.  The key is a unique tag of
 // the production index the tables are opened in.
 #include "engine/contract/contractsuite.h"
-#include "engine/drivers/standard/directorydriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/table.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "dbf/dbftestutil.h"
 
 #include "common/errors.h"
+#include "demo/dbfdemo.h"
 #include "engine/driverregistry.h"
-#include "engine/drivers/standard/dbf/dbfdemo.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

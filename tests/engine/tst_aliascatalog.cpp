@@ -2,7 +2,7 @@
 #include "engine/aliascatalog.h"
 #include "engine/contract/testsupport.h"
 #include "engine/database.h"
-#include "engine/drivers/memory/memorydriver.h"
+#include "engine/memory/memorydriver.h"
 #include "engine/session.h"
 #include "engine/table.h"
 

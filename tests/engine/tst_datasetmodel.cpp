@@ -1,7 +1,7 @@
 #include "common/errors.h"
 #include "engine/datalink.h"
 #include "engine/datasetmodel.h"
-#include "engine/drivers/memory/memorytable.h"
+#include "engine/memory/memorytable.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

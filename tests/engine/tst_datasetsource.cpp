@@ -1,6 +1,6 @@
 #include "engine/contract/testsupport.h"
 #include "engine/dataset.h"
-#include "engine/drivers/memory/memorydriver.h"
+#include "engine/memory/memorydriver.h"
 #include "engine/recordsource.h"
 
 #include <QTest>

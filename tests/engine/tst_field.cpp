@@ -1,7 +1,7 @@
 #include "common/errors.h"
 #include "engine/contract/testsupport.h"
 #include "engine/currency.h"
-#include "engine/drivers/memory/memorytable.h"
+#include "engine/memory/memorytable.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 #include "common/errors.h"
 #include "engine/database.h"
-#include "engine/drivers/memory/memorydriver.h"
+#include "engine/memory/memorydriver.h"
 #include "engine/query.h"
 #include "engine/recordsource.h"
-#include "engine/drivers/sql/sqltokens.h"
 #include "engine/session.h"
 #include "engine/sqlparams.h"
+#include "sqltext/sqltokens.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // always starts from what is stored, so neither change is lost.
 #include "common/errors.h"
 #include "engine/database.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/drivers/standard/tablefilelock.h"
 #include "engine/field.h"
 #include "engine/query.h"

@@ -1,8 +1,8 @@
 // The data-set contract on Paradox tables, keyed and unkeyed, through the
 // directory driver's connection and the engine's table data set.
 #include "engine/contract/contractsuite.h"
-#include "engine/drivers/standard/directorydriver.h"
 #include "engine/drivers/standard/paradox/paradoxformat.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/table.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "paradox/pxtestutil.h"
 
 #include "common/errors.h"
+#include "demo/paradoxdemo.h"
 #include "engine/currency.h"
-#include "engine/drivers/standard/paradox/paradoxdemo.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,8 +2,8 @@
 // groups, sums and the fields' own display formats reach the pages.
 #include "reportfixture.h"
 
-#include "engine/drivers/memory/memorytable.h"
 #include "engine/field.h"
+#include "engine/memory/memorytable.h"
 #include "reportengine/datasetreportdata.h"
 
 #include <QApplication>

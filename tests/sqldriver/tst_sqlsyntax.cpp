@@ -2,10 +2,11 @@
 #include "engine/currency.h"
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
-#include "engine/drivers/sql/sqlnames.h"
-#include "engine/drivers/sql/sqlselectshape.h"
-#include "engine/drivers/sql/sqltokens.h"
-#include "engine/drivers/sql/sqlvalues.h"
+#include "engine/sqlparams.h"
+#include "engine/sqlvalues.h"
+#include "sqltext/sqlnames.h"
+#include "sqltext/sqlselectshape.h"
+#include "sqltext/sqltokens.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

@@ -2,9 +2,9 @@
 
 #include "common/errors.h"
 #include "engine/currency.h"
-#include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/fieldtype.h"
 #include "engine/recordsource.h"
 

@@ -6,10 +6,11 @@
 
 #include "common/errors.h"
 #include "engine/currency.h"
-#include "engine/drivers/sql/sqltokens.h"
-#include "engine/drivers/standard/directorydriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/recordsource.h"
+#include "engine/sqlparams.h"
+#include "sqltext/sqltokens.h"
 
 #include <QDate>
 #include <QTemporaryDir>

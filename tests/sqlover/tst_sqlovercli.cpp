@@ -2,10 +2,10 @@
 // gives over the same rows in a native SQLite file.
 #include "sqlover/nativecopy.h"
 
-#include "engine/drivers/standard/dbf/dbfdemo.h"
-#include "engine/drivers/standard/directorydriver.h"
-#include "engine/drivers/standard/paradox/paradoxdemo.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "demo/dbfdemo.h"
+#include "demo/paradoxdemo.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "support/requirement.h"
 
 #include <QProcess>

@@ -5,8 +5,8 @@
 #include "sqlover/nativecopy.h"
 
 #include "common/errors.h"
-#include "engine/drivers/standard/directorydriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/recordsource.h"
 
 #include <QDir>

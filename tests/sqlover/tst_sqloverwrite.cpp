@@ -7,8 +7,8 @@
 #include "common/errors.h"
 #include "engine/currency.h"
 #include "engine/database.h"
-#include "engine/drivers/standard/directorydriver.h"
-#include "engine/drivers/standard/standardformats.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
+#include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/field.h"
 #include "engine/query.h"
 #include "engine/recordsource.h"
@@ -53,9 +53,11 @@ Record personRow(int id)
 void makeTables(Connection &c, int rows)
 {
     c.createTable(u"PEOPLE.DB"_qs, peopleFields(),
-                  {IndexDef{QString(), u"ID"_qs, true, true}, IndexDef{u"NAME"_qs, u"NAME"_qs, false, false}});
+                  {IndexDef{QString(), u"ID"_qs, true, true},
+                   IndexDef{u"NAME"_qs, u"NAME"_qs, false, false}});
     c.createTable(u"PEOPLE.DBF"_qs, peopleFields(),
-                  {IndexDef{u"ID"_qs, u"ID"_qs, false, true}, IndexDef{u"NAME"_qs, u"NAME"_qs, false, false}});
+                  {IndexDef{u"ID"_qs, u"ID"_qs, false, true},
+                   IndexDef{u"NAME"_qs, u"NAME"_qs, false, false}});
     c.createTable(u"UNKEYED.DB"_qs, peopleFields(), {});
     for (const QString &name : {u"PEOPLE.DB"_qs, u"PEOPLE.DBF"_qs, u"UNKEYED.DB"_qs}) {
         TableOpenOptions options;
@@ -120,7 +122,8 @@ private:
 
     QString all(const QString &table) const
     {
-        return QStringLiteral("SELECT ID, NAME, AMOUNT, DAY, NOTE FROM \"%1\" ORDER BY ID").arg(table);
+        return QStringLiteral("SELECT ID, NAME, AMOUNT, DAY, NOTE FROM \"%1\" ORDER BY ID")
+            .arg(table);
     }
 
     // The rows of the table as its own layer reads them through an index.
@@ -173,14 +176,15 @@ private slots:
         if (table != u"UNKEYED.DB") {
             const QList<QVariantList> viaIndex = byIndex(table, u"NAME"_qs);
             QCOMPARE(viaIndex.size(), native.rows(all(table), {}, defs).size());
-            const QList<QVariantList> one = rowsOf(
-                *m_connection, QStringLiteral("SELECT NAME FROM \"%1\" WHERE ID = 5012").arg(table));
+            const QList<QVariantList> one =
+                rowsOf(*m_connection,
+                       QStringLiteral("SELECT NAME FROM \"%1\" WHERE ID = 5012").arg(table));
             QCOMPARE(one.size(), 1);
         }
         // Parameters bind the values written.
-        QCOMPARE(m_connection->execute(QStringLiteral("UPDATE \"%1\" SET NAME = :n WHERE ID = :id")
-                                           .arg(table),
-                                       {{u"n"_qs, u"x' OR '1'='1"_qs}, {u"id"_qs, 1001}}),
+        QCOMPARE(m_connection->execute(
+                     QStringLiteral("UPDATE \"%1\" SET NAME = :n WHERE ID = :id").arg(table),
+                     {{u"n"_qs, u"x' OR '1'='1"_qs}, {u"id"_qs, 1001}}),
                  qint64(1));
         QCOMPARE(rowsOf(*m_connection,
                         QStringLiteral("SELECT NAME FROM \"%1\" WHERE ID = 1001").arg(table)),
@@ -198,7 +202,8 @@ private slots:
                 << table << "INSERT INTO {T} (ID, NAME) VALUES ('abc', 'x')"
                 << "Field ID cannot hold the value 'abc'.";
             QTest::newRow(tag + ", duplicate key")
-                << table << "INSERT INTO {T} (ID, NAME) VALUES (5, 'again')" << "";
+                << table << "INSERT INTO {T} (ID, NAME) VALUES (5, 'again')"
+                << "";
             // Rows before the failing one were written; they are put back.
             QTest::newRow(tag + ", half way") << table << "UPDATE {T} SET ID = 50 WHERE ID < 60"
                                               << "";
@@ -283,15 +288,16 @@ private slots:
         const Record original = personRow(firstId);
         // Paradox money is currency, a dBASE number a double.
         const QVariant amount = changed[0][2];
-        QCOMPARE(amount.canConvert<double>() ? amount.toDouble() : amount.value<Currency>().toDouble(),
+        QCOMPARE(amount.canConvert<double>() ? amount.toDouble()
+                                             : amount.value<Currency>().toDouble(),
                  original.at(2).value<Currency>().toDouble());
         QCOMPARE(changed[0][3].toDate(), original.at(3).toDate());
-        QCOMPARE(rowsOf(*m_connection,
-                        QStringLiteral("SELECT NAME, AMOUNT FROM \"%1\" WHERE ID = 4242").arg(table)),
-                 (QList<QVariantList>{{u"Appended"_qs, QVariant()}}));
-        QVERIFY(rowsOf(*m_connection, QStringLiteral("SELECT 1 FROM \"%1\" WHERE ID = %2")
-                                          .arg(table)
-                                          .arg(lastId))
+        QCOMPARE(
+            rowsOf(*m_connection,
+                   QStringLiteral("SELECT NAME, AMOUNT FROM \"%1\" WHERE ID = 4242").arg(table)),
+            (QList<QVariantList>{{u"Appended"_qs, QVariant()}}));
+        QVERIFY(rowsOf(*m_connection,
+                       QStringLiteral("SELECT 1 FROM \"%1\" WHERE ID = %2").arg(table).arg(lastId))
                     .isEmpty());
         // And through an index of the table.
         QCOMPARE(byIndex(table, u"NAME"_qs).size(), kRows);
@@ -305,7 +311,8 @@ private slots:
         QTest::newRow("grouped") << "SELECT NAME, count(*) FROM \"PEOPLE.DB\" GROUP BY NAME";
         QTest::newRow("distinct") << "SELECT DISTINCT NAME FROM \"PEOPLE.DBF\"";
         QTest::newRow("expression") << "SELECT ID, NAME || 'x' FROM \"PEOPLE.DBF\"";
-        QTest::newRow("union") << "SELECT ID FROM \"PEOPLE.DB\" UNION SELECT ID FROM \"PEOPLE.DBF\"";
+        QTest::newRow("union")
+            << "SELECT ID FROM \"PEOPLE.DB\" UNION SELECT ID FROM \"PEOPLE.DBF\"";
         QTest::newRow("no key") << "SELECT ID, NAME FROM \"UNKEYED.DB\"";
     }
 
@@ -365,9 +372,8 @@ private slots:
         QVERIFY(m_connection->inTransaction());
         for (const QString &table : {u"PEOPLE.DB"_qs, u"PEOPLE.DBF"_qs, u"UNKEYED.DB"_qs}) {
             const QString t = u'"' + table + u'"';
-            m_connection->execute(u"UPDATE "_qs + t +
-                                      u" SET NOTE = NOTE || NOTE || NOTE, NAME = 'x' || ID"_qs,
-                                  {});
+            m_connection->execute(
+                u"UPDATE "_qs + t + u" SET NOTE = NOTE || NOTE || NOTE, NAME = 'x' || ID"_qs, {});
             m_connection->execute(u"INSERT INTO "_qs + t +
                                       u" SELECT ID + 1000, NAME, AMOUNT, DAY, NOTE FROM "_qs + t,
                                   {});

@@ -1,7 +1,7 @@
 #include "clisession.h"
 
 #include "common/errors.h"
-#include "engine/builtindrivers.h"
+#include "engine/drivers/builtindrivers.h"
 
 #include <QFileInfo>
 #include <QTextStream>

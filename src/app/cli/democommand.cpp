@@ -1,7 +1,7 @@
 #include "builtincommands.h"
 
 #include "cliargs.h"
-#include "engine/drivers/demodatabases.h"
+#include "demo/demodatabases.h"
 
 #include <QDir>
 

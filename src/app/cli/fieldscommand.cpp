@@ -3,7 +3,7 @@
 #include "cliargs.h"
 #include "clisession.h"
 #include "engine/connection.h"
-#include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/fieldtype.h"
 
 #include <QFileInfo>

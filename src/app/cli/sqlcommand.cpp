@@ -4,8 +4,8 @@
 #include "clisession.h"
 #include "common/errors.h"
 #include "datasetoutput.h"
-#include "engine/drivers/sql/sqltokens.h"
 #include "engine/query.h"
+#include "sqltext/sqltokens.h"
 
 #include <QRegularExpression>
 

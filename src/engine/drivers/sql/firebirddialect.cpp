@@ -35,6 +35,9 @@ constexpr int kMaxName = 63;
 class FirebirdDialect : public SqlDialect
 {
 public:
+    FirebirdDialect()
+        : SqlDialect(u'"', u'"', SqlNames::Fold::Upper, SqlLiteralStyle{dkInterBase, false})
+    {}
     QStringList tableNames(SqlLink &link, bool systemTables) override
     {
         QString sql = QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS ");

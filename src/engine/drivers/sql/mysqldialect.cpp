@@ -8,7 +8,10 @@ namespace {
 class MySqlDialect : public SqlDialect
 {
 public:
-    MySqlDialect() : SqlDialect(u'`', u'`') {}
+    // A backslash in a string literal is an escape unless the server runs
+    // with NO_BACKSLASH_ESCAPES.
+    MySqlDialect() : SqlDialect(u'`', u'`', SqlNames::Fold::Upper, SqlLiteralStyle{dkOther, true})
+    {}
 
     QStringList tableNames(SqlLink &link, bool systemTables) override
     {

@@ -3,9 +3,10 @@
 #include "engine/drivers/sql/sqldialect.h"
 #include "engine/drivers/sql/sqllink.h"
 #include "engine/drivers/sql/sqlquerysource.h"
-#include "engine/drivers/sql/sqlselectshape.h"
 #include "engine/drivers/sql/sqltablesource.h"
-#include "engine/drivers/sql/sqltokens.h"
+#include "engine/sqlparams.h"
+#include "sqltext/sqlselectshape.h"
+#include "sqltext/sqltokens.h"
 
 #include <QHash>
 #include <algorithm>
@@ -320,6 +321,11 @@ void SqlConnection::commit()
 void SqlConnection::rollback()
 {
     m_link->rollback();
+}
+
+SqlStyle SqlConnection::sqlStyle() const
+{
+    return m_link->dialect().style();
 }
 
 bool SqlConnection::inTransaction() const

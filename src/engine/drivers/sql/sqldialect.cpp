@@ -1,7 +1,6 @@
 #include "engine/drivers/sql/sqldialect.h"
 
 #include "engine/currency.h"
-#include "engine/drivers/sql/sqlnames.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -11,12 +10,12 @@ namespace dorvane {
 
 QString SqlDialect::quote(const QString &name) const
 {
-    return SqlNames::quoteName(name, m_fold, m_open, m_close);
+    return m_style.quoteName(name);
 }
 
 QString SqlDialect::qualified(const QString &schema, const QString &name) const
 {
-    return SqlNames::qualifiedName(schema, name, m_fold, m_open, m_close);
+    return m_style.qualifiedName(schema, name);
 }
 
 QString SqlDialect::selectHead(qint64, qint64) const

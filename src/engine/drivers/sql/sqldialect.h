@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/drivers/sql/sqlcatalog.h"
-#include "engine/drivers/sql/sqlnames.h"
+#include "sqltext/sqlstyle.h"
 
 #include <QSqlDriver>
 #include <QStringList>
@@ -23,6 +23,8 @@ class SqlDialect
 public:
     virtual ~SqlDialect() = default;
 
+    // How the server's SQL is written: names, literals, parameters.
+    const SqlStyle &style() const { return m_style; }
     QString quote(const QString &name) const;
     QString qualified(const QString &schema, const QString &name) const;
 
@@ -82,8 +84,9 @@ public:
 
 protected:
     explicit SqlDialect(QChar openQuote = u'"', QChar closeQuote = u'"',
-                        SqlNames::Fold fold = SqlNames::Fold::Upper)
-        : m_open(openQuote), m_close(closeQuote), m_fold(fold)
+                        SqlNames::Fold fold = SqlNames::Fold::Upper,
+                        SqlLiteralStyle literals = SqlLiteralStyle())
+        : m_style{openQuote, closeQuote, fold, literals}
     {}
 
     // The field type of a column from its type name, for servers whose
@@ -92,9 +95,7 @@ protected:
                                          bool required);
 
 private:
-    QChar m_open;
-    QChar m_close;
-    SqlNames::Fold m_fold;
+    SqlStyle m_style;
 };
 
 std::unique_ptr<SqlDialect> makeSqliteDialect();

@@ -1,8 +1,8 @@
 #include "engine/drivers/sql/sqlitedirect.h"
 
 #include "common/errors.h"
-#include "engine/drivers/sql/sqlvalues.h"
 #include "engine/record.h"
+#include "engine/sqlvalues.h"
 
 #include <QDate>
 #include <QSqlDriver>

@@ -1,7 +1,7 @@
 #include "engine/drivers/sql/sqlquerysource.h"
 
 #include "engine/drivers/sql/sqldialect.h"
-#include "engine/drivers/sql/sqltokens.h"
+#include "sqltext/sqltokens.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -10,8 +10,7 @@ namespace dorvane {
 
 SqlQuerySource::SqlQuerySource(std::shared_ptr<SqlLink> link, QString sql, QVariantList binds,
                                std::optional<SqlLiveTarget> live, const SqlColumns &typed)
-    : m_link(std::move(link)), m_sql(std::move(sql)), m_binds(std::move(binds)),
-      m_cache(kCacheRows)
+    : m_link(std::move(link)), m_sql(std::move(sql)), m_binds(std::move(binds)), m_cache(kCacheRows)
 {
     const SqlDialect &d = m_link->dialect();
     m_whole = !isRowQuery(m_sql);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/drivers/sql/sqllink.h"
-#include "engine/drivers/sql/sqlpagecache.h"
 #include "engine/drivers/sql/sqlrowreader.h"
 #include "engine/drivers/sql/sqlrowwriter.h"
 #include "engine/recordsource.h"
+#include "engine/sqlpagecache.h"
 
 #include <memory>
 #include <optional>

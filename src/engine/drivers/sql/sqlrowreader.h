@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/drivers/sql/sqlpagecache.h"
 #include "engine/fielddef.h"
+#include "engine/sqlpagecache.h"
 
 #include <QList>
 #include <QSqlQuery>

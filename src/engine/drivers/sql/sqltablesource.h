@@ -4,10 +4,10 @@
 #include "engine/drivers/sql/sqlitedirect.h"
 #include "engine/drivers/sql/sqllink.h"
 #include "engine/drivers/sql/sqlorder.h"
-#include "engine/drivers/sql/sqlpagecache.h"
 #include "engine/drivers/sql/sqlrowreader.h"
 #include "engine/drivers/sql/sqlrowwriter.h"
 #include "engine/recordsource.h"
+#include "engine/sqlpagecache.h"
 
 #include <memory>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqloverdatabase.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
+#include "sqltext/sqlnames.h"
 
 #include <cmath>
 #include <sqlite3.h>
@@ -66,13 +67,6 @@ QString dequote(const char *arg)
     return s;
 }
 
-QString quoted(const QString &name)
-{
-    QString s = name;
-    s.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + s + u'"';
-}
-
 int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_vtab **out,
             char **error)
 {
@@ -92,7 +86,7 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
     }
     QStringList defs;
     for (const FieldDef &f : vtab->columns)
-        defs.append(quoted(f.name) + u' ' + declaredType(f));
+        defs.append(SqlNames::quoteAlways(f.name) + u' ' + declaredType(f));
     const QByteArray create = QStringLiteral("CREATE TABLE x(%1)").arg(defs.join(u", ")).toUtf8();
     const int rc = sqlite3_declare_vtab(db, create.constData());
     if (rc != SQLITE_OK) {
@@ -439,7 +433,8 @@ int update(sqlite3_vtab *base, int argc, sqlite3_value **argv, sqlite3_int64 *ne
         }
         if (isInsert ? sqlite3_value_type(argv[1]) != SQLITE_NULL
                      : sqlite3_value_int64(argv[0]) != sqlite3_value_int64(argv[1]))
-            throw DatabaseError(QStringLiteral("The row ids of table files are given by the table."));
+            throw DatabaseError(
+                QStringLiteral("The row ids of table files are given by the table."));
         const FieldDefs &columns = table->columns();
         Record values(int(columns.size()));
         for (int i = 0; i < columns.size() && i + 2 < argc; ++i)

@@ -1,9 +1,9 @@
 #include "engine/drivers/standard/sqlover/sqloverquery.h"
 
 #include "common/errors.h"
-#include "engine/drivers/sql/sqltokens.h"
 #include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
+#include "sqltext/sqltokens.h"
 
 #include <QScopeGuard>
 

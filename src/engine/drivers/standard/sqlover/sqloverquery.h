@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/drivers/sql/sqlpagecache.h"
 #include "engine/drivers/standard/sqlover/sqloverdatabase.h"
 #include "engine/recordsource.h"
+#include "engine/sqlpagecache.h"
 
 #include <memory>
 #include <optional>

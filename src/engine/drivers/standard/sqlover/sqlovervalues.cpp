@@ -1,8 +1,8 @@
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 
 #include "engine/currency.h"
-#include "engine/drivers/sql/sqlvalues.h"
 #include "engine/record.h"
+#include "engine/sqlvalues.h"
 
 #include <QDateTime>
 #include <cmath>

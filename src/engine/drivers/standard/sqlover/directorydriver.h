@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/connection.h"
+#include "engine/drivers/standard/dbf/dbfformat.h"
+#include "engine/drivers/standard/tableformat.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dorvane {
+
+class FolderJournal;
+
+namespace sqlover {
+class SqlOverDatabase;
+struct SqlOverLiveTarget;
+} // namespace sqlover
+
+// A database that is a folder of table files.  Parameters: PATH (the
+// folder), and optionally DEFAULT DRIVER (the format of new tables named
+// without an extension: "PARADOX", "DBASE", "FOXPRO"), OPEN MODE=READ ONLY
+// and SHARE MODE=EXCLUSIVE.
+class DirectoryDriver : public Driver
+{
+public:
+    DirectoryDriver(QString name, DbfFlavour flavour) : m_name(std::move(name)), m_flavour(flavour)
+    {}
+    QString name() const override { return m_name; }
+    std::unique_ptr<Connection> connect(const ConnectParams &params) override;
+
+private:
+    QString m_name;
+    DbfFlavour m_flavour;
+};
+
+class DirectoryConnection : public Connection
+{
+public:
+    DirectoryConnection(DirectoryContext context, std::vector<std::unique_ptr<TableFormat>> formats,
+                        QString defaultDriver);
+    ~DirectoryConnection() override;
+
+    const DirectoryContext &context() const { return m_context; }
+
+    QStringList tableNames(const TableListOptions &options) override;
+    bool tableExists(const QString &tableName) override;
+    FieldDefs tableFieldDefs(const QString &tableName) override;
+    IndexDefs tableIndexDefs(const QString &tableName) override;
+    std::unique_ptr<TableSource> openTable(const TableOpenOptions &options) override;
+    void createTable(const QString &tableName, const FieldDefs &fields,
+                     const IndexDefs &indexes) override;
+    void deleteTable(const QString &tableName) override;
+
+    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
+                                            bool live) override;
+    qint64 execute(const QString &sql, const QueryParams &params) override;
+
+    void startTransaction() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override { return m_journal != nullptr; }
+    QStringList takeWarnings() override;
+    // SQL over the folder is SQLite's, with the folder's literal forms.
+    SqlStyle sqlStyle() const override;
+
+    // Maintenance of one table, opened exclusively for the time it takes.
+    void packTable(const QString &tableName);
+    void regenerateIndexes(const QString &tableName);
+    // The table's file and the files that go with it.
+    QStringList tableFiles(const QString &tableName);
+
+    struct ResolvedTable
+    {
+        QString path;
+        TableFormat *format = nullptr;
+    };
+    // The file a table name stands for, in any letter case; nullopt when
+    // there is none.  Throws DatabaseError for a name that is not a plain
+    // file name of this folder.
+    std::optional<ResolvedTable> resolve(const QString &tableName) const;
+
+private:
+    // The SQL engine of the folder, started by the first statement.
+    sqlover::SqlOverDatabase &sql();
+    // The file SQL means by a table name: like resolve, but a base name
+    // only when one file has it.
+    std::optional<ResolvedTable> resolveForSql(const QString &tableName) const;
+    void releaseForSql(const QString &path, bool forget);
+    // Checks that a statement's rows can be written back and adds the row
+    // id to its select list; throws DatabaseError saying why not.
+    sqlover::SqlOverLiveTarget liveTarget(QString &sql);
+    // A table file is about to be written through SQL: the transaction
+    // keeps its files first.
+    void touchForWrite(const QString &path);
+    // The folder's journal, waiting for another writer's transaction to end
+    // (the folder's writer lock); throws "... locked by another user" when
+    // it does not end in time.
+    std::unique_ptr<FolderJournal> waitForJournal();
+    void beginSqlWrite();
+    void sqlStatementEnded(bool transactionOver, bool rolledBack);
+    // Commits or rolls back the journal and lets the tables' write locks go.
+    void endJournal(bool commit);
+    ResolvedTable require(const QString &tableName) const;
+    TableFormat *formatForExtension(const QString &extension) const;
+    QString existingEntry(const QString &fileName) const;
+
+    DirectoryContext m_context;
+    std::vector<std::unique_ptr<TableFormat>> m_formats;
+    QString m_defaultDriver;
+    std::shared_ptr<sqlover::SqlOverDatabase> m_sql;
+    std::unique_ptr<FolderJournal> m_journal; // while a transaction runs
+    // The journal belongs to SQL's own transaction (one statement, or
+    // BEGIN to COMMIT) rather than to startTransaction.
+    bool m_sqlJournal = false;
+    QStringList m_warnings; // of tables opened by openTable
+};
+
+} // namespace dorvane

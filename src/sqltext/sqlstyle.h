@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sqltext/sqlliteral.h"
+#include "sqltext/sqlnames.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace dorvane {
+
+// How one database writes SQL text: its names, its literals and its
+// parameters.  Whatever writes SQL for a database (the drivers, the query
+// generator, the parameter prompt) asks the database for its style rather
+// than knowing servers itself.
+struct SqlStyle
+{
+    QChar openQuote = u'"';
+    QChar closeQuote = u'"';
+    SqlNames::Fold fold = SqlNames::Fold::Upper;
+    SqlLiteralStyle literals;
+
+    // A name, bare where the server reads it as written, else quoted.
+    QString quoteName(const QString &name) const
+    {
+        return SqlNames::quoteName(name, fold, openQuote, closeQuote);
+    }
+    QString qualifiedName(const QString &schema, const QString &name) const
+    {
+        return SqlNames::qualifiedName(schema, name, fold, openQuote, closeQuote);
+    }
+    // Throws ConvertError for values with no literal form (see sqlLiteral).
+    QString literal(const QVariant &value) const { return sqlLiteral(value, literals); }
+    // Where a statement takes the value of a named parameter: the engine
+    // binds :NAME on every database, whatever marker the server itself uses.
+    static QString paramMarker(const QString &name) { return u':' + name; }
+};
+
+} // namespace dorvane

@@ -1,0 +1,195 @@
+#include "sqltext/sqltokens.h"
+
+namespace dorvane {
+
+namespace {
+
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+// The end of a quoted run starting at i (the opening mark); a doubled
+// closing mark stands for itself.  An unterminated run ends the text.
+qsizetype quotedEnd(QStringView s, qsizetype i, QChar close)
+{
+    for (qsizetype j = i + 1; j < s.size(); ++j) {
+        if (s[j] != close)
+            continue;
+        if (j + 1 < s.size() && s[j + 1] == close && close != u']') {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return s.size();
+}
+
+QString unquote(QStringView body, QChar close)
+{
+    QString out = body.toString();
+    out.replace(QString(2, close), QString(close));
+    return out;
+}
+
+} // namespace
+
+QList<SqlToken> tokenizeSql(QStringView s)
+{
+    QList<SqlToken> tokens;
+    int depth = 0;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto add = [&](SqlToken::Kind kind, qsizetype start, qsizetype end, QString text) {
+        tokens.append(SqlToken{kind, start, end - start, std::move(text), depth});
+    };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const qsizetype end = s.indexOf(u"*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'') {
+            const qsizetype end = quotedEnd(s, i, u'\'');
+            add(SqlToken::String, i, end, s.mid(i, end - i).toString());
+            i = end;
+        } else if (c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? u']' : c;
+            const qsizetype end = quotedEnd(s, i, close);
+            const qsizetype bodyEnd =
+                (end <= n && end > i + 1 && s[end - 1] == close) ? end - 1 : end;
+            add(SqlToken::QuotedName, i, end, unquote(s.mid(i + 1, bodyEnd - i - 1), close));
+            i = end;
+        } else if (c == u'$' && i + 1 < n && (s[i + 1] == u'$' || isWordStart(s[i + 1]))) {
+            // $tag$ ... $tag$ quoting; a $ not closing a tag is a symbol.
+            qsizetype j = i + 1;
+            while (j < n && s[j] != u'$' && isWordChar(s[j]))
+                ++j;
+            if (j < n && s[j] == u'$') {
+                const QStringView tag = s.mid(i, j - i + 1);
+                const qsizetype close = s.indexOf(tag, j + 1);
+                const qsizetype end = close < 0 ? n : close + tag.size();
+                add(SqlToken::String, i, end, s.mid(i, end - i).toString());
+                i = end;
+            } else {
+                add(SqlToken::Symbol, i, i + 1, QStringLiteral("$"));
+                ++i;
+            }
+        } else if (isWordStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(s[j]))
+                ++j;
+            add(SqlToken::Word, i, j, s.mid(i, j - i).toString());
+            i = j;
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            qsizetype j = i + 1;
+            while (j < n &&
+                   (s[j].isLetterOrNumber() || s[j] == u'.' ||
+                    ((s[j] == u'+' || s[j] == u'-') && (s[j - 1] == u'e' || s[j - 1] == u'E'))))
+                ++j;
+            add(SqlToken::Number, i, j, s.mid(i, j - i).toString());
+            i = j;
+        } else if (c == u':' && i + 1 < n && s[i + 1] == u':') {
+            add(SqlToken::Symbol, i, i + 2, QStringLiteral("::"));
+            i += 2;
+        } else if (c == u':' && i + 1 < n && isWordStart(s[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(s[j]))
+                ++j;
+            add(SqlToken::Param, i, j, s.mid(i + 1, j - i - 1).toString());
+            i = j;
+        } else if (c == u'?') {
+            add(SqlToken::Positional, i, i + 1, QStringLiteral("?"));
+            ++i;
+        } else {
+            if (c == u')')
+                depth = qMax(0, depth - 1);
+            add(SqlToken::Symbol, i, i + 1, QString(c));
+            if (c == u'(')
+                ++depth;
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+QString trimSqlStatement(const QString &sql)
+{
+    const QList<SqlToken> tokens = tokenizeSql(sql);
+    qsizetype end = 0;
+    for (const SqlToken &t : tokens) {
+        if (!t.isSymbol(";"))
+            end = t.start + t.length;
+    }
+    // Everything after the last token that is not a semicolon is blanks,
+    // comments or semicolons.
+    return sql.left(end);
+}
+
+QStringList splitSqlStatements(const QString &sql)
+{
+    QStringList statements;
+    const QList<SqlToken> tokens = tokenizeSql(sql);
+    qsizetype first = -1; // the statement's first token
+    bool trigger = false; // CREATE ... TRIGGER, whose body holds statements
+    int blocks = 0;       // BEGIN and CASE open in a trigger's body
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const SqlToken &t = tokens[i];
+        if (!t.isSymbol(";")) {
+            if (first < 0) {
+                first = i;
+                trigger = false;
+                blocks = 0;
+            }
+            if (tokens[first].isWord("CREATE") && t.isWord("TRIGGER"))
+                trigger = true;
+            else if (trigger && (t.isWord("BEGIN") || t.isWord("CASE")))
+                ++blocks;
+            else if (trigger && blocks > 0 && t.isWord("END"))
+                --blocks;
+            continue;
+        }
+        if (first < 0 || blocks > 0)
+            continue;
+        const qsizetype start = tokens[first].start;
+        statements.append(sql.mid(start, tokens[i - 1].start + tokens[i - 1].length - start));
+        first = -1;
+    }
+    if (first >= 0) {
+        const qsizetype start = tokens[first].start;
+        statements.append(sql.mid(start, tokens.last().start + tokens.last().length - start));
+    }
+    return statements;
+}
+
+bool isRowQuery(const QString &sql)
+{
+    for (const SqlToken &t : tokenizeSql(sql)) {
+        if (t.isSymbol("("))
+            continue;
+        return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES");
+    }
+    return false;
+}
+
+bool isChangeStatement(const QString &sql)
+{
+    for (const SqlToken &t : tokenizeSql(sql)) {
+        if (t.isSymbol("("))
+            continue;
+        return t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") ||
+               t.isWord("MERGE") || t.isWord("REPLACE") || t.isWord("UPSERT");
+    }
+    return false;
+}
+
+} // namespace dorvane

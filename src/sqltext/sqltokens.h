@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace dorvane {
+
+// A lexical token of an SQL statement.  Quoted text, quoted identifiers
+// ("..", `..`, [..]), PostgreSQL dollar quotes and comments are single
+// tokens (comments are dropped), so that what looks like a parameter or a
+// keyword inside them is left alone.
+struct SqlToken
+{
+    enum Kind {
+        Word,       // a bare identifier or keyword
+        QuotedName, // text is the name without its quotation marks
+        String,     // a quoted literal
+        Number,
+        Param,      // :NAME, text is NAME
+        Positional, // ?
+        Symbol,     // punctuation and operators ("::" is one symbol)
+    };
+    Kind kind = Symbol;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString text;
+    int depth = 0; // parentheses open before the token
+
+    bool isWord(const char *upperWord) const
+    {
+        return kind == Word && text.compare(QLatin1String(upperWord), Qt::CaseInsensitive) == 0;
+    }
+    bool isSymbol(const char *symbol) const
+    {
+        return kind == Symbol && text == QLatin1String(symbol);
+    }
+};
+
+QList<SqlToken> tokenizeSql(QStringView sql);
+
+// The statement without trailing semicolons and blanks.
+QString trimSqlStatement(const QString &sql);
+
+// The statements of a script, in order, each without its semicolon; a
+// semicolon inside quotes, a comment or the BEGIN ... END body of a
+// trigger does not end a statement, and pieces holding only blanks and
+// comments are left out.
+QStringList splitSqlStatements(const QString &sql);
+
+// Whether the statement returns rows that a SELECT can wrap (SELECT, WITH,
+// VALUES), so that it can be counted and paged on the server.
+bool isRowQuery(const QString &sql);
+
+// Whether the statement writes rows (INSERT, UPDATE, DELETE, MERGE...), so
+// that the driver's count of changed rows means something.
+bool isChangeStatement(const QString &sql);
+
+} // namespace dorvane
