@@ -1,14 +1,13 @@
 #include "dialogs/inputdlg.h"
 
 #include "common/errors.h"
-#include "common/program.h"
 #include "dbaccess/sqlliteral.h"
 #include "dialogs/dlglayout.h"
 #include "dialogs/inputdlgwindow.h"
+#include "widgets/errorguard.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QMessageBox>
 #include <cmath>
 
 namespace dorvane {
@@ -652,7 +651,7 @@ void TInputDLG::reportError(const QString &message, QWidget *parent)
     // A carriage return in a message is where the line breaks.
     QString shown = message;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox::critical(parent, applicationTitle(), shown);
+    showError(shown, parent);
 }
 
 } // namespace dorvane
