@@ -1,13 +1,11 @@
 #include "commander/dorvaneapplication.h"
 
-#include "commander/exceptiondlg.h"
 #include "commander/windowhelpers.h"
-#include "common/errors.h"
+#include "widgets/errorguard.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QWidget>
-#include <cstdio>
 
 namespace dorvane {
 
@@ -20,28 +18,12 @@ bool DorvaneApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Error &e) {
-        showError(e.message());
     } catch (const std::exception &e) {
-        showError(QString::fromLocal8Bit(e.what()));
+        showException(e, qobject_cast<QWidget *>(receiver));
+    } catch (...) {
+        showUnknownException(qobject_cast<QWidget *>(receiver));
     }
     return false;
-}
-
-void DorvaneApplication::showError(const QString &message)
-{
-    if (!m_exceptionDlg || m_showing) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        return;
-    }
-    // An error raised while the window is up goes to stderr rather than
-    // stacking windows.
-    m_showing = true;
-    try {
-        m_exceptionDlg->showException(message);
-    } catch (...) {
-    }
-    m_showing = false;
 }
 
 bool DorvaneApplication::eventFilter(QObject *watched, QEvent *event)

@@ -4,7 +4,6 @@
 
 #include "commander/commanderpane.h"
 #include "commander/dorvanestate.h"
-#include "commander/exceptiondlg.h"
 #include "commander/helpwindow.h"
 #include "commander/logindialog.h"
 #include "commander/windowhelpers.h"
@@ -19,6 +18,8 @@
 #include "engine/aliascatalog.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
+#include "widgets/errorguard.h"
+#include "widgets/exceptiondlg.h"
 #include "widgets/placeholderlabel.h"
 #include "widgets/windowkeys.h"
 
@@ -149,14 +150,15 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *p
              {QKeySequence(Qt::CTRL | Qt::Key_R), &TDorvaneForm::RefreshAliasBtnClick},
              {QKeySequence(Qt::CTRL | Qt::Key_M), &TDorvaneForm::MaxTablesBtnClick}}) {
         auto *shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, slot);
+        connect(shortcut, &QShortcut::activated, this, guarded(this, slot));
     }
     m_helpBtn->setToolTip(QStringLiteral("Help (F1)"));
     m_refreshAliasBtn->setToolTip(QStringLiteral("Refresh aliases (Ctrl+R)"));
 
     // Key preview: the form sees every key of the application first.
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, &TDorvaneForm::ActiveControlChanged);
+    connect(qApp, &QApplication::focusChanged, this,
+            guarded(this, &TDorvaneForm::ActiveControlChanged));
 
     m_formSizer->FitToWorkArea();
     // Fixed widths were designed for a 640-pixel screen; scale them to this
@@ -199,11 +201,11 @@ void TDorvaneForm::buildHeader()
                             QStringLiteral("Minimize / Maximize tables"));
     m_maxTablesBtn->setCheckable(true);
     m_maxTablesBtn->setFixedWidth(24);
-    connect(m_maxTablesBtn, &QToolButton::clicked, this, [this] {
-        // The click already toggled the button; the handler toggles it itself.
-        m_maxTablesBtn->setChecked(!m_maxTablesBtn->isChecked());
-        MaxTablesBtnClick();
-    });
+    connect(m_maxTablesBtn, &QToolButton::clicked, this, guarded(this, [this] {
+                // The click already toggled the button; the handler toggles it itself.
+                m_maxTablesBtn->setChecked(!m_maxTablesBtn->isChecked());
+                MaxTablesBtnClick();
+            }));
     m_batchModeLabel = statusLabel(m_headerPanel, QStringLiteral("BatchModeLabel"));
     m_batchModeLabel->setToolTip(QStringLiteral("Copy mode"));
     m_batchModeLabel->setText(QStringLiteral("Append"));
@@ -228,11 +230,13 @@ void TDorvaneForm::buildHeader()
                                      QStringLiteral("&About"), QString());
     m_closeBtn = button<QToolButton>(m_headerPanel, QStringLiteral("CloseBtn"),
                                      QStringLiteral("&Close"), QString());
-    connect(m_helpBtn, &QToolButton::clicked, this, &TDorvaneForm::helpBtnClick);
-    connect(m_aboutBtn, &QToolButton::clicked, this, &TDorvaneForm::AboutBtnClick);
-    connect(m_refreshAliasBtn, &QToolButton::clicked, this, &TDorvaneForm::RefreshAliasBtnClick);
-    connect(m_dbdShowBtn, &QToolButton::clicked, this, &TDorvaneForm::DBDShowBtnClick);
-    connect(m_closeBtn, &QToolButton::clicked, this, &QWidget::close);
+    connect(m_helpBtn, &QToolButton::clicked, this, guarded(this, &TDorvaneForm::helpBtnClick));
+    connect(m_aboutBtn, &QToolButton::clicked, this, guarded(this, &TDorvaneForm::AboutBtnClick));
+    connect(m_refreshAliasBtn, &QToolButton::clicked, this,
+            guarded(this, &TDorvaneForm::RefreshAliasBtnClick));
+    connect(m_dbdShowBtn, &QToolButton::clicked, this,
+            guarded(this, &TDorvaneForm::DBDShowBtnClick));
+    connect(m_closeBtn, &QToolButton::clicked, this, guarded(this, &QWidget::close));
     h->addWidget(m_maxTablesBtn);
     h->addWidget(m_batchModeLabel);
     h->addWidget(m_systemTablesChk);
@@ -450,9 +454,10 @@ void TDorvaneForm::buildGrids()
         spl->addWidget(p.statusBar);
         sl->addWidget(p.statusPanel, 1);
     }
-    connect(m_gridSplitter, &QSplitter::splitterMoved, this, &TDorvaneForm::GridSplitterPosChanged);
+    connect(m_gridSplitter, &QSplitter::splitterMoved, this,
+            guarded(this, &TDorvaneForm::GridSplitterPosChanged));
     connect(m_commandSplitter, &QSplitter::splitterMoved, this,
-            [this] { m_splitters->SaveSplitterPos(this, m_commandSplitter); });
+            guarded(this, [this] { m_splitters->SaveSplitterPos(this, m_commandSplitter); }));
 
     auto *layout = new QVBoxLayout(m_gridsPanel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -620,7 +625,8 @@ void TDorvaneForm::showEvent(QShowEvent *event)
         m_dbdShowBtn->setEnabled(!m_tableTool.isEmpty());
         // The saved state and the start argument are handled once the
         // window is on screen, so that their messages have a parent.
-        QMetaObject::invokeMethod(this, &TDorvaneForm::openStartArgument, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, guarded(this, &TDorvaneForm::openStartArgument),
+                                  Qt::QueuedConnection);
     }
 }
 
@@ -633,7 +639,7 @@ void TDorvaneForm::closeEvent(QCloseEvent *event)
             pane->postPending();
         } catch (const Error &e) {
             event->ignore();
-            m_exceptionDlg->showException(e.message(), this);
+            showException(e, this);
             return;
         }
     }
@@ -642,7 +648,7 @@ void TDorvaneForm::closeEvent(QCloseEvent *event)
         try {
             SaveState();
         } catch (const Error &e) {
-            m_exceptionDlg->showException(e.message(), this);
+            showException(e, this);
         }
     }
     QWidget::closeEvent(event);
@@ -698,9 +704,12 @@ void TDorvaneForm::connectPane(int side)
         NavigatorRefresh(side);
     };
     // Enter in a list opens as a double click does.
-    connect(p.alias, &QListWidget::itemActivated, this, [this, side] { LAliasDblClick(side); });
-    connect(p.tables, &QListWidget::itemActivated, this, [this, side] { LtablesDblClick(side); });
-    connect(p.browseBtn, &QPushButton::clicked, this, [this, side] { LBrowseClick(side); });
+    connect(p.alias, &QListWidget::itemActivated, this,
+            guarded(this, [this, side] { LAliasDblClick(side); }));
+    connect(p.tables, &QListWidget::itemActivated, this,
+            guarded(this, [this, side] { LtablesDblClick(side); }));
+    connect(p.browseBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { LBrowseClick(side); }));
     // Opening, closing, editing: the buttons follow the data sets.
     pane.source().onStateChange = [this] { UpdateButtons(); };
     p.dbPathLabel->clear();
@@ -866,7 +875,7 @@ void TDorvaneForm::openStartArgument()
         try {
             openPathInPane(0, arg);
         } catch (const Error &e) {
-            QMessageBox::warning(this, applicationTitle(), e.message());
+            showException(e, this);
         }
         return;
     }
@@ -876,7 +885,7 @@ void TDorvaneForm::openStartArgument()
         try {
             OpenDatabaseByPath(0, arg);
         } catch (const Error &e) {
-            QMessageBox::warning(this, applicationTitle(), e.message());
+            showException(e, this);
         }
         if (!m_shiftFlag)
             showProblems(RestoreState(false), QStringLiteral("Restoring the panes"));

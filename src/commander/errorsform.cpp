@@ -1,6 +1,7 @@
 #include "commander/errorsform.h"
 
 #include "common/errors.h"
+#include "widgets/errorguard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,14 +41,15 @@ TErrorsForm::TErrorsForm(QWidget *parent) : QDialog(parent)
     save->setFlat(true);
     auto *close = new QPushButton(QStringLiteral("C&lose"), this);
     close->setFlat(true);
-    connect(copy, &QPushButton::clicked, this, &TErrorsForm::copySelected);
-    connect(save, &QPushButton::clicked, this, [this] {
-        const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QString(),
-                                                          QStringLiteral("Text files (*.txt);;All files (*)"));
-        if (name.isEmpty())
-            return;
-        saveTo(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".txt") : name);
-    });
+    connect(copy, &QPushButton::clicked, this, guarded(this, &TErrorsForm::copySelected));
+    connect(save, &QPushButton::clicked, this, guarded(this, [this] {
+                const QString name = QFileDialog::getSaveFileName(
+                    this, QStringLiteral("Save"), QString(),
+                    QStringLiteral("Text files (*.txt);;All files (*)"));
+                if (name.isEmpty())
+                    return;
+                saveTo(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".txt") : name);
+            }));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *bottom = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "controls/canvaspanel.h"
+#include "widgets/errorguard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -160,7 +161,8 @@ void TCustomLookupArea::show(int x, int y, int cellHeight)
     panel->raise();
     panel->setVisible(m_alwaysVisible);
     m_focusConnection =
-        connect(qApp, &QApplication::focusChanged, this, &TCustomLookupArea::focusChanged);
+        connect(qApp, &QApplication::focusChanged, this,
+                guarded(panel, [this](QWidget *old, QWidget *now) { focusChanged(old, now); }));
 }
 
 void TCustomLookupArea::buildBottomBar(QFrame *panel)
@@ -179,14 +181,14 @@ void TCustomLookupArea::buildBottomBar(QFrame *panel)
         m_addButton->setPalette(pal);
         if (m_addNewBtnShowHint)
             m_addButton->setToolTip(m_addNewBtnHint);
-        connect(m_addButton, &QPushButton::clicked, this, [this] {
-            if (onAddNewElement)
-                onAddNewElement(*this);
-            if (LookupMaster *m = master()) {
-                if (QWidget *e = m->lookupEditor())
-                    e->setFocus();
-            }
-        });
+        connect(m_addButton, &QPushButton::clicked, this, guarded(m_addButton, [this] {
+                    if (onAddNewElement)
+                        onAddNewElement(*this);
+                    if (LookupMaster *m = master()) {
+                        if (QWidget *e = m->lookupEditor())
+                            e->setFocus();
+                    }
+                }));
         left = 42;
     }
     if (m_canSearchBySecondField) {

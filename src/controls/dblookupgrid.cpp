@@ -11,6 +11,7 @@
 #include "engine/datalink.h"
 #include "engine/dataset.h"
 #include "engine/datasetmodel.h"
+#include "widgets/errorguard.h"
 #include "widgets/windowkeys.h"
 
 #include <QHeaderView>
@@ -127,30 +128,36 @@ TDBLookupGrid::TDBLookupGrid(QWidget *parent)
 
     m_spin = new TGridSpinButton(this);
     m_spin->setObjectName(QStringLiteral("SpinButton"));
-    connect(m_spin, &TGridSpinButton::upClicked, this, [this] { spinClicked(true); });
-    connect(m_spin, &TGridSpinButton::downClicked, this, [this] { spinClicked(false); });
+    connect(m_spin, &TGridSpinButton::upClicked, this,
+            guarded(this, [this] { spinClicked(true); }));
+    connect(m_spin, &TGridSpinButton::downClicked, this,
+            guarded(this, [this] { spinClicked(false); }));
 
-    connect(m_model, &DataSetModel::currentRowChanged, this, &TDBLookupGrid::followDataSet);
+    connect(m_model, &DataSetModel::currentRowChanged, this,
+            guarded(this, &TDBLookupGrid::followDataSet));
     connect(m_window, &QAbstractItemModel::modelAboutToBeReset, this,
-            &TDBLookupGrid::modelAboutToReset);
-    connect(m_window, &QAbstractItemModel::modelReset, this, &TDBLookupGrid::modelWasReset);
+            guarded(this, &TDBLookupGrid::modelAboutToReset));
+    connect(m_window, &QAbstractItemModel::modelReset, this,
+            guarded(this, &TDBLookupGrid::modelWasReset));
 
     // The view's own scroll bar covers the rows it holds; this one, laid
     // over it, covers the records.
     m_recordBar = new QScrollBar(Qt::Vertical, this);
     m_recordBar->setObjectName(QStringLiteral("RecordScrollBar"));
     m_recordBar->hide();
-    connect(m_recordBar, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_scrolling)
-            scrollToRecord(value);
-    });
+    connect(m_recordBar, &QScrollBar::valueChanged, this, guarded(this, [this](int value) {
+                if (!m_scrolling)
+                    scrollToRecord(value);
+            }));
     verticalScrollBar()->parentWidget()->installEventFilter(this);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TDBLookupGrid::columnResized);
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TDBLookupGrid::columnMoved);
-    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (m_rowResize && onRowResized)
-            onRowResized(*this);
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            guarded(this, &TDBLookupGrid::columnResized));
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            guarded(this, &TDBLookupGrid::columnMoved));
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, guarded(this, [this] {
+                if (m_rowResize && onRowResized)
+                    onRowResized(*this);
+            }));
     applyRowHeights();
 }
 

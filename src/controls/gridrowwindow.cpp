@@ -1,6 +1,9 @@
 #include "controls/gridrowwindow.h"
 
 #include "engine/datasetmodel.h"
+#include "widgets/errorguard.h"
+
+#include <QWidget>
 
 namespace dorvane {
 
@@ -90,7 +93,14 @@ int GridRowWindow::columnCount(const QModelIndex &parent) const
 
 QVariant GridRowWindow::data(const QModelIndex &index, int role) const
 {
-    return m_source->data(sourceIndex(index), role);
+    // Asked while a view paints: a cell that cannot be read shows empty
+    // (the source already treats the program's errors so), and no window
+    // comes up in the middle of a paint.
+    try {
+        return m_source->data(sourceIndex(index), role);
+    } catch (const std::exception &) {
+        return QVariant();
+    }
 }
 
 QVariant GridRowWindow::headerData(int section, Qt::Orientation orientation, int role) const
@@ -107,7 +117,12 @@ Qt::ItemFlags GridRowWindow::flags(const QModelIndex &index) const
 
 bool GridRowWindow::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    return m_source->setData(sourceIndex(index), value, role);
+    // A value the data set refuses (a field's check, a record locked
+    // elsewhere) is shown, and the record stays as it was.
+    bool stored = false;
+    runGuarded(qobject_cast<QWidget *>(QObject::parent()),
+               [&] { stored = m_source->setData(sourceIndex(index), value, role); });
+    return stored;
 }
 
 void GridRowWindow::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,

@@ -4,6 +4,7 @@
 #include "controls/dblookupgrid.h"
 #include "engine/datasetmodel.h"
 #include "engine/field.h"
+#include "widgets/errorguard.h"
 
 #include <QPainter>
 
@@ -100,6 +101,11 @@ void DBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     if (editor->property(kLoadedProperty).toBool())
         return;
     editor->setProperty(kLoadedProperty, true);
+    runGuarded(m_grid, [&] { loadEditor(editor, index); });
+}
+
+void DBGridDelegate::loadEditor(QWidget *editor, const QModelIndex &index) const
+{
     Field *field = m_grid->fieldAt(index.column());
     QString text = index.data(Qt::EditRole).toString();
     if (text.isEmpty() && field && m_grid->dataModel()->currentRow() == index.row()) {
@@ -116,10 +122,13 @@ void DBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     else
         memoEditorGeometry(editor, m_grid->visualRect(index)); // its height follows the text
     // Only what happens from now on is the user's edit.
+    // The first key starts the data set's edit, which a record locked
+    // elsewhere refuses.
+    const auto edited = guarded(m_grid, [this] { m_grid->editorEdited(); });
     if (auto *line = qobject_cast<QLineEdit *>(editor))
-        connect(line, &QLineEdit::textChanged, m_grid, [this] { m_grid->editorEdited(); });
+        connect(line, &QLineEdit::textChanged, m_grid, edited);
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
-        connect(plain, &QPlainTextEdit::textChanged, m_grid, [this] { m_grid->editorEdited(); });
+        connect(plain, &QPlainTextEdit::textChanged, m_grid, edited);
 }
 
 bool DBGridDelegate::isMemoEditor(const QWidget *editor)
@@ -154,13 +163,10 @@ void DBGridDelegate::memoEditorGeometry(QWidget *editor, const QRect &cell) cons
 
 void DBGridDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const
 {
-    try {
-        m_grid->commitEditor();
-    } catch (const Error &) {
-        // The editor is closing without the user's word (the focus went
-        // elsewhere): a text the field refuses is dropped, the field keeps
-        // its value.
-    }
+    // The editor is closing without the user's word (the focus went
+    // elsewhere): a text the field refuses is not stored, the field keeps
+    // its value and the user is told why.
+    runGuarded(m_grid, [this] { m_grid->commitEditor(); });
 }
 
 void DBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const

@@ -65,6 +65,8 @@ public:
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
 private:
+    // The editor's text, once, from the cell.
+    void loadEditor(QWidget *editor, const QModelIndex &index) const;
     // A memo editor spans several rows below its cell (above it near the
     // view's bottom), unless its text is one short line.
     void memoEditorGeometry(QWidget *editor, const QRect &cell) const;

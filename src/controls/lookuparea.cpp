@@ -1,6 +1,7 @@
 #include "controls/lookuparea.h"
 
 #include "common/errors.h"
+#include "widgets/errorguard.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -82,7 +83,8 @@ QWidget *TLookupArea::createList(QWidget *panel)
         table->setItem(i, 0, new QTableWidgetItem(m_values.entry(i).value));
         table->setItem(i, 1, new QTableWidgetItem(m_values.entry(i).description));
     }
-    connect(table, &QTableWidget::cellClicked, this, [this](int row) { selectEntry(row); });
+    connect(table, &QTableWidget::cellClicked, this,
+            guarded(table, [this](int row) { selectEntry(row); }));
     m_table = table;
     if (m_values.count() > 0)
         selectEntry(0);

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "controls/customlookuparea.h"
 #include "engine/dataset.h"
+#include "widgets/errorguard.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -86,7 +87,7 @@ void TLookupEdit::acceptLookupChoice(const QString &text)
 
 TDBLookupEdit::TDBLookupEdit(QWidget *parent) : LookupEditBase(parent)
 {
-    connect(this, &QLineEdit::textEdited, this, &TDBLookupEdit::edited);
+    connect(this, &QLineEdit::textEdited, this, guarded(this, &TDBLookupEdit::edited));
 }
 
 TDBLookupEdit::~TDBLookupEdit()

@@ -3,6 +3,7 @@
 #include "controls/customlookuparea.h"
 #include "controls/dblookupgrid.h"
 #include "controls/inplaceedit.h"
+#include "widgets/errorguard.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,12 +56,14 @@ void TLookupGrid::init()
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TLookupGrid::columnResized);
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TLookupGrid::columnMoved);
-    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (onRowResized)
-            onRowResized(*this);
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            guarded(this, &TLookupGrid::columnResized));
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            guarded(this, &TLookupGrid::columnMoved));
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, guarded(this, [this] {
+                if (onRowResized)
+                    onRowResized(*this);
+            }));
 }
 
 TLookupGrid::~TLookupGrid()

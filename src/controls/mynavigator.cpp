@@ -3,6 +3,7 @@
 #include "controls/dblookupgrid.h"
 #include "controls/navglyphs.h"
 #include "engine/dataset.h"
+#include "widgets/errorguard.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -123,7 +124,8 @@ void TMyNavigator::layoutButtons()
             b->setObjectName(navButtonBitmapName(navButton(i)));
             if (navButton(i) == TMyNavBtn::mnbBookmark)
                 b->setCheckable(true);
-            connect(b, &QAbstractButton::clicked, this, [this, i] { click(navButton(i)); });
+            connect(b, &QAbstractButton::clicked, this,
+                    guarded(this, [this, i] { click(navButton(i)); }));
             b->show();
         }
         QString &hint = m_buttonHints[size_t(i)];

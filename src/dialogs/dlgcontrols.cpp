@@ -3,9 +3,10 @@
 
 #include "common/displayformat.h"
 #include "common/errors.h"
-#include "widgets/editmask.h"
 #include "dialogs/dlgedit.h"
 #include "dialogs/inputdlg.h"
+#include "widgets/editmask.h"
+#include "widgets/errorguard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -103,9 +104,9 @@ QWidget *TSpinItem::createControl(DlgControlContext &context)
     if (hint().isEmpty())
         spin->setToolTip(QStringLiteral("%1 - %2").arg(min).arg(max));
     QObject::connect(spin, &QSpinBox::valueChanged, spin,
-                     [this, dialog = context.dialog, spin](int) {
+                     guarded(spin, [this, dialog = context.dialog, spin](int) {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, spin);
-                     });
+                     }));
     m_control = spin;
     return spin;
 }
@@ -129,9 +130,9 @@ QWidget *TRXSliderItem::createControl(DlgControlContext &context)
     slider->setValue(value);
     slider->setGeometry(context.rect(*this));
     QObject::connect(slider, &QSlider::valueChanged, slider,
-                     [this, dialog = context.dialog, slider](int) {
+                     guarded(slider, [this, dialog = context.dialog, slider](int) {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, slider);
-                     });
+                     }));
     m_control = slider;
     return slider;
 }
@@ -157,9 +158,9 @@ QWidget *TButtonItem::createControl(DlgControlContext &context)
         button->setIcon(QIcon(glyph));
     button->setGeometry(context.rect(*this));
     QObject::connect(button, &QAbstractButton::clicked, button,
-                     [this, dialog = context.dialog, button] {
+                     guarded(button, [this, dialog = context.dialog, button] {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Click, button);
-                     });
+                     }));
     m_control = button;
     return button;
 }
@@ -203,15 +204,15 @@ QWidget *TRadioItem::createControl(DlgControlContext &context)
         grid->addWidget(button, i % rows, i / rows);
     }
     QObject::connect(buttons, &QButtonGroup::idToggled, group,
-                     [this, dialog = context.dialog, group](int, bool on) {
+                     guarded(group, [this, dialog = context.dialog, group](int, bool on) {
                          if (on)
                              DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change,
                                                               group);
-                     });
+                     }));
     QObject::connect(buttons, &QButtonGroup::idClicked, group,
-                     [this, dialog = context.dialog, group](int) {
+                     guarded(group, [this, dialog = context.dialog, group](int) {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Click, group);
-                     });
+                     }));
     m_control = group;
     return group;
 }
@@ -249,12 +250,14 @@ QWidget *TCheckItem::createControl(DlgControlContext &context)
     if (context.backImage)
         r.setWidth(dlglayout::textWidth(box->font(), caption) + 20);
     box->setGeometry(r);
-    QObject::connect(box, &QCheckBox::stateChanged, box, [this, dialog = context.dialog, box](int) {
-        DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, box);
-    });
-    QObject::connect(box, &QCheckBox::clicked, box, [this, dialog = context.dialog, box] {
-        DlgControlContext{dialog}.notify(*this, DlgControlEvent::Click, box);
-    });
+    QObject::connect(box, &QCheckBox::stateChanged, box,
+                     guarded(box, [this, dialog = context.dialog, box](int) {
+                         DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, box);
+                     }));
+    QObject::connect(box, &QCheckBox::clicked, box,
+                     guarded(box, [this, dialog = context.dialog, box] {
+                         DlgControlContext{dialog}.notify(*this, DlgControlEvent::Click, box);
+                     }));
     m_control = box;
     return box;
 }
@@ -290,9 +293,9 @@ QWidget *TComboItem::createControl(DlgControlContext &context)
     combo->setGeometry(box);
     label->setBuddy(combo);
     QObject::connect(combo, &QComboBox::currentTextChanged, combo,
-                     [this, dialog = context.dialog, combo](const QString &) {
+                     guarded(combo, [this, dialog = context.dialog, combo](const QString &) {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, combo);
-                     });
+                     }));
     m_control = combo;
     return combo;
 }
@@ -332,9 +335,10 @@ QWidget *TEditItem::createControl(DlgControlContext &context)
         auto *memo = new QPlainTextEdit(context.parent);
         memo->setPlainText(defaultValue);
         memo->setReadOnly(readOnly);
-        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this, dialog, memo] {
-            DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, memo);
-        });
+        QObject::connect(memo, &QPlainTextEdit::textChanged, memo,
+                         guarded(memo, [this, dialog, memo] {
+                             DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, memo);
+                         }));
         control = memo;
     } else {
         auto *edit = new DlgEdit(context.parent);
@@ -367,10 +371,10 @@ QWidget *TEditItem::createControl(DlgControlContext &context)
                 QStringLiteral("lineedit-password-character: %1").arg(passwordChar.unicode()));
         }
         edit->setEditButton(showEditButton(), editButtonWidth);
-        QObject::connect(edit, &DlgEdit::editButtonClicked, edit, [this] {
-            if (onEditButtonClick)
-                onEditButtonClick(*this);
-        });
+        QObject::connect(edit, &DlgEdit::editButtonClicked, edit, guarded(edit, [this] {
+                             if (onEditButtonClick)
+                                 onEditButtonClick(*this);
+                         }));
         edit->setPaintHook([this, dialog, edit](QPainter &painter, const QRect &rect,
                                                 const QString &text) {
             bool handled = false;
@@ -379,9 +383,9 @@ QWidget *TEditItem::createControl(DlgControlContext &context)
             return handled;
         });
         QObject::connect(edit, &QLineEdit::textChanged, edit,
-                         [this, dialog, edit](const QString &) {
+                         guarded(edit, [this, dialog, edit](const QString &) {
                              DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, edit);
-                         });
+                         }));
         control = edit;
     }
     control->setFont(font());
@@ -431,9 +435,9 @@ QWidget *TMemoItem::createControl(DlgControlContext &context)
     setBackground(memo->viewport(), color, QPalette::Base);
     memo->setGeometry(context.rect(*this));
     QObject::connect(memo, &QPlainTextEdit::textChanged, memo,
-                     [this, dialog = context.dialog, memo] {
+                     guarded(memo, [this, dialog = context.dialog, memo] {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, memo);
-                     });
+                     }));
     m_control = memo;
     return memo;
 }
@@ -474,9 +478,9 @@ QWidget *TListBoxItem::createControl(DlgControlContext &context)
     list->setCurrentRow(itemIndex);
     list->setGeometry(context.rect(*this));
     QObject::connect(list, &QListWidget::currentRowChanged, list,
-                     [this, dialog = context.dialog, list](int) {
+                     guarded(list, [this, dialog = context.dialog, list](int) {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, list);
-                     });
+                     }));
     m_control = list;
     return list;
 }
@@ -526,9 +530,9 @@ QWidget *TLookupGridItem::createControl(DlgControlContext &context)
     }
     grid->setGeometry(context.rect(*this));
     QObject::connect(grid, &QTableWidget::cellChanged, grid,
-                     [this, dialog = context.dialog, grid](int, int) {
+                     guarded(grid, [this, dialog = context.dialog, grid](int, int) {
                          DlgControlContext{dialog}.notify(*this, DlgControlEvent::Change, grid);
-                     });
+                     }));
     m_control = grid;
     return grid;
 }

@@ -1,5 +1,7 @@
 #include "dialogs/dlgedit.h"
 
+#include "widgets/errorguard.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -49,11 +51,11 @@ void DlgEdit::setEditButton(bool show, int width)
         m_button->setText(QStringLiteral("..."));
         m_button->setCursor(Qt::ArrowCursor);
         m_button->setFocusPolicy(Qt::NoFocus);
-        connect(m_button, &QToolButton::clicked, this, [this] {
-            emit editButtonClicked();
-            if (m_popup)
-                showPopup();
-        });
+        connect(m_button, &QToolButton::clicked, this, guarded(this, [this] {
+                    emit editButtonClicked();
+                    if (m_popup)
+                        showPopup();
+                }));
     }
     if (m_button)
         m_button->setVisible(show);

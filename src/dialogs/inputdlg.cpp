@@ -6,10 +6,10 @@
 #include "dialogs/dlglayout.h"
 #include "dialogs/inputdlgwindow.h"
 #include "sqltext/sqlliteral.h"
+#include "widgets/errorguard.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QMessageBox>
 #include <cmath>
 
 namespace dorvane {
@@ -653,7 +653,7 @@ void TInputDLG::reportError(const QString &message, QWidget *parent)
     // A carriage return in a message is where the line breaks.
     QString shown = message;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox::critical(parent, applicationTitle(), shown);
+    showError(shown, parent);
 }
 
 } // namespace dorvane

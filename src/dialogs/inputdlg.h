@@ -109,8 +109,8 @@ public:
     std::function<void(TInputDLG &, const QString &name, TDLGItem &item, bool &handled,
                        const QString &text, const QRect &rect, QPainter &painter, QWidget *control)>
         onPaintCtrl;
-    // Where errors raised while the window runs are shown (the program's
-    // exception window); a message box when not set.
+    // Where errors raised while the window runs go; the program's exception
+    // window when not set.
     std::function<void(const QString &message)> errorHandler;
 
     // Building.  Every add operation gives the item the control font (unless

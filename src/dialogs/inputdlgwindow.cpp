@@ -4,6 +4,7 @@
 #include "common/fontspec.h"
 #include "dialogs/dlgcontrols.h"
 #include "dialogs/inputdlg.h"
+#include "widgets/errorguard.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -158,7 +159,7 @@ void InputDlgWindow::build()
     };
     m_okButton = makeButton(QStringLiteral("&OK"), QStyle::SP_DialogOkButton);
     m_cancelButton = makeButton(QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton);
-    connect(m_okButton, &QToolButton::clicked, this, &InputDlgWindow::tryAccept);
+    connect(m_okButton, &QToolButton::clicked, this, guarded(this, &InputDlgWindow::tryAccept));
     connect(m_cancelButton, &QToolButton::clicked, this, &QDialog::reject);
 
     // The header's lines depend on the width the window gets.

@@ -11,6 +11,7 @@
 #include "controls/dblookupgrid.h"
 #include "controls/myrecordcount.h"
 #include "demo/demodatabases.h"
+#include "dialogs/dialogtesting.h"
 #include "engine/datasetmodel.h"
 #include "engine/session.h"
 #include "panetestsupport.h"
@@ -211,6 +212,53 @@ private slots:
         activate(form.pane(0).tables, QStringLiteral("ITEMS.DB"));
         QVERIFY(pane.isActive());
         QCOMPARE(form.pane(0).activeTable->text(), QStringLiteral("ITEMS.DB"));
+    }
+
+    // Opening from the lists what cannot be opened (a database that is
+    // gone, a damaged table) shows the error in the window's exception
+    // window, and the pane goes on.
+    void failedOpenFromTheListsIsShown()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(m_demo + QStringLiteral("/ITEMS.DB"),
+                            dir.filePath(QStringLiteral("ITEMS.DB"))));
+        QFile bad(dir.filePath(QStringLiteral("BROKEN.DB")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(300, '\x7f'));
+        bad.close();
+        auto session = demoSession(m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("shown.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.OpenDatabaseByPath(0, dir.path());
+        CommanderPane &pane = form.paneData(0);
+        QString brokenMessage;
+        try {
+            pane.openTable(QStringLiteral("BROKEN.DB"), QStringLiteral("BROKEN.DB"));
+        } catch (const Error &e) {
+            brokenMessage = e.message();
+        }
+        QVERIFY(!brokenMessage.isEmpty());
+
+        dialogtesting::ExceptionWindows windows;
+        activate(form.pane(0).tables, QStringLiteral("BROKEN.DB"));
+        QCOMPARE(windows.shown.size(), 1);
+        QCOMPARE(windows.shown[0].message, brokenMessage);
+        QCOMPARE(windows.shown[0].title, QStringLiteral("Dorvane"));
+        QCOMPARE(windows.shown[0].over, &form);
+        QVERIFY(!pane.isActive());
+        activate(form.pane(0).tables, QStringLiteral("ITEMS.DB"));
+        QVERIFY(pane.isActive());
+
+        activate(form.pane(1).alias, QStringLiteral("GONE"));
+        QCOMPARE(windows.shown.size(), 2);
+        QVERIFY(!windows.shown[1].message.isEmpty());
+        QVERIFY(!form.paneData(1).database().isConnected());
+        activate(form.pane(1).alias, QStringLiteral("DEMO_SQLITE"));
+        QVERIFY(form.paneData(1).database().isConnected());
+        QCOMPARE(windows.shown.size(), 2);
     }
 
     // An edit typed but not posted is stored when the pane opens another

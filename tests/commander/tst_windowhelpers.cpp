@@ -1,10 +1,10 @@
 // Registry keys of window layouts, splitter persistence, hint timing, width
 // scaling and the error-list and exception windows.
 #include "commander/errorsform.h"
-#include "commander/exceptiondlg.h"
 #include "commander/windowhelpers.h"
-#include "widgets/windowkeys.h"
 #include "common/registrystore.h"
+#include "widgets/exceptiondlg.h"
+#include "widgets/windowkeys.h"
 
 #include <QApplication>
 #include <QClipboard>

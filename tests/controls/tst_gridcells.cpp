@@ -2,6 +2,7 @@
 // memo editor, and default column widths that fit the values.
 #include "controls/dblookupgrid.h"
 #include "controlsfixture.h"
+#include "dialogs/dialogtesting.h"
 #include "engine/database.h"
 #include "engine/datalink.h"
 #include "engine/datasetmodel.h"
@@ -113,6 +114,32 @@ private slots:
                  kNote + QStringLiteral(" end\nfourth"));
     }
 
+    // An editor that closes because the focus went elsewhere stores its
+    // text; a text the field refuses is shown, and the field keeps its value.
+    void editorLosingFocusShowsARefusedText()
+    {
+        CellForm f({{QStringLiteral("ID"), FieldType::Integer},
+                    {QStringLiteral("QTY"), FieldType::Integer}},
+                   {1, 10});
+        auto *elsewhere = new QLineEdit(&f.form);
+        f.form.layout()->addWidget(elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        f.grid->setFocus();
+        f.grid->setCurrentIndex(f.grid->model()->index(0, 1));
+        QTest::keyClick(f.grid, Qt::Key_F2);
+        QWidget *editor = f.grid->cellEditor();
+        QVERIFY(editor);
+        selectAllEditor(editor);
+        QTest::keyClicks(editor, QStringLiteral("ten"));
+        dialogtesting::ExceptionWindows windows;
+        elsewhere->setFocus();
+        QTRY_VERIFY(!f.grid->cellEditor());
+        QCOMPARE(windows.shown.size(), 1);
+        QCOMPARE(windows.shown[0].message, QStringLiteral("'ten' is not a valid integer value"));
+        QCOMPARE(f.table->fieldByName(QStringLiteral("QTY"))->asInteger(), 10);
+        f.table->cancel();
+    }
+
     void shortMemoEditsInItsCell()
     {
         // A one-line text (an SQL TEXT column) is edited like a string: in
@@ -217,6 +244,82 @@ private slots:
         check.setTableName(QStringLiteral("ORDERS.DBF"));
         check.open();
         QCOMPARE(check.fieldByName(QStringLiteral("QTY"))->asInteger(), 71);
+    }
+
+    // A value set through the grid's model that the data set refuses (a
+    // record another open edits, a text the field cannot take) is shown in
+    // the exception window; setData returns false and the record stays as
+    // stored.  An accepted value is posted.
+    void refusedSetDataIsShown_data()
+    {
+        QTest::addColumn<bool>("lockedElsewhere");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("record locked by another open")
+            << true << QVariant(99) << QStringLiteral("Record locked by another user.");
+        QTest::newRow("text the field refuses")
+            << false << QVariant(QStringLiteral("lots"))
+            << QStringLiteral("'lots' is not a valid floating point value");
+        QTest::newRow("accepted") << false << QVariant(QStringLiteral("55")) << QString();
+    }
+    void refusedSetDataIsShown()
+    {
+        QFETCH(bool, lockedElsewhere);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        Session session;
+        addDirectoryDrivers(session.drivers());
+        Database db(&session);
+        db.setDriverName(QStringLiteral("STANDARD"));
+        db.setParams({QStringLiteral("PATH=") + dir.path()});
+        QVERIFY(db.connect());
+        auto openOrders = [&db](Table &t) {
+            t.setDatabase(&db);
+            t.setTableName(QStringLiteral("ORDERS.DBF"));
+            t.open();
+        };
+        Table other;
+        other.setDatabase(&db);
+        other.setTableName(QStringLiteral("ORDERS.DBF"));
+        other.setFieldDefs(
+            {FieldDef("ORDERNO", FieldType::Integer), FieldDef("QTY", FieldType::Integer)});
+        other.createTable();
+        other.open();
+        other.appendRecord({1, 10});
+        other.first();
+        if (lockedElsewhere)
+            other.edit();
+
+        Table table;
+        openOrders(table);
+        DataSource source;
+        source.setDataSet(&table);
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *grid = new TDBLookupGrid(&form);
+        layout->addWidget(grid);
+        grid->setDataSource(&source);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        dialogtesting::ExceptionWindows windows;
+        QAbstractItemModel *model = grid->model();
+        const QModelIndex qty = model->index(0, 1);
+        QCOMPARE(model->setData(qty, value), message.isEmpty());
+        QCOMPARE(windows.shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(windows.shown[0].message, message);
+            QCOMPARE(windows.shown[0].over, &form);
+        }
+        QCOMPARE(table.state(), DataSetState::Browse);
+        const int expected = message.isEmpty() ? value.toInt() : 10;
+        QCOMPARE(model->data(qty).toString(), QString::number(expected));
+        if (lockedElsewhere)
+            other.cancel();
+        Table check;
+        openOrders(check);
+        QCOMPARE(check.fieldByName(QStringLiteral("QTY"))->asInteger(), expected);
     }
 
     void defaultWidthsFitTheValues_data()

@@ -3,9 +3,12 @@
 // Driving modal windows from a test: the test arms an action, then starts
 // the modal run; the action runs once the window is up and active.
 
+#include "widgets/exceptiondlg.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -45,5 +48,50 @@ inline void takeMessage(QString *text)
         box->accept();
     });
 }
+
+// The text of the next exception window (where the program shows its
+// errors), which is then closed.
+inline void takeError(QString *text)
+{
+    whenModal<dorvane::TTExceptionForm>([text](dorvane::TTExceptionForm *form) {
+        *text = form->message();
+        form->accept();
+    });
+}
+
+// Closes every exception window that comes up while it lives with its OK
+// button, and remembers what each one showed.
+class ExceptionWindows
+{
+public:
+    struct Shown
+    {
+        QString message;
+        QString title;
+        QWidget *over = nullptr;
+    };
+
+    ExceptionWindows()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *form =
+                qobject_cast<dorvane::TTExceptionForm *>(QApplication::activeModalWidget());
+            if (!form || !form->isVisible())
+                return;
+            shown.append({form->message(), form->windowTitle(), form->parentWidget()});
+            if (whileUp)
+                std::exchange(whileUp, nullptr)();
+            form->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+        });
+        m_timer.start(10);
+    }
+
+    QList<Shown> shown;
+    // Runs once, while the next window is up.
+    std::function<void()> whileUp;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace dialogtesting

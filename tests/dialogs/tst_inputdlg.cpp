@@ -425,7 +425,7 @@ private slots:
         QString message;
         bool stillOpen = false;
         dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
-            dialogtesting::takeMessage(&message);
+            dialogtesting::takeError(&message);
             window->okButton()->click();
             stillOpen = window->isVisible();
             QTest::keyClicks(window->findChild<DlgEdit *>(), QStringLiteral("Ann"));

@@ -406,7 +406,7 @@ private slots:
         dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
             auto *edit = window->findChild<DlgEdit *>();
             edit->setText(QStringLiteral("99999999999999999999"));
-            dialogtesting::takeMessage(&message);
+            dialogtesting::takeError(&message);
             window->tryAccept();
             QVERIFY(window->isVisible());
             edit->setText(QStringLiteral("-3"));

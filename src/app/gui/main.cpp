@@ -63,7 +63,6 @@ int main(int argc, char **argv)
     const QStringList args = DorvaneApplication::arguments();
     if (args.size() > 1)
         form.setStartArgument(args.at(1));
-    app.setExceptionDlg(form.exceptionDlg());
 
     if (shown.isValid()) {
         const qint64 left = 1000 - shown.elapsed();

@@ -1,4 +1,4 @@
-#include "commander/exceptiondlg.h"
+#include "widgets/exceptiondlg.h"
 
 #include "common/fontspec.h"
 

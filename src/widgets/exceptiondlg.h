@@ -8,7 +8,7 @@ class QLabel;
 
 namespace dorvane {
 
-// The window that shows an error that reached the event loop: a picture,
+// The window that shows the program's errors (see errorguard.h): a picture,
 // the message word-wrapped and centred, and an OK button.  OK, Enter and
 // Escape close it; the program goes on.
 class TTExceptionForm : public QDialog
