@@ -2,6 +2,7 @@
 
 #include "common/displayformat.h"
 #include "common/errors.h"
+#include "sqltext/sqltokens.h"
 
 #include <algorithm>
 
@@ -14,18 +15,12 @@ bool isBreak(QChar c)
     return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
-qsizetype skipPast(const QString &sql, qsizetype from, QLatin1StringView closing)
-{
-    const qsizetype at = sql.indexOf(closing, from);
-    return at < 0 ? sql.size() : at + closing.size();
-}
-
-SqlParam readDescriptor(const QString &sql, qsizetype colon, qsizetype open, qsizetype close)
+SqlParam readDescriptor(const SqlToken &token)
 {
     SqlParam param;
-    param.start = colon;
-    param.end = close + 1;
-    param.descriptor = sql.mid(open + 1, close - open - 1);
+    param.start = token.start;
+    param.end = token.start + token.length;
+    param.descriptor = token.text;
     // The fourth part may hold anything, semicolons included.
     QStringList parts = param.descriptor.split(QLatin1Char(';'));
     if (parts.size() > 4)
@@ -65,44 +60,28 @@ QString mustEnter(const QString &prompt, int number)
 
 SqlParamScan scanSqlParams(const QString &sql)
 {
+    // The same tokens the drivers read: what lies between two of them is
+    // blanks only, and only there do tabs and line breaks count.
     SqlParamScan scan;
-    const qsizetype length = sql.size();
-    qsizetype i = 0;
-    while (i < length) {
-        const QChar c = sql.at(i);
-        const QChar next = i + 1 < length ? sql.at(i + 1) : QChar();
-        if (c == QLatin1Char('\'')) {
-            i = skipPast(sql, i + 1, QLatin1StringView("'"));
-        } else if (c == QLatin1Char('"')) {
-            i = skipPast(sql, i + 1, QLatin1StringView("\""));
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            while (i < length && sql.at(i) != QLatin1Char('\n') && sql.at(i) != QLatin1Char('\r'))
-                ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            i = skipPast(sql, i + 2, QLatin1StringView("*/"));
-        } else if (c == QLatin1Char(':') && next == QLatin1Char(':')) {
-            i += 2;
-        } else if (c == QLatin1Char(':')) {
-            qsizetype open = i + 1;
-            while (open < length && sql.at(open) == QLatin1Char(' '))
-                ++open;
-            if (open < length && sql.at(open) == QLatin1Char('"')) {
-                const qsizetype close = sql.indexOf(QLatin1Char('"'), open + 1);
-                if (close < 0)
-                    throw ConvertError(QStringLiteral("Unrecognizable param format ") + sql);
-                if (scan.params.size() >= kMaxSqlParams)
-                    throw ConvertError(QStringLiteral("Too many parameters"));
-                scan.params.append(readDescriptor(sql, i, open, close));
-                i = close + 1;
-            } else {
-                ++i;
-            }
-        } else {
-            if (isBreak(c))
-                scan.breaks.append(i);
-            ++i;
-        }
+    qsizetype gap = 0;
+    const auto addBreaks = [&](qsizetype end) {
+        for (; gap < end; ++gap)
+            if (isBreak(sql.at(gap)))
+                scan.breaks.append(gap);
+    };
+    for (const SqlToken &t : tokenizeSql(sql, SqlTokenize::KeepComments)) {
+        addBreaks(t.start);
+        gap = t.start + t.length;
+        if (t.kind != SqlToken::Descriptor)
+            continue;
+        if (sql.at(gap - 1) != QLatin1Char('"') ||
+            gap - 1 == sql.indexOf(QLatin1Char('"'), t.start))
+            throw ConvertError(QStringLiteral("Unrecognizable param format ") + sql);
+        if (scan.params.size() >= kMaxSqlParams)
+            throw ConvertError(QStringLiteral("Too many parameters"));
+        scan.params.append(readDescriptor(t));
     }
+    addBreaks(sql.size());
     return scan;
 }
 

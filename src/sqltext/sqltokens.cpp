@@ -30,6 +30,16 @@ qsizetype quotedEnd(QStringView s, qsizetype i, QChar close)
     return s.size();
 }
 
+// Where the descriptor of a prompt parameter opens: the double quote after
+// the colon at i and any blanks; 0 when no quote follows.
+qsizetype descriptorQuote(QStringView s, qsizetype i)
+{
+    qsizetype j = i + 1;
+    while (j < s.size() && s[j] == u' ')
+        ++j;
+    return j < s.size() && s[j] == u'"' ? j : 0;
+}
+
 QString unquote(QStringView body, QChar close)
 {
     QString out = body.toString();
@@ -39,8 +49,9 @@ QString unquote(QStringView body, QChar close)
 
 } // namespace
 
-QList<SqlToken> tokenizeSql(QStringView s)
+QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
 {
+    const bool keepComments = comments == SqlTokenize::KeepComments;
     QList<SqlToken> tokens;
     int depth = 0;
     qsizetype i = 0;
@@ -53,11 +64,18 @@ QList<SqlToken> tokenizeSql(QStringView s)
         if (c.isSpace()) {
             ++i;
         } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
+            qsizetype end = i;
+            while (end < n && s[end] != u'\n' && s[end] != u'\r')
+                ++end;
+            if (keepComments)
+                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString());
+            i = end;
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype end = s.indexOf(u"*/", i + 2);
-            i = end < 0 ? n : end + 2;
+            const qsizetype close = s.indexOf(u"*/", i + 2);
+            const qsizetype end = close < 0 ? n : close + 2;
+            if (keepComments)
+                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString());
+            i = end;
         } else if (c == u'\'') {
             const qsizetype end = quotedEnd(s, i, u'\'');
             add(SqlToken::String, i, end, s.mid(i, end - i).toString());
@@ -101,6 +119,13 @@ QList<SqlToken> tokenizeSql(QStringView s)
         } else if (c == u':' && i + 1 < n && s[i + 1] == u':') {
             add(SqlToken::Symbol, i, i + 2, QStringLiteral("::"));
             i += 2;
+        } else if (c == u':' && descriptorQuote(s, i) > 0) {
+            const qsizetype open = descriptorQuote(s, i);
+            const qsizetype close = s.indexOf(u'"', open + 1);
+            const qsizetype end = close < 0 ? n : close + 1;
+            add(SqlToken::Descriptor, i, end,
+                s.mid(open + 1, (close < 0 ? n : close) - open - 1).toString());
+            i = end;
         } else if (c == u':' && i + 1 < n && isWordStart(s[i + 1])) {
             qsizetype j = i + 1;
             while (j < n && isWordChar(s[j]))

@@ -20,6 +20,11 @@ struct SqlToken
         Param,      // :NAME, text is NAME
         Positional, // ?
         Symbol,     // punctuation and operators ("::" is one symbol)
+        // A parameter of the parameter prompt: a colon, optional blanks and
+        // a double-quoted descriptor "prompt;TYPE;NAME"; text is what the
+        // quotes enclose (a descriptor left open runs to the end).
+        Descriptor,
+        Comment, // only with SqlTokenize::KeepComments
     };
     Kind kind = Symbol;
     qsizetype start = 0;
@@ -37,7 +42,11 @@ struct SqlToken
     }
 };
 
-QList<SqlToken> tokenizeSql(QStringView sql);
+enum class SqlTokenize { DropComments, KeepComments };
+
+// The tokens of an SQL text, in order.  Blanks are never part of a token, so
+// what lies between two tokens is blanks (and, unless kept, comments).
+QList<SqlToken> tokenizeSql(QStringView sql, SqlTokenize comments = SqlTokenize::DropComments);
 
 // The statement without trailing semicolons and blanks.
 QString trimSqlStatement(const QString &sql);

@@ -73,6 +73,12 @@ private slots:
         QTest::newRow("inside comments")
             << "SELECT 1 -- what's :\"a;INTEGER\"\n/* :\"b;FLOAT\" */ FROM T" << QStringList{}
             << "";
+        QTest::newRow("inside a dollar-quoted body")
+            << "SELECT $$ :\"a;INTEGER\" $$, :\"b;FLOAT\"" << QStringList{"b|0||0"} << "";
+        QTest::newRow("inside bracketed and backquoted names")
+            << "SELECT [x :\"a;INTEGER\"], `y :\"b;FLOAT\"` FROM T" << QStringList{} << "";
+        QTest::newRow("beside the engine's :NAME parameters")
+            << "WHERE A = :id AND B = :\"B;INTEGER;B\"" << QStringList{"B|1|B|0"} << "";
         QTest::newRow("unknown type")
             << "WHERE A = :\"Amount;TEXT\"" << QStringList{} << "Unknown data type TEXT";
         QTest::newRow("one part has no type")

@@ -5,6 +5,7 @@
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/recordsource.h"
+#include "engine/sqlparams.h"
 #include "sqldriver/sqltestdatabase.h"
 
 #include <QDateTime>
@@ -740,6 +741,91 @@ void SqlDriverSuite::queryParametersAreBound()
     QCOMPARE(errorOf([&] { m_conn->openQuery(sql, {}, false); }),
              QStringLiteral("No value for parameter 'Name'"));
     QCOMPARE(serverIds(QStringLiteral(R"(SELECT COUNT(*) FROM "PEOPLE")")), QList<int>({4}));
+}
+
+// The connection's SQL style writes names and literals the server reads
+// back as the same values: a statement written only with it stores a row
+// that the driver then reads as it was given.
+void SqlDriverSuite::styleWritesWhatTheServerReads()
+{
+    makePeople();
+    const SqlStyle style = m_conn->sqlStyle();
+    const QVariantList values = {7, QStringLiteral("it's \\ :x ? \"q\""), QVariant(),
+                                 QDate(1999, 12, 31)};
+    QStringList names;
+    QStringList literals;
+    const QStringList columns = {"ID", "NAME", "CITY", "BORN"};
+    for (int i = 0; i < columns.size(); ++i) {
+        names.append(style.quoteName(columns[i]));
+        literals.append(style.literal(values[i]));
+    }
+    m_conn->execute(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(style.quoteName(QStringLiteral("PEOPLE")), names.join(u','), literals.join(u',')),
+        {});
+    auto result =
+        m_conn->openQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                              .arg(names.join(u','), style.quoteName(QStringLiteral("PEOPLE")),
+                                   names[0], SqlStyle::paramMarker(QStringLiteral("id"))),
+                          {{QStringLiteral("id"), 7}}, false);
+    Record r(4);
+    QVERIFY(result->readRow(0, r));
+    QCOMPARE(r.at(0).toInt(), 7);
+    QCOMPARE(r.at(1).toString(), values[1].toString());
+    QVERIFY(r.at(2).isNull());
+    QCOMPARE(r.at(3).toDate(), values[3].toDate());
+}
+
+// What a query lists as its parameters is what the driver binds, on the
+// server itself: each statement runs with a value for exactly the listed
+// names (the value is the parameter's name, so a name bound in the wrong
+// place finds no row).
+void SqlDriverSuite::parametersListedAreParametersBound_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<bool>("postgresOnly");
+    const QString from = QStringLiteral(R"(SELECT "ID" FROM "PEOPLE" WHERE )");
+    QTest::newRow("twice, any case") << from + R"("NAME" = :Adams OR "CITY" = :adams ORDER BY "ID")"
+                                     << QStringList{"Adams"} << QList<int>{1} << false;
+    QTest::newRow("in text, a quoted name and comments")
+        << from + R"("NAME" <> ':Clark' /* :Baker */ AND "NAME" = :Davis -- :x
+ORDER BY "ID")"
+        << QStringList{"Davis"} << QList<int>{4} << false;
+    QTest::newRow("a quote inside a comment")
+        << from + "\"NAME\" = :Adams -- it's\nOR \"NAME\" = :Baker ORDER BY \"ID\""
+        << QStringList{"Adams", "Baker"} << QList<int>{1, 2} << false;
+    QTest::newRow("time-like text") << from + R"("NAME" = :Baker AND '12:30' <> '')"
+                                    << QStringList{"Baker"} << QList<int>{2} << false;
+    QTest::newRow("cast, then a parameter") << from + R"("ID"::text <> '' AND "NAME" = :Clark)"
+                                            << QStringList{"Clark"} << QList<int>{3} << true;
+    QTest::newRow("dollar-quoted text")
+        << from + R"("NAME" <> $$ :Adams $$ AND "CITY" = :Boston ORDER BY "ID")"
+        << QStringList{"Boston"} << QList<int>{1, 3} << true;
+    QTest::newRow("tagged dollar-quoted text") << from + R"("NAME" <> $q$ :x $q$ AND "NAME"=:Adams)"
+                                               << QStringList{"Adams"} << QList<int>{1} << true;
+    QTest::newRow("dollar-quoted text with quotes and a backslash")
+        << from + R"("NAME"=:Davis AND $$it's "\ :x?$$ = 'it''s "\ :x?')" << QStringList{"Davis"}
+        << QList<int>{4} << true;
+}
+
+void SqlDriverSuite::parametersListedAreParametersBound()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, ids);
+    QFETCH(bool, postgresOnly);
+    if (postgresOnly && !m_db.isPostgres())
+        QSKIP("PostgreSQL syntax");
+    makePeople();
+    QCOMPARE(sqlParamNames(sql), names);
+    QueryParams params;
+    for (const QString &name : names)
+        params.append({name, name});
+    std::unique_ptr<RecordSource> result;
+    QCOMPARE(errorOf([&] { result = m_conn->openQuery(sql, params, false); }), QString());
+    QCOMPARE(readForward(*result), ids);
 }
 
 void SqlDriverSuite::liveQueries()

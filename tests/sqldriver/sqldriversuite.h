@@ -42,6 +42,9 @@ private slots:
     void transactions();
     void readOnlyQueries();
     void queryParametersAreBound();
+    void styleWritesWhatTheServerReads();
+    void parametersListedAreParametersBound_data();
+    void parametersListedAreParametersBound();
     void liveQueries();
     void liveRefused_data();
     void liveRefused();

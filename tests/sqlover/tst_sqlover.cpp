@@ -3,6 +3,7 @@
 // same rows; table names, key lookups, paging and statements without a
 // result.
 #include "sqlover/nativecopy.h"
+#include "sqltext/sqlkind.h"
 
 #include "common/errors.h"
 #include "engine/currency.h"
@@ -436,6 +437,35 @@ private slots:
         QCOMPARE(failure(u"SELECT count(*) FROM SALES.DBF"_qs),
                  u"no such table: SALES.DBF (write \"SALES.DBF\" or SALES)"_qs);
         QCOMPARE(failure(u"SELECT * FROM nowhere.txt"_qs), u"no such table: nowhere.txt"_qs);
+    }
+
+    // The folder's SQL style writes names and literals that SQL over the
+    // folder reads back as the same values, into a Paradox table.
+    void styleWritesWhatTheFolderReads()
+    {
+        const SqlStyle style = m_connection->sqlStyle();
+        QCOMPARE(style.literals.databaseKind, int(dkStandard));
+        m_connection->createTable(u"STYLED.DB"_qs,
+                                  {FieldDef("ID", FieldType::Integer),
+                                   FieldDef("Full Name", FieldType::String, 30),
+                                   FieldDef("BORN", FieldType::Date)},
+                                  {});
+        const QString name = u"it's \\ :x ? \"q\""_qs;
+        m_connection->execute(u"INSERT INTO %1 (%2, %3, %4) VALUES (%5, %6, %7)"_qs.arg(
+                                  style.quoteName(u"STYLED.DB"_qs), style.quoteName(u"ID"_qs),
+                                  style.quoteName(u"Full Name"_qs), style.quoteName(u"BORN"_qs),
+                                  style.literal(3), style.literal(name),
+                                  style.literal(QDate(1999, 12, 31))),
+                              {});
+        const QList<QVariantList> rows =
+            directoryRows(u"SELECT %1, %2 FROM %3 WHERE %4 = %5"_qs.arg(
+                              style.quoteName(u"Full Name"_qs), style.quoteName(u"BORN"_qs),
+                              style.quoteName(u"STYLED.DB"_qs), style.quoteName(u"ID"_qs),
+                              SqlStyle::paramMarker(u"id"_qs)),
+                          {{u"id"_qs, 3}});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), name);
+        QCOMPARE(rows[0][1].toDate(), QDate(1999, 12, 31));
     }
 
     void statementsWithoutResult()

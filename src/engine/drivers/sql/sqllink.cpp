@@ -3,6 +3,8 @@
 #include "engine/drivers/sql/sqldialect.h"
 #include "engine/drivers/sql/sqlitedirect.h"
 
+#include "sqltext/sqltokens.h"
+
 #include <QSqlError>
 #include <algorithm>
 
@@ -10,7 +12,53 @@ namespace dorvane {
 
 namespace {
 const QString kSavepoint = QStringLiteral("dorvane_write");
+
+// Whether Qt's own reading of a prepared statement could misread the text:
+// it looks for :name and ? placeholders itself, knowing quotes but neither
+// comments nor dollar-quoted strings.
+bool misleadsQt(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u':' || c == u'?' || c == u'\'' || c == u'"' || c == u'`' || c == u'[';
+    });
 }
+
+// The statement as it goes to Qt's prepare: a comment Qt could misread is
+// left out, and a dollar-quoted string it could misread is written as an
+// E'...' string of the same value (dollar quotes exist on PostgreSQL only,
+// where E'...' reads the same whatever the server's string settings), so
+// that the only placeholders Qt finds are the engine's own.
+QString forQtPrepare(const QString &sql)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (const SqlToken &t : tokenizeSql(sql, SqlTokenize::KeepComments)) {
+        const QStringView body = QStringView(sql).mid(t.start, t.length);
+        QString replacement;
+        if (t.kind == SqlToken::Comment && misleadsQt(body)) {
+            replacement = QStringLiteral(" ");
+        } else if (t.kind == SqlToken::String && body.startsWith(u'$')) {
+            const qsizetype tag = body.indexOf(u'$', 1) + 1;
+            if (tag <= 0 || body.size() < 2 * tag || !body.endsWith(body.left(tag)) ||
+                !misleadsQt(body))
+                continue;
+            QString value = body.mid(tag, body.size() - 2 * tag).toString();
+            value.replace(u'\\', QStringLiteral("\\\\"));
+            value.replace(u'\'', QStringLiteral("''"));
+            replacement = QStringLiteral("E'") + value + u'\'';
+        } else {
+            continue;
+        }
+        out += QStringView(sql).mid(copied, t.start - copied);
+        out += replacement;
+        copied = t.start + t.length;
+    }
+    if (copied == 0)
+        return sql;
+    out += QStringView(sql).mid(copied);
+    return out;
+}
+} // namespace
 
 SqlLink::SqlLink(QString connectionName, std::unique_ptr<SqlDialect> dialect)
     : m_name(std::move(connectionName)), m_db(QSqlDatabase::database(m_name, false)),
@@ -52,7 +100,7 @@ QSqlQuery SqlLink::run(const QString &sql, const QVariantList &values)
     bool ok = false;
     if (values.isEmpty()) {
         ok = query.exec(sql);
-    } else if (query.prepare(sql)) {
+    } else if (query.prepare(forQtPrepare(sql))) {
         for (const QVariant &v : values)
             query.addBindValue(m_dialect->toBindValue(v));
         ok = query.exec();
