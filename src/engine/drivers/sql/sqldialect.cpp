@@ -11,12 +11,16 @@ namespace dorvane {
 
 QString SqlDialect::quote(const QString &name) const
 {
+    if (m_quoteAll)
+        return SqlNames::quoted(name, m_open, m_close);
     return SqlNames::quoteName(name, m_fold, m_open, m_close);
 }
 
 QString SqlDialect::qualified(const QString &schema, const QString &name) const
 {
-    return SqlNames::qualifiedName(schema, name, m_fold, m_open, m_close);
+    if (schema.isEmpty())
+        return quote(name);
+    return quote(schema) + u'.' + quote(name);
 }
 
 QString SqlDialect::selectHead(qint64, qint64) const
@@ -32,6 +36,14 @@ QString SqlDialect::selectTail(qint64 limit, qint64 offset) const
     if (offset > 0)
         tail += QStringLiteral(" OFFSET %1").arg(offset);
     return tail;
+}
+
+QString SqlDialect::pageOfQuery(const QString &sql, qint64 limit, qint64 offset) const
+{
+    // The line break keeps a trailing comment of the statement from
+    // swallowing the closing parenthesis.
+    return QStringLiteral("SELECT ") + selectHead(limit, offset) + QStringLiteral("* FROM (\n") +
+           sql + QStringLiteral("\n) dorvane_q") + selectTail(limit, offset);
 }
 
 QString SqlDialect::insertDefaultValues(const QString &table) const
@@ -115,6 +127,9 @@ FieldDef SqlDialect::fieldDefOf(const QSqlField &field) const
     case QMetaType::Bool:
         def.type = FieldType::Boolean;
         break;
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
     case QMetaType::Short:
     case QMetaType::UShort:
         def.type = FieldType::SmallInt;

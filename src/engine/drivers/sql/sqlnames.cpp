@@ -276,18 +276,21 @@ QString SqlNames::quoteName(const QString &name, Fold fold, QChar open, QChar cl
         !name.isEmpty() && name.front().isLetter() &&
         std::all_of(name.begin(), name.end(), [fold](QChar c) { return isBareChar(c, fold); }) &&
         !isReservedWord(name);
-    if (bare)
-        return name;
-    QString quoted;
-    quoted.reserve(name.size() + 2);
-    quoted += open;
+    return bare ? name : quoted(name, open, close);
+}
+
+QString SqlNames::quoted(const QString &name, QChar open, QChar close)
+{
+    QString text;
+    text.reserve(name.size() + 2);
+    text += open;
     for (QChar c : name) {
-        quoted += c;
+        text += c;
         if (c == close)
-            quoted += c;
+            text += c;
     }
-    quoted += close;
-    return quoted;
+    text += close;
+    return text;
 }
 
 QString SqlNames::qualifiedName(const QString &schema, const QString &name, Fold fold, QChar open,

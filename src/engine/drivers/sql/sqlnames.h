@@ -21,6 +21,9 @@ public:
     // place of A-Z, since a bare name is only ever the name it folds to.
     static QString quoteName(const QString &name, Fold fold = Fold::Upper, QChar open = u'"',
                              QChar close = u'"');
+    // The name in quotation marks whatever it holds, for servers where
+    // quoting never changes which object a name means.
+    static QString quoted(const QString &name, QChar open, QChar close);
     // Schema and name, each quoted; an empty schema gives the name alone.
     static QString qualifiedName(const QString &schema, const QString &name,
                                  Fold fold = Fold::Upper, QChar open = u'"', QChar close = u'"');
