@@ -63,6 +63,10 @@ std::optional<bool> toBool(const QVariant &raw)
     if (raw.metaType().id() == QMetaType::Bool)
         return raw.toBool();
     if (isText(raw) || raw.metaType().id() == QMetaType::QByteArray) {
+        // A one-bit field as MySQL's client hands it over: one byte, 0 or 1.
+        if (const QString bit = raw.toString();
+            bit.size() == 1 && (bit[0] == QChar(0) || bit[0] == QChar(1)))
+            return bit[0] == QChar(1);
         const QString s = raw.toString().trimmed().toLower();
         if (s == u"t" || s == u"true" || s == u"y" || s == u"yes" || s == u"1")
             return true;

@@ -281,16 +281,16 @@ QString SqlNames::quoteName(const QString &name, Fold fold, QChar open, QChar cl
 
 QString SqlNames::quoteAlways(const QString &name, QChar open, QChar close)
 {
-    QString quoted;
-    quoted.reserve(name.size() + 2);
-    quoted += open;
+    QString text;
+    text.reserve(name.size() + 2);
+    text += open;
     for (QChar c : name) {
-        quoted += c;
+        text += c;
         if (c == close)
-            quoted += c;
+            text += c;
     }
-    quoted += close;
-    return quoted;
+    text += close;
+    return text;
 }
 
 QString SqlNames::qualifiedName(const QString &schema, const QString &name, Fold fold, QChar open,

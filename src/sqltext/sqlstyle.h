@@ -18,15 +18,19 @@ struct SqlStyle
     QChar closeQuote = u'"';
     SqlNames::Fold fold = SqlNames::Fold::Upper;
     SqlLiteralStyle literals;
+    // Every name quoted, where quoting never changes which object a name
+    // means and the server reserves words of its own.
+    bool quoteAll = false;
 
     // A name, bare where the server reads it as written, else quoted.
     QString quoteName(const QString &name) const
     {
-        return SqlNames::quoteName(name, fold, openQuote, closeQuote);
+        return quoteAll ? SqlNames::quoteAlways(name, openQuote, closeQuote)
+                        : SqlNames::quoteName(name, fold, openQuote, closeQuote);
     }
     QString qualifiedName(const QString &schema, const QString &name) const
     {
-        return SqlNames::qualifiedName(schema, name, fold, openQuote, closeQuote);
+        return schema.isEmpty() ? quoteName(name) : quoteName(schema) + u'.' + quoteName(name);
     }
     // Throws ConvertError for values with no literal form (see sqlLiteral).
     QString literal(const QVariant &value) const { return sqlLiteral(value, literals); }

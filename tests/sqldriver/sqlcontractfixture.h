@@ -16,16 +16,24 @@ namespace dorvane::sqltest {
 
 // Tables of a test database reached the way a window reaches them: a
 // session with the SQL drivers and a database on the driver name and
-// parameters.
+// parameters, and a password, where the server wants one, given at the
+// login prompt.
 class SqlContractFixture : public DatabaseFixture
 {
 public:
     explicit SqlContractFixture(TestDatabase &db)
     {
         addSqlDrivers(m_session.drivers());
+        const ConnectParams params = db.params();
         m_database.setDriverName(db.driverName());
-        m_database.setParams(db.params().params);
-        m_database.setLoginPrompt(false);
+        m_database.setParams(params.params);
+        if (params.password.isEmpty()) {
+            m_database.setLoginPrompt(false);
+        } else {
+            m_database.setLoginHandler([params](const Database &, const QString &userName) {
+                return std::optional<LoginCredentials>({userName, params.password});
+            });
+        }
         m_database.connect();
     }
 };

@@ -164,8 +164,8 @@ void SqlDriverSuite::makePeople()
                                       {4, "Davis", QVariant(), QDate(2001, 3, 5)}};
     for (const QVariantList &row : rows)
         m_conn->execute(
-            QStringLiteral(
-                R"(INSERT INTO "PEOPLE" ("ID", "NAME", "CITY", "BORN") VALUES (?, ?, ?, ?))"),
+            m_db.sql(QStringLiteral(
+                R"(INSERT INTO "PEOPLE" ("ID", "NAME", "CITY", "BORN") VALUES (?, ?, ?, ?))")),
             {{QString(), row[0]}, {QString(), row[1]}, {QString(), row[2]}, {QString(), row[3]}});
 }
 
@@ -185,7 +185,8 @@ void SqlDriverSuite::makeBig()
     for (int i = 0; i < kBigRows; ++i) {
         const int id = int((qint64(i) * 7919) % kBigRows) + 1;
         m_conn->execute(
-            QStringLiteral(R"(INSERT INTO "BIG" ("ID", "GRP", "NAME") VALUES (:id, :grp, :name))"),
+            m_db.sql(QStringLiteral(
+                R"(INSERT INTO "BIG" ("ID", "GRP", "NAME") VALUES (:id, :grp, :name))")),
             {{QStringLiteral("id"), id},
              {QStringLiteral("grp"), groupOf(id)},
              {QStringLiteral("name"),
@@ -199,7 +200,7 @@ QList<int> SqlDriverSuite::serverIds(const QString &sql)
 {
     QtConnection raw(m_db);
     QSqlQuery q(raw.db());
-    if (!q.exec(sql))
+    if (!q.exec(m_db.sql(sql)))
         qWarning() << q.lastError().text();
     QList<int> ids;
     while (q.next())
@@ -237,8 +238,10 @@ void SqlDriverSuite::createdTableCatalog()
     const bool pg = m_db.isPostgres();
     QList<FieldDef> expected = written;
     expected[3].type = FieldType::Integer; // Word
+    // An exact decimal, with all the digits of the amount where the server
+    // has them.
     if (!sqlite)
-        expected[6] = FieldDef("C", FieldType::BCD, 4, false, 18);
+        expected[6] = FieldDef("C", FieldType::BCD, 4, false, m_db.isMySql() ? 19 : 18);
     if (pg) {
         expected[11] = FieldDef("BY", FieldType::Blob);
         expected[12] = FieldDef("VB", FieldType::Blob);
@@ -323,7 +326,8 @@ void SqlDriverSuite::valuesRoundTrip()
         QCOMPARE(got.at(1), expected);
     }
     // The same value as a query result.
-    auto query = m_conn->openQuery(QStringLiteral(R"(SELECT "K", "V" FROM "VALS")"), {}, false);
+    auto query =
+        m_conn->openQuery(m_db.sql(QStringLiteral(R"(SELECT "K", "V" FROM "VALS")")), {}, false);
     QVERIFY(query->readRow(0, got));
     if (m_db.isFirebird() && field.type == FieldType::Bytes)
         QEXPECT_FAIL("", "Qt's Firebird driver hands binary strings of a query over as text",
@@ -575,8 +579,9 @@ void SqlDriverSuite::readOnlyTables()
     makeTable(QStringLiteral("NOKEY"),
               {FieldDef("A", FieldType::Integer), FieldDef("B", FieldType::String, 10)}, {});
     for (int i = 0; i < 3; ++i)
-        m_conn->execute(QStringLiteral(R"(INSERT INTO "NOKEY" ("A", "B") VALUES (?, 'x'))"),
-                        {{QString(), i}});
+        m_conn->execute(
+            m_db.sql(QStringLiteral(R"(INSERT INTO "NOKEY" ("A", "B") VALUES (?, 'x'))")),
+            {{QString(), i}});
     auto keyless = m_conn->openTable(opening(QStringLiteral("NOKEY")));
     QVERIFY(!keyless->canModify());
     QCOMPARE(keyless->rowCount(), qint64(3));
@@ -600,8 +605,8 @@ void SqlDriverSuite::readOnlyTables()
     QCOMPARE(readOnly->rowCount(), qint64(4));
 
     m_conn->execute(
-        QStringLiteral(
-            R"(CREATE VIEW "BOSTON" AS SELECT "ID", "NAME" FROM "PEOPLE" WHERE "CITY" = 'Boston')"),
+        m_db.sql(QStringLiteral(
+            R"(CREATE VIEW "BOSTON" AS SELECT "ID", "NAME" FROM "PEOPLE" WHERE "CITY" = 'Boston')")),
         {});
     auto view = m_conn->openTable(opening(QStringLiteral("BOSTON")));
     QVERIFY(!view->canModify());
@@ -617,8 +622,8 @@ void SqlDriverSuite::serverMessagesUnchanged()
     {
         QtConnection raw(m_db);
         QSqlQuery q(raw.db());
-        QVERIFY(
-            !q.exec(QStringLiteral(R"(INSERT INTO "PEOPLE" ("ID", "NAME") VALUES (1, 'Twin'))")));
+        QVERIFY(!q.exec(
+            m_db.sql(QStringLiteral(R"(INSERT INTO "PEOPLE" ("ID", "NAME") VALUES (1, 'Twin'))"))));
         expected = q.lastError().databaseText().trimmed();
     }
     QVERIFY(!expected.isEmpty());
@@ -629,7 +634,8 @@ void SqlDriverSuite::serverMessagesUnchanged()
     QCOMPARE(errorOf([&] { table->insertRow(row); }), expected);
     QCOMPARE(table->rowCount(), qint64(4));
 
-    const QString bad = QStringLiteral(R"(SELECT "NAME" FROM "PEOPLE" WHERE NO_SUCH_COLUMN = 1)");
+    const QString bad =
+        m_db.sql(QStringLiteral(R"(SELECT "NAME" FROM "PEOPLE" WHERE NO_SUCH_COLUMN = 1)"));
     QString badExpected;
     {
         QtConnection raw(m_db);
@@ -682,8 +688,8 @@ void SqlDriverSuite::readOnlyQueries()
     makePeople();
     makeBig();
     auto joined = m_conn->openQuery(
-        QStringLiteral(
-            R"(SELECT "P"."NAME", "P"."BORN", "B"."GRP" FROM "PEOPLE" "P" JOIN "BIG" "B" ON "B"."ID" = "P"."ID" ORDER BY "P"."ID")"),
+        m_db.sql(QStringLiteral(
+            R"(SELECT "P"."NAME", "P"."BORN", "B"."GRP" FROM "PEOPLE" "P" JOIN "BIG" "B" ON "B"."ID" = "P"."ID" ORDER BY "P"."ID")")),
         {}, false);
     QVERIFY(!joined->canModify());
     const FieldDefs defs = joined->fieldDefs();
@@ -699,8 +705,8 @@ void SqlDriverSuite::readOnlyQueries()
 
     // A big result: counted, read to the end, and its last rows reached
     // directly.
-    const QString sql =
-        QStringLiteral(R"(SELECT "ID", "NAME" FROM "BIG" WHERE "ID" > :low ORDER BY "ID" DESC)");
+    const QString sql = m_db.sql(
+        QStringLiteral(R"(SELECT "ID", "NAME" FROM "BIG" WHERE "ID" > :low ORDER BY "ID" DESC)"));
     auto big = m_conn->openQuery(sql, {{QStringLiteral("low"), 100}}, false);
     QCOMPARE(big->rowCount(), qint64(kBigRows - 100));
     QCOMPARE(idAt(*big, kBigRows - 101), 101);
@@ -713,7 +719,8 @@ void SqlDriverSuite::readOnlyQueries()
     QCOMPARE(sequential->positionOf(QVariant(qint64(5))), qint64(5));
     QCOMPARE(idAt(*sequential, 10), kBigRows - 10);
 
-    auto aggregate = m_conn->openQuery(QStringLiteral(R"(SELECT COUNT(*) FROM "BIG")"), {}, false);
+    auto aggregate =
+        m_conn->openQuery(m_db.sql(QStringLiteral(R"(SELECT COUNT(*) FROM "BIG")")), {}, false);
     QCOMPARE(aggregate->rowCount(), qint64(1));
     QVERIFY(aggregate->readRow(0, r));
     QCOMPARE(r.at(0).toLongLong(), qint64(kBigRows));
@@ -722,21 +729,23 @@ void SqlDriverSuite::readOnlyQueries()
 void SqlDriverSuite::queryParametersAreBound()
 {
     makePeople();
-    const QString sql =
-        QStringLiteral(R"(SELECT "ID" FROM "PEOPLE" WHERE "NAME" = :Name OR "CITY" = :name)");
+    const QString sql = m_db.sql(
+        QStringLiteral(R"(SELECT "ID" FROM "PEOPLE" WHERE "NAME" = :Name OR "CITY" = :name)"));
     auto hostile =
         m_conn->openQuery(sql, {{QStringLiteral("NAME"), QStringLiteral("x' OR '1'='1")}}, false);
     QCOMPARE(hostile->rowCount(), qint64(0));
     auto adams = m_conn->openQuery(sql, {{QStringLiteral("name"), QStringLiteral("Adams")}}, false);
     QCOMPARE(readForward(*adams), QList<int>({1}));
     auto positional = m_conn->openQuery(
-        QStringLiteral(R"(SELECT "ID" FROM "PEOPLE" WHERE "ID" > ? AND "ID" < ? ORDER BY "ID")"),
+        m_db.sql(QStringLiteral(
+            R"(SELECT "ID" FROM "PEOPLE" WHERE "ID" > ? AND "ID" < ? ORDER BY "ID")")),
         {{QString(), 1}, {QString(), 4}}, false);
     QCOMPARE(readForward(*positional), QList<int>({2, 3}));
     // Text that looks like a parameter inside quotes is text.
     auto literal = m_conn->openQuery(
-        QStringLiteral(R"(SELECT "ID" FROM "PEOPLE" WHERE "NAME" <> ':name' ORDER BY "ID")"), {},
-        false);
+        m_db.sql(
+            QStringLiteral(R"(SELECT "ID" FROM "PEOPLE" WHERE "NAME" <> ':name' ORDER BY "ID")")),
+        {}, false);
     QCOMPARE(literal->rowCount(), qint64(4));
     QCOMPARE(errorOf([&] { m_conn->openQuery(sql, {}, false); }),
              QStringLiteral("No value for parameter 'Name'"));
@@ -819,6 +828,7 @@ void SqlDriverSuite::parametersListedAreParametersBound()
     if (postgresOnly && !m_db.isPostgres())
         QSKIP("PostgreSQL syntax");
     makePeople();
+    sql = m_db.sql(sql);
     QCOMPARE(sqlParamNames(sql), names);
     QueryParams params;
     for (const QString &name : names)
@@ -832,8 +842,8 @@ void SqlDriverSuite::liveQueries()
 {
     makePeople();
     auto live = m_conn->openQuery(
-        QStringLiteral(
-            R"(SELECT "NAME", "ID" AS IDENT, "BORN" FROM "PEOPLE" WHERE "CITY" = :city ORDER BY "NAME")"),
+        m_db.sql(QStringLiteral(
+            R"(SELECT "NAME", "ID" AS IDENT, "BORN" FROM "PEOPLE" WHERE "CITY" = :city ORDER BY "NAME")")),
         {{QStringLiteral("city"), QStringLiteral("Boston")}}, true);
     QVERIFY(live->canModify());
     const FieldDefs defs = live->fieldDefs();
@@ -851,7 +861,7 @@ void SqlDriverSuite::liveQueries()
     {
         QtConnection raw(m_db);
         QSqlQuery q(raw.db());
-        QVERIFY(q.exec(QStringLiteral(R"(SELECT "NAME" FROM "PEOPLE" WHERE "ID" = 3)")) &&
+        QVERIFY(q.exec(m_db.sql(QStringLiteral(R"(SELECT "NAME" FROM "PEOPLE" WHERE "ID" = 3)"))) &&
                 q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Clarke"));
     }
@@ -869,8 +879,8 @@ void SqlDriverSuite::liveQueries()
              QList<int>());
 
     // A bare * on one table is live too.
-    auto star =
-        m_conn->openQuery(QStringLiteral(R"(SELECT * FROM "PEOPLE" ORDER BY "ID")"), {}, true);
+    auto star = m_conn->openQuery(
+        m_db.sql(QStringLiteral(R"(SELECT * FROM "PEOPLE" ORDER BY "ID")")), {}, true);
     QVERIFY(star->canModify());
     QCOMPARE(star->fieldDefs().size(), 4);
     r.resize(4);
@@ -898,6 +908,7 @@ void SqlDriverSuite::liveRefused()
     if (!m_conn->tableExists(QStringLiteral("NOKEY")))
         makeTable(QStringLiteral("NOKEY"),
                   {FieldDef("A", FieldType::Integer), FieldDef("B", FieldType::String, 10)}, {});
+    sql = m_db.sql(sql);
     const QString why = errorOf([&] { m_conn->openQuery(sql, {}, true); });
     QVERIFY2(why.startsWith(QStringLiteral("The query result cannot be modified")),
              qPrintable(why));
@@ -909,15 +920,19 @@ void SqlDriverSuite::liveRefused()
 void SqlDriverSuite::executeCountsChangedRows()
 {
     makePeople();
-    QCOMPARE(m_conn->execute(QStringLiteral(R"(UPDATE "PEOPLE" SET "CITY" = :c WHERE "ID" <= 2)"),
-                             {{QStringLiteral("c"), QStringLiteral("Xanadu")}}),
+    QCOMPARE(m_conn->execute(
+                 m_db.sql(QStringLiteral(R"(UPDATE "PEOPLE" SET "CITY" = :c WHERE "ID" <= 2)")),
+                 {{QStringLiteral("c"), QStringLiteral("Xanadu")}}),
              qint64(2));
     // A statement that changes no rows says so, whatever came before it.
-    QCOMPARE(m_conn->execute(QStringLiteral(R"(CREATE TABLE "EXTRA_T" ("A" INTEGER))"), {}),
-             qint64(0));
-    QCOMPARE(m_conn->execute(QStringLiteral(R"(DELETE FROM "PEOPLE" WHERE "ID" > 100)"), {}),
-             qint64(0));
-    QCOMPARE(m_conn->execute(QStringLiteral(R"(DELETE FROM "PEOPLE" WHERE "CITY" = 'Xanadu')"), {}),
+    QCOMPARE(
+        m_conn->execute(m_db.sql(QStringLiteral(R"(CREATE TABLE "EXTRA_T" ("A" INTEGER))")), {}),
+        qint64(0));
+    QCOMPARE(
+        m_conn->execute(m_db.sql(QStringLiteral(R"(DELETE FROM "PEOPLE" WHERE "ID" > 100)")), {}),
+        qint64(0));
+    QCOMPARE(m_conn->execute(
+                 m_db.sql(QStringLiteral(R"(DELETE FROM "PEOPLE" WHERE "CITY" = 'Xanadu')")), {}),
              qint64(2));
     m_conn->deleteTable(QStringLiteral("EXTRA_T"));
 }
@@ -949,7 +964,8 @@ void SqlDriverSuite::awkwardNames()
     QCOMPARE(source->findKey({QStringLiteral("s1")}, false), qint64(0));
     QCOMPARE(idAt(*source, 0), 3);
     auto live = m_conn->openQuery(
-        QStringLiteral(R"(SELECT * FROM "Order Lines" WHERE "Qty ""x""" > 10)"), {}, true);
+        m_db.sql(QStringLiteral(R"(SELECT * FROM "Order Lines" WHERE "Qty ""x""" > 10)")), {},
+        true);
     QVERIFY(live->canModify());
     QCOMPARE(live->rowCount(), qint64(2));
     m_conn->deleteTable(table);
@@ -985,9 +1001,11 @@ void SqlDriverSuite::connectFailureLeavesClosed()
 
 void SqlDriverSuite::passwordNotKept()
 {
-    const QString secret = QStringLiteral("pw-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    // The server's own password where it checks one, else any.
     ConnectParams p = m_db.params();
-    p.password = secret;
+    if (p.password.isEmpty())
+        p.password = QStringLiteral("pw-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString secret = p.password;
     DriverRegistry registry;
     addSqlDrivers(registry);
     const QStringList before = QSqlDatabase::connectionNames();

@@ -15,7 +15,9 @@ class TestDatabase;
 // What the SQL driver does the same way on every server, run against one
 // test database: catalogs of tables it made, values of every type, paging
 // and index orders, keys and ranges, writes by key, transactions, queries
-// (read-only, live, with parameters), messages, and connecting.
+// (read-only, live, with parameters), messages, and connecting.  Its own
+// statements quote names with "..."; TestDatabase::sql puts them in the
+// server's marks.
 class SqlDriverSuite : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
+#include "sqltext/sqltokens.h"
 #include "support/requirement.h"
 
 #include <QProcess>
@@ -27,6 +28,13 @@ QString uniqueSuffix()
 QString pgHost()
 {
     return qEnvironmentVariable("DORVANE_PG_HOST");
+}
+
+// What scripts/test-servers.sh wrote of the MariaDB server: HOST, PORT,
+// USER, PASSWORD, DATABASE.
+QString mySql(const char *what)
+{
+    return qEnvironmentVariable((QByteArray("DORVANE_MYSQL_") + what).constData());
 }
 
 } // namespace
@@ -65,6 +73,9 @@ TestDatabase::TestDatabase(Backend backend) : m_backend(backend)
     case Backend::Firebird:
         makeFirebird();
         break;
+    case Backend::MySql:
+        makeMySql();
+        break;
     }
 }
 
@@ -74,8 +85,9 @@ TestDatabase::~TestDatabase()
         return;
     {
         QSqlDatabase admin = QSqlDatabase::database(m_adminConnection, false);
-        QSqlQuery(admin).exec(
-            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
+        const QString drop = isMySql() ? QStringLiteral("DROP DATABASE IF EXISTS %1")
+                                       : QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)");
+        QSqlQuery(admin).exec(drop.arg(m_serverDatabase));
         admin.close();
     }
     QSqlDatabase::removeDatabase(m_adminConnection);
@@ -98,12 +110,46 @@ void TestDatabase::makePostgres()
         m_unavailable = QStringLiteral("PostgreSQL: ") + admin.lastError().text();
         return;
     }
-    m_pgDatabase = QStringLiteral("dorvane_t_") + uniqueSuffix().toLower();
-    QSqlQuery create(admin);
-    if (!create.exec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase)))
-        m_unavailable = QStringLiteral("PostgreSQL: ") + create.lastError().text();
+    createServerDatabase(QStringLiteral("PostgreSQL"));
     if (m_backend == Backend::OdbcPostgres && !QSqlDatabase::isDriverAvailable(u"QODBC"_qs))
         m_unavailable = QStringLiteral("the Qt ODBC plugin is not installed");
+}
+
+void TestDatabase::makeMySql()
+{
+    if (!QSqlDatabase::isDriverAvailable(u"QMYSQL"_qs)) {
+        m_unavailable = QStringLiteral("the Qt MySQL plugin (QMYSQL) is not installed");
+        return;
+    }
+    if (mySql("HOST").isEmpty()) {
+        m_unavailable =
+            QStringLiteral("DORVANE_MYSQL_HOST is not set (run scripts/test-servers.sh start)");
+        return;
+    }
+    m_adminConnection = QStringLiteral("sqltest-admin-") + uniqueSuffix();
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_adminConnection);
+    admin.setHostName(mySql("HOST"));
+    admin.setPort(mySql("PORT").toInt());
+    admin.setUserName(mySql("USER"));
+    admin.setPassword(mySql("PASSWORD"));
+    admin.setDatabaseName(mySql("DATABASE"));
+    const bool open = admin.open();
+    // Needed for the login only, as in the driver.
+    admin.setPassword(QString());
+    if (!open) {
+        m_unavailable = QStringLiteral("MariaDB: ") + admin.lastError().text();
+        return;
+    }
+    createServerDatabase(QStringLiteral("MariaDB"));
+}
+
+void TestDatabase::createServerDatabase(const QString &server)
+{
+    QSqlDatabase admin = QSqlDatabase::database(m_adminConnection, false);
+    m_serverDatabase = QStringLiteral("dorvane_t_") + uniqueSuffix().toLower();
+    QSqlQuery create(admin);
+    if (!create.exec(QStringLiteral("CREATE DATABASE %1").arg(m_serverDatabase)))
+        m_unavailable = server + QStringLiteral(": ") + create.lastError().text();
 }
 
 void TestDatabase::makeFirebird()
@@ -148,6 +194,8 @@ QString TestDatabase::driverName() const
         return QStringLiteral("POSTGRESQL");
     case Backend::Firebird:
         return QStringLiteral("INTRBASE");
+    case Backend::MySql:
+        return QStringLiteral("MYSQL");
     case Backend::OdbcSqlite:
     case Backend::OdbcPostgres:
         return QStringLiteral("ODBC");
@@ -167,11 +215,20 @@ ConnectParams TestDatabase::params() const
         p.params = {QStringLiteral("SERVER NAME=%1:%2")
                         .arg(pgHost())
                         .arg(qEnvironmentVariableIntValue("DORVANE_PG_PORT")),
-                    QStringLiteral("DATABASE NAME=") + m_pgDatabase,
+                    QStringLiteral("DATABASE NAME=") + m_serverDatabase,
                     QStringLiteral("USER NAME=") + qEnvironmentVariable("DORVANE_PG_USER")};
         break;
     case Backend::Firebird:
         p.params = {QStringLiteral("SERVER NAME=") + m_file, QStringLiteral("USER NAME=SYSDBA")};
+        break;
+    case Backend::MySql:
+        // The password as the login prompt gives it, not among the
+        // parameters.
+        p.params = {QStringLiteral("SERVER NAME=%1:%2").arg(mySql("HOST"), mySql("PORT")),
+                    QStringLiteral("DATABASE NAME=") + m_serverDatabase,
+                    QStringLiteral("USER NAME=") + mySql("USER")};
+        p.userName = mySql("USER");
+        p.password = mySql("PASSWORD");
         break;
     case Backend::OdbcSqlite:
         p.params = {QStringLiteral("DATABASE NAME=DRIVER={SQLite3};DATABASE=%1;").arg(m_file)};
@@ -181,7 +238,7 @@ ConnectParams TestDatabase::params() const
                                    "DATABASE=%3;UID=%4;")
                         .arg(pgHost())
                         .arg(qEnvironmentVariableIntValue("DORVANE_PG_PORT"))
-                        .arg(m_pgDatabase, qEnvironmentVariable("DORVANE_PG_USER"))};
+                        .arg(m_serverDatabase, qEnvironmentVariable("DORVANE_PG_USER"))};
         break;
     }
     return p;
@@ -199,6 +256,7 @@ ConnectParams TestDatabase::brokenParams() const
         first = QStringLiteral("SERVER NAME=") + m_dir.filePath(QStringLiteral("missing.fdb"));
         break;
     case Backend::Postgres:
+    case Backend::MySql:
         p.params[1] = QStringLiteral("DATABASE NAME=no_such_database");
         break;
     case Backend::OdbcSqlite:
@@ -236,7 +294,15 @@ QSqlDatabase TestDatabase::qtConnection(const QString &connectionName) const
         db.setHostName(pgHost());
         db.setPort(qEnvironmentVariableIntValue("DORVANE_PG_PORT"));
         db.setUserName(qEnvironmentVariable("DORVANE_PG_USER"));
-        db.setDatabaseName(m_pgDatabase);
+        db.setDatabaseName(m_serverDatabase);
+        break;
+    case Backend::MySql:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
+        db.setHostName(mySql("HOST"));
+        db.setPort(mySql("PORT").toInt());
+        db.setUserName(mySql("USER"));
+        db.setPassword(mySql("PASSWORD"));
+        db.setDatabaseName(m_serverDatabase);
         break;
     case Backend::Firebird:
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
@@ -247,6 +313,23 @@ QSqlDatabase TestDatabase::qtConnection(const QString &connectionName) const
     }
     db.open();
     return db;
+}
+
+QString TestDatabase::sql(const QString &statement) const
+{
+    if (!isMySql())
+        return statement;
+    QString out;
+    qsizetype copied = 0;
+    for (const SqlToken &token : tokenizeSql(statement)) {
+        if (token.kind != SqlToken::QuotedName || statement[token.start] != u'"')
+            continue;
+        out += QStringView(statement).mid(copied, token.start - copied);
+        out += u'`' + QString(token.text).replace(u'`', QStringLiteral("``")) + u'`';
+        copied = token.start + token.length;
+    }
+    out += QStringView(statement).mid(copied);
+    return out;
 }
 
 } // namespace dorvane::sqltest

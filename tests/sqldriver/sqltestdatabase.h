@@ -10,12 +10,12 @@
 
 namespace dorvane::sqltest {
 
-enum class Backend { Sqlite, Postgres, Firebird, OdbcSqlite, OdbcPostgres };
+enum class Backend { Sqlite, Postgres, Firebird, MySql, OdbcSqlite, OdbcPostgres };
 
 // A fresh, empty database of one backend for one test program, removed at
 // the end: a SQLite file or a Firebird file in a temporary folder, or a new
-// database on the test PostgreSQL server (so that test programs running side
-// by side never see each other's tables).
+// database on the test PostgreSQL or MariaDB server (so that test programs
+// running side by side never see each other's tables).
 class TestDatabase
 {
 public:
@@ -48,18 +48,25 @@ public:
     {
         return m_backend == Backend::Sqlite || m_backend == Backend::OdbcSqlite;
     }
+    bool isMySql() const { return m_backend == Backend::MySql; }
+    // A statement written with "double-quoted" names, with its names in
+    // this server's own quotation marks: MySQL reads "..." as text.
+    QString sql(const QString &statement) const;
     QString filePath() const { return m_file; }
     QString tempPath(const QString &name) const { return m_dir.filePath(name); }
 
 private:
     void makePostgres();
+    void makeMySql();
     void makeFirebird();
+    // A new database through the open admin connection.
+    void createServerDatabase(const QString &server);
 
     Backend m_backend;
     QString m_unavailable;
     QTemporaryDir m_dir;
     QString m_file;
-    QString m_pgDatabase;
+    QString m_serverDatabase;
     QString m_adminConnection;
 };
 

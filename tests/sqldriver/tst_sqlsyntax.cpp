@@ -61,6 +61,9 @@ private slots:
                  QStringLiteral("[a]]b]"));
         QCOMPARE(SqlNames::quoteName(QStringLiteral("a`b"), upper, u'`', u'`'),
                  QStringLiteral("`a``b`"));
+        // Quoted whatever the name holds.
+        QCOMPARE(SqlNames::quoteAlways(QStringLiteral("PLAIN"), u'`', u'`'), QStringLiteral("`PLAIN`"));
+        QCOMPARE(SqlNames::quoteAlways(QStringLiteral("a`b"), u'`', u'`'), QStringLiteral("`a``b`"));
         QCOMPARE(SqlNames::qualifiedName(QStringLiteral("sales"), QStringLiteral("T")),
                  QStringLiteral("\"sales\".T"));
         QCOMPARE(SqlNames::qualifiedName(QStringLiteral("sales"), QStringLiteral("T"),
@@ -279,6 +282,13 @@ private slots:
         QTest::newRow("0") << QVariant(qint64(0)) << t(FieldType::Boolean) << false
                            << QVariant(false);
         QTest::newRow("maybe") << QVariant("maybe") << t(FieldType::Boolean) << false << QVariant();
+        // A one-bit field as the MySQL client library hands it over.
+        QTest::newRow("bit one") << QVariant(QString(QChar(1))) << t(FieldType::Boolean) << false
+                                 << QVariant(true);
+        QTest::newRow("bit zero") << QVariant(QString(QChar(0))) << t(FieldType::Boolean) << false
+                                  << QVariant(false);
+        QTest::newRow("other control")
+            << QVariant(QString(QChar(2))) << t(FieldType::Boolean) << false << QVariant();
         QTest::newRow("decimal text") << QVariant("12.3456") << t(FieldType::Currency) << false
                                       << QVariant::fromValue(Currency::fromRaw(123456));
         QTest::newRow("real money") << QVariant(0.1) << t(FieldType::Currency) << false

@@ -22,6 +22,15 @@ DatabaseError notLive(const QString &why)
 
 } // namespace
 
+void SqlConnection::checkDdlAllowed() const
+{
+    // On a server where it would end the transaction, and commit what the
+    // user may still want to roll back.
+    if (m_link->inTransaction() && !m_link->dialect().transactionalDdl())
+        throw DatabaseError(QStringLiteral("Tables cannot be created or deleted while a "
+                                           "transaction is active on this server"));
+}
+
 SqlConnection::SqlConnection(std::shared_ptr<SqlLink> link) : m_link(std::move(link)) {}
 
 SqlConnection::~SqlConnection() = default;
@@ -124,6 +133,7 @@ void SqlConnection::createTable(const QString &tableName, const FieldDefs &field
     if (fields.isEmpty())
         throw DatabaseError(QStringLiteral("Table '%1' has no fields").arg(tableName));
     const SqlDialect &d = m_link->dialect();
+    checkDdlAllowed();
     QStringList statements{createTableSql(tableName, fields, indexes)};
     int unnamed = 0;
     for (const IndexDef &ix : indexes) {
@@ -155,6 +165,7 @@ void SqlConnection::createTable(const QString &tableName, const FieldDefs &field
 void SqlConnection::deleteTable(const QString &tableName)
 {
     const SqlTableRef ref = table(tableName);
+    checkDdlAllowed();
     m_link->releaseCursors();
     m_link->atomically([&] {
         m_link->run((ref.isView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) +

@@ -43,6 +43,7 @@ public:
 
 private:
     SqlTableRef table(const QString &name) const;
+    void checkDdlAllowed() const;
     SqlColumns typedColumns(const SqlSelectShape &shape) const;
     SqlLiveTarget liveTarget(const SqlSelectShape &shape, QString &sql) const;
     QString createTableSql(const QString &tableName, const FieldDefs &fields,

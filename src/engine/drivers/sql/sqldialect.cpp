@@ -33,6 +33,14 @@ QString SqlDialect::selectTail(qint64 limit, qint64 offset) const
     return tail;
 }
 
+QString SqlDialect::pageOfQuery(const QString &sql, qint64 limit, qint64 offset) const
+{
+    // The line break keeps a trailing comment of the statement from
+    // swallowing the closing parenthesis.
+    return QStringLiteral("SELECT ") + selectHead(limit, offset) + QStringLiteral("* FROM (\n") +
+           sql + QStringLiteral("\n) dorvane_q") + selectTail(limit, offset);
+}
+
 QString SqlDialect::insertDefaultValues(const QString &table) const
 {
     return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
@@ -114,6 +122,9 @@ FieldDef SqlDialect::fieldDefOf(const QSqlField &field) const
     case QMetaType::Bool:
         def.type = FieldType::Boolean;
         break;
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
     case QMetaType::Short:
     case QMetaType::UShort:
         def.type = FieldType::SmallInt;

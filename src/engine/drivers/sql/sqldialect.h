@@ -54,8 +54,18 @@ public:
     // Whether a result can stay open while other statements run on the
     // same connection.
     virtual bool concurrentCursors() const { return false; }
+    // The statement that reads limit rows (all when limit < 0) from offset
+    // on of a statement that returns rows.  It becomes a derived table, so
+    // that whatever it ends with stays its own.
+    virtual QString pageOfQuery(const QString &sql, qint64 limit, qint64 offset) const;
+    // Whether the rows of a derived table come in the order the statement
+    // inside it sorts them.
+    virtual bool derivedTablesKeepOrder() const { return true; }
 
     virtual bool supportsSavepoints() const { return true; }
+    // Whether creating and dropping tables happens inside a transaction, rather
+    // than ending it.
+    virtual bool transactionalDdl() const { return true; }
     // A statement whose value grows by the rows each statement changes,
     // where the driver's own count cannot be trusted for every statement.
     virtual QString changesCounter() const { return QString(); }
@@ -88,6 +98,9 @@ protected:
                         SqlLiteralStyle literals = SqlLiteralStyle())
         : m_style{openQuote, closeQuote, fold, literals}
     {}
+    // Every name is quoted, where quoting never changes which object a
+    // name means and the server reserves words of its own.
+    void quoteAllNames() { m_style.quoteAll = true; }
 
     // The field type of a column from its type name, for servers whose
     // catalog gives names (SQLite, MySQL).

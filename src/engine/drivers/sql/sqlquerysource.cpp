@@ -99,11 +99,7 @@ void SqlQuerySource::describe(const QSqlQuery &query, const SqlColumns &typed,
 
 QString SqlQuerySource::wrapped(qint64 limit, qint64 offset) const
 {
-    const SqlDialect &d = m_link->dialect();
-    // The line break keeps a trailing comment of the statement from
-    // swallowing the closing parenthesis.
-    return QStringLiteral("SELECT ") + d.selectHead(limit, offset) + QStringLiteral("* FROM (\n") +
-           m_sql + QStringLiteral("\n) dorvane_q") + d.selectTail(limit, offset);
+    return m_link->dialect().pageOfQuery(m_sql, limit, offset);
 }
 
 void SqlQuerySource::releaseCursor()
@@ -213,12 +209,14 @@ qint64 SqlQuerySource::positionOf(const RowId &id)
     QStringList keys;
     for (int k = 0; k < m_layout.idColumns.size(); ++k)
         keys.append(QStringLiteral("dorvane_k%1").arg(k));
-    QSqlQuery q = m_link->run(m_wrap ? QStringLiteral("SELECT %1 FROM (\n%2\n) dorvane_q")
-                                           .arg(keys.join(QStringLiteral(", ")), m_sql)
-                                     : m_sql,
+    // Only the keys, where a derived table keeps the statement's order.
+    const bool keysOnly = m_wrap && m_link->dialect().derivedTablesKeepOrder();
+    QSqlQuery q = m_link->run(keysOnly ? QStringLiteral("SELECT %1 FROM (\n%2\n) dorvane_q")
+                                             .arg(keys.join(QStringLiteral(", ")), m_sql)
+                                       : m_sql,
                               m_binds);
     const QVariantList wanted = m_layout.idColumns.size() == 1 ? QVariantList{id} : id.toList();
-    const int base = m_wrap ? 0 : int(m_defs.size());
+    const int base = keysOnly ? 0 : int(m_defs.size());
     for (qint64 p = 0; q.next(); ++p) {
         bool same = true;
         for (int k = 0; k < wanted.size() && same; ++k)
