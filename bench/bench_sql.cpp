@@ -6,10 +6,10 @@
 // Targets: open with the first screen and the last screen each under a
 // tenth of the shell's full scan (they must not read the table); the dump
 // within 1.5 times the shell.
-#include "engine/text/delimitedtext.h"
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/recordsource.h"
+#include "engine/text/delimitedtext.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -16,8 +16,8 @@ struct PaneRecord
     bool recordViewShown = false;
     bool connected = false;
     bool byAlias = false;
-    QString aliasName;    // by alias
-    QString pathText;     // by path: the path label, database, driver, parameters
+    QString aliasName; // by alias
+    QString pathText;  // by path: the path label, database, driver, parameters
     QString databaseName;
     QString driverName;
     QStringList params;
@@ -26,8 +26,8 @@ struct PaneRecord
     QString filterText;
     FindState findState;
     bool isTable = true;
-    QString sql;          // query
-    QString tableName;    // table
+    QString sql;       // query
+    QString tableName; // table
     QString indexName;
 
     // Set by the reader: the filter or SQL text filled its field to the
@@ -61,6 +61,9 @@ QByteArray encodeDorvaneState(const DorvaneState &state);
 std::optional<DorvaneState> decodeDorvaneState(const QByteArray &blob, qint64 size);
 
 // The registry key of the saved state.
-inline QString dorvaneStateKey() { return QStringLiteral("Software\\harnwick\\Dorvane"); }
+inline QString dorvaneStateKey()
+{
+    return QStringLiteral("Software\\harnwick\\Dorvane");
+}
 
 } // namespace dorvane

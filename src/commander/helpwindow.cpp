@@ -12,7 +12,8 @@ namespace dorvane {
 QString helpDirectory()
 {
     const QString app = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {app + QStringLiteral("/../share/dorvane/help"), QStringLiteral(DORVANE_HELP_DIR)}) {
+    for (const QString &candidate :
+         {app + QStringLiteral("/../share/dorvane/help"), QStringLiteral(DORVANE_HELP_DIR)}) {
         if (QDir(candidate).exists(QStringLiteral("index.html")))
             return QDir(candidate).absolutePath();
     }

@@ -9,8 +9,8 @@ namespace dorvane {
 PaneButtons paneButtons(const PaneStatus &self, const PaneStatus &other, int copyMode)
 {
     PaneButtons b;
-    b.fastCopy = self.active && other.active && other.canModify && other.isTable &&
-                 copyMode != cmCopy;
+    b.fastCopy =
+        self.active && other.active && other.canModify && other.isTable && copyMode != cmCopy;
     b.deleteAll = self.active && self.canModify;
     b.find = self.active;
     b.copyAll = self.active && other.connected && other.isTable;

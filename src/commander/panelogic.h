@@ -12,10 +12,10 @@ namespace dorvane {
 // What the commander's button rules need to know of one pane.
 struct PaneStatus
 {
-    bool active = false;         // the pane's data source has an open data set
-    bool canModify = false;      // that data set can be modified
-    bool isTable = false;        // and it is a table (not a query)
-    bool connected = false;      // the pane's database is connected
+    bool active = false;    // the pane's data source has an open data set
+    bool canModify = false; // that data set can be modified
+    bool isTable = false;   // and it is a table (not a query)
+    bool connected = false; // the pane's database is connected
     bool tableListEmpty = true;
 };
 

@@ -20,7 +20,7 @@ class TMyRecordCount;
 // (L or R).
 struct PaneWidgets
 {
-    int side = 0; // 0 left, 1 right
+    int side = 0;             // 0 left, 1 right
     bool dataSetOpen = false; // a table or query is open in the grid
 
     QWidget *commandPanel = nullptr;

@@ -34,8 +34,7 @@ public:
 private:
     CodePage(int number, const char16_t *upper, const char *qtName)
         : m_number(number), m_upper(upper), m_qtName(qtName)
-    {
-    }
+    {}
     friend struct CodePageRegistry;
 
     int m_number;

@@ -2,6 +2,8 @@
 // files declare.  Generated from the public code page mappings; 0xFFFD marks a
 // byte the code page leaves undefined.
 #pragma once
+// generated tables, laid out as rows of bytes
+// clang-format off
 #include <cstdint>
 namespace dorvane::codepagedata {
 struct Table { int number; const char16_t *upper; };
@@ -578,3 +580,4 @@ inline constexpr Table kTables[] = {
     {10081, cp10081},
 };
 } // namespace dorvane::codepagedata
+// clang-format on

@@ -12,6 +12,7 @@ struct Named
     const char *name;
 };
 
+// clang-format off
 constexpr Named kNames[] = {
     {colors::clBlack, "clBlack"},       {colors::clMaroon, "clMaroon"},
     {colors::clGreen, "clGreen"},       {colors::clOlive, "clOlive"},
@@ -48,10 +49,13 @@ constexpr Named kNames[] = {
     {colors::system(colors::InfoText), "clInfoText"},
     {colors::system(colors::InfoBk), "clInfoBk"},
 };
+// clang-format on
 
 QColor systemColor(int index, const QPalette &p)
 {
     using P = QPalette;
+    // one case per line, as a table
+    // clang-format off
     switch (index) {
     case colors::ScrollBar: return p.color(P::Active, P::Button);
     case colors::Background: return p.color(P::Active, P::Window);
@@ -80,6 +84,7 @@ QColor systemColor(int index, const QPalette &p)
     case colors::InfoBk: return p.color(P::Active, P::ToolTipBase);
     default: return QColor(Qt::black);
     }
+    // clang-format on
 }
 
 } // namespace
@@ -114,7 +119,9 @@ QString colorToString(TColor c)
     for (const auto &n : kNames)
         if (n.value == c)
             return QString::fromLatin1(n.name);
-    return QStringLiteral("$%1").arg(static_cast<std::uint32_t>(c), 8, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("$%1")
+        .arg(static_cast<std::uint32_t>(c), 8, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 bool colorFromString(const QString &text, TColor *out)

@@ -36,13 +36,18 @@ inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
 
 // System colours: the high bit plus the window-system colour index.
+// clang-format off
 enum SystemIndex {
     ScrollBar = 0, Background, ActiveCaption, InactiveCaption, Menu, Window, WindowFrame,
     MenuText, WindowText, CaptionText, ActiveBorder, InactiveBorder, AppWorkSpace, Highlight,
     HighlightText, BtnFace, BtnShadow, GrayText, BtnText, InactiveCaptionText, BtnHighlight,
     DkShadow3D, Light3D, InfoText, InfoBk, SystemIndexCount
 };
-constexpr TColor system(SystemIndex index) { return kSystemBit | index; }
+// clang-format on
+constexpr TColor system(SystemIndex index)
+{
+    return kSystemBit | index;
+}
 inline constexpr TColor clBtnFace = system(BtnFace);
 inline constexpr TColor clWindow = system(Window);
 inline constexpr TColor clWindowText = system(WindowText);

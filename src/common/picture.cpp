@@ -9,8 +9,7 @@ namespace dorvane {
 
 Picture::Picture(Kind kind, QByteArray bytes)
     : m_empty(false), m_kind(kind), m_bytes(std::move(bytes))
-{
-}
+{}
 
 void Picture::clear()
 {
@@ -71,7 +70,10 @@ QImage Picture::image() const
 {
     if (m_empty || m_kind == Metafile || m_bytes.isEmpty())
         return QImage();
-    const char *format = m_kind == Bitmap ? "BMP" : m_kind == Jpeg ? "JPEG" : m_kind == Icon ? "ICO" : nullptr;
+    const char *format = m_kind == Bitmap ? "BMP"
+                         : m_kind == Jpeg ? "JPEG"
+                         : m_kind == Icon ? "ICO"
+                                          : nullptr;
     QImage img = QImage::fromData(m_bytes, format);
     if (img.isNull())
         img = QImage::fromData(m_bytes);

@@ -10,8 +10,7 @@ RegistryStore::RegistryStore() : RegistryStore(defaultFileName()) {}
 
 RegistryStore::RegistryStore(const QString &fileName)
     : m_settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
-{
-}
+{}
 
 RegistryStore::~RegistryStore() = default;
 
@@ -57,7 +56,8 @@ QString RegistryStore::readSetting(const QString &key, const QString &name) cons
     return defaults.value(path(key, name)).toString();
 }
 
-qint32 RegistryStore::readInteger(const QString &key, const QString &name, qint32 defaultValue) const
+qint32 RegistryStore::readInteger(const QString &key, const QString &name,
+                                  qint32 defaultValue) const
 {
     const QVariant v = m_settings->value(path(key, name));
     bool ok = false;

@@ -28,8 +28,14 @@ inline const char *const kStreamWriteError = "Cannot write data to stream!";
 
 void WriteByte(quint8 value, QIODevice &stream);
 quint8 ReadByte(QIODevice &stream);
-inline void WriteBool(bool value, QIODevice &stream) { WriteByte(value ? 1 : 0, stream); }
-inline bool ReadBool(QIODevice &stream) { return ReadByte(stream) != 0; }
+inline void WriteBool(bool value, QIODevice &stream)
+{
+    WriteByte(value ? 1 : 0, stream);
+}
+inline bool ReadBool(QIODevice &stream)
+{
+    return ReadByte(stream) != 0;
+}
 
 void WriteInt16(qint16 value, QIODevice &stream);
 qint16 ReadInt16(QIODevice &stream);

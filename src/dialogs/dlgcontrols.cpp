@@ -350,7 +350,8 @@ QWidget *TEditItem::createControl(DlgControlContext &context)
             edit->setMaxLength(maxLength);
         if (!editMask.isEmpty()) {
             const FormatSettings &fs = dialog->formatSettings();
-            edit->setInputMask(translateEditMask(editMask, fs.dateSeparator, fs.timeSeparator).qtMask);
+            edit->setInputMask(
+                translateEditMask(editMask, fs.dateSeparator, fs.timeSeparator).qtMask);
         }
         if (!displayFormat.isEmpty() && dataType != TDString) {
             // Numbers and dates show in their display format while the edit

@@ -110,8 +110,9 @@ void DlgEdit::paintEvent(QPaintEvent *event)
             QStyleOptionFrame option;
             initStyleOption(&option);
             style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
-            const QRect rect =
-                style()->subElementRect(QStyle::SE_LineEditContents, &option, this).adjusted(2, 0, -2, 0);
+            const QRect rect = style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                                   .adjusted(2, 0, -2, 0);
             painter.setPen(palette().color(QPalette::Text));
             painter.drawText(rect, int(alignment() | Qt::AlignVCenter), shown);
             // Kept for tests and accessibility: what the edit shows now.

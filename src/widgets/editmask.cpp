@@ -33,6 +33,8 @@ EditMask translateEditMask(const QString &mask, QChar dateSeparator, QChar timeS
     QString q;
     for (int i = 0; i < body.size(); ++i) {
         const QChar c = body.at(i);
+        // one case per line, as a table
+        // clang-format off
         switch (c.unicode()) {
         case '0': q += QLatin1Char('9'); break;
         case '9': q += QLatin1Char('0'); break;
@@ -62,6 +64,7 @@ EditMask translateEditMask(const QString &mask, QChar dateSeparator, QChar timeS
             break;
         default: q += literal(c); break;
         }
+        // clang-format on
     }
     q += QLatin1Char(';');
     q += out.blank;
@@ -119,6 +122,8 @@ bool EditMask::fits(int place, QChar c) const
     const Place &p = all.at(place);
     if (p.literal)
         return c == p.c;
+    // one case per line, as a table
+    // clang-format off
     switch (p.c.unicode()) {
     case 'A':
     case 'a': return c.isLetter();
@@ -131,6 +136,7 @@ bool EditMask::fits(int place, QChar c) const
     case '#': return c.isNumber() || c == QLatin1Char('+') || c == QLatin1Char('-');
     default: return true;
     }
+    // clang-format on
 }
 
 QString EditMask::valueOf(const QString &shown) const

@@ -22,7 +22,7 @@ namespace dorvane {
 //   _          a literal blank           !      (leading blanks trimmed; ignored)
 struct EditMask
 {
-    QString qtMask;       // for QLineEdit::setInputMask; empty for no mask
+    QString qtMask; // for QLineEdit::setInputMask; empty for no mask
     bool saveLiterals = true;
     QChar blank = QLatin1Char('_');
 

@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QScreen>
-#include <numeric>
-#include <QSplitter>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <numeric>
 
 namespace dorvane {
 

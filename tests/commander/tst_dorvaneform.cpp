@@ -14,8 +14,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTextBrowser>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace dorvane;
@@ -58,11 +58,11 @@ private slots:
         TDorvaneForm form(reg);
         for (int side : {0, 1}) {
             const PaneWidgets &p = form.pane(side);
-            const QObject *controls[] = {p.browseBtn, p.fastCopyBtn, p.copyBtn, p.findBtn, p.deleteAllBtn,
-                                         p.tolmarBtn, p.indexInfoBtn, p.recCount, p.alias, p.tables,
-                                         p.activeTable, p.dbPathLabel, p.grid, p.navigator,
-                                         p.tablesCaptPanel, p.aliasesCaptPanel, p.recView, p.recViewBtn,
-                                         p.relBtn, p.statusBar};
+            const QObject *controls[] = {
+                p.browseBtn,        p.fastCopyBtn,  p.copyBtn,    p.findBtn,   p.deleteAllBtn,
+                p.tolmarBtn,        p.indexInfoBtn, p.recCount,   p.alias,     p.tables,
+                p.activeTable,      p.dbPathLabel,  p.grid,       p.navigator, p.tablesCaptPanel,
+                p.aliasesCaptPanel, p.recView,      p.recViewBtn, p.relBtn,    p.statusBar};
             for (const QObject *c : controls) {
                 QCOMPARE(form.SideOf(c), side);
                 QCOMPARE(c->objectName().at(0), side == 0 ? QLatin1Char('L') : QLatin1Char('R'));
@@ -209,7 +209,8 @@ private slots:
     {
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        const QString settings = QDir(m_dir.path()).relativeFilePath(RegistryStore::defaultFileName());
+        const QString settings =
+            QDir(m_dir.path()).relativeFilePath(RegistryStore::defaultFileName());
         qputenv("XDG_CONFIG_HOME", oldConfig);
 
         RegistryStore reg(m_dir.filePath(QStringLiteral("r.conf")));

@@ -124,7 +124,8 @@ private slots:
         DorvaneState s;
         s.left = byAliasTable();
         s.left.filtered = true;
-        s.left.filterText = QStringLiteral("NAME = '") + QString(300, QLatin1Char('x')) + QLatin1Char('\'');
+        s.left.filterText =
+            QStringLiteral("NAME = '") + QString(300, QLatin1Char('x')) + QLatin1Char('\'');
         const QByteArray blob = encodeDorvaneState(s);
         const auto back = decodeDorvaneState(blob, blob.size());
         QVERIFY(back.has_value());

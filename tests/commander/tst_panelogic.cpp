@@ -55,8 +55,8 @@ private slots:
         QTest::addColumn<int>("copyMode");
         QTest::addColumn<PaneButtons>("want");
         //                                   fast   del    find   copy   tolmar info   rel
-        QTest::newRow("nothing open")
-            << closed() << closed() << 0 << buttons(false, false, false, false, false, false, false);
+        QTest::newRow("nothing open") << closed() << closed() << 0
+                                      << buttons(false, false, false, false, false, false, false);
         QTest::newRow("connected, tables listed")
             << closed(true, true) << closed() << 0
             << buttons(false, false, false, false, true, false, false);
@@ -67,8 +67,8 @@ private slots:
             << buttons(false, true, true, false, true, true, true);
         QTest::newRow("tables both sides")
             << table() << table() << 0 << buttons(true, true, true, true, true, true, true);
-        QTest::newRow("copy mode Copy")
-            << table() << table() << int(cmCopy) << buttons(false, true, true, true, true, true, true);
+        QTest::newRow("copy mode Copy") << table() << table() << int(cmCopy)
+                                        << buttons(false, true, true, true, true, true, true);
         QTest::newRow("other table read-only")
             << table() << table(false) << 0 << buttons(false, true, true, true, true, true, true);
         QTest::newRow("read-only table here")
@@ -118,9 +118,10 @@ private slots:
         QTest::newRow("named index, any case, field's own spelling")
             << IndexDefs{primary, byPart} << QStringLiteral("BYPART") << fields
             << QStringList{QStringLiteral("PartNo")};
-        QTest::newRow("no primary index") << IndexDefs{byPart} << QString() << fields << QStringList();
-        QTest::newRow("unknown index") << IndexDefs{primary} << QStringLiteral("Nope") << fields
-                                       << QStringList();
+        QTest::newRow("no primary index")
+            << IndexDefs{byPart} << QString() << fields << QStringList();
+        QTest::newRow("unknown index")
+            << IndexDefs{primary} << QStringLiteral("Nope") << fields << QStringList();
         QTest::newRow("stops at an unknown field")
             << IndexDefs{stale} << QStringLiteral("Stale") << fields
             << QStringList{QStringLiteral("OrderNo")};

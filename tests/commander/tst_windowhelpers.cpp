@@ -35,12 +35,16 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("main window at 1280")
             << QStringLiteral("DorvaneForm") << 1280 << true
-            << QStringLiteral("Software\\Harnwick\\dims\\dorvane\\DorvaneForm:TDorvaneForm\\1280\\GridSplitter:QSplitter");
+            << QStringLiteral("Software\\Harnwick\\dims\\dorvane\\DorvaneForm:"
+                              "TDorvaneForm\\1280\\GridSplitter:QSplitter");
         QTest::newRow("same form at 1024")
             << QStringLiteral("DorvaneForm") << 1024 << true
-            << QStringLiteral("Software\\Harnwick\\dims\\dorvane\\DorvaneForm:TDorvaneForm\\1024\\GridSplitter:QSplitter");
-        QTest::newRow("no form") << QString() << 800 << false
-                                 << QStringLiteral("Software\\Harnwick\\dims\\dorvane\\NullForm\\800\\GridSplitter:QSplitter");
+            << QStringLiteral("Software\\Harnwick\\dims\\dorvane\\DorvaneForm:"
+                              "TDorvaneForm\\1024\\GridSplitter:QSplitter");
+        QTest::newRow("no form")
+            << QString() << 800 << false
+            << QStringLiteral(
+                   "Software\\Harnwick\\dims\\dorvane\\NullForm\\800\\GridSplitter:QSplitter");
     }
     void formStateKey()
     {
@@ -160,7 +164,8 @@ private slots:
         form.saveTo(file);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), lines);
+        QCOMPARE(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 lines);
     }
 
     void exceptionWindowShowsMessageAndCloses()

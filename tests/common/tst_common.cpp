@@ -98,7 +98,7 @@ private slots:
         const QString text = QStringLiteral("Žluťoučký kůň; Łódź €");
         const QByteArray bytes = toSystemCp(text);
         QCOMPARE(bytes.size(), text.size());
-        QCOMPARE(quint8(bytes.at(0)), quint8(0x8E)); // Ž
+        QCOMPARE(quint8(bytes.at(0)), quint8(0x8E));                // Ž
         QCOMPARE(quint8(bytes.at(bytes.size() - 1)), quint8(0x80)); // €
         QCOMPARE(fromSystemCp(bytes), text);
     }
@@ -116,7 +116,8 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("437 box and accents") << 437 << QByteArray("\x80\x81\xC9") << QStringLiteral("Çü╔");
+        QTest::newRow("437 box and accents")
+            << 437 << QByteArray("\x80\x81\xC9") << QStringLiteral("Çü╔");
         QTest::newRow("852 Czech") << 852 << QByteArray("\xA6\xD8") << QStringLiteral("Žě");
         QTest::newRow("866 Cyrillic") << 866 << QByteArray("\x80\xAF") << QStringLiteral("Ап");
         QTest::newRow("1251 Cyrillic") << 1251 << QByteArray("\xC0\xFF") << QStringLiteral("Ая");
@@ -169,23 +170,29 @@ private slots:
 
             reg.writeInteger(key, QStringLiteral("Size"), 16);
             reg.writeBinary(key, QStringLiteral("DorvaneState"), QByteArray("\x00\x01\xFF\x0A", 4));
-            reg.writeString(QStringLiteral("Software\\Harnwick\\dorvane"), QStringLiteral("UserName"),
-                            QStringLiteral("Šárka"));
-            const QString dims = QStringLiteral(
-                "Software\\Harnwick\\dims\\dorvane\\DorvaneForm:TDorvaneForm\\1280\\GridSplitter:TRxSplitter");
+            reg.writeString(QStringLiteral("Software\\Harnwick\\dorvane"),
+                            QStringLiteral("UserName"), QStringLiteral("Šárka"));
+            const QString dims = QStringLiteral("Software\\Harnwick\\dims\\dorvane\\DorvaneForm:"
+                                                "TDorvaneForm\\1280\\GridSplitter:TRxSplitter");
             reg.writeInteger(dims, QStringLiteral("Left"), 312);
         }
         RegistryStore reg(file);
         QCOMPARE(reg.readInteger(key, QStringLiteral("Size")), 16);
-        QCOMPARE(reg.readBinary(key, QStringLiteral("DorvaneState")), QByteArray("\x00\x01\xFF\x0A", 4));
+        QCOMPARE(reg.readBinary(key, QStringLiteral("DorvaneState")),
+                 QByteArray("\x00\x01\xFF\x0A", 4));
         // Key paths and value names ignore case, as registry keys do.
-        QCOMPARE(reg.readInteger(QStringLiteral("SOFTWARE\\HARNWICK\\DORVANE"), QStringLiteral("size")), 16);
-        QCOMPARE(reg.readString(QStringLiteral("Software\\harnwick\\Dorvane"), QStringLiteral("username")),
+        QCOMPARE(
+            reg.readInteger(QStringLiteral("SOFTWARE\\HARNWICK\\DORVANE"), QStringLiteral("size")),
+            16);
+        QCOMPARE(reg.readString(QStringLiteral("Software\\harnwick\\Dorvane"),
+                                QStringLiteral("username")),
                  QStringLiteral("Šárka"));
-        QCOMPARE(reg.readInteger(QStringLiteral("Software\\Harnwick\\dims\\dorvane\\DorvaneForm:TDorvaneForm\\1280\\"
-                                                "GridSplitter:TRxSplitter\\"),
-                                 QStringLiteral("Left")),
-                 312);
+        QCOMPARE(
+            reg.readInteger(
+                QStringLiteral("Software\\Harnwick\\dims\\dorvane\\DorvaneForm:TDorvaneForm\\1280\\"
+                               "GridSplitter:TRxSplitter\\"),
+                QStringLiteral("Left")),
+            312);
         QVERIFY(reg.keyExists(QStringLiteral("Software\\Harnwick\\dims")));
         reg.deleteValue(key, QStringLiteral("Size"));
         QVERIFY(!reg.valueExists(key, QStringLiteral("Size")));

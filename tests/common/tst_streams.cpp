@@ -100,30 +100,35 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("expectedHex");
-        QTest::newRow("byte") << written([](QIODevice &s) { WriteByte(0xAB, s); }) << QByteArray("ab");
-        QTest::newRow("int16 negative") << written([](QIODevice &s) { WriteInt16(-2, s); }) << QByteArray("feff");
-        QTest::newRow("int32") << written([](QIODevice &s) { WriteInt32(0x01020304, s); }) << QByteArray("04030201");
-        QTest::newRow("double 1.0") << written([](QIODevice &s) { WriteDouble(1.0, s); })
-                                    << QByteArray("000000000000f03f");
-        QTest::newRow("pair") << written([](QIODevice &s) { WritePair({1, -1}, s); })
-                              << QByteArray("01000000ffffffff");
-        QTest::newRow("empty short string") << written([](QIODevice &s) { WriteShortStr(QString(), s); })
-                                            << QByteArray("00");
-        QTest::newRow("empty long string") << written([](QIODevice &s) { WriteLongStr(QString(), s); })
-                                           << QByteArray("0000");
+        QTest::newRow("byte") << written([](QIODevice &s) { WriteByte(0xAB, s); })
+                              << QByteArray("ab");
+        QTest::newRow("int16 negative")
+            << written([](QIODevice &s) { WriteInt16(-2, s); }) << QByteArray("feff");
+        QTest::newRow("int32") << written([](QIODevice &s) { WriteInt32(0x01020304, s); })
+                               << QByteArray("04030201");
+        QTest::newRow("double 1.0")
+            << written([](QIODevice &s) { WriteDouble(1.0, s); }) << QByteArray("000000000000f03f");
+        QTest::newRow("pair") << written([](QIODevice &s) {
+            WritePair({1, -1}, s);
+        }) << QByteArray("01000000ffffffff");
+        QTest::newRow("empty short string")
+            << written([](QIODevice &s) { WriteShortStr(QString(), s); }) << QByteArray("00");
+        QTest::newRow("empty long string")
+            << written([](QIODevice &s) { WriteLongStr(QString(), s); }) << QByteArray("0000");
         QTest::newRow("short string in 1250")
-            << written([](QIODevice &s) { WriteShortStr(QStringLiteral("Šk"), s); }) << QByteArray("028a6b");
-        QTest::newRow("string list")
-            << written([](QIODevice &s) { WriteStrings({QStringLiteral("A"), QString(), QStringLiteral("BC")}, s); })
-            << QByteArray("03000000014100024243");
-        QTest::newRow("no picture") << written([](QIODevice &s) { WritePicture(Picture(), s); })
-                                    << QByteArray("ffffffff");
-        QTest::newRow("unlisted picture class")
-            << written([](QIODevice &s) { WritePicture(Picture(Picture::Other, QByteArray("xyz")), s); })
-            << QByteArray("030000000400");
-        QTest::newRow("metafile keeps its bytes")
-            << written([](QIODevice &s) { WritePicture(Picture(Picture::Metafile, QByteArray("\xD7\xCD", 2)), s); })
-            << QByteArray("020000000300d7cd");
+            << written([](QIODevice &s) { WriteShortStr(QStringLiteral("Šk"), s); })
+            << QByteArray("028a6b");
+        QTest::newRow("string list") << written([](QIODevice &s) {
+            WriteStrings({QStringLiteral("A"), QString(), QStringLiteral("BC")}, s);
+        }) << QByteArray("03000000014100024243");
+        QTest::newRow("no picture")
+            << written([](QIODevice &s) { WritePicture(Picture(), s); }) << QByteArray("ffffffff");
+        QTest::newRow("unlisted picture class") << written([](QIODevice &s) {
+            WritePicture(Picture(Picture::Other, QByteArray("xyz")), s);
+        }) << QByteArray("030000000400");
+        QTest::newRow("metafile keeps its bytes") << written([](QIODevice &s) {
+            WritePicture(Picture(Picture::Metafile, QByteArray("\xD7\xCD", 2)), s);
+        }) << QByteArray("020000000300d7cd");
     }
     void encodings()
     {
@@ -245,7 +250,8 @@ private slots:
         font.bold = true;
         font.strikeOut = true;
         const QByteArray bytes = written([&](QIODevice &s) { WriteFont(font, s); });
-        QVERIFY(bytes.endsWith(QByteArray("\x03" "BIS")));
+        QVERIFY(bytes.endsWith(QByteArray("\x03"
+                                          "BIS")));
     }
 
     void pictureRecords()
@@ -253,8 +259,9 @@ private slots:
         const Picture old(Picture::Bitmap, bitmapBytes());
         // No picture (-1) and an unlisted class (kind 4) both keep what the
         // holder had; size 0 creates nothing.
-        for (const QByteArray &record : {QByteArray::fromHex("ffffffff"), QByteArray::fromHex("030000000400"),
-                                         QByteArray::fromHex("000000000100")}) {
+        for (const QByteArray &record :
+             {QByteArray::fromHex("ffffffff"), QByteArray::fromHex("030000000400"),
+              QByteArray::fromHex("000000000100")}) {
             QByteArray bytes = record + QByteArray("\x2A", 1);
             QBuffer buf(&bytes);
             buf.open(QIODevice::ReadOnly);
@@ -270,7 +277,8 @@ private slots:
         QBuffer jb(&jpeg);
         jb.open(QIODevice::WriteOnly);
         QVERIFY(img.save(&jb, "JPEG"));
-        for (const Picture &p : {Picture::fromFileBytes(jpeg), Picture(Picture::Metafile, QByteArray("\xD7\xCD\xC6\x9A", 4))}) {
+        for (const Picture &p : {Picture::fromFileBytes(jpeg),
+                                 Picture(Picture::Metafile, QByteArray("\xD7\xCD\xC6\x9A", 4))}) {
             QByteArray bytes = written([&](QIODevice &s) { WritePicture(p, s); });
             QBuffer buf(&bytes);
             buf.open(QIODevice::ReadOnly);
@@ -350,7 +358,8 @@ private slots:
         QTest::addColumn<int>("what");
         QTest::newRow("huge list count") << QByteArray::fromHex("ffffff7f0141") << 0;
         QTest::newRow("negative list count") << QByteArray::fromHex("feffffff") << 0;
-        QTest::newRow("huge picture size") << QByteArray::fromHex("ffffff7f0000") + QByteArray(10, 'x') << 1;
+        QTest::newRow("huge picture size")
+            << QByteArray::fromHex("ffffff7f0000") + QByteArray(10, 'x') << 1;
         QTest::newRow("negative picture size") << QByteArray::fromHex("feffffff0000") << 1;
         QTest::newRow("long string past the end") << QByteArray::fromHex("ffff41") << 2;
     }

@@ -146,7 +146,8 @@ private slots:
             QCOMPARE(c.params, QStringList{QStringLiteral("DATABASE NAME=") + path});
         }
         QCOMPARE(connectionForPath(dbf).params, folder.params);
-        for (const QString &path : {xls, text, dir.filePath(QStringLiteral("missing.db")), QString()})
+        for (const QString &path :
+             {xls, text, dir.filePath(QStringLiteral("missing.db")), QString()})
             QVERIFY2(connectionForPath(path).driverName.isEmpty(), qPrintable(path));
     }
 

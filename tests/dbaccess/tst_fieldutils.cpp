@@ -36,15 +36,17 @@ private slots:
         m_database->setDriverName(QStringLiteral("MEMORY"));
         QVERIFY(m_database->connect());
         auto t = people();
-        t->setFieldDefs({FieldDef("ID", FieldType::Integer, 0, true), FieldDef("NAME", FieldType::String, 20),
-                         FieldDef("CITY", FieldType::String, 20), FieldDef("PHOTO", FieldType::Graphic),
-                         FieldDef("NOTE", FieldType::Memo), FieldDef("RAW", FieldType::Bytes, 4)});
+        t->setFieldDefs(
+            {FieldDef("ID", FieldType::Integer, 0, true), FieldDef("NAME", FieldType::String, 20),
+             FieldDef("CITY", FieldType::String, 20), FieldDef("PHOTO", FieldType::Graphic),
+             FieldDef("NOTE", FieldType::Memo), FieldDef("RAW", FieldType::Bytes, 4)});
         t->setIndexDefs({IndexDef{"BYNAME", "NAME", false, false, false, false, QString()},
                          IndexDef{QString(), "ID", true, true, false, false, QString()}});
         t->createTable();
         t->open();
         for (int i = 1; i <= 5; ++i)
-            t->appendRecord({i, QStringLiteral("n%1").arg(i), i % 2 ? QStringLiteral("Brno") : QStringLiteral("Praha")});
+            t->appendRecord({i, QStringLiteral("n%1").arg(i),
+                             i % 2 ? QStringLiteral("Brno") : QStringLiteral("Praha")});
     }
 
     void variantTypes_data()
@@ -109,7 +111,8 @@ private slots:
     {
         auto t = people();
         t->open();
-        QCOMPARE(FieldByNameIgnoringCase(t.get(), QStringLiteral("q.name"))->fieldName(), QStringLiteral("NAME"));
+        QCOMPARE(FieldByNameIgnoringCase(t.get(), QStringLiteral("q.name"))->fieldName(),
+                 QStringLiteral("NAME"));
         try {
             FieldByNameIgnoringCase(t.get(), QStringLiteral("T.MISSING"));
             QFAIL("no error");
@@ -121,7 +124,8 @@ private slots:
     void pictureAndMemoFields()
     {
         auto t = people();
-        QVERIFY(!IsPictureField(t->findField(QStringLiteral("PHOTO")), false)); // closed: no fields yet
+        QVERIFY(
+            !IsPictureField(t->findField(QStringLiteral("PHOTO")), false)); // closed: no fields yet
         t->open();
         QVERIFY(IsPictureField(t->fieldByName(QStringLiteral("PHOTO")), true));
         QVERIFY(!IsPictureField(t->fieldByName(QStringLiteral("NOTE")), false));
@@ -159,7 +163,8 @@ private slots:
         t->setFiltered(false);
         int ostrava = 0;
         for (t->first(); !t->eof(); t->next())
-            ostrava += t->fieldByName(QStringLiteral("CITY"))->asString() == QLatin1String("Ostrava");
+            ostrava +=
+                t->fieldByName(QStringLiteral("CITY"))->asString() == QLatin1String("Ostrava");
         QCOMPARE(ostrava, 3);
     }
 
@@ -168,7 +173,8 @@ private slots:
         auto t = people();
         t->open();
         try {
-            SetValuesOnAllRecords(t.get(), QStringLiteral("CITY;NAME"), QStringLiteral("a;b;c"), true);
+            SetValuesOnAllRecords(t.get(), QStringLiteral("CITY;NAME"), QStringLiteral("a;b;c"),
+                                  true);
             QFAIL("no error");
         } catch (const ConvertError &e) {
             QCOMPARE(e.message(), QStringLiteral("The field count is not equal to value count"));

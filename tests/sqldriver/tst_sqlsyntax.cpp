@@ -62,8 +62,10 @@ private slots:
         QCOMPARE(SqlNames::quoteName(QStringLiteral("a`b"), upper, u'`', u'`'),
                  QStringLiteral("`a``b`"));
         // Quoted whatever the name holds.
-        QCOMPARE(SqlNames::quoteAlways(QStringLiteral("PLAIN"), u'`', u'`'), QStringLiteral("`PLAIN`"));
-        QCOMPARE(SqlNames::quoteAlways(QStringLiteral("a`b"), u'`', u'`'), QStringLiteral("`a``b`"));
+        QCOMPARE(SqlNames::quoteAlways(QStringLiteral("PLAIN"), u'`', u'`'),
+                 QStringLiteral("`PLAIN`"));
+        QCOMPARE(SqlNames::quoteAlways(QStringLiteral("a`b"), u'`', u'`'),
+                 QStringLiteral("`a``b`"));
         QCOMPARE(SqlNames::qualifiedName(QStringLiteral("sales"), QStringLiteral("T")),
                  QStringLiteral("\"sales\".T"));
         QCOMPARE(SqlNames::qualifiedName(QStringLiteral("sales"), QStringLiteral("T"),

@@ -17,13 +17,16 @@ private slots:
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("qt");
         QTest::addColumn<bool>("save");
-        QTest::newRow("date") << QStringLiteral("!99/99/0000;1;_") << QStringLiteral("00.00.9999;_") << true;
+        QTest::newRow("date") << QStringLiteral("!99/99/0000;1;_") << QStringLiteral("00.00.9999;_")
+                              << true;
         QTest::newRow("phone, literals not saved") << QStringLiteral("!\\(999\\)000-0000;0;_")
                                                    << QStringLiteral("(000)999-9999;_") << false;
-        QTest::newRow("letters and case") << QStringLiteral(">LL<ll<>Aa") << QStringLiteral(">AA<aa!Nn;_") << true;
-        QTest::newRow("any characters, blank char") << QStringLiteral("CCcc;1;*") << QStringLiteral("XXxx;*") << true;
-        QTest::newRow("time, Qt specials escaped") << QStringLiteral("90:00 \\A\\M")
-                                                   << QStringLiteral("09-99 \\AM;_") << true;
+        QTest::newRow("letters and case")
+            << QStringLiteral(">LL<ll<>Aa") << QStringLiteral(">AA<aa!Nn;_") << true;
+        QTest::newRow("any characters, blank char")
+            << QStringLiteral("CCcc;1;*") << QStringLiteral("XXxx;*") << true;
+        QTest::newRow("time, Qt specials escaped")
+            << QStringLiteral("90:00 \\A\\M") << QStringLiteral("09-99 \\AM;_") << true;
         QTest::newRow("blank literal") << QStringLiteral("0_0") << QStringLiteral("9 9;_") << true;
         QTest::newRow("no mask") << QString() << QString() << true;
     }

@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QIODevice>
-#include <QStringConverter>
 #include <QList>
+#include <QStringConverter>
 #include <QStringList>
 #include <QStringView>
 #include <charconv>

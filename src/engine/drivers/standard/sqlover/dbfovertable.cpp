@@ -374,8 +374,7 @@ private:
         using Entry = std::pair<double, quint32>;
         const auto begin = m_values->begin();
         const auto end = m_values->end();
-        const auto first =
-            low ? std::lower_bound(begin, end, Entry(*low, 0)) : begin;
+        const auto first = low ? std::lower_bound(begin, end, Entry(*low, 0)) : begin;
         const auto last = high ? std::upper_bound(begin, end, Entry(*high, UINT32_MAX)) : end;
         m_at = size_t(first - begin);
         m_atEnd = qMax(m_at, size_t(last - begin));

@@ -86,9 +86,9 @@ private:
 
     QString m_directory;
     QString m_journalDir;
-    int m_fd = -1;     // the journal file, locked
-    int m_dirFd = -1;  // the journal directory, for syncing links
-    qint64 m_end = 0;  // bytes of the journal written
+    int m_fd = -1;                   // the journal file, locked
+    int m_dirFd = -1;                // the journal directory, for syncing links
+    qint64 m_end = 0;                // bytes of the journal written
     QHash<QString, Entry> m_entries; // by absolute path
     QSet<QString> m_touchedBases;    // lower-case base names whose files are kept
     bool m_installed = false;

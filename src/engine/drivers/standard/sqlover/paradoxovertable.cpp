@@ -308,7 +308,8 @@ private:
         if (key.unique && eqFields == int(key.columns.size())) {
             // A whole key of the primary index names one record or none.
             const char *found = lo < data.recordCount() ? data.record(lo) : nullptr;
-            hi = found && std::memcmp(found, bytes.constData(), size_t(eqLength)) == 0 ? lo + 1 : lo;
+            hi =
+                found && std::memcmp(found, bytes.constData(), size_t(eqLength)) == 0 ? lo + 1 : lo;
             return;
         }
         hi = eqLength > 0 ? data.upperBound(bytes.constData(), eqLength) : data.recordCount();

@@ -169,7 +169,7 @@ private:
     QHash<QString, QString> m_registered;                // registered name -> file path
     QHash<QString, std::shared_ptr<OverTable>> m_tables; // by path
     WriteHook m_writeHook;
-    QSet<QString> m_written; // paths written since the last afterWrite
+    QSet<QString> m_written;                           // paths written since the last afterWrite
     QHash<QString, std::shared_ptr<OverTable>> m_held; // write-locked, by path
     BeginHook m_beginHook;
     EndHook m_endHook;
