@@ -6,6 +6,7 @@
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/recordsource.h"
+#include "support/pdftext.h"
 #include "support/requirement.h"
 
 #include <QCoreApplication>
@@ -65,12 +66,7 @@ QStringList rowsOf(Connection &db, const QString &table)
 
 QStringList pdfPages(const QString &file)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished();
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
+    QStringList pages = support::pdfPages(file);
     for (QString &page : pages)
         page = page.simplified();
     return pages;

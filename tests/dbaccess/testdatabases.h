@@ -1,10 +1,11 @@
 #pragma once
 
 #include "support/requirement.h"
+#include "support/testservers.h"
 
 // Connections to the real databases the SQL tests run on: a SQLite file in a
 // temporary folder and the throwaway PostgreSQL server that
-// scripts/test-servers.sh starts (DORVANE_PG_* variables).
+// scripts/test-servers.sh starts.
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,23 +19,15 @@ namespace testdb {
 // CI (CI=true) a missing server is the test's failure, not a skip.
 inline QString openPostgres(const QString &connection, QSqlDatabase *out)
 {
-    const QByteArray host = qgetenv("DORVANE_PG_HOST");
-    if (host.isEmpty())
-        return QStringLiteral("DORVANE_PG_HOST is not set (run scripts/test-servers.sh start)");
+    const auto server = dorvane::test::PostgresServer::fromEnvironment();
+    if (!server.configured())
+        return server.missing();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-    db.setHostName(QString::fromLocal8Bit(host));
-    db.setPort(qEnvironmentVariableIntValue("DORVANE_PG_PORT"));
-    db.setUserName(qEnvironmentVariable("DORVANE_PG_USER"));
-    db.setDatabaseName(qEnvironmentVariable("DORVANE_PG_DB"));
+    server.applyTo(db);
     if (!db.open())
         return QStringLiteral("PostgreSQL: ") + db.lastError().text();
     *out = db;
     return QString();
-}
-
-inline bool serverRequired()
-{
-    return dorvane::test::requiredEverywhere();
 }
 
 // Opens the database of a Qt SQL driver ("QSQLITE" in dir, or "QPSQL") under

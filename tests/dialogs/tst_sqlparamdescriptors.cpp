@@ -42,11 +42,11 @@ private slots:
         m_sqlite = testdb::openSqlite(QStringLiteral("params_sqlite"), m_dir);
         QVERIFY(m_sqlite.isOpen());
         QVERIFY(createParts(m_sqlite, false));
+        // Without the server the SQLite rows still run; its own rows skip
+        // (or fail in CI) in runOnServers.
         m_pgMissing = testdb::openPostgres(QStringLiteral("params_pg"), &m_pg);
         if (m_pgMissing.isEmpty())
             QVERIFY(createParts(m_pg, true));
-        else if (testdb::serverRequired())
-            QFAIL(qPrintable(m_pgMissing));
     }
 
     void scan_data()

@@ -4,27 +4,16 @@
 
 #include "common/errors.h"
 #include "reportengine/listreport.h"
+#include "support/pdftext.h"
 #include "support/requirement.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace dorvane;
 
 namespace {
-
-QStringList pdfPages(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished();
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 // Text of a line without the runs of blanks the layout puts between columns.
 QString squeezed(const QString &text)
@@ -52,7 +41,7 @@ private slots:
         o.groupField = QStringLiteral("region");
         o.sumFields = {QStringLiteral("AMOUNT"), QStringLiteral("PRICE")};
         QCOMPARE(writeListReportPdf(data, o, pdf), 1);
-        const QStringList pages = pdfPages(pdf);
+        const QStringList pages = support::pdfPages(pdf);
         QCOMPARE(pages.size(), 1);
         const QString text = squeezed(pages.first());
         for (const char *want : {"Sales by region", "REGION CITY AMOUNT PRICE", "REGION: N",
@@ -79,7 +68,7 @@ private slots:
         o.sumFields = {QStringLiteral("Total")};
         const int count = writeListReportPdf(data, o, pdf);
         QVERIFY(count >= 2);
-        const QStringList pages = pdfPages(pdf);
+        const QStringList pages = support::pdfPages(pdf);
         QCOMPARE(pages.size(), count);
         for (int i = 0; i < count; ++i) {
             const QString text = squeezed(pages.at(i));
@@ -109,7 +98,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
         QCOMPARE(writeListReportPdf(data, ListReportOptions(), pdf), 1);
-        const QString page = pdfPages(pdf).value(0);
+        const QString page = support::pdfPages(pdf).value(0);
         for (const QString &word : words) {
             QVERIFY2(page.contains(word), qPrintable(word + u'\n' + page));
             QVERIFY2(page.contains(word.toUpper()), qPrintable(word + u'\n' + page));

@@ -8,12 +8,12 @@
 #include "reportengine/pagerecorder.h"
 #include "reportengine/pagerenderer.h"
 #include "reportengine/pagestore.h"
+#include "support/pdftext.h"
 #include "support/requirement.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QLinearGradient>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -240,10 +240,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("sales.pdf"));
         writePdf(*r.pageStore(), pdf);
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished());
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const QString text = support::pdfText(pdf);
         const QStringList pages = text.split(u'\f');
         QVERIFY2(pages.size() >= 2, qPrintable(text));
         QVERIFY2(pages.at(0).contains(QLatin1String("Total N: 35")), qPrintable(text));

@@ -5,13 +5,13 @@
 
 #include "reportengine/compositereport.h"
 #include "reportengine/reportpreview.h"
+#include "support/pdftext.h"
 #include "support/requirement.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QPrinter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,14 +39,6 @@ struct Fixture
         fixture::addExpr(report, d, QLatin1Char('\'') + prefix + QStringLiteral("' + STR(N)"));
     }
 };
-
-QString pdfText(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -163,7 +155,7 @@ private slots:
         printer.setFromTo(2, 3);
         f.report.print(); // generates first: there is no page store yet
         QCOMPARE(f.report.pageStore()->pageCount(), 10);
-        const QString text = pdfText(file);
+        const QString text = support::pdfText(file);
         QCOMPARE(text.count(u'\f'), 2);
         QVERIFY2(text.contains(QLatin1String("Row 3")) && text.contains(QLatin1String("Row 6")),
                  qPrintable(text));

@@ -3,7 +3,7 @@
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
 #include "sqltext/sqltokens.h"
-#include "support/requirement.h"
+#include "support/testservers.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -13,11 +13,6 @@
 
 namespace dorvane::sqltest {
 
-bool serverRequired()
-{
-    return test::requiredEverywhere();
-}
-
 namespace {
 
 QString uniqueSuffix()
@@ -25,16 +20,14 @@ QString uniqueSuffix()
     return QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-QString pgHost()
+test::PostgresServer postgres()
 {
-    return qEnvironmentVariable("DORVANE_PG_HOST");
+    return test::PostgresServer::fromEnvironment();
 }
 
-// What scripts/test-servers.sh wrote of the MariaDB server: HOST, PORT,
-// USER, PASSWORD, DATABASE.
-QString mySql(const char *what)
+test::MySqlServer mySql()
 {
-    return qEnvironmentVariable((QByteArray("DORVANE_MYSQL_") + what).constData());
+    return test::MySqlServer::fromEnvironment();
 }
 
 } // namespace
@@ -95,17 +88,14 @@ TestDatabase::~TestDatabase()
 
 void TestDatabase::makePostgres()
 {
-    if (pgHost().isEmpty()) {
-        m_unavailable =
-            QStringLiteral("DORVANE_PG_HOST is not set (run scripts/test-servers.sh start)");
+    const test::PostgresServer server = postgres();
+    if (!server.configured()) {
+        m_unavailable = server.missing();
         return;
     }
     m_adminConnection = QStringLiteral("sqltest-admin-") + uniqueSuffix();
     QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_adminConnection);
-    admin.setHostName(pgHost());
-    admin.setPort(qEnvironmentVariableIntValue("DORVANE_PG_PORT"));
-    admin.setUserName(qEnvironmentVariable("DORVANE_PG_USER"));
-    admin.setDatabaseName(qEnvironmentVariable("DORVANE_PG_DB"));
+    server.applyTo(admin);
     if (!admin.open()) {
         m_unavailable = QStringLiteral("PostgreSQL: ") + admin.lastError().text();
         return;
@@ -121,18 +111,14 @@ void TestDatabase::makeMySql()
         m_unavailable = QStringLiteral("the Qt MySQL plugin (QMYSQL) is not installed");
         return;
     }
-    if (mySql("HOST").isEmpty()) {
-        m_unavailable =
-            QStringLiteral("DORVANE_MYSQL_HOST is not set (run scripts/test-servers.sh start)");
+    const test::MySqlServer server = mySql();
+    if (!server.configured()) {
+        m_unavailable = server.missing();
         return;
     }
     m_adminConnection = QStringLiteral("sqltest-admin-") + uniqueSuffix();
     QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_adminConnection);
-    admin.setHostName(mySql("HOST"));
-    admin.setPort(mySql("PORT").toInt());
-    admin.setUserName(mySql("USER"));
-    admin.setPassword(mySql("PASSWORD"));
-    admin.setDatabaseName(mySql("DATABASE"));
+    server.applyTo(admin);
     const bool open = admin.open();
     // Needed for the login only, as in the driver.
     admin.setPassword(QString());
@@ -211,35 +197,39 @@ ConnectParams TestDatabase::params() const
     case Backend::Sqlite:
         p.params = {QStringLiteral("DATABASE NAME=") + m_file};
         break;
-    case Backend::Postgres:
-        p.params = {QStringLiteral("SERVER NAME=%1:%2")
-                        .arg(pgHost())
-                        .arg(qEnvironmentVariableIntValue("DORVANE_PG_PORT")),
+    case Backend::Postgres: {
+        const test::PostgresServer server = postgres();
+        p.params = {QStringLiteral("SERVER NAME=%1:%2").arg(server.host).arg(server.port),
                     QStringLiteral("DATABASE NAME=") + m_serverDatabase,
-                    QStringLiteral("USER NAME=") + qEnvironmentVariable("DORVANE_PG_USER")};
+                    QStringLiteral("USER NAME=") + server.user};
         break;
+    }
     case Backend::Firebird:
         p.params = {QStringLiteral("SERVER NAME=") + m_file, QStringLiteral("USER NAME=SYSDBA")};
         break;
-    case Backend::MySql:
+    case Backend::MySql: {
         // The password as the login prompt gives it, not among the
         // parameters.
-        p.params = {QStringLiteral("SERVER NAME=%1:%2").arg(mySql("HOST"), mySql("PORT")),
+        const test::MySqlServer server = mySql();
+        p.params = {QStringLiteral("SERVER NAME=%1:%2").arg(server.host).arg(server.port),
                     QStringLiteral("DATABASE NAME=") + m_serverDatabase,
-                    QStringLiteral("USER NAME=") + mySql("USER")};
-        p.userName = mySql("USER");
-        p.password = mySql("PASSWORD");
+                    QStringLiteral("USER NAME=") + server.user};
+        p.userName = server.user;
+        p.password = server.password;
         break;
+    }
     case Backend::OdbcSqlite:
         p.params = {QStringLiteral("DATABASE NAME=DRIVER={SQLite3};DATABASE=%1;").arg(m_file)};
         break;
-    case Backend::OdbcPostgres:
+    case Backend::OdbcPostgres: {
+        const test::PostgresServer server = postgres();
         p.params = {QStringLiteral("DATABASE NAME=DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;"
                                    "DATABASE=%3;UID=%4;")
-                        .arg(pgHost())
-                        .arg(qEnvironmentVariableIntValue("DORVANE_PG_PORT"))
-                        .arg(m_serverDatabase, qEnvironmentVariable("DORVANE_PG_USER"))};
+                        .arg(server.host)
+                        .arg(server.port)
+                        .arg(m_serverDatabase, server.user)};
         break;
+    }
     }
     return p;
 }
@@ -291,18 +281,11 @@ QSqlDatabase TestDatabase::qtConnection(const QString &connectionName) const
     case Backend::Postgres:
     case Backend::OdbcPostgres:
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        db.setHostName(pgHost());
-        db.setPort(qEnvironmentVariableIntValue("DORVANE_PG_PORT"));
-        db.setUserName(qEnvironmentVariable("DORVANE_PG_USER"));
-        db.setDatabaseName(m_serverDatabase);
+        postgres().applyTo(db, m_serverDatabase);
         break;
     case Backend::MySql:
         db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
-        db.setHostName(mySql("HOST"));
-        db.setPort(mySql("PORT").toInt());
-        db.setUserName(mySql("USER"));
-        db.setPassword(mySql("PASSWORD"));
-        db.setDatabaseName(m_serverDatabase);
+        mySql().applyTo(db, m_serverDatabase);
         break;
     case Backend::Firebird:
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);

@@ -70,9 +70,6 @@ private:
     QString m_adminConnection;
 };
 
-// Whether a missing server fails the run (CI=true) instead of skipping.
-bool serverRequired();
-
 } // namespace dorvane::sqltest
 
 // In initTestCase: skips the whole test, or fails it in CI, when the

@@ -8,12 +8,11 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// Connects to the row's database, or skips (fails in CI) the row.
+// Connects to the row's database, or skips (fails in CI) the row with why
+// the database cannot be made here.
 #define ODBC_CONNECT(conn)                                                                         \
     TestDatabase *db_ = database();                                                                \
-    if (!db_) {                                                                                    \
-        DORVANE_REQUIRE(false, QStringLiteral("the server is not available"));                     \
-    }                                                                                              \
+    DORVANE_REQUIRE(db_->unavailable().isEmpty(), db_->unavailable());                             \
     auto conn = db_->connect()
 
 using namespace dorvane;
@@ -175,12 +174,11 @@ private:
         QTest::newRow("PostgreSQL") << static_cast<void *>(&m_postgres);
         QTest::newRow("SQLite") << static_cast<void *>(&m_sqlite);
     }
-    // The row's database, or null when it cannot be made here.
+    // The row's database; see unavailable() for whether it could be made.
     TestDatabase *database()
     {
         QFETCH(void *, database);
-        auto *db = static_cast<TestDatabase *>(database);
-        return db->unavailable().isEmpty() ? db : nullptr;
+        return static_cast<TestDatabase *>(database);
     }
     static TableOpenOptions opening()
     {
