@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "engine/currency.h"
 #include "engine/drivers/standard/directorydriver.h"
+#include "engine/drivers/standard/sqlover/formattables.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 #include "engine/drivers/standard/standardformats.h"
 #include "engine/fieldtype.h"
@@ -55,9 +56,10 @@ void NativeCopy::copyTable(Connection &connection, const QString &tableName)
     options.readOnly = true;
     const auto source = connection.openTable(options);
     const FieldDefs defs = source->fieldDefs();
+    const QStringList types = sqlover::declaredTypes(*source);
     QStringList columns;
-    for (const FieldDef &f : defs)
-        columns.append(quoted(f.name) + u' ' + sqlover::declaredType(f));
+    for (int i = 0; i < defs.size(); ++i)
+        columns.append(quoted(defs[i].name) + u' ' + types[i]);
     exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(tableName), columns.join(u", ")));
     QStringList marks;
     for (int i = 0; i < defs.size(); ++i)

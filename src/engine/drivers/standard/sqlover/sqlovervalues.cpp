@@ -11,8 +11,10 @@
 
 namespace dorvane::sqlover {
 
-QString declaredType(const FieldDef &field)
+QString declaredType(const FieldDef &field, bool wholeNumbers)
 {
+    if (wholeNumbers && field.type == FieldType::Float)
+        return QStringLiteral("NUMBER");
     switch (field.type) {
     case FieldType::String:
         return QStringLiteral("VARCHAR(%1)").arg(qMax(1, field.size));
@@ -88,6 +90,8 @@ FieldDef fieldDefOfDeclared(const QString &name, const QString &declared)
         {"BOOLEAN", FieldType::Boolean},
         {"DOUBLE", FieldType::Float},
         {"REAL", FieldType::Float},
+        {"NUMBER", FieldType::Float},
+        {"NUM", FieldType::Float}, // numeric affinity, as CREATE TABLE AS names it
         {"FLOAT", FieldType::Float},
         {"MONEY", FieldType::Currency},
         {"DATE", FieldType::Date},
@@ -221,6 +225,22 @@ void resultValue(sqlite3_context *ctx, const QVariant &value)
         return;
     }
     resultText(ctx, value.toString());
+}
+
+void resultNumber(sqlite3_context *ctx, double value, bool wholeNumbers)
+{
+    if (wholeNumbers && value == std::trunc(value) && std::fabs(value) < 9.0e15)
+        sqlite3_result_int64(ctx, sqlite3_int64(value));
+    else
+        sqlite3_result_double(ctx, value);
+}
+
+void resultValue(sqlite3_context *ctx, const QVariant &value, bool wholeNumbers)
+{
+    if (wholeNumbers && value.metaType().id() == QMetaType::Double)
+        resultNumber(ctx, value.toDouble(), true);
+    else
+        resultValue(ctx, value);
 }
 
 void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)

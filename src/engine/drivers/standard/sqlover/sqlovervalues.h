@@ -18,8 +18,10 @@ namespace dorvane::sqlover {
 
 // The column type a table's field is declared with, so that SQLite gives
 // its columns the same affinity a native table of that type has and the
-// result's field type is found again (fieldDefOfDeclared).
-QString declaredType(const FieldDef &field);
+// result's field type is found again (fieldDefOfDeclared).  A float column
+// of whole numbers (see resultNumber) is a NUMBER, of numeric affinity: its
+// values stay integers wherever SQLite copies them.
+QString declaredType(const FieldDef &field, bool wholeNumbers = false);
 // The field definition of a result column from its declared type; a column
 // of an expression has none and gets its type from its first value
 // (storage: the SQLITE_* class of that value, 0 when there is no row).
@@ -30,6 +32,12 @@ FieldDef fieldDefOfStorage(const QString &name, int storage);
 // result or a bound parameter.
 void resultValue(sqlite3_context *ctx, const QVariant &value);
 void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+// A number as an SQL result: with wholeNumbers, a whole number (within the
+// range where doubles count every integer exactly) as an INTEGER, else a
+// REAL.  A column of whole numbers then groups, sorts and computes as a
+// native column of integers does.
+void resultNumber(sqlite3_context *ctx, double value, bool wholeNumbers);
+void resultValue(sqlite3_context *ctx, const QVariant &value, bool wholeNumbers);
 
 // A value of SQLite as the engine holds a field of the type: what a virtual
 // table receives in constraints and in rows to write.  nullopt when the
