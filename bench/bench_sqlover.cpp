@@ -12,6 +12,7 @@
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 #include "engine/drivers/standard/standardformats.h"
 #include "engine/recordsource.h"
+#include "engine/sqlite/sqlitestatement.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -167,22 +168,16 @@ void fillNative(sqlite3 *db, const QString &name, const FieldDefs &fields, const
                                .constData(),
                            nullptr, nullptr, nullptr));
     QStringList marks(fields.size(), QStringLiteral("?"));
-    sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare_v2(db,
-                                 QStringLiteral("INSERT INTO \"%1\" VALUES (%2)")
-                                     .arg(name, marks.join(u", "))
-                                     .toUtf8()
-                                     .constData(),
-                                 -1, &stmt, nullptr));
+    SqliteStatement insert(
+        db, QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(name, marks.join(u", ")));
     check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     for (int i = 0; i < rows; ++i) {
         const Record r = row(i);
         for (int f = 0; f < fields.size(); ++f)
-            sqlover::bindValue(stmt, f + 1, r.at(f));
-        check(db, sqlite3_step(stmt));
-        sqlite3_reset(stmt);
+            insert.bind(f + 1, r.at(f));
+        insert.step();
+        insert.reset();
     }
-    sqlite3_finalize(stmt);
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
 }
 

@@ -5,7 +5,7 @@
 #include "engine/drivers/sql/sqlnames.h"
 #include "engine/drivers/sql/sqlselectshape.h"
 #include "engine/drivers/sql/sqltokens.h"
-#include "engine/drivers/sql/sqlvalues.h"
+#include "engine/sqlvalues.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

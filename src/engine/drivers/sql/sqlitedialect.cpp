@@ -1,6 +1,6 @@
 #include "engine/drivers/sql/sqldialect.h"
 #include "engine/drivers/sql/sqllink.h"
-#include "engine/drivers/sql/sqlvalues.h"
+#include "engine/sqlvalues.h"
 
 #include "engine/currency.h"
 

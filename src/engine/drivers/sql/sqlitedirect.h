@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/fieldtype.h"
+#include "engine/sqlite/sqlitestatement.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -8,7 +9,6 @@
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace dorvane {
 
@@ -18,46 +18,41 @@ namespace dorvane {
 // one of its).  Qt SQL builds a variant for every value of a row before
 // anyone asks for it, which alone costs more than twice what the sqlite3
 // shell spends reading a whole table; the pages of tables are read here
-// instead.  A connection that is not Qt's SQLite driver goes through Qt SQL.
+// instead.  A connection that is not Qt's SQLite driver goes through
+// Qt SQL.
 class SqliteDirect
 {
 public:
-    // Null when the connection is not SQLite or the library cannot be
-    // reached.
+    // Null when the connection is not Qt's SQLite driver or has no open
+    // handle.
     static std::unique_ptr<SqliteDirect> attach(QSqlDatabase &db);
-    ~SqliteDirect();
     SqliteDirect(const SqliteDirect &) = delete;
     SqliteDirect &operator=(const SqliteDirect &) = delete;
 
-    struct Api;
-
-    // One running statement.
+    // One running statement, as SqlRowLayout reads it.
     class Cursor
     {
     public:
         // Throws DatabaseError with SQLite's message.
         Cursor(const SqliteDirect &direct, const QString &sql, const QVariantList &binds);
-        ~Cursor();
-        Cursor(const Cursor &) = delete;
-        Cursor &operator=(const Cursor &) = delete;
 
-        bool next();
+        bool next() { return m_stmt.step(); }
         // The value as SQLite holds it (integer, real, text, blob, null).
-        QVariant raw(int column) const;
+        QVariant raw(int column) const { return m_stmt.value(column); }
         // The value as a field of the type holds it (see readSqlValue).
-        void read(int column, FieldType type, bool padded, QVariant &slot) const;
+        void read(int column, FieldType type, bool padded, QVariant &slot) const
+        {
+            m_stmt.read(column, type, padded, slot);
+        }
 
     private:
-        const Api &m_api;
-        sqlite3 *m_db;
-        sqlite3_stmt *m_stmt = nullptr;
+        SqliteStatement m_stmt;
     };
 
 private:
-    SqliteDirect() = default;
+    explicit SqliteDirect(sqlite3 *db) : m_db(db) {}
 
     sqlite3 *m_db = nullptr;
-    std::unique_ptr<Api> m_api;
 };
 
 } // namespace dorvane

@@ -1,7 +1,7 @@
 #include "engine/drivers/sql/sqlrowreader.h"
 
 #include "engine/drivers/sql/sqlitedirect.h"
-#include "engine/drivers/sql/sqlvalues.h"
+#include "engine/sqlvalues.h"
 
 #include <algorithm>
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 struct sqlite3_context;
-struct sqlite3_stmt;
 struct sqlite3_value;
 
 namespace dorvane::sqlover {
@@ -29,9 +28,8 @@ FieldDef fieldDefOfDeclared(const QString &name, const QString &declared);
 FieldDef fieldDefOfStorage(const QString &name, int storage);
 
 // A field value (of its field type's value type, or any QVariant) as an SQL
-// result or a bound parameter.
+// result; parameters are bound alike (SqliteStatement::bind).
 void resultValue(sqlite3_context *ctx, const QVariant &value);
-void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
 // A number as an SQL result: with wholeNumbers, a whole number (within the
 // range where doubles count every integer exactly) as an INTEGER, else a
 // REAL.  A column of whole numbers then groups, sorts and computes as a
@@ -44,9 +42,6 @@ void resultValue(sqlite3_context *ctx, const QVariant &value, bool wholeNumbers)
 // value cannot be one of that type's values (text that is no number for a
 // numeric field, a fraction for an integer field).
 std::optional<QVariant> fieldValueOf(sqlite3_value *value, FieldType type);
-// A column of a result row into a record slot as a field of the type holds
-// it.
-void readColumn(sqlite3_stmt *stmt, int column, FieldType type, QVariant &slot);
 
 // ISO text of dates as SQLite keeps them, written into buf (at least 11
 // bytes); the length.

@@ -1,4 +1,4 @@
-#include "engine/drivers/sql/sqlvalues.h"
+#include "engine/sqlvalues.h"
 
 #include "common/errors.h"
 #include "engine/currency.h"
