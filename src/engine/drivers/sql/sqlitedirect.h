@@ -4,6 +4,7 @@
 #include "engine/sqlite/sqlitestatement.h"
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -17,8 +18,8 @@ namespace dorvane {
 // (Debian's Qt driver is linked with the same library, so the handle is
 // one of its).  Qt SQL builds a variant for every value of a row before
 // anyone asks for it, which alone costs more than twice what the sqlite3
-// shell spends reading a whole table; the pages of tables are read here
-// instead.  A connection that is not Qt's SQLite driver goes through
+// shell spends reading a whole table; tables and query results are read
+// here instead.  A connection that is not Qt's SQLite driver goes through
 // Qt SQL.
 class SqliteDirect
 {
@@ -29,24 +30,44 @@ public:
     SqliteDirect(const SqliteDirect &) = delete;
     SqliteDirect &operator=(const SqliteDirect &) = delete;
 
+    // How a REAL reads into a text field: as SQLite writes it out (15
+    // significant digits, "1.0"), as tables have always been read, or as
+    // the shortest text that reads back as the same double ("1",
+    // "0.30000000000000004"), as Qt SQL hands over query results.
+    enum class RealText { Sqlite, Shortest };
+
     // One running statement, as SqlRowLayout reads it.
     class Cursor
     {
     public:
         // Throws DatabaseError with SQLite's message.
-        Cursor(const SqliteDirect &direct, const QString &sql, const QVariantList &binds);
+        Cursor(const SqliteDirect &direct, const QString &sql, const QVariantList &binds,
+               RealText reals = RealText::Sqlite);
 
-        bool next() { return m_stmt.step(); }
+        bool next()
+        {
+            if (!m_peeked)
+                return m_stmt.step();
+            m_peeked = false;
+            return m_onRow;
+        }
+        // Runs the statement to its first row without taking it (next()
+        // gives it): whether there is one.
+        bool peek();
+        // The columns as Qt's SQLite driver describes them, from their
+        // declared types or else from the first row's values (see peek()),
+        // so that a result reads alike either way.
+        QSqlRecord record() const;
         // The value as SQLite holds it (integer, real, text, blob, null).
         QVariant raw(int column) const { return m_stmt.value(column); }
         // The value as a field of the type holds it (see readSqlValue).
-        void read(int column, FieldType type, bool padded, QVariant &slot) const
-        {
-            m_stmt.read(column, type, padded, slot);
-        }
+        void read(int column, FieldType type, bool padded, QVariant &slot) const;
 
     private:
         SqliteStatement m_stmt;
+        RealText m_reals;
+        bool m_peeked = false;
+        bool m_onRow = false;
     };
 
 private:
