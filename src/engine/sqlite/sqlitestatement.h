@@ -38,7 +38,6 @@ public:
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     explicit operator bool() const { return m_stmt != nullptr; }
-    sqlite3_stmt *handle() const { return m_stmt; }
 
     int parameterCount() const;
     // Whether the statement leaves the database as it is.
