@@ -8,7 +8,6 @@
 #include "engine/record.h"
 
 #include <QDateTime>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,24 +23,6 @@ bool isBlank(const char *p, int n)
             return false;
     }
     return true;
-}
-
-// The first position from b on that is neither a blank nor a NUL (e when
-// there is none).  Numbers stand right-aligned behind a run of blanks of
-// varying length: eight bytes are looked at in one step.
-int skipBlanks(const char *p, int b, int e)
-{
-    while (e - b >= 8) {
-        quint64 word;
-        std::memcpy(&word, p + b, 8);
-        word = qFromLittleEndian(word) & 0xDFDFDFDFDFDFDFDFull; // ' ' and NUL become 0
-        if (word != 0)
-            return b + std::countr_zero(word) / 8;
-        b += 8;
-    }
-    while (b < e && (p[b] == ' ' || p[b] == '\0'))
-        ++b;
-    return b;
 }
 
 QDateTime fromJulianAndMs(qint64 jd, qint64 ms)
@@ -154,58 +135,18 @@ DbfFieldDecoder::DbfFieldDecoder(const DbfStructure &s, const DbfField &f,
         m_kind = Kind::Bytes; // a type this layer does not know: its bytes
 }
 
-DbfNumber DbfFieldDecoder::parseNumber(const char *p, int n)
+DbfNumber DbfFieldDecoder::parseOther(const char *p, int n)
 {
-    int b = skipBlanks(p, 0, n);
-    const int e = trimmedLength(p, n);
-    DbfNumber result;
-    if (b >= e)
-        return result;
-    if (p[b] == '+')
-        ++b;
-    // [-]digits[.digits] with at most 15 digits in all: the digits as a
-    // whole number divided by a power of ten.  Both are exact doubles, so
-    // the one rounding of the division gives the nearest double to the
-    // decimal, the same value a full decimal parser gives.
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char *at = p + b;
-    const char *end = p + e;
-    const bool negative = at < end && *at == '-';
-    if (negative)
-        ++at;
-    qint64 digits = 0;
-    int count = 0;
-    int decimals = -1;
-    bool plain = true;
-    for (; at < end; ++at) {
-        if (*at >= '0' && *at <= '9') {
-            digits = digits * 10 + (*at - '0');
-            if (decimals >= 0)
-                ++decimals;
-            if (++count > 15) {
-                plain = false;
-                break;
-            }
-        } else if (*at == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            plain = false;
-            break;
-        }
-    }
-    if (plain && count > 0) {
-        const double whole = double(digits);
-        const double value = decimals <= 0 ? whole : whole / kPowers[decimals];
-        result.value = negative ? -value : value;
-        result.kind = decimals < 0 ? DbfNumber::Integer : DbfNumber::Real;
-        result.integer = negative ? -digits : digits;
-        return result;
-    }
     // Longer numbers, a decimal comma, and what is no number at all.
-    char buf[64];
-    const int len = e - b;
+    DbfNumber result;
     result.kind = DbfNumber::Invalid;
+    int b = 0;
+    while (b < n && (p[b] == ' ' || p[b] == '\0'))
+        ++b;
+    if (b < n && p[b] == '+')
+        ++b;
+    const int len = trimmedLength(p, n) - b;
+    char buf[64];
     if (len <= 0 || len >= int(sizeof buf))
         return result;
     std::memcpy(buf, p + b, size_t(len));

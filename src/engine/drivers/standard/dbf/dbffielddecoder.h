@@ -4,7 +4,10 @@
 
 #include <QDate>
 #include <QVariant>
+#include <QtEndian>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 namespace dorvane {
@@ -86,7 +89,52 @@ public:
     // Memo fields: the block a record points at (0 for none).
     quint32 memoBlock(const char *record) const;
 
-    static DbfNumber parseNumber(const char *text, int length);
+    // Read for every value of a scan, so the common shape is parsed here,
+    // inline: blanks, [-]digits[.digits] with at most 15 digits in all, the
+    // digits as a whole number divided by a power of ten.  Both are exact
+    // doubles, so the one rounding of the division gives the nearest double
+    // to the decimal, the same value a full decimal parser gives.
+    static DbfNumber parseNumber(const char *text, int length)
+    {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const int b = skipBlanks(text, length);
+        const int e = trimmedLength(text, length);
+        DbfNumber result;
+        if (b >= e)
+            return result;
+        const char *at = text + b;
+        const char *end = text + e;
+        if (*at == '+')
+            ++at;
+        const bool negative = at < end && *at == '-';
+        if (negative)
+            ++at;
+        qint64 digits = 0;
+        int count = 0;
+        int decimals = -1;
+        for (; at < end; ++at) {
+            if (*at >= '0' && *at <= '9') {
+                digits = digits * 10 + (*at - '0');
+                if (decimals >= 0)
+                    ++decimals;
+                if (++count > 15)
+                    return parseOther(text, length);
+            } else if (*at == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                return parseOther(text, length);
+            }
+        }
+        if (count == 0)
+            return parseOther(text, length);
+        const double whole = double(digits);
+        const double value = decimals <= 0 ? whole : whole / kPowers[decimals];
+        result.value = negative ? -value : value;
+        result.kind = decimals < 0 ? DbfNumber::Integer : DbfNumber::Real;
+        result.integer = negative ? -digits : digits;
+        return result;
+    }
     // The length of text without its trailing blanks and NULs.
     static int trimmedLength(const char *text, int length)
     {
@@ -96,6 +144,26 @@ public:
     }
 
 private:
+    // Where text stops being blanks and NULs (length when it never does).
+    // Numbers stand right-aligned behind a run of blanks of varying length:
+    // eight bytes are looked at in one step.
+    static int skipBlanks(const char *text, int length)
+    {
+        int b = 0;
+        while (length - b >= 8) {
+            quint64 word;
+            std::memcpy(&word, text + b, 8);
+            word = qFromLittleEndian(word) & 0xDFDFDFDFDFDFDFDFull; // ' ' and NUL become 0
+            if (word != 0)
+                return b + std::countr_zero(word) / 8;
+            b += 8;
+        }
+        while (b < length && (text[b] == ' ' || text[b] == '\0'))
+            ++b;
+        return b;
+    }
+    static DbfNumber parseOther(const char *text, int length);
+
     enum class Kind : quint8 {
         Text,
         Bytes,

@@ -307,14 +307,16 @@ public:
         case DbfRead::WholeNumber:
         case DbfRead::Number: {
             const DbfNumber n = decoder.number(rec);
-            if (n.kind == DbfNumber::Integer && read != DbfRead::Number)
-                sqlite3_result_int64(ctx, n.integer);
-            else if (n.kind == DbfNumber::Real && read == DbfRead::Integer)
-                sqlite3_result_int64(ctx, std::llround(n.value)); // as the field reads
-            else if (n.kind == DbfNumber::Integer || n.kind == DbfNumber::Real)
-                resultNumber(ctx, n.value, read == DbfRead::WholeNumber);
-            else
+            if (n.kind == DbfNumber::Blank || n.kind == DbfNumber::Invalid)
                 sqlite3_result_null(ctx);
+            else if (read == DbfRead::Number)
+                sqlite3_result_double(ctx, n.value);
+            else if (n.kind == DbfNumber::Integer)
+                sqlite3_result_int64(ctx, n.integer);
+            else if (read == DbfRead::Integer)
+                sqlite3_result_int64(ctx, std::llround(n.value)); // as the field reads
+            else
+                resultNumber(ctx, n.value, true);
             return;
         }
         case DbfRead::Date: {
