@@ -1,8 +1,10 @@
 // SQL over a folder of table files against the same statements over the
 // same rows in native SQLite tables, measured in the same run: count and
-// sum, grouping with three aggregates, a join with a 100-row lookup table
-// and grouping, a 100,000 x 1,000,000 join on the key, and UNION ALL with
-// grouping, over a dBASE and a Paradox table of a million rows.
+// sum, grouping with three aggregates, grouping by a numeric field (text
+// digits in dBASE, a binary integer in Paradox), a join with a 100-row
+// lookup table and grouping, a 100,000 x 1,000,000 join on the key, and
+// UNION ALL with grouping, over a dBASE and a Paradox table of a million
+// rows.
 //
 // DORVANE_BENCH_ROWS sets a smaller row count for a quick run.
 #include "engine/drivers/standard/dbf/dbftable.h"
@@ -10,6 +12,7 @@
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/recordsource.h"
+#include "engine/sqlite/sqlitestatement.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -165,22 +168,16 @@ void fillNative(sqlite3 *db, const QString &name, const FieldDefs &fields, const
                                .constData(),
                            nullptr, nullptr, nullptr));
     QStringList marks(fields.size(), QStringLiteral("?"));
-    sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare_v2(db,
-                                 QStringLiteral("INSERT INTO \"%1\" VALUES (%2)")
-                                     .arg(name, marks.join(u", "))
-                                     .toUtf8()
-                                     .constData(),
-                                 -1, &stmt, nullptr));
+    SqliteStatement insert(
+        db, QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(name, marks.join(u", ")));
     check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     for (int i = 0; i < rows; ++i) {
         const Record r = row(i);
         for (int f = 0; f < fields.size(); ++f)
-            sqlover::bindValue(stmt, f + 1, r.at(f));
-        check(db, sqlite3_step(stmt));
-        sqlite3_reset(stmt);
+            insert.bind(f + 1, r.at(f));
+        insert.step();
+        insert.reset();
     }
-    sqlite3_finalize(stmt);
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
 }
 
@@ -234,6 +231,8 @@ const Case kCases[] = {
     {"count(*) and sum", "SELECT count(*), sum(AMOUNT) FROM {S}", 1.2},
     {"GROUP BY, three aggregates",
      "SELECT QTY, count(*), sum(AMOUNT), max(DAY) FROM {S} GROUP BY QTY", 1.2},
+    {"GROUP BY a numeric field", "SELECT REGION, count(*), sum(AMOUNT) FROM {S} GROUP BY REGION",
+     1.3},
     {"join 100-row lookup, GROUP BY",
      "SELECT r.RNAME, count(*), sum(s.AMOUNT) FROM {S} s JOIN {R} r ON r.REGION = s.REGION "
      "GROUP BY r.RNAME",

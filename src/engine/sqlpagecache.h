@@ -16,6 +16,9 @@ namespace dorvane {
 constexpr qint64 kPageRows = 128;
 constexpr qint64 kMaxChunkRows = 4096;
 constexpr qint64 kCacheRows = 16384;
+// On SQLite, reading on past pages of kStreamChunk rows leaves the cache
+// for one open statement, whose rows go straight to the reader.
+constexpr qint64 kStreamChunk = 1024;
 
 // Rows start .. start + rows - 1 of a result, read in one statement, with
 // the order keys of its first and last row so that the rows next to it can

@@ -6,7 +6,10 @@
 
 namespace dorvane {
 
-// Turns a value as the SQL driver returns it into the value a field of the
+// Values as SQL databases hand them back, for the SQL driver and for SQL
+// over folders alike.
+
+// Turns a value as a database returns it into the value a field of the
 // type holds (see valueMetaType), written into slot in place.  Servers that
 // type loosely (SQLite) can hand back text for a date or a number in a text
 // column; what does not convert reads as null rather than as a value of the

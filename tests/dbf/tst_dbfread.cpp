@@ -231,6 +231,8 @@ class TestDbfRead : public QObject
 private slots:
     void versions_data();
     void versions();
+    void numberTexts_data();
+    void numberTexts();
     void codePages_data();
     void codePages();
     void truncatedFilesFailCleanly_data();
@@ -324,6 +326,95 @@ void TestDbfRead::versions()
                 QCOMPARE(have.metaType(), valueMetaType(defs[c].type));
         }
     }
+}
+
+void TestDbfRead::numberTexts_data()
+{
+    QTest::addColumn<QByteArray>("text"); // the whole field as stored
+    QTest::addColumn<char>("type");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QVariant>("value"); // of the field's value type, or null
+    QTest::addColumn<QString>("sqlType");
+
+    const QVariant null;
+    QTest::newRow("blank") << QByteArray("           ") << 'N' << 0 << null << u"null"_qs;
+    QTest::newRow("NULs") << QByteArray(4, '\0') << 'N' << 0 << null << u"null"_qs;
+    QTest::newRow("right-aligned")
+        << QByteArray("         42") << 'N' << 0 << QVariant(42.0) << u"integer"_qs;
+    QTest::newRow("left-aligned") << QByteArray("42         ") << 'N' << 0 << QVariant(42.0)
+                                  << u"integer"_qs;
+    QTest::newRow("behind NULs") << QByteArray("\0\0\0\0\0\0\0\0\0-7", 11) << 'N' << 0
+                                 << QVariant(-7.0) << u"integer"_qs;
+    QTest::newRow("negative") << QByteArray("        -17") << 'N' << 0 << QVariant(-17.0)
+                              << u"integer"_qs;
+    QTest::newRow("plus sign") << QByteArray("         +5") << 'N' << 0 << QVariant(5.0)
+                               << u"integer"_qs;
+    QTest::newRow("negative zero")
+        << QByteArray("         -0") << 'N' << 0 << QVariant(-0.0) << u"integer"_qs;
+    QTest::newRow("point, no decimals")
+        << QByteArray("        12.") << 'N' << 0 << QVariant(12.0) << u"integer"_qs;
+    QTest::newRow("fraction in a whole field")
+        << QByteArray("       3.25") << 'N' << 0 << QVariant(3.25) << u"real"_qs;
+    QTest::newRow("wider than a whole field")
+        << QByteArray("          12") << 'N' << 0 << QVariant(12.0) << u"real"_qs;
+    QTest::newRow("decimals") << QByteArray("  -1234.56") << 'N' << 2 << QVariant(-1234.56)
+                              << u"real"_qs;
+    QTest::newRow("F field") << QByteArray("  0.1") << 'F' << 1 << QVariant(0.1) << u"real"_qs;
+    QTest::newRow("leading point")
+        << QByteArray("   .5") << 'N' << 1 << QVariant(0.5) << u"real"_qs;
+    QTest::newRow("decimal comma")
+        << QByteArray("   1,5") << 'N' << 1 << QVariant(1.5) << u"real"_qs;
+    QTest::newRow("15 digits") << QByteArray("123456789012.345") << 'N' << 3
+                               << QVariant(123456789012.345) << u"real"_qs;
+    QTest::newRow("more than 15 digits") << QByteArray(" 12345678901234567.891") << 'N' << 3
+                                         << QVariant(12345678901234567.891) << u"real"_qs;
+    QTest::newRow("integer field")
+        << QByteArray("  -4711") << 'N' << 0 << QVariant(-4711) << u"integer"_qs;
+    QTest::newRow("integer field, half up")
+        << QByteArray("     2.5") << 'N' << 0 << QVariant(3) << u"integer"_qs;
+    QTest::newRow("integer field, half down")
+        << QByteArray("    -0.5") << 'N' << 0 << QVariant(-1) << u"integer"_qs;
+    QTest::newRow("small integer field")
+        << QByteArray("9999") << 'N' << 0 << QVariant(9999) << u"integer"_qs;
+    for (const char *garbage : {"******", " 12a", "1.2.3", "  - 5", "     +", "     -", "   1e5",
+                                "   nan", "   inf", " 0x1A", " 5 5"})
+        QTest::newRow(garbage) << QByteArray(garbage) << 'N' << 0 << null << u"null"_qs;
+}
+
+// The text of a number field reads the same through the table and through
+// SQL over the folder, which takes fields straight from the records; and
+// a whole-number field stays integer where SQLite copies its values.
+void TestDbfRead::numberTexts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(char, type);
+    QFETCH(int, decimals);
+    QFETCH(QVariant, value);
+    QFETCH(QString, sqlType);
+    QTemporaryDir dir;
+    TableImage t;
+    t.fields = {{"V", type, int(text.size()), decimals}};
+    t.records = {' ' + text};
+    writeFile(dir.filePath(u"T.DBF"_qs), t.bytes());
+    auto db = connectDirectory(dir.path());
+
+    const auto table = openTable(*db, u"T.DBF"_qs, true);
+    const QVariant read = readAll(*table).value(0).value(0);
+    QCOMPARE(read.isValid(), value.isValid());
+    if (value.isValid()) {
+        QCOMPARE(read.metaType(), value.metaType());
+        QCOMPARE(read, value);
+    }
+
+    const auto query = db->openQuery(
+        u"SELECT V, typeof(V), (SELECT typeof(V) FROM \"T.DBF\" GROUP BY V) FROM \"T.DBF\""_qs, {},
+        false);
+    const QVariantList row = readAll(*query).value(0);
+    QCOMPARE(row.value(1).toString(), sqlType);
+    QCOMPARE(row.value(2).toString(), sqlType);
+    QCOMPARE(row.value(0).isValid(), value.isValid());
+    const double sql = row.value(0).toDouble();
+    QVERIFY2(sql == value.toDouble(), qPrintable(QString::number(sql, 'g', 17)));
 }
 
 void TestDbfRead::codePages_data()

@@ -1,12 +1,16 @@
 #include "common/errors.h"
+#include "engine/drivers/sql/sqldialect.h"
 #include "engine/recordsource.h"
+#include "engine/sqlvalues.h"
 #include "sqldriver/servertests.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QUuid>
 
@@ -177,6 +181,115 @@ private slots:
         QVERIFY(table->readRow(rows - 1, r));
         QCOMPARE(r.at(1).toString(), QStringLiteral("changed"));
         QCOMPARE(table->positionOf(QVariant(rows)), qint64(rows / 2 - 1));
+    }
+
+    // Query results are read straight through SQLite; their columns are
+    // described, and their values converted, as through Qt SQL, so that a
+    // result reads the same either way: column types from declared types
+    // or else from the first row's values, names without their quotes,
+    // reals in text columns as the shortest text of the double.
+    void queryResultsReadAsThroughQtSql_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("literals") << "SELECT 1, 1.5, 'x', x'00ff', NULL, 0.1 + 0.2, 5000000000";
+        QTest::newRow("aggregates")
+            << "SELECT count(*), sum(I), sum(R), max(D), min(T), sum(BI) FROM MIXED";
+        QTest::newRow("expressions")
+            << "SELECT I + 0, R * 1, D || '', U, -BI FROM MIXED ORDER BY I";
+        QTest::newRow("quoted names") << "SELECT 1 AS \"q\"\"uote\", 2 AS [b c], 3 AS `d`";
+        QTest::newRow("declared types")
+            << "WITH c AS (SELECT * FROM MIXED) SELECT * FROM c ORDER BY I";
+        QTest::newRow("declared types, no rows")
+            << "WITH c AS (SELECT * FROM MIXED) SELECT *, I + 0 FROM c WHERE 0";
+        QTest::newRow("first value null")
+            << "SELECT NULL AS v UNION ALL SELECT 0.1 + 0.2 UNION ALL SELECT 1.0 UNION ALL "
+               "SELECT 'x' UNION ALL SELECT 7";
+        QTest::newRow("table columns") << "SELECT * FROM MIXED ORDER BY I";
+    }
+    void queryResultsReadAsThroughQtSql()
+    {
+        QFETCH(QString, sql);
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MIXED (I INTEGER, BI BIGINT, "
+                            "N NUMERIC(10,2), R REAL, B BOOLEAN, T TEXT, V VARCHAR(9), BL BLOB, "
+                            "D DATE, U, II INT, DB DOUBLE, FL FLOAT, BO BOOL)"));
+        exec(QStringLiteral("DELETE FROM MIXED"));
+        exec(QStringLiteral(
+            "INSERT INTO MIXED VALUES (1, 5000000000, 12.5, 0.1, 1, 'a', 'vv', x'01', "
+            "'2024-01-02', 'text first', 7, 1.25, 3, 'true'), (2, -1, '3.25', 1e300, 0, NULL, "
+            "NULL, NULL, '2024-13-40', 0.1 + 0.2, 3000000000, 'x', NULL, 0), (3, NULL, NULL, "
+            "2.0, 'yes', 12, 'x', x'', 20240102, 7, 2.5, NULL, -1e-300, NULL), (4, 2.5, 'n', "
+            "-0.0, NULL, 'ž', 1.5, 'text', NULL, 1.0, '12', 2, '', 1)"));
+        const auto source = m_conn->openQuery(sql, {}, false);
+        const FieldDefs defs = source->fieldDefs();
+
+        const QString name = QStringLiteral("through-qt");
+        {
+            QSqlDatabase db = m_db.qtConnection(name);
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+            const auto dialect = makeSqliteDialect();
+            const QSqlRecord columns = q.record();
+            QCOMPARE(defs.size(), columns.count());
+            for (int c = 0; c < columns.count(); ++c) {
+                // Plain table columns take their types from the catalog.
+                if (!sql.startsWith(u"SELECT * FROM MIXED"))
+                    QCOMPARE(defs[c], dialect->fieldDefOf(columns.field(c)));
+                QCOMPARE(defs[c].name, columns.fieldName(c));
+            }
+            Record r(int(defs.size()));
+            qint64 n = 0;
+            for (; q.next(); ++n) {
+                QVERIFY(source->readRow(n, r));
+                for (int c = 0; c < defs.size(); ++c) {
+                    QVariant want;
+                    readSqlValue(q.value(c), defs[c].type, false, want);
+                    QVERIFY2(r.at(c) == want && r.at(c).metaType() == want.metaType(),
+                             qPrintable(QStringLiteral("row %1 column %2: %3 against %4")
+                                            .arg(n)
+                                            .arg(c)
+                                            .arg(r.at(c).toString(), want.toString())));
+                }
+            }
+            QVERIFY(!source->readRow(n, r));
+            QCOMPARE(source->rowCount(), n);
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A long query result read on past the cache comes straight from its
+    // statement; a write in between closes it, and reading goes on from
+    // where it was, seeing the write; a jump back runs it again.
+    void longQueryRead()
+    {
+        constexpr int rows = 40000;
+        exec(QStringLiteral("CREATE TABLE LONG_Q (ID INTEGER PRIMARY KEY, V TEXT)"));
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < %1) INSERT INTO LONG_Q SELECT i, 'v' || i FROM n")
+                 .arg(rows));
+        const auto query = m_conn->openQuery(
+            QStringLiteral("SELECT ID, V, ID * 2 FROM LONG_Q WHERE ID > ? ORDER BY ID DESC"),
+            {{QString(), 0}}, false);
+        Record r(3);
+        for (int i = 0; i < rows; ++i) {
+            QVERIFY(query->readRow(i, r));
+            const int id = rows - i;
+            QCOMPARE(r.at(0).toInt(), id);
+            QCOMPARE(r.at(1).toString(), id == 10 && i > rows / 2 ? QStringLiteral("changed")
+                                                                  : u'v' + QString::number(id));
+            QCOMPARE(r.at(2).toLongLong(), 2 * qint64(id));
+            QCOMPARE(r.rowId.toLongLong(), qint64(i));
+            if (i == rows / 2)
+                m_conn->execute(QStringLiteral("UPDATE LONG_Q SET V = 'changed' WHERE ID = 10"),
+                                {});
+        }
+        QVERIFY(!query->readRow(rows, r));
+        QCOMPARE(query->rowCount(), qint64(rows));
+        QVERIFY(query->readRow(3, r));
+        QCOMPARE(r.at(0).toInt(), rows - 3);
+        QVERIFY(query->readRow(rows - 10, r));
+        QCOMPARE(r.at(1).toString(), QStringLiteral("changed"));
     }
 
     void missingFileIsNotCreated()

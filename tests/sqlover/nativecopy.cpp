@@ -3,10 +3,12 @@
 #include "common/errors.h"
 #include "engine/currency.h"
 #include "engine/drivers/standard/sqlover/directorydriver.h"
+#include "engine/drivers/standard/sqlover/formattables.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/fieldtype.h"
 #include "engine/recordsource.h"
+#include "engine/sqlite/sqlitestatement.h"
 
 #include <QDebug>
 #include <sqlite3.h>
@@ -24,17 +26,12 @@ QString quoted(const QString &name)
     return u'"' + s + u'"';
 }
 
-[[noreturn]] void fail(sqlite3 *db)
-{
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
 } // namespace
 
 NativeCopy::NativeCopy(const QString &path)
 {
     if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
-        fail(m_db);
+        throw sqliteError(m_db);
 }
 
 NativeCopy::~NativeCopy()
@@ -45,7 +42,7 @@ NativeCopy::~NativeCopy()
 void NativeCopy::exec(const QString &sql)
 {
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(m_db);
+        throw sqliteError(m_db);
 }
 
 void NativeCopy::copyTable(Connection &connection, const QString &tableName)
@@ -55,51 +52,43 @@ void NativeCopy::copyTable(Connection &connection, const QString &tableName)
     options.readOnly = true;
     const auto source = connection.openTable(options);
     const FieldDefs defs = source->fieldDefs();
+    const QStringList types = sqlover::declaredTypes(*source);
     QStringList columns;
-    for (const FieldDef &f : defs)
-        columns.append(quoted(f.name) + u' ' + sqlover::declaredType(f));
+    for (int i = 0; i < defs.size(); ++i)
+        columns.append(quoted(defs[i].name) + u' ' + types[i]);
     exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(tableName), columns.join(u", ")));
     QStringList marks;
     for (int i = 0; i < defs.size(); ++i)
         marks.append(QStringLiteral("?"));
-    const QByteArray insert = QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                  .arg(quoted(tableName), marks.join(u", "))
-                                  .toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, insert.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        fail(m_db);
+    SqliteStatement insert(
+        m_db,
+        QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(tableName), marks.join(u", ")));
     exec(QStringLiteral("BEGIN"));
     Record row(int(defs.size()));
     for (qint64 p = 0; source->readRow(p, row); ++p) {
         for (int i = 0; i < defs.size(); ++i)
-            sqlover::bindValue(stmt, i + 1, row.at(i));
-        if (sqlite3_step(stmt) != SQLITE_DONE)
-            fail(m_db);
-        sqlite3_reset(stmt);
+            insert.bind(i + 1, row.at(i));
+        insert.step();
+        insert.reset();
     }
-    sqlite3_finalize(stmt);
     exec(QStringLiteral("COMMIT"));
 }
 
 QList<QVariantList> NativeCopy::rows(const QString &sql, const QVariantList &binds,
                                      const FieldDefs &defs)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        fail(m_db);
-    for (int i = 0; i < binds.size(); ++i)
-        sqlover::bindValue(stmt, i + 1, binds[i]);
+    SqliteStatement stmt(m_db, sql);
+    stmt.bindAll(binds);
     QList<QVariantList> out;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    while (stmt.step()) {
         QVariantList row;
         for (int i = 0; i < defs.size(); ++i) {
             QVariant v;
-            sqlover::readColumn(stmt, i, defs[i].type, v);
+            stmt.read(i, defs[i].type, false, v);
             row.append(v);
         }
         out.append(row);
     }
-    sqlite3_finalize(stmt);
     return out;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "engine/fieldtype.h"
+#include "engine/sqlite/sqlitestatement.h"
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace dorvane {
 
@@ -17,47 +18,62 @@ namespace dorvane {
 // (Debian's Qt driver is linked with the same library, so the handle is
 // one of its).  Qt SQL builds a variant for every value of a row before
 // anyone asks for it, which alone costs more than twice what the sqlite3
-// shell spends reading a whole table; the pages of tables are read here
-// instead.  A connection that is not Qt's SQLite driver goes through Qt SQL.
+// shell spends reading a whole table; tables and query results are read
+// here instead.  A connection that is not Qt's SQLite driver goes through
+// Qt SQL.
 class SqliteDirect
 {
 public:
-    // Null when the connection is not SQLite or the library cannot be
-    // reached.
+    // Null when the connection is not Qt's SQLite driver or has no open
+    // handle.
     static std::unique_ptr<SqliteDirect> attach(QSqlDatabase &db);
-    ~SqliteDirect();
     SqliteDirect(const SqliteDirect &) = delete;
     SqliteDirect &operator=(const SqliteDirect &) = delete;
 
-    struct Api;
+    // How a REAL reads into a text field: as SQLite writes it out (15
+    // significant digits, "1.0"), as tables have always been read, or as
+    // the shortest text that reads back as the same double ("1",
+    // "0.30000000000000004"), as Qt SQL hands over query results.
+    enum class RealText { Sqlite, Shortest };
 
-    // One running statement.
+    // One running statement, as SqlRowLayout reads it.
     class Cursor
     {
     public:
         // Throws DatabaseError with SQLite's message.
-        Cursor(const SqliteDirect &direct, const QString &sql, const QVariantList &binds);
-        ~Cursor();
-        Cursor(const Cursor &) = delete;
-        Cursor &operator=(const Cursor &) = delete;
+        Cursor(const SqliteDirect &direct, const QString &sql, const QVariantList &binds,
+               RealText reals = RealText::Sqlite);
 
-        bool next();
+        bool next()
+        {
+            if (!m_peeked)
+                return m_stmt.step();
+            m_peeked = false;
+            return m_onRow;
+        }
+        // Runs the statement to its first row without taking it (next()
+        // gives it): whether there is one.
+        bool peek();
+        // The columns as Qt's SQLite driver describes them, from their
+        // declared types or else from the first row's values (see peek()),
+        // so that a result reads alike either way.
+        QSqlRecord record() const;
         // The value as SQLite holds it (integer, real, text, blob, null).
-        QVariant raw(int column) const;
+        QVariant raw(int column) const { return m_stmt.value(column); }
         // The value as a field of the type holds it (see readSqlValue).
         void read(int column, FieldType type, bool padded, QVariant &slot) const;
 
     private:
-        const Api &m_api;
-        sqlite3 *m_db;
-        sqlite3_stmt *m_stmt = nullptr;
+        SqliteStatement m_stmt;
+        RealText m_reals;
+        bool m_peeked = false;
+        bool m_onRow = false;
     };
 
 private:
-    SqliteDirect() = default;
+    explicit SqliteDirect(sqlite3 *db) : m_db(db) {}
 
     sqlite3 *m_db = nullptr;
-    std::unique_ptr<Api> m_api;
 };
 
 } // namespace dorvane

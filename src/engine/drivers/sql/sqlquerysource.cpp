@@ -15,10 +15,9 @@ SqlQuerySource::SqlQuerySource(std::shared_ptr<SqlLink> link, QString sql, QVari
     const SqlDialect &d = m_link->dialect();
     m_whole = !isRowQuery(m_sql);
     m_wrap = !m_whole;
-    QSqlQuery first;
+    QSqlRecord columns;
     try {
-        first = m_link->run(paged() ? wrapped(d.concurrentCursors() ? -1 : kPageRows, 0) : m_sql,
-                            m_binds);
+        columns = startStream(paged() ? wrapped(d.concurrentCursors() ? -1 : kPageRows, 0) : m_sql);
     } catch (const DatabaseError &) {
         if (!paged())
             throw;
@@ -26,25 +25,53 @@ SqlQuerySource::SqlQuerySource(std::shared_ptr<SqlLink> link, QString sql, QVari
         // duplicate column names there).  The statement as given either
         // runs, and is read in sequence, or fails with the server's message
         // about what the user wrote.
-        first = m_link->run(m_sql, m_binds);
         m_wrap = false;
+        columns = startStream(m_sql);
     }
-    describe(first, typed, live);
+    describe(columns, typed, live);
     if (m_whole) {
-        readWhole(first);
+        readWhole(*m_stream);
+        m_stream.reset();
         return;
     }
     m_link->addCursorHolder(this);
-    m_stream.emplace(std::move(first));
-    SqlPage page = m_layout.read(*m_stream, 0, kPageRows);
+    SqlPage page = readStream(0, kPageRows);
     m_streamPos = page.rows;
     if (page.rows < kPageRows)
         m_count = page.rows;
     if (page.rows < kPageRows || (paged() && !d.concurrentCursors()))
-        m_stream.reset();
+        closeStream();
     m_cache.readForwardTo(page.end());
     if (page.rows > 0)
         m_cache.insert(std::move(page));
+}
+
+QSqlRecord SqlQuerySource::startStream(const QString &sql)
+{
+    closeStream();
+    SqliteDirect *direct = m_link->sqlite();
+    if (!direct || m_whole) {
+        m_stream.emplace(m_link->run(sql, m_binds));
+        return m_stream->record();
+    }
+    QVariantList binds = m_binds;
+    for (QVariant &v : binds)
+        v = m_link->dialect().toBindValue(v);
+    m_direct.emplace(*direct, sql, binds, SqliteDirect::RealText::Shortest);
+    m_direct->peek();
+    return m_direct->record();
+}
+
+void SqlQuerySource::closeStream()
+{
+    m_stream.reset();
+    m_direct.reset();
+}
+
+SqlPage SqlQuerySource::readStream(qint64 start, qint64 limit)
+{
+    return m_direct ? m_layout.read(*m_direct, start, limit)
+                    : m_layout.read(*m_stream, start, limit);
 }
 
 bool SqlQuerySource::paged() const
@@ -62,15 +89,14 @@ void SqlQuerySource::readWhole(QSqlQuery &query)
 
 SqlQuerySource::~SqlQuerySource()
 {
-    m_stream.reset();
+    closeStream();
     m_link->removeCursorHolder(this);
 }
 
-void SqlQuerySource::describe(const QSqlQuery &query, const SqlColumns &typed,
+void SqlQuerySource::describe(const QSqlRecord &record, const SqlColumns &typed,
                               const std::optional<SqlLiveTarget> &live)
 {
     const SqlDialect &d = m_link->dialect();
-    const QSqlRecord record = query.record();
     const int keyCount = live ? int(live->keyColumns.size()) : 0;
     const int fieldCount = record.count() - keyCount;
     for (int i = 0; i < fieldCount; ++i) {
@@ -104,13 +130,12 @@ QString SqlQuerySource::wrapped(qint64 limit, qint64 offset) const
 
 void SqlQuerySource::releaseCursor()
 {
-    m_stream.reset();
+    closeStream();
 }
 
 void SqlQuerySource::openStream(qint64 position)
 {
-    m_stream.reset();
-    m_stream.emplace(m_link->run(paged() ? wrapped(-1, position) : m_sql, m_binds));
+    startStream(paged() ? wrapped(-1, position) : m_sql);
     m_streamPos = paged() ? position : 0;
 }
 
@@ -138,19 +163,19 @@ const SqlPage *SqlQuerySource::pageAt(qint64 pos)
         QSqlQuery q = m_link->run(wrapped(wanted, start), m_binds);
         page = m_layout.read(q, start, wanted);
     } else {
-        if (!m_stream || m_streamPos > start || (paged && m_streamPos != start))
+        if (!streaming() || m_streamPos > start || (paged && m_streamPos != start))
             openStream(start);
         for (; m_streamPos < start; ++m_streamPos) {
-            if (!m_stream->next()) {
-                m_stream.reset();
+            if (!(m_direct ? m_direct->next() : m_stream->next())) {
+                closeStream();
                 m_count = m_streamPos;
                 return nullptr;
             }
         }
-        page = m_layout.read(*m_stream, start, wanted);
+        page = readStream(start, wanted);
         m_streamPos += page.rows;
         if (page.rows < wanted)
-            m_stream.reset();
+            closeStream();
     }
     if (page.rows < wanted && hi == std::numeric_limits<qint64>::max())
         m_count = page.end();
@@ -188,6 +213,19 @@ bool SqlQuerySource::readRow(qint64 position, Record &out)
 {
     if (position < 0)
         return false;
+    // Reading on through a long result, as a dump does: the rows go from
+    // the open statement to the reader, past the cache.
+    if (m_direct && position == m_streamPos && m_cache.chunk() >= kStreamChunk &&
+        !m_cache.find(position)) {
+        if (!m_direct->next()) {
+            closeStream();
+            m_count = m_streamPos;
+            return false;
+        }
+        m_layout.readRecord(*m_direct, position, out);
+        ++m_streamPos;
+        return true;
+    }
     const SqlPage *page = pageAt(position);
     if (!page)
         return false;
@@ -258,7 +296,7 @@ void SqlQuerySource::deleteRow(const RowId &id, const Record &)
 
 void SqlQuerySource::refresh()
 {
-    m_stream.reset();
+    closeStream();
     m_cache.clear();
     m_count.reset();
 }

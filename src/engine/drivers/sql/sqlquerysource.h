@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/drivers/sql/sqlitedirect.h"
 #include "engine/drivers/sql/sqllink.h"
 #include "engine/drivers/sql/sqlrowreader.h"
 #include "engine/drivers/sql/sqlrowwriter.h"
@@ -26,8 +27,10 @@ struct SqlLiveTarget
 // a derived table: counted with one COUNT(*) and read a page at a time with
 // the server's LIMIT/OFFSET (or FIRST/SKIP).  Where the server lets a
 // result stay open beside other statements, reading on continues the open
-// result instead of skipping again from the start.  Other statements
-// (PRAGMA, SHOW, procedures) are small catalog answers and are read whole.
+// result instead of skipping again from the start.  The rows of a SQLite
+// connection are read straight through SQLite (see SqliteDirect), described
+// and converted as through Qt SQL.  Other statements (PRAGMA, SHOW,
+// procedures) are small catalog answers and are read whole.
 class SqlQuerySource : public RecordSource, private SqlCursorHolder
 {
 public:
@@ -56,10 +59,15 @@ private:
     void checkWritable() const;
     QString wrapped(qint64 limit, qint64 offset) const;
     const SqlPage *pageAt(qint64 position);
+    // Runs sql as the stream; the columns of its result.
+    QSqlRecord startStream(const QString &sql);
     void openStream(qint64 position);
+    void closeStream();
+    bool streaming() const { return m_stream || m_direct; }
+    SqlPage readStream(qint64 start, qint64 limit);
     bool paged() const;
     void readWhole(QSqlQuery &query);
-    void describe(const QSqlQuery &query, const SqlColumns &typed,
+    void describe(const QSqlRecord &record, const SqlColumns &typed,
                   const std::optional<SqlLiveTarget> &live);
 
     std::shared_ptr<SqlLink> m_link;
@@ -73,7 +81,9 @@ private:
 
     std::optional<qint64> m_count;
     SqlPageCache m_cache;
+    // The running statement, through Qt SQL or straight through SQLite.
     std::optional<QSqlQuery> m_stream;
+    std::optional<SqliteDirect::Cursor> m_direct;
     qint64 m_streamPos = 0;
 };
 

@@ -67,8 +67,28 @@ SqlPage SqlRowLayout::read(Cursor &cursor, qint64 start, qint64 limit, bool reve
     return page;
 }
 
+template <typename Cursor>
+void SqlRowLayout::readRecord(const Cursor &cursor, qint64 position, Record &out) const
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        cursor.read(int(i), fields[i].type, fields[i].padded, out[int(i)]);
+    if (idColumns.isEmpty()) {
+        out.rowId = position;
+    } else if (idColumns.size() == 1) {
+        out.rowId = cursor.raw(idColumns.front());
+    } else {
+        QVariantList id;
+        id.reserve(idColumns.size());
+        for (int c : idColumns)
+            id.append(cursor.raw(c));
+        out.rowId = std::move(id);
+    }
+}
+
 template SqlPage SqlRowLayout::read<SqlQtCursor>(SqlQtCursor &, qint64, qint64, bool) const;
 template SqlPage SqlRowLayout::read<SqliteDirect::Cursor>(SqliteDirect::Cursor &, qint64, qint64,
                                                           bool) const;
+template void SqlRowLayout::readRecord<SqliteDirect::Cursor>(const SqliteDirect::Cursor &, qint64,
+                                                             Record &) const;
 
 } // namespace dorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/fielddef.h"
+#include "engine/record.h"
 #include "engine/sqlpagecache.h"
 
 #include <QList>
@@ -49,6 +50,11 @@ struct SqlRowLayout
         SqlQtCursor cursor(query);
         return read(cursor, start, limit, reversed);
     }
+
+    // The fields and the row id of the cursor's current row into out; the
+    // id of a layout without id columns is the row's position.
+    template <typename Cursor>
+    void readRecord(const Cursor &cursor, qint64 position, Record &out) const;
 };
 
 } // namespace dorvane

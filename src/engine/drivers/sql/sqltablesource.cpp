@@ -10,9 +10,6 @@ namespace dorvane {
 
 namespace {
 
-// On SQLite, reading on past pages of kStreamChunk rows leaves the cache
-// for one open statement.
-constexpr qint64 kStreamChunk = 1024;
 // Matches that findRows places one by one before it leaves the search to
 // the data set.
 constexpr int kMaxFound = 256;

@@ -5,78 +5,21 @@
 #include "common/errors.h"
 #include "engine/currency.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
-#include "engine/drivers/standard/dbf/dbfmemofile.h"
 #include "engine/drivers/standard/dbf/keyexpression.h"
 #include "engine/valueconvert.h"
 
 #include <QDateTime>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace dorvane {
 
 namespace {
 
-bool isBlank(const char *p, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        if (p[i] != ' ' && p[i] != '\0')
-            return false;
-    }
-    return true;
-}
-
-// Parses the ASCII number of an N or F field: blanks around it, an optional
-// sign, digits and one decimal point.  False for blanks and for anything
-// else (overflow stars, garbage).
-bool parseNumber(const char *p, int n, double &out)
-{
-    int b = 0;
-    int e = n;
-    while (b < e && (p[b] == ' ' || p[b] == '\0'))
-        ++b;
-    while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
-        --e;
-    if (b == e)
-        return false;
-    const char *first = p + b;
-    if (*first == '+')
-        ++first;
-    // Some writers put a comma for the decimal point.
-    char buf[64];
-    const int len = int(p + e - first);
-    if (len <= 0 || len >= int(sizeof buf))
-        return false;
-    memcpy(buf, first, size_t(len));
-    for (int i = 0; i < len; ++i) {
-        if (buf[i] == ',')
-            buf[i] = '.';
-    }
-    const auto res = std::from_chars(buf, buf + len, out, std::chars_format::fixed);
-    return res.ec == std::errc() && res.ptr == buf + len && std::isfinite(out);
-}
-
-// dBASE 7 stores doubles so that their bytes sort like the values, as the
-// in-memory index keys do.
-double readSortableDouble(const char *p)
-{
-    return fromSortableNumber(QByteArrayView(p, 8));
-}
-
 void writeSortableDouble(char *p, double value)
 {
     memcpy(p, sortableNumber(value).constData(), 8);
-}
-
-QDateTime fromJulianAndMs(qint64 jd, qint64 ms)
-{
-    if (jd <= 0)
-        return QDateTime();
-    const QDate date = QDate::fromJulianDay(jd);
-    if (!date.isValid() || ms < 0 || ms >= 86400000)
-        return QDateTime();
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 bool isCharacterType(char type)
@@ -96,24 +39,11 @@ bool isCharacterType(char type)
 } // namespace
 
 DbfCodec::DbfCodec(const DbfStructure &structure, const CodePage &codePage)
-    : m_s(structure), m_cp(codePage), m_singleByte(codePage.isSingleByte())
+    : m_s(structure), m_cp(codePage), m_text(codePage)
 {
-    if (m_singleByte) {
-        char all[256];
-        for (int i = 0; i < 256; ++i)
-            all[i] = char(i);
-        const QString decoded = m_cp.decode(QByteArrayView(all, 256));
-        for (int i = 0; i < 256 && i < decoded.size(); ++i)
-            m_table[size_t(i)] = decoded.at(i).unicode();
-    }
-}
-
-bool DbfCodec::nullFlag(const char *record, int bit) const
-{
-    if (bit < 0)
-        return false;
-    const DbfField &nf = m_s.fields[m_s.nullFlagsField];
-    return (uchar(record[nf.offset + bit / 8]) >> (bit % 8)) & 1;
+    m_decoders.reserve(size_t(slotCount()));
+    for (int slot = 0; slot < slotCount(); ++slot)
+        m_decoders.emplace_back(m_s, field(slot), m_text);
 }
 
 void DbfCodec::setNullFlag(char *record, int bit, bool on) const
@@ -128,51 +58,10 @@ void DbfCodec::setNullFlag(char *record, int bit, bool on) const
         b &= uchar(~(1 << (bit % 8)));
 }
 
-void DbfCodec::decodeText(const char *data, int size, QVariant &out, bool trim) const
-{
-    if (trim) {
-        while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\0'))
-            --size;
-        if (size == 0) {
-            assignNull(out);
-            return;
-        }
-    }
-    if (!m_singleByte) {
-        assignText(out, m_cp.decode(QByteArrayView(data, size)));
-        return;
-    }
-    m_scratch.resize(size);
-    char16_t *dst = reinterpret_cast<char16_t *>(m_scratch.data());
-    for (int i = 0; i < size; ++i)
-        dst[i] = m_table[uchar(data[i])];
-    assignText(out, m_scratch);
-}
-
 QString DbfCodec::rawText(const char *record, int slot) const
 {
     const DbfField &f = field(slot);
     return m_cp.decode(QByteArrayView(record + f.offset, f.length));
-}
-
-quint32 DbfCodec::memoBlock(const char *record, int slot) const
-{
-    const DbfField &f = field(slot);
-    const char *p = record + f.offset;
-    if (f.length == 4)
-        return readLe32(p);
-    quint32 block = 0;
-    for (int i = 0; i < f.length; ++i) {
-        const char c = p[i];
-        if (c >= '0' && c <= '9') {
-            block = block * 10 + quint32(c - '0');
-            if (block > 0x7FFFFFFF)
-                return 0;
-        } else if (c != ' ' && c != '\0') {
-            return 0;
-        }
-    }
-    return block;
 }
 
 void DbfCodec::setMemoBlock(char *record, int slot, quint32 block) const
@@ -202,143 +91,6 @@ quint32 DbfCodec::memoSignature(int slot) const
     default:
         return 1;
     }
-}
-
-void DbfCodec::decode(const char *record, int slot, QVariant &out, const DbfMemoFile *memo) const
-{
-    const DbfField &f = field(slot);
-    if (nullFlag(record, f.nullBit)) {
-        assignNull(out);
-        return;
-    }
-    const char *p = record + f.offset;
-    switch (f.type) {
-    case 'C':
-        if (f.def.type == FieldType::Bytes)
-            assignBytes(out, p, f.length);
-        else
-            decodeText(p, f.length, out, true);
-        return;
-    case 'V':
-    case 'Q': {
-        int size = f.length;
-        if (nullFlag(record, f.varLengthBit))
-            size = qMin<int>(uchar(p[f.length - 1]), f.length - 1);
-        if (f.def.type == FieldType::String)
-            decodeText(p, size, out, false);
-        else
-            assignBytes(out, p, size);
-        return;
-    }
-    case 'N':
-    case 'F': {
-        double d;
-        if (!parseNumber(p, f.length, d)) {
-            assignNull(out);
-        } else if (isIntegerType(f.def.type)) {
-            assignValue(out, int(std::llround(d)));
-        } else {
-            assignValue(out, d);
-        }
-        return;
-    }
-    case 'D': {
-        int v[3] = {0, 0, 0};
-        static constexpr int widths[3] = {4, 2, 2};
-        int pos = 0;
-        for (int part = 0; part < 3; ++part) {
-            for (int i = 0; i < widths[part]; ++i, ++pos) {
-                const char c = pos < f.length ? p[pos] : ' ';
-                if (c < '0' || c > '9') {
-                    assignNull(out);
-                    return;
-                }
-                v[part] = v[part] * 10 + (c - '0');
-            }
-        }
-        const QDate date(v[0], v[1], v[2]);
-        if (date.isValid())
-            assignValue(out, date);
-        else
-            assignNull(out);
-        return;
-    }
-    case 'L':
-        switch (*p) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-            assignValue(out, true);
-            return;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            assignValue(out, false);
-            return;
-        default:
-            assignNull(out);
-            return;
-        }
-    case 'I':
-        if (m_s.level == DbfLevel::DBase7)
-            assignValue(out, int(qint32(readBe32(p) ^ 0x80000000u)));
-        else
-            assignValue(out, int(qint32(readLe32(p))));
-        return;
-    case '+':
-        assignValue(out, int(qint32(readBe32(p) ^ 0x80000000u)));
-        return;
-    case 'O':
-        if (isBlank(p, 8))
-            assignNull(out);
-        else
-            assignValue(out, readSortableDouble(p));
-        return;
-    case 'Y':
-        assignValue(out, Currency::fromRaw(qFromLittleEndian<qint64>(p)));
-        return;
-    case 'T': {
-        const QDateTime dt =
-            isBlank(p, 8) ? QDateTime() : fromJulianAndMs(qint32(readLe32(p)), readLe32(p + 4));
-        if (dt.isValid())
-            assignValue(out, dt);
-        else
-            assignNull(out);
-        return;
-    }
-    case '@': {
-        const QDateTime dt =
-            isBlank(p, 8) ? QDateTime() : fromJulianAndMs(readBe32(p), readBe32(p + 4));
-        if (dt.isValid())
-            assignValue(out, dt);
-        else
-            assignNull(out);
-        return;
-    }
-    default:
-        break;
-    }
-    if (f.def.type == FieldType::Float && f.type == 'B') {
-        double d;
-        memcpy(&d, p, sizeof d);
-        d = qFromLittleEndian(d);
-        assignValue(out, d);
-        return;
-    }
-    if (f.isMemo()) {
-        const quint32 block = memo ? memoBlock(record, slot) : 0;
-        const QByteArray data = block ? memo->read(block) : QByteArray();
-        if (data.isEmpty())
-            assignNull(out);
-        else if (f.def.type == FieldType::Memo)
-            decodeText(data.constData(), int(data.size()), out, false);
-        else
-            assignBytes(out, data.constData(), data.size());
-        return;
-    }
-    assignBytes(out, p, f.length);
 }
 
 void DbfCodec::decodeAll(const char *record, Record &out, const DbfMemoFile *memo) const

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/drivers/standard/dbf/dbffielddecoder.h"
 #include "engine/drivers/standard/dbf/dbfstructure.h"
 #include "engine/record.h"
 
 #include <QVariant>
-#include <array>
+#include <vector>
 
 namespace dorvane {
 
@@ -19,15 +20,23 @@ class DbfCodec
 {
 public:
     DbfCodec(const DbfStructure &structure, const CodePage &codePage);
+    DbfCodec(const DbfCodec &) = delete;
+    DbfCodec &operator=(const DbfCodec &) = delete;
 
     const DbfStructure &structure() const { return m_s; }
     const CodePage &codePage() const { return m_cp; }
     int slotCount() const { return int(m_s.visible.size()); }
     const DbfField &field(int slot) const { return m_s.fields[m_s.visible[slot]]; }
+    // How a slot's field is read, for readers that take single fields
+    // straight from records.
+    const DbfFieldDecoder &decoder(int slot) const { return m_decoders[size_t(slot)]; }
 
     static bool isDeleted(const char *record) { return record[0] == '*'; }
 
-    void decode(const char *record, int slot, QVariant &out, const DbfMemoFile *memo) const;
+    void decode(const char *record, int slot, QVariant &out, const DbfMemoFile *memo) const
+    {
+        m_decoders[size_t(slot)].decode(record, out, memo);
+    }
     // Fills slots 0..slotCount()-1 of out.
     void decodeAll(const char *record, Record &out, const DbfMemoFile *memo) const;
 
@@ -40,7 +49,10 @@ public:
 
     // Memo fields: the block a record points at, and the bytes to store for
     // a value (empty for null).
-    quint32 memoBlock(const char *record, int slot) const;
+    quint32 memoBlock(const char *record, int slot) const
+    {
+        return m_decoders[size_t(slot)].memoBlock(record);
+    }
     void setMemoBlock(char *record, int slot, quint32 block) const;
     QByteArray memoBytes(int slot, const QVariant &value) const;
     // Sets or clears a field's Visual FoxPro null flag (memo fields, whose
@@ -57,16 +69,13 @@ public:
     QString rawText(const char *record, int slot) const;
 
 private:
-    bool nullFlag(const char *record, int bit) const;
     void setNullFlag(char *record, int bit, bool on) const;
-    void decodeText(const char *data, int size, QVariant &out, bool trim) const;
     [[noreturn]] void tooWide(const DbfField &f, const QString &value) const;
 
     const DbfStructure &m_s;
     const CodePage &m_cp;
-    bool m_singleByte;
-    std::array<char16_t, 256> m_table{};
-    mutable QString m_scratch;
+    DbfTextDecoder m_text;
+    std::vector<DbfFieldDecoder> m_decoders; // by slot
 };
 
 } // namespace dorvane

@@ -14,18 +14,6 @@ namespace dorvane::paradox {
 
 namespace {
 
-// Day 1 is 0001-01-01.
-constexpr qint64 kJulianOffset = 1721425;
-constexpr double kMsPerDay = 86400000.0;
-
-quint64 readBig(const char *p, int size)
-{
-    quint64 v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | quint8(p[i]);
-    return v;
-}
-
 void writeBig(char *p, int size, quint64 v)
 {
     for (int i = size - 1; i >= 0; --i) {
@@ -35,13 +23,6 @@ void writeBig(char *p, int size, quint64 v)
 }
 
 // Integers: two's complement with the top bit flipped.
-qint64 readInteger(const char *p, int size)
-{
-    const quint64 top = quint64(1) << (8 * size - 1);
-    const quint64 raw = readBig(p, size) ^ top;
-    return raw & top ? qint64(raw | ~(top | (top - 1))) : qint64(raw);
-}
-
 void writeInteger(const PxField &f, char *p, qint64 v)
 {
     const quint64 top = quint64(1) << (8 * f.size - 1);
@@ -49,13 +30,6 @@ void writeInteger(const PxField &f, char *p, qint64 v)
         throw DatabaseError(
             QStringLiteral("Value %1 cannot be stored in field %2.").arg(v).arg(f.name));
     writeBig(p, f.size, (quint64(v) & (top | (top - 1))) ^ top);
-}
-
-double readDouble(const char *p)
-{
-    quint64 bits = readBig(p, 8);
-    bits = bits & 0x8000000000000000ull ? bits ^ 0x8000000000000000ull : ~bits;
-    return std::bit_cast<double>(bits);
 }
 
 void writeDouble(char *p, double v)
@@ -124,6 +98,31 @@ DatabaseError unsupported(const QString &name, FieldType type)
 
 } // namespace
 
+QTime storedTime(const char *p)
+{
+    const qint64 ms = storedInteger(p, 4);
+    return ms >= 0 && ms < kMsPerDay ? QTime::fromMSecsSinceStartOfDay(int(ms)) : QTime();
+}
+
+std::optional<QDateTime> storedTimestamp(const char *p)
+{
+    const double v = storedDouble(p);
+    if (!std::isfinite(v) || v < 0 || v > 4.0e17)
+        return std::nullopt;
+    const qint64 total = qint64(std::llround(v));
+    const qint64 days = total / kMsPerDay;
+    return QDateTime(QDate::fromJulianDay(days + kJulianOffset),
+                     QTime::fromMSecsSinceStartOfDay(int(total - days * kMsPerDay)));
+}
+
+std::optional<Currency> storedMoney(const char *p)
+{
+    const double v = storedDouble(p);
+    if (!std::isfinite(v) || std::fabs(v) >= 9.0e14)
+        return std::nullopt;
+    return Currency::fromDouble(v);
+}
+
 bool isBlank(const char *data, int size)
 {
     for (int i = 0; i < size; ++i)
@@ -134,7 +133,7 @@ bool isBlank(const char *data, int size)
 
 quint16 readIndexShort(const char *p)
 {
-    return quint16(readBig(p, 2) ^ 0x8000);
+    return quint16(readBigEndian(p, 2) ^ 0x8000);
 }
 
 void writeIndexShort(char *p, quint16 v)
@@ -274,10 +273,10 @@ void decodeValue(const PxField &f, const char *p, const CodePage *cp, QVariant &
     case PxType::Short:
     case PxType::Long:
     case PxType::AutoInc:
-        assignValue(out, int(readInteger(p, f.size)));
+        assignValue(out, int(storedInteger(p, f.size)));
         return;
     case PxType::Date: {
-        const QDate d = QDate::fromJulianDay(readInteger(p, 4) + kJulianOffset);
+        const QDate d = storedDate(p);
         if (d.isValid())
             assignValue(out, d);
         else
@@ -285,37 +284,28 @@ void decodeValue(const PxField &f, const char *p, const CodePage *cp, QVariant &
         return;
     }
     case PxType::Time: {
-        const qint64 ms = readInteger(p, 4);
-        if (ms >= 0 && ms < qint64(kMsPerDay))
-            assignValue(out, QTime::fromMSecsSinceStartOfDay(int(ms)));
+        const QTime t = storedTime(p);
+        if (t.isValid())
+            assignValue(out, t);
         else
             assignNull(out);
         return;
     }
     case PxType::Number:
-        assignValue(out, readDouble(p));
+        assignValue(out, storedDouble(p));
         return;
-    case PxType::Money: {
-        const double v = readDouble(p);
-        if (std::isfinite(v) && std::fabs(v) < 9.0e14)
-            assignValue(out, Currency::fromDouble(v));
+    case PxType::Money:
+        if (const auto money = storedMoney(p))
+            assignValue(out, *money);
         else
             assignNull(out);
         return;
-    }
-    case PxType::Timestamp: {
-        const double v = readDouble(p);
-        if (!std::isfinite(v) || v < 0 || v > 4.0e17) {
+    case PxType::Timestamp:
+        if (const auto dt = storedTimestamp(p))
+            assignValue(out, *dt);
+        else
             assignNull(out);
-            return;
-        }
-        const qint64 total = qint64(std::llround(v));
-        const qint64 days = total / qint64(kMsPerDay);
-        const QDate d = QDate::fromJulianDay(days + kJulianOffset);
-        const QTime t = QTime::fromMSecsSinceStartOfDay(int(total - days * qint64(kMsPerDay)));
-        assignValue(out, QDateTime(d, t));
         return;
-    }
     case PxType::Logical:
         assignValue(out, (quint8(p[0]) & 0x7F) != 0);
         return;
@@ -371,7 +361,7 @@ void encodeValue(const PxField &f, const QVariant &value, const CodePage *cp, ch
         const qint64 days = dt.date().toJulianDay() - kJulianOffset;
         if (days < 1)
             throw DatabaseError(QStringLiteral("Value out of range for field %1.").arg(f.name));
-        writeDouble(p, double(days) * kMsPerDay + dt.time().msecsSinceStartOfDay());
+        writeDouble(p, double(days) * double(kMsPerDay) + dt.time().msecsSinceStartOfDay());
         return;
     }
     case PxType::Logical:

@@ -5,12 +5,8 @@
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 
 #include <QFileInfo>
-#include <QtEndian>
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <sqlite3.h>
 
@@ -20,9 +16,11 @@ namespace {
 
 constexpr qint64 kSmallTableBytes = 256 * 1024;
 
-// How a field is read from the raw record: the common types straight into
-// SQLite's values, the rest through the codec.
-enum class DbfRead { Text, Integer, Number, Date, Logical, Codec };
+// How a field is read from the raw record: the common types through their
+// decoder straight into SQLite's values, the rest as the table layer
+// decodes them.  Number fields read as integer fields give integers, and so
+// do the wider ones without decimals (see holdsWholeNumbers).
+enum class DbfRead { Text, Integer, WholeNumber, Number, Date, Logical, Value };
 
 class DbfOverTable : public OverTable
 {
@@ -35,7 +33,9 @@ public:
             m_utf8.emplace(codec.codePage());
         for (int slot = 0; slot < codec.slotCount(); ++slot) {
             const DbfField &f = codec.field(slot);
-            DbfRead how = DbfRead::Codec;
+            const bool whole = holdsWholeNumbers(f);
+            m_wholeNumbers.push_back(whole);
+            DbfRead how = DbfRead::Value;
             if (f.nullBit < 0) {
                 switch (f.type) {
                 case 'C':
@@ -44,7 +44,9 @@ public:
                     break;
                 case 'N':
                 case 'F':
-                    how = isIntegerType(f.def.type) ? DbfRead::Integer : DbfRead::Number;
+                    how = isIntegerType(f.def.type) ? DbfRead::Integer
+                          : whole                   ? DbfRead::WholeNumber
+                                                    : DbfRead::Number;
                     break;
                 case 'D':
                     how = DbfRead::Date;
@@ -65,7 +67,8 @@ public:
         m_keyValues.resize(m_keys.size());
         for (KeyOrder &key : m_keys) {
             const DbfRead how = m_reads[size_t(key.columns.front())];
-            key.direct = how == DbfRead::Integer || how == DbfRead::Number || how == DbfRead::Date;
+            key.direct = how == DbfRead::Integer || how == DbfRead::WholeNumber ||
+                         how == DbfRead::Number || how == DbfRead::Date;
         }
         m_stamp = fileStamp();
     }
@@ -86,8 +89,8 @@ public:
     }
 
     // The values of a key's first field with their record numbers, sorted
-    // (dates as yyyymmdd), without blanks and deleted records: built from
-    // the raw records on first use and again after the file changed.
+    // (dates as day numbers), without blanks and deleted records: built
+    // from the raw records on first use and again after the file changed.
     using KeyValues = std::vector<std::pair<double, quint32>>;
     const KeyValues &keyValues(int key)
     {
@@ -117,23 +120,14 @@ public:
 
     // A number or date field of a raw record as a key value; nullopt for a
     // blank.
-    std::optional<double> keyValue(const char *rec, int slot)
+    std::optional<double> keyValue(const char *rec, int slot) const
     {
-        const DbfField &f = m_table.codec().field(slot);
-        const char *p = rec + f.offset;
+        const DbfFieldDecoder &decoder = m_table.codec().decoder(slot);
         if (m_reads[size_t(slot)] == DbfRead::Date) {
-            int v = 0;
-            for (int i = 0; i < 8 && i < f.length; ++i) {
-                if (p[i] < '0' || p[i] > '9')
-                    return std::nullopt;
-                v = v * 10 + (p[i] - '0');
-            }
-            return f.length >= 8 ? std::optional<double>(v) : std::nullopt;
+            const auto day = decoder.dayNumber(rec);
+            return day ? std::optional<double>(double(*day)) : std::nullopt;
         }
-        m_table.codec().decode(rec, slot, m_keyScratch, m_table.memoFile());
-        if (!m_keyScratch.isValid())
-            return std::nullopt;
-        return m_keyScratch.toDouble();
+        return decoder.numericValue(rec);
     }
 
     // A lookup value (of the field's type) as keyValue gives it.
@@ -145,7 +139,7 @@ public:
             const QDate d = value.toDate();
             if (!d.isValid())
                 return std::nullopt;
-            return double(d.year() * 10000 + d.month() * 100 + d.day());
+            return double(d.toJulianDay());
         }
         bool ok = false;
         const double v = value.toDouble(&ok);
@@ -204,7 +198,6 @@ private:
     std::pair<qint64, QDateTime> m_stamp;
     std::vector<KeyValues> m_keyValues; // by key
     std::vector<bool> m_keyValuesBuilt;
-    QVariant m_keyScratch;
     FileHandle m_raw;
     QByteArray m_rawRecord;
 };
@@ -298,13 +291,12 @@ public:
             return;
         }
         const DbfCodec &codec = m_table.table().codec();
-        const DbfField &f = codec.field(slot);
-        const char *p = rec + f.offset;
-        switch (m_table.read(slot)) {
+        const DbfFieldDecoder &decoder = codec.decoder(slot);
+        const DbfRead read = m_table.read(slot);
+        switch (read) {
         case DbfRead::Text: {
-            int n = f.length;
-            while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-                --n;
+            const char *p = decoder.bytes(rec);
+            const int n = DbfFieldDecoder::trimmedLength(p, decoder.length());
             if (n == 0)
                 sqlite3_result_null(ctx);
             else
@@ -312,39 +304,45 @@ public:
             return;
         }
         case DbfRead::Integer:
-            if (readInteger(p, f.length, ctx))
-                return;
-            break;
-        case DbfRead::Number:
-            if (readNumber(p, f.length, ctx))
-                return;
-            break;
-        case DbfRead::Date:
-            readDate(p, f.length, ctx);
+        case DbfRead::WholeNumber:
+        case DbfRead::Number: {
+            const DbfNumber n = decoder.number(rec);
+            if (n.kind == DbfNumber::Blank || n.kind == DbfNumber::Invalid)
+                sqlite3_result_null(ctx);
+            else if (read == DbfRead::Number)
+                sqlite3_result_double(ctx, n.value);
+            else if (n.kind == DbfNumber::Integer)
+                sqlite3_result_int64(ctx, n.integer);
+            else if (read == DbfRead::Integer)
+                sqlite3_result_int64(ctx, std::llround(n.value)); // as the field reads
+            else
+                resultNumber(ctx, n.value, true);
             return;
-        case DbfRead::Logical:
-            switch (*p) {
-            case 'T':
-            case 't':
-            case 'Y':
-            case 'y':
-                sqlite3_result_int(ctx, 1);
-                return;
-            case 'F':
-            case 'f':
-            case 'N':
-            case 'n':
-                sqlite3_result_int(ctx, 0);
-                return;
-            default:
+        }
+        case DbfRead::Date: {
+            int year = 0;
+            int month = 0;
+            int day = 0;
+            if (!decoder.dateParts(rec, year, month, day)) {
                 sqlite3_result_null(ctx);
                 return;
             }
-        case DbfRead::Codec:
+            char buf[16];
+            const int len = isoDate(year, month, day, buf);
+            sqlite3_result_text(ctx, buf, len, SQLITE_TRANSIENT);
+            return;
+        }
+        case DbfRead::Logical:
+            if (const auto b = decoder.logical(rec))
+                sqlite3_result_int(ctx, *b ? 1 : 0);
+            else
+                sqlite3_result_null(ctx);
+            return;
+        case DbfRead::Value:
             break;
         }
-        codec.decode(rec, slot, m_value, m_table.table().memoFile());
-        resultValue(ctx, m_value);
+        decoder.decode(rec, m_value, m_table.table().memoFile());
+        resultValue(ctx, m_value, m_table.wholeNumbers(slot));
     }
 
 private:
@@ -397,139 +395,6 @@ private:
             }
             ++m_recno;
         }
-    }
-
-    // The first position from b on that is neither a blank nor a NUL (e
-    // when there is none).  Numbers stand right-aligned behind a run of
-    // blanks of varying length: eight bytes are looked at in one step.
-    static int skipBlanks(const char *p, int b, int e)
-    {
-        while (e - b >= 8) {
-            quint64 word;
-            std::memcpy(&word, p + b, 8);
-            word = qFromLittleEndian(word) & 0xDFDFDFDFDFDFDFDFull; // ' ' and NUL become 0
-            if (word != 0)
-                return b + std::countr_zero(word) / 8;
-            b += 8;
-        }
-        while (b < e && (p[b] == ' ' || p[b] == '\0'))
-            ++b;
-        return b;
-    }
-
-    // Blanks, an optional sign and digits; anything else (decimals, a
-    // comma, overflow stars) is left to the codec.
-    static bool readInteger(const char *p, int n, sqlite3_context *ctx)
-    {
-        int b = 0;
-        int e = n;
-        b = skipBlanks(p, b, e);
-        while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
-            --e;
-        if (b == e) {
-            sqlite3_result_null(ctx);
-            return true;
-        }
-        bool negative = false;
-        if (p[b] == '-' || p[b] == '+') {
-            negative = p[b] == '-';
-            ++b;
-        }
-        if (b == e || e - b > 15)
-            return false;
-        qint64 v = 0;
-        for (int i = b; i < e; ++i) {
-            if (p[i] < '0' || p[i] > '9')
-                return false;
-            v = v * 10 + (p[i] - '0');
-        }
-        sqlite3_result_int64(ctx, negative ? -v : v);
-        return true;
-    }
-
-    // [-]digits[.digits] with at most 15 digits in all: the digits as a
-    // whole number divided by a power of ten.  Both are exact doubles, so
-    // the one rounding of the division gives the nearest double to the
-    // decimal, the same value a full decimal parser gives.
-    static std::optional<double> shortDecimal(const char *p, const char *end)
-    {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const bool negative = p < end && *p == '-';
-        if (negative)
-            ++p;
-        qint64 digits = 0;
-        int count = 0;
-        int decimals = -1;
-        for (; p < end; ++p) {
-            if (*p >= '0' && *p <= '9') {
-                digits = digits * 10 + (*p - '0');
-                if (++count > 15)
-                    return std::nullopt;
-                if (decimals >= 0)
-                    ++decimals;
-            } else if (*p == '.' && decimals < 0) {
-                decimals = 0;
-            } else {
-                return std::nullopt;
-            }
-        }
-        if (count == 0)
-            return std::nullopt;
-        // Whole numbers (keys, counts) need no division.
-        const double value = decimals <= 0 ? double(digits) : double(digits) / kPowers[decimals];
-        return negative ? -value : value;
-    }
-
-    static bool readNumber(const char *p, int n, sqlite3_context *ctx)
-    {
-        int b = 0;
-        int e = n;
-        b = skipBlanks(p, b, e);
-        while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
-            --e;
-        if (b == e) {
-            sqlite3_result_null(ctx);
-            return true;
-        }
-        if (p[b] == '+')
-            ++b;
-        if (const auto d = shortDecimal(p + b, p + e)) {
-            sqlite3_result_double(ctx, *d);
-            return true;
-        }
-        double d = 0;
-        const auto res = std::from_chars(p + b, p + e, d, std::chars_format::fixed);
-        if (res.ec != std::errc() || res.ptr != p + e || !std::isfinite(d))
-            return false;
-        sqlite3_result_double(ctx, d);
-        return true;
-    }
-
-    static void readDate(const char *p, int n, sqlite3_context *ctx)
-    {
-        if (n < 8) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        int v = 0;
-        for (int i = 0; i < 8; ++i) {
-            if (p[i] < '0' || p[i] > '9') {
-                sqlite3_result_null(ctx);
-                return;
-            }
-            v = v * 10 + (p[i] - '0');
-        }
-        const int year = v / 10000;
-        const int month = v / 100 % 100;
-        const int day = v % 100;
-        if (!QDate::isValid(year, month, day)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        char buf[16];
-        const int len = isoDate(year, month, day, buf);
-        sqlite3_result_text(ctx, buf, len, SQLITE_TRANSIENT);
     }
 
     DbfOverTable &m_table;

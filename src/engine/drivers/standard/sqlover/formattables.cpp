@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbftable.h"
 #include "engine/drivers/standard/paradox/paradoxsource.h"
+#include "engine/drivers/standard/sqlover/sqlovervalues.h"
 
 #include <sqlite3.h>
 
@@ -42,6 +43,23 @@ void Utf8Table::result(sqlite3_context *ctx, const char *bytes, int size)
             *p++ = m_bytes[b][size_t(k)];
     }
     sqlite3_result_text(ctx, out, int(p - out), SQLITE_TRANSIENT);
+}
+
+bool holdsWholeNumbers(const DbfField &field)
+{
+    constexpr int kIntegerFieldWidth = 11;
+    return (field.type == 'N' || field.type == 'F') && field.def.type == FieldType::Float &&
+           field.decimals == 0 && field.length <= kIntegerFieldWidth;
+}
+
+QStringList declaredTypes(TableSource &source)
+{
+    const auto *dbf = dynamic_cast<DbfTable *>(&source);
+    const FieldDefs defs = source.fieldDefs();
+    QStringList types;
+    for (int i = 0; i < defs.size(); ++i)
+        types.append(declaredType(defs[i], dbf && holdsWholeNumbers(dbf->codec().field(i))));
+    return types;
 }
 
 void addIndexKeys(std::vector<KeyOrder> &keys, const FieldDefs &columns, const IndexDefs &indexes,

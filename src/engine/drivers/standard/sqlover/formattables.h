@@ -8,11 +8,21 @@ namespace dorvane {
 class CodePage;
 class DbfTable;
 class ParadoxSource;
+struct DbfField;
 } // namespace dorvane
 
 namespace dorvane::sqlover {
 
 std::unique_ptr<OverTable> makeDbfOverTable(std::unique_ptr<TableSource> source, DbfTable &table);
+
+// dBASE number fields without decimals, as wide as the program writes its
+// integer fields (N(11)) or narrower, hold whole numbers: SQL sees them as
+// integers (see resultNumber), as it sees the narrower ones that read as
+// integer fields.  Grouping and sorting then compare integers, and sums
+// stay far from where 64-bit integers overflow.
+bool holdsWholeNumbers(const DbfField &field);
+// The column types of a table file's fields in SQL (see declaredType).
+QStringList declaredTypes(TableSource &source);
 std::unique_ptr<OverTable> makeParadoxOverTable(std::unique_ptr<TableSource> source,
                                                 ParadoxSource &table);
 

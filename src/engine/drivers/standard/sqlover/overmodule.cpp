@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/vectorstate.h"
 #include "engine/currency.h"
+#include "engine/drivers/standard/sqlover/formattables.h"
 #include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqloverdatabase.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
@@ -78,15 +79,17 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
     auto vtab = std::make_unique<VTab>();
     vtab->database = database;
     vtab->path = dequote(argv[3]);
+    QStringList defs;
     try {
-        vtab->columns = database->table(vtab->path)->columns();
+        const std::shared_ptr<OverTable> table = database->table(vtab->path);
+        vtab->columns = table->columns();
+        const QStringList types = declaredTypes(table->shared()->source());
+        for (int i = 0; i < vtab->columns.size(); ++i)
+            defs.append(SqlNames::quoteAlways(vtab->columns[i].name) + u' ' + types.value(i));
     } catch (const DatabaseError &e) {
         *error = sqlite3_mprintf("%s", e.message().toUtf8().constData());
         return SQLITE_ERROR;
     }
-    QStringList defs;
-    for (const FieldDef &f : vtab->columns)
-        defs.append(SqlNames::quoteAlways(f.name) + u' ' + declaredType(f));
     const QByteArray create = QStringLiteral("CREATE TABLE x(%1)").arg(defs.join(u", ")).toUtf8();
     const int rc = sqlite3_declare_vtab(db, create.constData());
     if (rc != SQLITE_OK) {

@@ -187,7 +187,7 @@ void SourceCursor::load()
 void SourceCursor::column(int slot, sqlite3_context *ctx)
 {
     load();
-    resultValue(ctx, m_row.at(slot));
+    resultValue(ctx, m_row.at(slot), m_table.wholeNumbers(slot));
 }
 
 qint64 SourceCursor::rowId()

@@ -82,6 +82,12 @@ public:
 
     const FieldDefs &columns() const { return m_columns; }
     const std::vector<KeyOrder> &keys() const { return m_keys; }
+    // Whether a float column holds whole numbers that SQL sees as integers
+    // (see resultValue).
+    bool wholeNumbers(int slot) const
+    {
+        return size_t(slot) < m_wholeNumbers.size() && m_wholeNumbers[size_t(slot)];
+    }
     // Rows, read from the header: the planner's estimate.
     virtual qint64 estimatedRows() = 0;
     // A statement starts: changes made by other programs become visible.
@@ -122,6 +128,7 @@ protected:
     std::shared_ptr<SharedSource> m_shared;
     FieldDefs m_columns;
     std::vector<KeyOrder> m_keys;
+    std::vector<bool> m_wholeNumbers; // by column; none when empty
 
 private:
     QHash<QByteArray, qint64> m_idOfKey;

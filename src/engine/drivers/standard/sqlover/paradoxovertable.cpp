@@ -1,13 +1,10 @@
 #include "common/codepage.h"
 #include "common/errors.h"
-#include "engine/currency.h"
 #include "engine/drivers/standard/paradox/paradoxsource.h"
 #include "engine/drivers/standard/paradox/pxvalues.h"
 #include "engine/drivers/standard/sqlover/formattables.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 
-#include <bit>
-#include <cmath>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -16,32 +13,6 @@ namespace dorvane::sqlover {
 using namespace paradox;
 
 namespace {
-
-// Record data is big-endian with the sign bit flipped (see pxvalues.h).
-quint64 readBig(const char *p, int size)
-{
-    quint64 v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | quint8(p[i]);
-    return v;
-}
-
-qint64 readInteger(const char *p, int size)
-{
-    const quint64 top = quint64(1) << (8 * size - 1);
-    const quint64 raw = readBig(p, size) ^ top;
-    return raw & top ? qint64(raw | ~(top | (top - 1))) : qint64(raw);
-}
-
-double readDouble(const char *p)
-{
-    quint64 bits = readBig(p, 8);
-    bits = bits & 0x8000000000000000ull ? bits ^ 0x8000000000000000ull : ~bits;
-    return std::bit_cast<double>(bits);
-}
-
-// Day 1 is 0001-01-01.
-constexpr qint64 kJulianOffset = 1721425;
 
 class ParadoxOverTable : public OverTable
 {
@@ -235,21 +206,19 @@ public:
         case PxType::Short:
         case PxType::Long:
         case PxType::AutoInc:
-            sqlite3_result_int64(ctx, readInteger(p, f.size));
+            sqlite3_result_int64(ctx, storedInteger(p, f.size));
             return;
         case PxType::Number:
-            sqlite3_result_double(ctx, readDouble(p));
+            sqlite3_result_double(ctx, storedDouble(p));
             return;
-        case PxType::Money: {
-            const double v = readDouble(p);
-            if (std::isfinite(v) && std::fabs(v) < 9.0e14)
-                sqlite3_result_double(ctx, Currency::fromDouble(v).toDouble());
+        case PxType::Money:
+            if (const auto money = storedMoney(p))
+                sqlite3_result_double(ctx, money->toDouble());
             else
                 sqlite3_result_null(ctx);
             return;
-        }
         case PxType::Date: {
-            const QDate d = QDate::fromJulianDay(readInteger(p, 4) + kJulianOffset);
+            const QDate d = storedDate(p);
             if (!d.isValid()) {
                 sqlite3_result_null(ctx);
                 return;

@@ -14,11 +14,6 @@ namespace dorvane::sqlover {
 
 namespace {
 
-DatabaseError sqliteError(sqlite3 *db)
-{
-    return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
 // upper() and lower() of the connection: SQLite's own fold ASCII letters
 // only, and folder tables are full of accented names.  The two-argument
 // form takes a locale name, as with SQLite's ICU extension.
@@ -53,43 +48,6 @@ void registerCaseFolding(sqlite3 *db)
 }
 
 } // namespace
-
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-Statement &Statement::operator=(Statement &&other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = std::exchange(other.m_stmt, nullptr);
-    }
-    return *this;
-}
-
-void Statement::bind(const QVariantList &values)
-{
-    const int count = sqlite3_bind_parameter_count(m_stmt);
-    if (values.size() < count)
-        throw DatabaseError(QStringLiteral("The statement needs %1 parameter values, %2 given.")
-                                .arg(count)
-                                .arg(values.size()));
-    for (int i = 0; i < count; ++i)
-        bindValue(m_stmt, i + 1, values[i]);
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    const DatabaseError error = sqliteError(sqlite3_db_handle(m_stmt));
-    sqlite3_reset(m_stmt);
-    throw error;
-}
 
 SqlOverDatabase::SqlOverDatabase(DirectoryContext context, Resolver resolver)
     : m_context(std::move(context)), m_resolver(std::move(resolver))
@@ -206,23 +164,22 @@ bool SqlOverDatabase::registerTable(const QString &name)
     return true;
 }
 
-Statement SqlOverDatabase::prepare(const QString &sql, QString *tail)
+SqliteStatement SqlOverDatabase::prepare(const QString &sql, QString *tail)
 {
-    const QByteArray utf8 = sql.toUtf8();
     // Each failure names one unknown table; a statement naming many tables
     // is prepared once per table it names for the first time.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         m_compiled = Compiled();
-        sqlite3_stmt *stmt = nullptr;
-        const char *rest = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &rest);
-        if (rc == SQLITE_OK) {
+        QString message;
+        try {
+            qsizetype rest = 0;
+            SqliteStatement stmt(m_db, sql, &rest);
             if (tail)
-                *tail = QString::fromUtf8(rest, utf8.constData() + utf8.size() - rest);
-            return Statement(stmt);
+                *tail = sql.mid(rest);
+            return stmt;
+        } catch (const DatabaseError &e) {
+            message = e.message();
         }
-        sqlite3_finalize(stmt);
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         static const QLatin1String kNoSuchTable("no such table: ");
         if (!message.startsWith(kNoSuchTable))
             throw DatabaseError(message);
@@ -278,7 +235,7 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
     try {
         while (!rest.trimmed().isEmpty()) {
             QString tail;
-            Statement stmt = prepare(rest, &tail);
+            SqliteStatement stmt = prepare(rest, &tail);
             rest = tail;
             if (!stmt)
                 continue; // a comment or an empty statement
@@ -296,14 +253,14 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
                     }
                 }
             }
-            const int count = sqlite3_bind_parameter_count(stmt.get());
-            stmt.bind(binds.mid(used, count));
+            const int count = stmt.parameterCount();
+            stmt.bindAll(binds.mid(used, count));
             used += count;
             const int before = sqlite3_total_changes(m_db);
             m_rolledBack = false;
             while (stmt.step()) {
             }
-            changed = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_total_changes(m_db) - before;
+            changed = stmt.isReadOnly() ? 0 : sqlite3_total_changes(m_db) - before;
             afterWrite();
             releaseWriteLocks();
             const bool over = sqlite3_get_autocommit(m_db) != 0;

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "engine/drivers/standard/tableformat.h"
+#include "engine/sqlite/sqlitestatement.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,10 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace dorvane {
 
@@ -31,28 +30,6 @@ class StatementRefused : public DatabaseError
 {
 public:
     using DatabaseError::DatabaseError;
-};
-
-// A prepared statement of the private connection, finalized with it.
-class Statement
-{
-public:
-    Statement() = default;
-    explicit Statement(sqlite3_stmt *stmt) : m_stmt(stmt) {}
-    ~Statement();
-    Statement(Statement &&other) noexcept : m_stmt(std::exchange(other.m_stmt, nullptr)) {}
-    Statement &operator=(Statement &&other) noexcept;
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    sqlite3_stmt *get() const { return m_stmt; }
-    explicit operator bool() const { return m_stmt != nullptr; }
-    void bind(const QVariantList &values);
-    // True for a row, false at the end; throws DatabaseError.
-    bool step();
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
 };
 
 // SQL over the tables of a directory: one private in-memory SQLite
@@ -88,7 +65,7 @@ public:
     // Prepares one statement (the first of sql; tail receives where the
     // next begins), registering the tables it names.  Throws DatabaseError
     // with SQLite's message.
-    Statement prepare(const QString &sql, QString *tail = nullptr);
+    SqliteStatement prepare(const QString &sql, QString *tail = nullptr);
     // Runs every statement of sql; the rows the last one changed.
     qint64 execute(const QString &sql, const QVariantList &binds);
 

@@ -18,15 +18,14 @@ SqlOverQuery::SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sq
 {
     m_rowQuery = isRowQuery(m_sql);
     openStream();
-    sqlite3_stmt *stmt = m_stream.get();
     // A live result's last column is the row id.
-    const int columns = sqlite3_column_count(stmt) - (m_live ? 1 : 0);
+    const int columns = m_stream.columnCount() - (m_live ? 1 : 0);
     for (int i = 0; i < columns; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        const char *declared = sqlite3_column_decltype(stmt, i);
-        m_defs.append(declared ? fieldDefOfDeclared(name, QString::fromUtf8(declared))
-                               : fieldDefOfStorage(name, m_onRow ? sqlite3_column_type(stmt, i)
-                                                                 : SQLITE_NULL));
+        const QString name = m_stream.columnName(i);
+        const std::optional<QString> declared = m_stream.declaredType(i);
+        m_defs.append(declared
+                          ? fieldDefOfDeclared(name, *declared)
+                          : fieldDefOfStorage(name, m_onRow ? m_stream.storage(i) : SQLITE_NULL));
     }
     SqlPage page = readPage(0, m_rowQuery ? kPageRows : -1);
     m_cache.readForwardTo(page.end());
@@ -36,18 +35,18 @@ SqlOverQuery::SqlOverQuery(std::shared_ptr<SqlOverDatabase> database, QString sq
 
 void SqlOverQuery::openStream()
 {
-    m_stream = Statement();
+    m_stream = SqliteStatement();
     QString tail;
     m_stream = m_database->prepare(m_sql, &tail);
     if (!m_stream)
         throw DatabaseError(QStringLiteral("The SQL text holds no statement."));
-    m_stream.bind(m_binds);
+    m_stream.bindAll(m_binds);
     m_streamPos = 0;
     m_onRow = m_stream.step();
     if (!m_onRow) {
         m_count = 0;
-        if (sqlite3_column_count(m_stream.get()) == 0)
-            m_stream = Statement(); // a statement without a result has run
+        if (m_stream.columnCount() == 0)
+            m_stream = SqliteStatement(); // a statement without a result has run
     }
 }
 
@@ -64,13 +63,12 @@ SqlPage SqlOverQuery::readPage(qint64 start, qint64 limit)
         m_onRow = m_stream.step();
         ++m_streamPos;
     }
-    sqlite3_stmt *stmt = m_stream ? m_stream.get() : nullptr;
     while (m_onRow && (limit < 0 || page.rows < limit)) {
         const size_t base = page.values.size();
         page.values.resize(base + size_t(page.width));
         for (int f = 0; f < page.width; ++f)
-            readColumn(stmt, f, m_defs[f].type, page.values[base + size_t(f)]);
-        page.ids.push_back(m_live ? RowId(qint64(sqlite3_column_int64(stmt, page.width)))
+            m_stream.read(f, m_defs[f].type, false, page.values[base + size_t(f)]);
+        page.ids.push_back(m_live ? RowId(m_stream.integer(page.width))
                                   : RowId(qint64(start + page.rows)));
         ++page.rows;
         m_onRow = m_stream.step();
@@ -78,7 +76,7 @@ SqlPage SqlOverQuery::readPage(qint64 start, qint64 limit)
     }
     if (!m_onRow) {
         m_count = m_streamPos;
-        m_stream = Statement();
+        m_stream = SqliteStatement();
     }
     return page;
 }
@@ -103,19 +101,19 @@ qint64 SqlOverQuery::rowCount()
         return *m_count;
     if (m_rowQuery) {
         try {
-            Statement count = m_database->prepare(QStringLiteral("SELECT COUNT(*) FROM (\n") +
-                                                  m_sql + QStringLiteral("\n)"));
-            count.bind(m_binds);
+            SqliteStatement count = m_database->prepare(QStringLiteral("SELECT COUNT(*) FROM (\n") +
+                                                        m_sql + QStringLiteral("\n)"));
+            count.bindAll(m_binds);
             if (count.step()) {
-                m_count = sqlite3_column_int64(count.get(), 0);
+                m_count = count.integer(0);
                 return *m_count;
             }
         } catch (const DatabaseError &) {
             // Counted by reading through below.
         }
     }
-    Statement all = m_database->prepare(m_sql);
-    all.bind(m_binds);
+    SqliteStatement all = m_database->prepare(m_sql);
+    all.bindAll(m_binds);
     qint64 n = 0;
     while (all.step())
         ++n;
@@ -146,11 +144,11 @@ qint64 SqlOverQuery::positionOf(const RowId &id)
         return cached;
     // The statement's order is its own: the row is found by reading the
     // row ids through.
-    Statement all = m_database->prepare(m_sql);
-    all.bind(m_binds);
+    SqliteStatement all = m_database->prepare(m_sql);
+    all.bindAll(m_binds);
     const int column = int(m_defs.size());
     for (qint64 position = 0; all.step(); ++position) {
-        if (sqlite3_column_int64(all.get(), column) == p)
+        if (all.integer(column) == p)
             return position;
     }
     return -1;
@@ -225,7 +223,7 @@ void SqlOverQuery::refresh()
     // what it does again.
     if (m_defs.isEmpty())
         return;
-    m_stream = Statement();
+    m_stream = SqliteStatement();
     m_onRow = false;
     m_cache.clear();
     m_count.reset();

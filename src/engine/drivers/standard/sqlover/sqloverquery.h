@@ -68,7 +68,7 @@ private:
     std::optional<SqlOverLiveTarget> m_live;
     FieldDefs m_defs;
 
-    Statement m_stream;
+    SqliteStatement m_stream;
     qint64 m_streamPos = 0; // rows of the stream read so far
     bool m_onRow = false;   // the stream stands on row m_streamPos, not read yet
     std::optional<qint64> m_count;

@@ -11,8 +11,10 @@
 
 namespace dorvane::sqlover {
 
-QString declaredType(const FieldDef &field)
+QString declaredType(const FieldDef &field, bool wholeNumbers)
 {
+    if (wholeNumbers && field.type == FieldType::Float)
+        return QStringLiteral("NUMBER");
     switch (field.type) {
     case FieldType::String:
         return QStringLiteral("VARCHAR(%1)").arg(qMax(1, field.size));
@@ -88,6 +90,8 @@ FieldDef fieldDefOfDeclared(const QString &name, const QString &declared)
         {"BOOLEAN", FieldType::Boolean},
         {"DOUBLE", FieldType::Float},
         {"REAL", FieldType::Float},
+        {"NUMBER", FieldType::Float},
+        {"NUM", FieldType::Float}, // numeric affinity, as CREATE TABLE AS names it
         {"FLOAT", FieldType::Float},
         {"MONEY", FieldType::Currency},
         {"DATE", FieldType::Date},
@@ -223,61 +227,20 @@ void resultValue(sqlite3_context *ctx, const QVariant &value)
     resultText(ctx, value.toString());
 }
 
-void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+void resultNumber(sqlite3_context *ctx, double value, bool wholeNumbers)
 {
-    int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
-        rc = sqlite3_bind_null(stmt, index);
-    } else {
-        switch (value.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
-            break;
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            QString text;
-            if (value.metaType() == QMetaType::fromType<Currency>()) {
-                rc = sqlite3_bind_double(stmt, index, value.value<Currency>().toDouble());
-                break;
-            }
-            switch (value.metaType().id()) {
-            case QMetaType::QDate:
-                text = sqliteDateText(value.toDate());
-                break;
-            case QMetaType::QTime:
-                text = sqliteTimeText(value.toTime());
-                break;
-            case QMetaType::QDateTime:
-                text = sqliteDateTimeText(value.toDateTime());
-                break;
-            default:
-                text = value.toString();
-                break;
-            }
-            const QByteArray utf8 = text.toUtf8();
-            rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()),
-                                   SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
-    Q_UNUSED(rc); // only out-of-range indexes fail, and the caller numbers them
+    if (wholeNumbers && value == std::trunc(value) && std::fabs(value) < 9.0e15)
+        sqlite3_result_int64(ctx, sqlite3_int64(value));
+    else
+        sqlite3_result_double(ctx, value);
+}
+
+void resultValue(sqlite3_context *ctx, const QVariant &value, bool wholeNumbers)
+{
+    if (wholeNumbers && value.metaType().id() == QMetaType::Double)
+        resultNumber(ctx, value.toDouble(), true);
+    else
+        resultValue(ctx, value);
 }
 
 namespace {
@@ -399,70 +362,6 @@ std::optional<QVariant> fieldValueOf(sqlite3_value *value, FieldType type)
         break;
     }
     return std::nullopt;
-}
-
-void readColumn(sqlite3_stmt *stmt, int column, FieldType type, QVariant &slot)
-{
-    const int storage = sqlite3_column_type(stmt, column);
-    if (storage == SQLITE_NULL) {
-        assignNull(slot);
-        return;
-    }
-    switch (type) {
-    case FieldType::String:
-    case FieldType::Memo:
-    case FieldType::FmtMemo:
-        if (storage != SQLITE_BLOB) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-            const int bytes = sqlite3_column_bytes(stmt, column);
-            if (slot.metaType().id() == QMetaType::QString)
-                assignText(slot, QString::fromUtf8(text, bytes));
-            else
-                slot = QString::fromUtf8(text, bytes);
-            return;
-        }
-        break;
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::AutoInc:
-        if (storage == SQLITE_INTEGER) {
-            const qint64 v = sqlite3_column_int64(stmt, column);
-            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                assignValue(slot, int(v));
-            else
-                assignNull(slot);
-            return;
-        }
-        break;
-    case FieldType::Float:
-    case FieldType::BCD:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            assignValue(slot, sqlite3_column_double(stmt, column));
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    QVariant raw;
-    switch (storage) {
-    case SQLITE_INTEGER:
-        raw = qlonglong(sqlite3_column_int64(stmt, column));
-        break;
-    case SQLITE_FLOAT:
-        raw = sqlite3_column_double(stmt, column);
-        break;
-    case SQLITE_BLOB:
-        raw = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
-                         sqlite3_column_bytes(stmt, column));
-        break;
-    default:
-        raw = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                sqlite3_column_bytes(stmt, column));
-        break;
-    }
-    readSqlValue(raw, type, false, slot);
 }
 
 } // namespace dorvane::sqlover
