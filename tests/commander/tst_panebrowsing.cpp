@@ -82,6 +82,16 @@ class TestPaneBrowsing : public QObject
         activate(form.pane(1).tables, QStringLiteral("ORDERS"));
     }
 
+    // A folder with a good table (ITEMS.DB) and a damaged one (BROKEN.DB).
+    bool makeDamagedFolder(const QTemporaryDir &dir) const
+    {
+        if (!dir.isValid() || !QFile::copy(m_demo + QStringLiteral("/ITEMS.DB"),
+                                           dir.filePath(QStringLiteral("ITEMS.DB"))))
+            return false;
+        QFile bad(dir.filePath(QStringLiteral("BROKEN.DB")));
+        return bad.open(QIODevice::WriteOnly) && bad.write(QByteArray(300, '\x7f')) == 300;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -183,13 +193,7 @@ private slots:
     void failedTableLeavesNoTableNamed()
     {
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(QFile::copy(m_demo + QStringLiteral("/ITEMS.DB"),
-                            dir.filePath(QStringLiteral("ITEMS.DB"))));
-        QFile bad(dir.filePath(QStringLiteral("BROKEN.DB")));
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write(QByteArray(300, '\x7f'));
-        bad.close();
+        QVERIFY(makeDamagedFolder(dir));
         auto session = demoSession(m_sqlite);
         RegistryStore reg(m_dir.filePath(QStringLiteral("failedtable.conf")));
         TDorvaneForm form(reg, session.get());
@@ -220,13 +224,7 @@ private slots:
     void failedOpenFromTheListsIsShown()
     {
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(QFile::copy(m_demo + QStringLiteral("/ITEMS.DB"),
-                            dir.filePath(QStringLiteral("ITEMS.DB"))));
-        QFile bad(dir.filePath(QStringLiteral("BROKEN.DB")));
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write(QByteArray(300, '\x7f'));
-        bad.close();
+        QVERIFY(makeDamagedFolder(dir));
         auto session = demoSession(m_sqlite);
         RegistryStore reg(m_dir.filePath(QStringLiteral("shown.conf")));
         TDorvaneForm form(reg, session.get());

@@ -30,6 +30,10 @@ bool misleadsQt(QStringView text)
 // that the only placeholders Qt finds are the engine's own.
 QString forQtPrepare(const QString &sql)
 {
+    // Most statements (every row a write sends) hold neither: no need to
+    // take them apart.
+    if (!sql.contains(u"--") && !sql.contains(u"/*") && !sql.contains(u'$'))
+        return sql;
     QString out;
     qsizetype copied = 0;
     for (const SqlToken &t : tokenizeSql(sql, SqlTokenize::KeepComments)) {
