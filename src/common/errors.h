@@ -34,11 +34,28 @@ public:
     using Error::Error;
 };
 
+// What kind of failure a database error is, for callers that set rows
+// aside rather than stop (a batch move): the driver decides it from the
+// database's own error code, never from the message text.
+enum class DatabaseErrorKind {
+    General,
+    KeyViolation, // a unique key or primary key already holds the value
+    ValueTooLong, // a text or binary value longer than its field
+    OutOfRange,   // a number that does not fit its field
+    InvalidValue, // a value that cannot be converted to its field's type
+};
+
 // A failure reported by a database, a driver or a table file.
 class DatabaseError : public Error
 {
 public:
-    using Error::Error;
+    explicit DatabaseError(QString message, DatabaseErrorKind kind = DatabaseErrorKind::General)
+        : Error(std::move(message)), m_kind(kind)
+    {}
+    DatabaseErrorKind kind() const noexcept { return m_kind; }
+
+private:
+    DatabaseErrorKind m_kind;
 };
 
 } // namespace dorvane

@@ -1,5 +1,8 @@
 #include "engine/connection.h"
 
+#include "engine/recordsource.h"
+#include "engine/rowwriter.h"
+
 #include <QRegularExpression>
 
 namespace dorvane {
@@ -23,6 +26,43 @@ bool tableNameMatches(const QString &tableName, const QString &pattern)
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
                                 QRegularExpression::CaseInsensitiveOption);
     return re.match(tableName).hasMatch();
+}
+
+void Connection::renameTable(const QString &tableName, const QString &newName)
+{
+    if (tableExists(newName))
+        throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(newName));
+    const FieldDefs fields = tableFieldDefs(tableName);
+    createTable(newName, fields, tableIndexDefs(tableName));
+    try {
+        QStringList names;
+        for (const FieldDef &f : fields)
+            names << f.name;
+        TableOpenOptions options;
+        options.tableName = tableName;
+        options.readOnly = true;
+        std::unique_ptr<TableSource> from = openTable(options);
+        std::unique_ptr<RowWriter> to = openRowWriter(newName, names);
+        std::vector<Record> rows(1, Record(int(fields.size())));
+        for (qint64 i = 0; from->readRow(i, rows[0]); ++i)
+            to->writeRows(rows, 0, 1);
+        to->finish();
+    } catch (...) {
+        try {
+            deleteTable(newName);
+        } catch (const DatabaseError &) {
+        }
+        throw;
+    }
+    deleteTable(tableName);
+}
+
+std::unique_ptr<RowWriter> Connection::openRowWriter(const QString &tableName,
+                                                     const QStringList &fieldNames)
+{
+    TableOpenOptions options;
+    options.tableName = tableName;
+    return std::make_unique<TableRowWriter>(openTable(options), fieldNames);
 }
 
 } // namespace dorvane

@@ -12,6 +12,7 @@
 namespace dorvane {
 
 class RecordSource;
+class RowWriter;
 class TableSource;
 
 // A named value for a query; drivers bind it, never paste it into SQL.
@@ -72,6 +73,29 @@ public:
     virtual void createTable(const QString &tableName, const FieldDefs &fields,
                              const IndexDefs &indexes) = 0;
     virtual void deleteTable(const QString &tableName) = 0;
+    // Gives a table another name; a table named newName must not exist.
+    // Drivers that cannot rename in place make the new table, copy the rows
+    // and delete the old one (the default).
+    virtual void renameTable(const QString &tableName, const QString &newName);
+
+    // A writer adding rows to an existing table, filling fieldNames in that
+    // order (see RowWriter).  The default inserts row by row through
+    // openTable; drivers with a faster way in override it.
+    virtual std::unique_ptr<RowWriter> openRowWriter(const QString &tableName,
+                                                     const QStringList &fieldNames);
+    // The definition nearest to def that a new table of this database can
+    // hold (its types and sizes), and the longest field name it takes (0:
+    // no limit).  Used to make a table like another one.
+    virtual FieldDef storableFieldDef(const QString &tableName, const FieldDef &def) const
+    {
+        Q_UNUSED(tableName);
+        return def;
+    }
+    virtual int maxFieldNameLength(const QString &tableName) const
+    {
+        Q_UNUSED(tableName);
+        return 0;
+    }
 
     // A query result; with live the driver returns a writable source or
     // throws when the result cannot be written back.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/errors.h"
 #include "engine/fielddef.h"
 #include "engine/filter/filterexpression.h"
 #include "engine/indexdef.h"
@@ -71,6 +72,11 @@ public:
     }
     virtual void unlockRow(const RowId &id) { Q_UNUSED(id); }
     virtual RowId insertRow(const Record &values) = 0;
+    // Whether a value (of its field's type) would be stored as it is in
+    // field slot: General, or why insertRow would refuse it (too long, out
+    // of range).  Defined by valueFitsField unless the table stores it in
+    // its own way (bytes of a code page, numbers of a fixed width).
+    virtual DatabaseErrorKind checkValue(int slot, const QVariant &value) const;
     virtual RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) = 0;
     virtual void deleteRow(const RowId &id, const Record &oldValues) = 0;
 

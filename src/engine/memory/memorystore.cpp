@@ -12,7 +12,7 @@ namespace {
 
 DatabaseError keyViolation()
 {
-    return DatabaseError(QStringLiteral("Key violation"));
+    return DatabaseError(QStringLiteral("Key violation"), DatabaseErrorKind::KeyViolation);
 }
 
 } // namespace

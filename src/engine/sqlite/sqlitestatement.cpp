@@ -68,7 +68,21 @@ DatabaseError sqliteError(sqlite3 *db)
 {
     if (!db)
         return DatabaseError(QStringLiteral("out of memory"));
-    return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    DatabaseErrorKind kind = DatabaseErrorKind::General;
+    switch (sqlite3_extended_errcode(db)) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_ROWID:
+        kind = DatabaseErrorKind::KeyViolation;
+        break;
+    case SQLITE_TOOBIG:
+        kind = DatabaseErrorKind::ValueTooLong;
+        break;
+    case SQLITE_CONSTRAINT_DATATYPE:
+        kind = DatabaseErrorKind::InvalidValue;
+        break;
+    }
+    return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), kind);
 }
 
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql, qsizetype *tail)

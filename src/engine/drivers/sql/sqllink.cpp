@@ -5,6 +5,7 @@
 
 #include "sqltext/sqltokens.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <algorithm>
 
@@ -62,6 +63,36 @@ QString forQtPrepare(const QString &sql)
     out += QStringView(sql).mid(copied);
     return out;
 }
+// The kind of a server's error from its own code: an SQLSTATE
+// (PostgreSQL, ODBC), MySQL's error number, Firebird's SQLCODE or SQLite's
+// extended result code, as Qt's drivers report them.
+DatabaseErrorKind errorKind(const QString &code)
+{
+    static const QHash<QString, DatabaseErrorKind> kinds = {
+        // SQLSTATE: unique violation, string data right truncation, numeric
+        // value out of range, invalid text representation.
+        {QStringLiteral("23505"), DatabaseErrorKind::KeyViolation},
+        {QStringLiteral("22001"), DatabaseErrorKind::ValueTooLong},
+        {QStringLiteral("22003"), DatabaseErrorKind::OutOfRange},
+        {QStringLiteral("22P02"), DatabaseErrorKind::InvalidValue},
+        {QStringLiteral("22007"), DatabaseErrorKind::InvalidValue},
+        {QStringLiteral("22008"), DatabaseErrorKind::OutOfRange},
+        // MySQL: duplicate entry, data too long, out of range, bad value.
+        {QStringLiteral("1062"), DatabaseErrorKind::KeyViolation},
+        {QStringLiteral("1406"), DatabaseErrorKind::ValueTooLong},
+        {QStringLiteral("1264"), DatabaseErrorKind::OutOfRange},
+        {QStringLiteral("1366"), DatabaseErrorKind::InvalidValue},
+        // Firebird: unique key violation; numeric overflow or string
+        // truncation.
+        {QStringLiteral("-803"), DatabaseErrorKind::KeyViolation},
+        {QStringLiteral("-802"), DatabaseErrorKind::OutOfRange},
+        // SQLite: unique, primary key and rowid constraints.
+        {QStringLiteral("2067"), DatabaseErrorKind::KeyViolation},
+        {QStringLiteral("1555"), DatabaseErrorKind::KeyViolation},
+        {QStringLiteral("2579"), DatabaseErrorKind::KeyViolation},
+    };
+    return kinds.value(code.trimmed(), DatabaseErrorKind::General);
+}
 } // namespace
 
 SqlLink::SqlLink(QString connectionName, std::unique_ptr<SqlDialect> dialect)
@@ -88,7 +119,7 @@ DatabaseError SqlLink::error(const QSqlError &error)
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
-    return DatabaseError(text);
+    return DatabaseError(text, errorKind(error.nativeErrorCode()));
 }
 
 QSqlQuery SqlLink::run(const QString &sql, const QVariantList &values)

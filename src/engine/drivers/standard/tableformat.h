@@ -67,7 +67,8 @@ public:
 inline DatabaseError keyViolationError(const QString &indexName, const QString &tableFile)
 {
     return DatabaseError(
-        QStringLiteral("Key violation in index %1 of table %2.").arg(indexName, tableFile));
+        QStringLiteral("Key violation in index %1 of table %2.").arg(indexName, tableFile),
+        DatabaseErrorKind::KeyViolation);
 }
 
 } // namespace dorvane

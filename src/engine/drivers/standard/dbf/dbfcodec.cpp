@@ -115,11 +115,12 @@ QByteArray DbfCodec::blankRecord() const
     return rec;
 }
 
-void DbfCodec::tooWide(const DbfField &f, const QString &value) const
+void DbfCodec::tooWide(const DbfField &f, const QString &value, DatabaseErrorKind kind) const
 {
     throw DatabaseError(QStringLiteral("Value %1 does not fit field %2 (width %3).")
                             .arg(value, f.name)
-                            .arg(f.length));
+                            .arg(f.length),
+                        kind);
 }
 
 QByteArray DbfCodec::memoBytes(int slot, const QVariant &value) const
@@ -143,7 +144,8 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         try {
             value = toFieldValue(input, f.def.type, FormatSettings::standard());
         } catch (const ConvertError &e) {
-            throw DatabaseError(QStringLiteral("Field %1: %2").arg(f.name, e.message()));
+            throw DatabaseError(QStringLiteral("Field %1: %2").arg(f.name, e.message()),
+                                DatabaseErrorKind::InvalidValue);
         }
     }
     const bool null = !value.isValid();
@@ -161,7 +163,8 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         // A variable field keeps its length in its last byte when shorter.
         const int room = variable && bytes.size() < f.length ? f.length - 1 : f.length;
         if (bytes.size() > room)
-            tooWide(f, text ? value.toString() : QStringLiteral("(%1 bytes)").arg(bytes.size()));
+            tooWide(f, text ? value.toString() : QStringLiteral("(%1 bytes)").arg(bytes.size()),
+                    DatabaseErrorKind::ValueTooLong);
         memset(p, text && !variable ? ' ' : '\0', size_t(f.length));
         memcpy(p, bytes.constData(), size_t(bytes.size()));
         if (variable) {

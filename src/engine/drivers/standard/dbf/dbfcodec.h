@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbffielddecoder.h"
 #include "engine/drivers/standard/dbf/dbfstructure.h"
 #include "engine/record.h"
@@ -70,7 +71,8 @@ public:
 
 private:
     void setNullFlag(char *record, int bit, bool on) const;
-    [[noreturn]] void tooWide(const DbfField &f, const QString &value) const;
+    [[noreturn]] void tooWide(const DbfField &f, const QString &value,
+                              DatabaseErrorKind kind = DatabaseErrorKind::OutOfRange) const;
 
     const DbfStructure &m_s;
     const CodePage &m_cp;

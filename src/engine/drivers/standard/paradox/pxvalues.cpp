@@ -28,7 +28,8 @@ void writeInteger(const PxField &f, char *p, qint64 v)
     const quint64 top = quint64(1) << (8 * f.size - 1);
     if (v == -qint64(top))
         throw DatabaseError(
-            QStringLiteral("Value %1 cannot be stored in field %2.").arg(v).arg(f.name));
+            QStringLiteral("Value %1 cannot be stored in field %2.").arg(v).arg(f.name),
+            DatabaseErrorKind::OutOfRange);
     writeBig(p, f.size, (quint64(v) & (top | (top - 1))) ^ top);
 }
 
@@ -333,7 +334,8 @@ void encodeValue(const PxField &f, const QVariant &value, const CodePage *cp, ch
             throw DatabaseError(
                 QStringLiteral("Value too long for field %1 (%2 characters at most).")
                     .arg(f.name)
-                    .arg(f.size));
+                    .arg(f.size),
+                DatabaseErrorKind::ValueTooLong);
         std::memcpy(p, bytes.constData(), size_t(bytes.size()));
         return;
     }
@@ -360,7 +362,8 @@ void encodeValue(const PxField &f, const QVariant &value, const CodePage *cp, ch
         const QDateTime dt = value.toDateTime();
         const qint64 days = dt.date().toJulianDay() - kJulianOffset;
         if (days < 1)
-            throw DatabaseError(QStringLiteral("Value out of range for field %1.").arg(f.name));
+            throw DatabaseError(QStringLiteral("Value out of range for field %1.").arg(f.name),
+                                DatabaseErrorKind::OutOfRange);
         writeDouble(p, double(days) * double(kMsPerDay) + dt.time().msecsSinceStartOfDay());
         return;
     }
@@ -375,7 +378,8 @@ void encodeValue(const PxField &f, const QVariant &value, const CodePage *cp, ch
         if (bytes.size() > f.size)
             throw DatabaseError(QStringLiteral("Value too long for field %1 (%2 bytes at most).")
                                     .arg(f.name)
-                                    .arg(f.size));
+                                    .arg(f.size),
+                                DatabaseErrorKind::ValueTooLong);
         std::memcpy(p, bytes.constData(), size_t(bytes.size()));
         return;
     }

@@ -427,7 +427,8 @@ qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &param
         engine.rollbackSqlTransaction();
         endJournal(false);
         if (sqlTransaction)
-            throw DatabaseError(e.message() + QStringLiteral(" The transaction was rolled back."));
+            throw DatabaseError(e.message() + QStringLiteral(" The transaction was rolled back."),
+                                e.kind());
         throw;
     }
 }

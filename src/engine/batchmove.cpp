@@ -1,0 +1,524 @@
+#include "engine/batchmove.h"
+
+#include "engine/connection.h"
+#include "engine/database.h"
+#include "engine/dataset.h"
+#include "engine/field.h"
+#include "engine/recordsource.h"
+#include "engine/rowwriter.h"
+#include "engine/table.h"
+#include "engine/valueconvert.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace dorvane {
+
+namespace {
+constexpr qint64 kPageRows = 512;
+
+bool isBareTableName(const QString &name)
+{
+    const QString n = name.trimmed();
+    return !n.isEmpty() && !n.contains(u'/') && !n.contains(u'\\') &&
+           !n.contains(QStringLiteral("..")) && n != u".";
+}
+
+const char *kindWord(DatabaseErrorKind kind)
+{
+    switch (kind) {
+    case DatabaseErrorKind::ValueTooLong:
+        return "is too long for";
+    case DatabaseErrorKind::OutOfRange:
+        return "is out of range for";
+    default:
+        return "cannot be stored in";
+    }
+}
+
+bool isProblem(DatabaseErrorKind kind)
+{
+    return kind == DatabaseErrorKind::ValueTooLong || kind == DatabaseErrorKind::OutOfRange ||
+           kind == DatabaseErrorKind::InvalidValue;
+}
+
+// A Paradox table set aside records go to: the mapped destination fields,
+// wide enough for what did not fit (text up to 255 characters, numbers of
+// any size).
+class ResultTable
+{
+public:
+    ResultTable(Database &db, const QString &tableName, const FieldDefs &defs)
+    {
+        Connection &c = *db.connection();
+        if (c.tableExists(tableName))
+            c.deleteTable(tableName);
+        FieldDefs wide;
+        QStringList names;
+        for (const FieldDef &d : defs) {
+            FieldDef w = d;
+            if (isNumericType(d.type))
+                w = FieldDef(d.name, FieldType::Float);
+            else if (d.type == FieldType::String)
+                w = FieldDef(d.name, FieldType::String, 255);
+            else if (isBinaryType(d.type) && !isBlobType(d.type))
+                w = FieldDef(d.name, FieldType::Blob);
+            w.required = false;
+            wide.append(w);
+            names << w.name;
+        }
+        c.createTable(tableName, wide, {});
+        m_writer = c.openRowWriter(tableName, names);
+        m_row.resize(1, Record(int(defs.size())));
+    }
+
+    void add(const Record &values)
+    {
+        Record &r = m_row[0];
+        for (int i = 0; i < r.size(); ++i) {
+            QVariant v = i < values.size() ? values.at(i) : QVariant();
+            if (v.isValid()) {
+                try {
+                    v = toFieldValue(v, m_writer->fieldDefs().at(i).type,
+                                     FormatSettings::standard());
+                } catch (const ConvertError &) {
+                    v = QVariant();
+                }
+                v = m_writer->trimValue(i, v);
+            }
+            r[i] = v;
+        }
+        m_writer->writeRows(m_row, 0, 1);
+    }
+    void finish() { m_writer->finish(); }
+
+private:
+    std::unique_ptr<RowWriter> m_writer;
+    std::vector<Record> m_row;
+};
+} // namespace
+
+struct BatchMove::Run
+{
+    BatchMove &m;
+    Database *db = nullptr;
+    Connection *conn = nullptr;
+    QString finalName;  // the table the user sees
+    QString targetName; // the table written (a temporary one when Copy replaces)
+    bool created = false;
+    bool ownTransaction = false;
+    std::vector<Field *> sourceFields;
+    FieldDefs destDefs;
+    QStringList destNames;
+    std::unique_ptr<RowWriter> writer;
+    std::unique_ptr<Database> resultDb;
+    std::unique_ptr<ResultTable> keyViolTable;
+    std::unique_ptr<ResultTable> problemTable;
+    std::vector<Record> chunk;
+    size_t chunkUsed = 0;
+    std::vector<Record> originals; // the source values of the chunk's rows
+    qint64 done = 0;
+    qint64 total = 0;
+    int lastPercent = -1;
+
+    explicit Run(BatchMove &move) : m(move) {}
+
+    void prepare();
+    void mapFields();
+    void createCopy();
+    void openResults();
+    void moveRows();
+    void addRow(const Record &source);
+    void flush();
+    void setAside(const Record &row, const DatabaseError &why);
+    void progress();
+    void cleanUp();
+};
+
+BatchMove::BatchMove() = default;
+BatchMove::~BatchMove() = default;
+
+QString BatchMove::resultFieldName(const QString &destinationField) const
+{
+    for (qsizetype i = 0; i < m_resultNames.size(); ++i) {
+        if (m_resultNames[i].compare(destinationField, Qt::CaseInsensitive) == 0)
+            return m_resultDefs[i].name;
+    }
+    return QString();
+}
+
+QList<QPair<QString, QString>> BatchMove::parseMappings(const QStringList &lines)
+{
+    QList<QPair<QString, QString>> pairs;
+    QStringList seen;
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        const QString dest = (eq < 0 ? line : line.left(eq)).trimmed();
+        const QString src = (eq < 0 ? line : line.mid(eq + 1)).trimmed();
+        if (dest.isEmpty() || src.isEmpty())
+            throw DatabaseError(QStringLiteral("Invalid field mapping \"%1\"").arg(line));
+        if (seen.contains(dest, Qt::CaseInsensitive))
+            throw DatabaseError(
+                QStringLiteral("Destination field '%1' is mapped more than once").arg(dest));
+        seen << dest;
+        pairs.append({dest, src});
+    }
+    return pairs;
+}
+
+FieldDef BatchMove::adaptFieldDef(const FieldDef &def, Connection &connection,
+                                  const QString &tableName, QStringList &taken, QString &change)
+{
+    FieldDef out = connection.storableFieldDef(tableName, def);
+    const int limit = connection.maxFieldNameLength(tableName);
+    QString name = out.name;
+    if (limit > 0 && name.size() > limit)
+        name.truncate(limit);
+    // Unique among the names taken, with a number at the end when needed.
+    for (int n = 1; taken.contains(name, Qt::CaseInsensitive); ++n) {
+        const QString suffix = QString::number(n);
+        QString base = out.name;
+        if (limit > 0 && base.size() + suffix.size() > limit)
+            base.truncate(qMax(0, limit - int(suffix.size())));
+        name = base + suffix;
+    }
+    out.name = name;
+    taken << name;
+    QStringList parts;
+    if (out.name != def.name)
+        parts << QStringLiteral("renamed to %1").arg(out.name);
+    if (out.type != def.type)
+        parts << QStringLiteral("type %1 instead of %2")
+                     .arg(fieldTypeName(out.type), fieldTypeName(def.type));
+    else if (out.size != def.size && out.type == FieldType::String)
+        parts << QStringLiteral("size %1 instead of %2").arg(out.size).arg(def.size);
+    change = parts.isEmpty() ? QString()
+                             : QStringLiteral("Field %1: %2").arg(def.name, parts.join(u", "));
+    return out;
+}
+
+void BatchMove::execute()
+{
+    m_moved = m_changed = m_keyViol = m_problem = 0;
+    m_fieldChanges.clear();
+    m_resultDefs.clear();
+    m_resultNames.clear();
+    Run run(*this);
+    try {
+        run.prepare();
+        run.moveRows();
+    } catch (...) {
+        run.cleanUp();
+        throw;
+    }
+    if (m_result)
+        m_result(*this);
+}
+
+void BatchMove::Run::prepare()
+{
+    if (!m.m_source)
+        throw DatabaseError(QStringLiteral("The batch move has no source"));
+    if (!m.m_destination)
+        throw DatabaseError(QStringLiteral("The batch move has no destination table"));
+    db = m.m_destination->database();
+    if (!db)
+        throw DatabaseError(
+            QStringLiteral("Table %1 has no database").arg(m.m_destination->tableName()));
+    if (!db->connect())
+        throw DatabaseError(QStringLiteral("The login was cancelled"));
+    conn = db->connection();
+    finalName = m.m_destination->tableName().trimmed();
+    if (m.m_mode == BatchMoveMode::Copy) {
+        if (!isBareTableName(finalName))
+            throw DatabaseError(QStringLiteral("\"%1\" is not a table name: give a name "
+                                               "without a folder")
+                                    .arg(finalName));
+        m.m_destination->close();
+    } else if (finalName.isEmpty() || !conn->tableExists(finalName)) {
+        throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(finalName));
+    }
+    if (!m.m_source->isActive())
+        m.m_source->open();
+    mapFields();
+    if (m.m_mode == BatchMoveMode::Copy)
+        createCopy();
+    else
+        targetName = finalName;
+    openResults();
+    ownTransaction = !db->inTransaction();
+    if (ownTransaction)
+        db->startTransaction();
+    writer = conn->openRowWriter(targetName, destNames);
+    destDefs = writer->fieldDefs();
+}
+
+void BatchMove::Run::mapFields()
+{
+    QList<QPair<QString, QString>> pairs = parseMappings(m.m_mappings);
+    const FieldDefs existing =
+        m.m_mode == BatchMoveMode::Copy ? FieldDefs() : conn->tableFieldDefs(finalName);
+    if (pairs.isEmpty()) {
+        for (int i = 0; i < m.m_source->fieldCount(); ++i) {
+            const QString name = m.m_source->field(i)->fieldName();
+            if (m.m_mode == BatchMoveMode::Copy || indexOfFieldDef(existing, name) >= 0)
+                pairs.append({name, name});
+        }
+        if (pairs.isEmpty())
+            throw DatabaseError(QStringLiteral("No field of the source has a field of its "
+                                               "name in table %1")
+                                    .arg(finalName));
+    }
+    for (const auto &[dest, src] : pairs) {
+        Field *f = m.m_source->findField(src);
+        if (!f)
+            throw DatabaseError(QStringLiteral("Source field '%1' not found").arg(src));
+        if (m.m_mode != BatchMoveMode::Copy) {
+            const int at = indexOfFieldDef(existing, dest);
+            if (at < 0)
+                throw DatabaseError(
+                    QStringLiteral("Field '%1' not found in table %2").arg(dest, finalName));
+            destNames << existing[at].name;
+        } else {
+            destNames << dest;
+        }
+        sourceFields.push_back(f);
+    }
+}
+
+void BatchMove::Run::createCopy()
+{
+    // The new table is built under a name of its own when one of the
+    // wanted name exists, and takes its place only when the move succeeds.
+    targetName = finalName;
+    if (conn->tableExists(finalName)) {
+        const QFileInfo info(finalName);
+        const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+        targetName = QStringLiteral("tmp_%1%2")
+                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12), suffix);
+    }
+    FieldDefs defs;
+    QStringList taken;
+    for (size_t i = 0; i < sourceFields.size(); ++i) {
+        const Field *f = sourceFields[i];
+        FieldDef def(destNames[int(i)], f->dataType(), f->size(), false, f->precision());
+        QString change;
+        def = adaptFieldDef(def, *conn, finalName, taken, change);
+        if (!change.isEmpty())
+            m.m_fieldChanges << change;
+        destNames[int(i)] = def.name;
+        defs.append(def);
+    }
+    conn->createTable(targetName, defs, {});
+    created = true;
+}
+
+void BatchMove::Run::openResults()
+{
+    const FieldDefs defs = conn->tableFieldDefs(targetName);
+    for (const QString &name : destNames) {
+        const int at = indexOfFieldDef(defs, name);
+        m.m_resultDefs.append(defs[at]);
+        m.m_resultNames << defs[at].name;
+    }
+    const bool keys = !m.m_keyViolPath.isEmpty() && !m.m_abortOnKeyViol;
+    const bool problems = !m.m_problemPath.isEmpty() && !m.m_abortOnProblem;
+    if (!keys && !problems)
+        return;
+    const QString dir = QFileInfo(keys ? m.m_keyViolPath : m.m_problemPath).absolutePath();
+    resultDb = std::make_unique<Database>(db->session());
+    resultDb->setDatabaseName(
+        QStringLiteral("batchmove-results-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    resultDb->setDriverName(QStringLiteral("STANDARD"));
+    resultDb->setParams({QStringLiteral("PATH=") + dir});
+    resultDb->setLoginPrompt(false);
+    resultDb->connect();
+    // The result tables' fields, as a Paradox table can name them.
+    FieldDefs resultDefs;
+    QStringList taken;
+    const QString probe = QFileInfo(keys ? m.m_keyViolPath : m.m_problemPath).fileName();
+    for (const FieldDef &d : m.m_resultDefs) {
+        QString change;
+        FieldDef r = d;
+        if (r.type == FieldType::String)
+            r.size = 255;
+        resultDefs.append(adaptFieldDef(r, *resultDb->connection(), probe, taken, change));
+    }
+    m.m_resultDefs = resultDefs;
+    if (keys)
+        keyViolTable = std::make_unique<ResultTable>(
+            *resultDb, QFileInfo(m.m_keyViolPath).fileName(), resultDefs);
+    if (problems)
+        problemTable = std::make_unique<ResultTable>(
+            *resultDb, QFileInfo(m.m_problemPath).fileName(), resultDefs);
+}
+
+void BatchMove::Run::moveRows()
+{
+    DataSet &src = *m.m_source;
+    const qint64 count = src.recordCount();
+    qint64 start = 0;
+    if (m.m_recordCount > 0)
+        start = qMax<qint64>(0, src.currentIndex());
+    total = m.m_recordCount > 0 ? qMin(m.m_recordCount, count - start) : count;
+    const int width = int(sourceFields.size());
+    const int chunkRows = qMax(1, writer->chunkSize());
+    chunk.assign(size_t(chunkRows), Record(width));
+    originals.assign(size_t(chunkRows), Record(width));
+    std::vector<Record> page;
+    progress();
+    for (qint64 at = 0; at < total;) {
+        const qint64 want = qMin(kPageRows, total - at);
+        const qint64 got = src.readRecords(start + at, want, page);
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i < got; ++i) {
+            Record row(width);
+            for (int c = 0; c < width; ++c)
+                row[c] = sourceFields[size_t(c)]->valueIn(page[size_t(i)]);
+            addRow(row);
+        }
+        at += got;
+        done = at;
+        progress();
+    }
+    flush();
+    writer->finish();
+    if (keyViolTable)
+        keyViolTable->finish();
+    if (problemTable)
+        problemTable->finish();
+    writer.reset();
+    if (ownTransaction) {
+        db->commit();
+        ownTransaction = false;
+    }
+    if (created && targetName != finalName) {
+        conn->deleteTable(finalName);
+        conn->renameTable(targetName, finalName);
+    }
+    created = false;
+}
+
+void BatchMove::Run::addRow(const Record &source)
+{
+    Record &out = chunk[chunkUsed];
+    bool trimmed = false;
+    for (int c = 0; c < source.size(); ++c) {
+        QVariant v = source.at(c);
+        const FieldDef &def = destDefs[c];
+        if (v.isValid()) {
+            try {
+                v = toFieldValue(v, def.type, FormatSettings::standard());
+            } catch (const ConvertError &e) {
+                setAside(source,
+                         DatabaseError(QStringLiteral("Field %1: %2").arg(def.name, e.message()),
+                                       DatabaseErrorKind::InvalidValue));
+                return;
+            }
+            DatabaseErrorKind kind = writer->checkValue(c, v);
+            if (kind == DatabaseErrorKind::ValueTooLong && m.m_trim) {
+                v = writer->trimValue(c, v);
+                trimmed = true;
+                kind = writer->checkValue(c, v);
+            }
+            if (kind != DatabaseErrorKind::General) {
+                setAside(source, DatabaseError(QStringLiteral("The value of field %1 %2 the field")
+                                                   .arg(def.name, QLatin1String(kindWord(kind))),
+                                               kind));
+                return;
+            }
+        }
+        out[c] = v;
+    }
+    originals[chunkUsed] = source;
+    if (trimmed)
+        ++m.m_changed;
+    if (++chunkUsed == chunk.size())
+        flush();
+}
+
+void BatchMove::Run::flush()
+{
+    if (chunkUsed == 0)
+        return;
+    const size_t n = chunkUsed;
+    chunkUsed = 0;
+    try {
+        writer->writeRows(chunk, 0, n);
+        m.m_moved += qint64(n);
+        return;
+    } catch (const DatabaseError &e) {
+        if (e.kind() == DatabaseErrorKind::General || n == 1) {
+            if (n == 1) {
+                if (e.kind() == DatabaseErrorKind::General)
+                    throw;
+                setAside(originals[0], e);
+                return;
+            }
+            throw;
+        }
+    }
+    // The chunk failed as a whole and wrote nothing: again row by row, to
+    // find the rows at fault.
+    for (size_t r = 0; r < n; ++r) {
+        try {
+            writer->writeRows(chunk, r, 1);
+            ++m.m_moved;
+        } catch (const DatabaseError &e) {
+            if (e.kind() == DatabaseErrorKind::General)
+                throw;
+            setAside(originals[r], e);
+        }
+    }
+}
+
+void BatchMove::Run::setAside(const Record &row, const DatabaseError &why)
+{
+    const bool key = why.kind() == DatabaseErrorKind::KeyViolation;
+    if (!key && !isProblem(why.kind()))
+        throw why;
+    ResultTable *table = key ? keyViolTable.get() : problemTable.get();
+    if (!table)
+        throw DatabaseError(QStringLiteral("Record %1: %2").arg(done + 1).arg(why.message()),
+                            why.kind());
+    table->add(row);
+    if (key)
+        ++m.m_keyViol;
+    else
+        ++m.m_problem;
+}
+
+void BatchMove::Run::progress()
+{
+    if (!m.m_progress)
+        return;
+    const int percent = total > 0 ? int(done * 100 / total) : 100;
+    if (percent == lastPercent && done != 0 && done < total)
+        return;
+    lastPercent = percent;
+    if (!m.m_progress(percent, QString()))
+        throw DatabaseError(QStringLiteral("The copy was cancelled; nothing was changed."));
+}
+
+void BatchMove::Run::cleanUp()
+{
+    writer.reset();
+    if (ownTransaction) {
+        try {
+            db->rollback();
+        } catch (const DatabaseError &) {
+        }
+    }
+    if (created) {
+        try {
+            conn->deleteTable(targetName);
+        } catch (const DatabaseError &) {
+        }
+    }
+}
+
+} // namespace dorvane

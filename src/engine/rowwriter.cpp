@@ -1,0 +1,147 @@
+#include "engine/rowwriter.h"
+
+#include "engine/currency.h"
+#include "engine/recordsource.h"
+
+#include <cmath>
+#include <limits>
+
+namespace dorvane {
+
+namespace {
+DatabaseErrorKind integerFits(qint64 v, qint64 low, qint64 high)
+{
+    return v < low || v > high ? DatabaseErrorKind::OutOfRange : DatabaseErrorKind::General;
+}
+
+// Digits before the decimal point of a number's integer part.
+int integerDigits(double v)
+{
+    v = std::fabs(std::trunc(v));
+    int digits = 1;
+    while (v >= 10.0) {
+        v /= 10.0;
+        ++digits;
+    }
+    return digits;
+}
+} // namespace
+
+DatabaseErrorKind valueFitsField(const FieldDef &def, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return DatabaseErrorKind::General;
+    switch (def.type) {
+    case FieldType::String:
+        return def.size > 0 && value.toString().size() > def.size ? DatabaseErrorKind::ValueTooLong
+                                                                  : DatabaseErrorKind::General;
+    case FieldType::Bytes:
+    case FieldType::VarBytes:
+        return def.size > 0 && value.toByteArray().size() > def.size
+                   ? DatabaseErrorKind::ValueTooLong
+                   : DatabaseErrorKind::General;
+    case FieldType::SmallInt:
+        return integerFits(value.toLongLong(), std::numeric_limits<qint16>::min(),
+                           std::numeric_limits<qint16>::max());
+    case FieldType::Word:
+        return integerFits(value.toLongLong(), 0, std::numeric_limits<quint16>::max());
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return integerFits(value.toLongLong(), std::numeric_limits<qint32>::min(),
+                           std::numeric_limits<qint32>::max());
+    case FieldType::Float:
+    case FieldType::Currency: {
+        const double d = value.metaType() == QMetaType::fromType<Currency>()
+                             ? value.value<Currency>().toDouble()
+                             : value.toDouble();
+        return std::isfinite(d) ? DatabaseErrorKind::General : DatabaseErrorKind::OutOfRange;
+    }
+    case FieldType::BCD: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return DatabaseErrorKind::OutOfRange;
+        // precision digits in all, size of them after the point.
+        if (def.precision > 0 && integerDigits(d) > def.precision - def.size)
+            return DatabaseErrorKind::OutOfRange;
+        return DatabaseErrorKind::General;
+    }
+    default:
+        return DatabaseErrorKind::General;
+    }
+}
+
+DatabaseErrorKind RowWriter::checkValue(int column, const QVariant &value) const
+{
+    return valueFitsField(fieldDefs().at(column), value);
+}
+
+QVariant RowWriter::trimValue(int column, const QVariant &value) const
+{
+    if (checkValue(column, value) != DatabaseErrorKind::ValueTooLong)
+        return value;
+    const FieldDef &def = fieldDefs().at(column);
+    if (isTextType(def.type)) {
+        QString text = value.toString();
+        if (def.size > 0 && text.size() > def.size)
+            text.truncate(def.size);
+        // Tables that count the bytes of a code page can take fewer
+        // characters than the size.
+        while (!text.isEmpty() && checkValue(column, text) == DatabaseErrorKind::ValueTooLong)
+            text.chop(1);
+        return text;
+    }
+    QByteArray bytes = value.toByteArray();
+    if (def.size > 0 && bytes.size() > def.size)
+        bytes.truncate(def.size);
+    return bytes;
+}
+
+TableRowWriter::TableRowWriter(std::unique_ptr<TableSource> source, const QStringList &fieldNames)
+    : m_source(std::move(source))
+{
+    const FieldDefs all = m_source->fieldDefs();
+    for (const QString &name : fieldNames) {
+        const int slot = indexOfFieldDef(all, name);
+        if (slot < 0)
+            throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        m_defs.append(all[slot]);
+        m_slots.push_back(slot);
+    }
+    m_record.resize(int(all.size()));
+}
+
+TableRowWriter::~TableRowWriter() = default;
+
+void TableRowWriter::writeRows(const std::vector<Record> &rows, size_t first, size_t count)
+{
+    // One row at a time: a source's insert leaves the table as it was when
+    // it fails, so a single row is all or nothing.
+    for (size_t r = first; r < first + count; ++r) {
+        m_record.clearValues();
+        const Record &row = rows[r];
+        for (size_t c = 0; c < m_slots.size(); ++c)
+            m_record[m_slots[c]] = row.at(int(c));
+        m_source->insertRow(m_record);
+    }
+}
+
+DatabaseErrorKind TableRowWriter::checkValue(int column, const QVariant &value) const
+{
+    return m_source->checkValue(m_slots[size_t(column)], value);
+}
+
+void TableRowWriter::finish()
+{
+    m_source->flush();
+}
+
+} // namespace dorvane
+
+namespace dorvane {
+
+DatabaseErrorKind RecordSource::checkValue(int slot, const QVariant &value) const
+{
+    return valueFitsField(fieldDefs().at(slot), value);
+}
+
+} // namespace dorvane
