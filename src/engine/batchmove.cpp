@@ -6,6 +6,7 @@
 #include "engine/field.h"
 #include "engine/recordsource.h"
 #include "engine/rowwriter.h"
+#include "engine/setasidetable.h"
 #include "engine/table.h"
 #include "engine/valueconvert.h"
 
@@ -43,60 +44,6 @@ bool isProblem(DatabaseErrorKind kind)
            kind == DatabaseErrorKind::InvalidValue;
 }
 
-// A Paradox table set aside records go to: the mapped destination fields,
-// wide enough for what did not fit (text up to 255 characters, numbers of
-// any size).
-class ResultTable
-{
-public:
-    ResultTable(Database &db, const QString &tableName, const FieldDefs &defs)
-    {
-        Connection &c = *db.connection();
-        if (c.tableExists(tableName))
-            c.deleteTable(tableName);
-        FieldDefs wide;
-        QStringList names;
-        for (const FieldDef &d : defs) {
-            FieldDef w = d;
-            if (isNumericType(d.type))
-                w = FieldDef(d.name, FieldType::Float);
-            else if (d.type == FieldType::String)
-                w = FieldDef(d.name, FieldType::String, 255);
-            else if (isBinaryType(d.type) && !isBlobType(d.type))
-                w = FieldDef(d.name, FieldType::Blob);
-            w.required = false;
-            wide.append(w);
-            names << w.name;
-        }
-        c.createTable(tableName, wide, {});
-        m_writer = c.openRowWriter(tableName, names);
-        m_row.resize(1, Record(int(defs.size())));
-    }
-
-    void add(const Record &values)
-    {
-        Record &r = m_row[0];
-        for (int i = 0; i < r.size(); ++i) {
-            QVariant v = i < values.size() ? values.at(i) : QVariant();
-            if (v.isValid()) {
-                try {
-                    v = toFieldValue(v, m_writer->fieldDefs().at(i).type,
-                                     FormatSettings::standard());
-                } catch (const ConvertError &) {
-                    v = QVariant();
-                }
-                v = m_writer->trimValue(i, v);
-            }
-            r[i] = v;
-        }
-        m_writer->writeRows(m_row, 0, 1);
-    }
-    void finish() { m_writer->finish(); }
-
-private:
-    std::unique_ptr<RowWriter> m_writer;
-    std::vector<Record> m_row;
-};
 } // namespace
 
 struct BatchMove::Run
@@ -113,8 +60,8 @@ struct BatchMove::Run
     QStringList destNames;
     std::unique_ptr<RowWriter> writer;
     std::unique_ptr<Database> resultDb;
-    std::unique_ptr<ResultTable> keyViolTable;
-    std::unique_ptr<ResultTable> problemTable;
+    std::unique_ptr<SetAsideTable> keyViolTable;
+    std::unique_ptr<SetAsideTable> problemTable;
     std::vector<Record> chunk;
     size_t chunkUsed = 0;
     std::vector<Record> originals; // the source values of the chunk's rows
@@ -295,6 +242,18 @@ void BatchMove::Run::createCopy()
     // wanted name exists, and takes its place only when the move succeeds.
     targetName = finalName;
     if (conn->tableExists(finalName)) {
+        // A name without an extension replaces the table it stands for, in
+        // that table's format.
+        if (QFileInfo(finalName).suffix().isEmpty()) {
+            TableListOptions all;
+            for (const QString &entry : conn->tableNames(all)) {
+                if (QFileInfo(entry).completeBaseName().compare(finalName, Qt::CaseInsensitive) ==
+                    0) {
+                    finalName = entry;
+                    break;
+                }
+            }
+        }
         const QFileInfo info(finalName);
         const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
         targetName = QStringLiteral("tmp_%1%2")
@@ -312,7 +271,21 @@ void BatchMove::Run::createCopy()
         destNames[int(i)] = def.name;
         defs.append(def);
     }
-    conn->createTable(targetName, defs, {});
+    // The source's key as the new table's primary key, when it leads the
+    // mapped fields (as Paradox keys must).
+    IndexDefs indexes;
+    const QStringList &keys = m.m_keyFields;
+    bool leading = !keys.isEmpty() && keys.size() <= qsizetype(sourceFields.size());
+    for (qsizetype i = 0; leading && i < keys.size(); ++i)
+        leading = sourceFields[size_t(i)]->fieldName().compare(keys[i], Qt::CaseInsensitive) == 0;
+    if (leading) {
+        IndexDef key;
+        key.fields = destNames.mid(0, keys.size()).join(u';');
+        key.primary = true;
+        key.unique = true;
+        indexes.append(key);
+    }
+    conn->createTable(targetName, defs, indexes);
     created = true;
 }
 
@@ -336,23 +309,14 @@ void BatchMove::Run::openResults()
     resultDb->setParams({QStringLiteral("PATH=") + dir});
     resultDb->setLoginPrompt(false);
     resultDb->connect();
-    // The result tables' fields, as a Paradox table can name them.
-    FieldDefs resultDefs;
-    QStringList taken;
     const QString probe = QFileInfo(keys ? m.m_keyViolPath : m.m_problemPath).fileName();
-    for (const FieldDef &d : m.m_resultDefs) {
-        QString change;
-        FieldDef r = d;
-        if (r.type == FieldType::String)
-            r.size = 255;
-        resultDefs.append(adaptFieldDef(r, *resultDb->connection(), probe, taken, change));
-    }
+    const FieldDefs resultDefs = SetAsideTable::fieldsFor(*resultDb, probe, m.m_resultDefs);
     m.m_resultDefs = resultDefs;
     if (keys)
-        keyViolTable = std::make_unique<ResultTable>(
+        keyViolTable = std::make_unique<SetAsideTable>(
             *resultDb, QFileInfo(m.m_keyViolPath).fileName(), resultDefs);
     if (problems)
-        problemTable = std::make_unique<ResultTable>(
+        problemTable = std::make_unique<SetAsideTable>(
             *resultDb, QFileInfo(m.m_problemPath).fileName(), resultDefs);
 }
 
@@ -481,7 +445,7 @@ void BatchMove::Run::setAside(const Record &row, const DatabaseError &why)
     const bool key = why.kind() == DatabaseErrorKind::KeyViolation;
     if (!key && !isProblem(why.kind()))
         throw why;
-    ResultTable *table = key ? keyViolTable.get() : problemTable.get();
+    SetAsideTable *table = key ? keyViolTable.get() : problemTable.get();
     if (!table)
         throw DatabaseError(QStringLiteral("Record %1: %2").arg(done + 1).arg(why.message()),
                             why.kind());

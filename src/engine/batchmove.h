@@ -47,6 +47,9 @@ public:
     // sides.  Empty: every source field into the destination field of its
     // name (Copy: every source field).
     void setMappings(const QStringList &lines) { m_mappings = lines; }
+    // Copy: the source's key fields; when they are mapped as the leading
+    // fields the new table gets them as its primary key.
+    void setKeyFields(const QStringList &sourceFields) { m_keyFields = sourceFields; }
     // 0: every record from the first; n: up to n records from the source's
     // current one.
     void setRecordCount(qint64 count) { m_recordCount = count; }
@@ -99,6 +102,7 @@ private:
     Table *m_destination = nullptr;
     BatchMoveMode m_mode = BatchMoveMode::Append;
     QStringList m_mappings;
+    QStringList m_keyFields;
     qint64 m_recordCount = 0;
     QString m_keyViolPath;
     QString m_problemPath;
