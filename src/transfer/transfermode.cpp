@@ -4,18 +4,11 @@ namespace dorvane {
 
 QString transferModeName(int mode)
 {
-    switch (mode) {
-    case tmUpdate:
-        return QStringLiteral("Update");
-    case tmAppendUpdate:
-        return QStringLiteral("Append / update");
-    case tmDelete:
-        return QStringLiteral("Delete");
-    case tmCopy:
-        return QStringLiteral("Copy");
-    default:
-        return QStringLiteral("Append");
-    }
+    static const char *const names[kTransferModeCount] = {"Append", "Update", "Append / update",
+                                                          "Delete", "Copy"};
+    if (mode < 0 || mode >= kTransferModeCount)
+        return QString();
+    return QString::fromLatin1(names[mode]);
 }
 
 } // namespace dorvane

@@ -4,17 +4,20 @@
 
 namespace dorvane {
 
-// The transfer modes of a copy between tables; the numbers are those the
-// commander keeps and shows.
+// How the batch mover writes the source's records into the destination.
+// The numbers are the ones the commander keeps as its copy mode.
 enum TransferMode : int {
-    tmAppend = 0,       // records are added
-    tmUpdate = 1,       // records with a matching key are changed
-    tmAppendUpdate = 2, // matching records are changed, others added
-    tmDelete = 3,       // records with a matching key are deleted
-    tmCopy = 4,         // a new table is made and filled
+    tmAppend = 0,
+    tmUpdate = 1,
+    tmAppendUpdate = 2,
+    tmDelete = 3,
+    tmCopy = 4, // makes the destination table anew from the source
 };
 
-// "Append", "Update", "Append / update", "Delete", "Copy".
+constexpr int kTransferModeCount = 5;
+
+// "Append", "Update", "Append / update", "Delete", "Copy"; empty for a
+// number that is no mode.
 QString transferModeName(int mode);
 
 } // namespace dorvane
