@@ -169,6 +169,8 @@ void CommanderPane::listTables(const QString &pattern, bool systemTables)
 bool CommanderPane::openAlias(const QString &alias, bool systemTables)
 {
     postPending();
+    if (forgetMapping)
+        forgetMapping();
     m_source.setDataSet(&m_table);
     m_w.tables->clear();
     m_w.tablesCaptPanel->setText(tablesCaption(0));
@@ -207,6 +209,8 @@ void CommanderPane::openByPath(const QString &path)
         throw Error(QStringLiteral("%1 cannot be opened: driver %2 is not available")
                         .arg(path, how.driverName));
     postPending();
+    if (forgetMapping)
+        forgetMapping();
     BusyCursor busy;
     // A table file stands for its folder.
     const QFileInfo info(path);
@@ -230,6 +234,8 @@ void CommanderPane::openByPath(const QString &path)
 void CommanderPane::openTable(const QString &text, const QString &tableName)
 {
     postPending();
+    if (forgetMapping)
+        forgetMapping();
     m_source.setDataSet(nullptr);
     setActiveTableLabel(text);
     m_table.close();

@@ -57,6 +57,9 @@ public:
     // Opens a directory of tables or a database file.  A path no driver can
     // open is refused with an error before the pane's database is touched.
     void openByPath(const QString &path);
+    // Fills the table list with the database's tables (a wildcard pattern,
+    // empty for all) and sets its caption.
+    void listTables(const QString &pattern, bool systemTables);
     // Opens the table of a table list entry (its shown text and its name).
     void openTable(const QString &text, const QString &tableName);
 
@@ -85,6 +88,9 @@ public:
     // Asked before a restored query runs (the question is given); without
     // it a restored query is shown closed.
     std::function<bool(const QString &question)> confirmRunQuery;
+    // Called whenever the pane opens another alias, folder or table: a
+    // field mapping made between the panes no longer holds.
+    std::function<void()> forgetMapping;
 
     // The title colour of key fields ($00BBGGRR 13758747: red 27, green 241,
     // blue 209).
@@ -93,7 +99,6 @@ public:
     static constexpr int kWarningShownMs = 30000;
 
 private:
-    void listTables(const QString &pattern, bool systemTables);
     void connectDatabase(bool allowPromptRetry);
 
     Session &m_session;

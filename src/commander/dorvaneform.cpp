@@ -6,6 +6,7 @@
 #include "commander/dorvanestate.h"
 #include "commander/helpwindow.h"
 #include "commander/logindialog.h"
+#include "commander/transfercommands.h"
 #include "commander/windowhelpers.h"
 #include "common/errors.h"
 #include "common/program.h"
@@ -710,6 +711,14 @@ void TDorvaneForm::connectPane(int side)
             guarded(this, [this, side] { LtablesDblClick(side); }));
     connect(p.browseBtn, &QPushButton::clicked, this,
             guarded(this, [this, side] { LBrowseClick(side); }));
+    if (!m_transfer)
+        m_transfer = new TransferCommands(*this);
+    pane.forgetMapping = [this] { m_transfer->ForgetMapping(); };
+    connect(p.copyBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { m_transfer->CopyBtnClick(side); }));
+    connect(p.fastCopyBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { m_transfer->LFastCopyBtnClick(side); }));
+    m_transfer->installRowDrag(side);
     // Opening, closing, editing: the buttons follow the data sets.
     pane.source().onStateChange = [this] { UpdateButtons(); };
     p.dbPathLabel->clear();
@@ -835,10 +844,15 @@ void TDorvaneForm::NavigatorRefresh(int side)
     pane.recolourTitles();
 }
 
+int TDorvaneForm::copyMode() const
+{
+    return m_transfer ? m_transfer->CopyMode : 0;
+}
+
 PaneButtons TDorvaneForm::buttonRules(int side) const
 {
     return paneButtons(m_paneData[size_t(side)]->status(), m_paneData[size_t(1 - side)]->status(),
-                       m_copyMode);
+                       copyMode());
 }
 
 void TDorvaneForm::UpdateButtons()
@@ -846,10 +860,11 @@ void TDorvaneForm::UpdateButtons()
     for (int side : {0, 1}) {
         PaneWidgets &p = m_panes[side];
         const PaneButtons rules = buttonRules(side);
-        // The copy dialog, table maintenance, the find dialog, the query
+        // Table maintenance, the find dialog, the query
         // desktop, index information and relations are not part of the
         // program yet: their buttons stay disabled whatever the rules say.
-        const PaneButtons built;
+        PaneButtons built;
+        built.fastCopy = built.copyAll = true;
         p.fastCopyBtn->setEnabled(rules.fastCopy && built.fastCopy);
         p.deleteAllBtn->setEnabled(rules.deleteAll && built.deleteAll);
         p.findBtn->setEnabled(rules.find && built.find);

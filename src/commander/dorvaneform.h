@@ -20,6 +20,7 @@ class Session;
 class SplitterKeeper;
 class TFormSizer;
 class TMyExceptionDlg;
+class TransferCommands;
 
 // The commander: two panes, each browsing one database, over two grids.
 // This class lays the window out and keeps track of the current pane; what
@@ -56,7 +57,8 @@ public:
     // The button rules of a pane before buttons whose windows are not part
     // of the program yet are left off.
     PaneButtons buttonRules(int side) const;
-    int copyMode() const { return m_copyMode; }
+    int copyMode() const;
+    TransferCommands &transfer() const { return *m_transfer; }
 
     // The two panes' state in the registry.
     void SaveState();
@@ -113,7 +115,7 @@ private:
     std::array<std::unique_ptr<CommanderPane>, 2> m_paneData;
     QString m_startArgument;
     QString m_tableTool;
-    int m_copyMode = 0;
+    TransferCommands *m_transfer = nullptr;
 
     RegistryStore &m_registry;
     std::unique_ptr<SplitterKeeper> m_splitters;

@@ -22,6 +22,8 @@ public:
     // setLines, then shows the window modally.
     void ShowErrors(const QStringList &lines, const QString &caption, bool wrap);
 
+    // The lines as given (tabs and all).
+    const QStringList &lines() const { return m_lines; }
     QStringList selectedLines() const;
     void copySelected() const;
     // Saves the lines as a text file; errors are thrown as Error.

@@ -1,0 +1,367 @@
+#include "commander/transfercommands.h"
+
+#include "commander/commanderpane.h"
+#include "commander/dorvaneform.h"
+#include "commander/errorsform.h"
+#include "commander/windowhelpers.h"
+#include "controls/dblookupgrid.h"
+#include "dialogs/inputdlg.h"
+#include "engine/connection.h"
+#include "transfer/transfermode.h"
+#include "transfer/ui/copyform.h"
+#include "widgets/errorguard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDrag>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QTableWidget>
+
+namespace dorvane {
+
+namespace {
+// Fast copy: from the source's current record to its end.
+constexpr qint64 kFastCopyCount = 2147483646;
+
+void showLines(QWidget *parent, const QStringList &lines, const QString &caption, bool report)
+{
+    TErrorsForm form(parent);
+    if (report) {
+        QFont font(QStringLiteral("Courier New"), 8);
+        font.setStyleHint(QFont::Monospace);
+        form.grid()->setFont(font);
+    }
+    form.ShowErrors(lines, caption, report);
+}
+} // namespace
+
+TransferCommands::TransferCommands(TDorvaneForm &form) : QObject(&form), m_form(form) {}
+
+TransferCommands::~TransferCommands() = default;
+
+void TransferCommands::ForgetMapping()
+{
+    CopyDirection = 0;
+    SourceFields.clear();
+    DestFields.clear();
+    ShowCopyMode();
+}
+
+void TransferCommands::ShowCopyMode()
+{
+    QString text = transferModeName(CopyMode);
+    if (CopyDirection == 1)
+        text += QStringLiteral(">>");
+    else if (CopyDirection == 2)
+        text = QStringLiteral("<<") + text;
+    m_form.batchModeLabel()->setText(text);
+}
+
+void TransferCommands::CopyBtnClick(int side)
+{
+    m_form.SelectSide(side);
+    CommanderPane &source = m_form.paneData(side);
+    CommanderPane &dest = m_form.paneData(1 - side);
+    TCopyForm window(&m_form);
+    window.setShowLines([this](const QStringList &lines, const QString &caption) {
+        showLines(&m_form, lines, caption, false);
+    });
+    m_mover.RecordCount = 0;
+    const int direction = side == 0 ? 1 : 2;
+    if (CopyDirection != direction) {
+        SourceFields.clear();
+        DestFields.clear();
+    }
+    CopyDirection = direction;
+    struct Finally
+    {
+        TransferCommands &t;
+        TCopyForm &w;
+        ~Finally()
+        {
+            t.m_mover.RecordCount = 1;
+            t.CopyMode = w.mode();
+            t.ShowCopyMode();
+        }
+    } finally{*this, window};
+    const bool execute = window.ShowMapper(
+        CopyMode, source.dataSet(), dest.widgets().activeTable->text(),
+        source.widgets().activeTable->text(), DestFields, SourceFields, dest.dataSet());
+    SourceFields = window.sourceFields();
+    DestFields = window.destFields();
+    int mode = CopyMode;
+    QString name;
+    window.ReadResult(mode, name);
+    CopyMode = mode;
+    if (!execute)
+        return;
+    NewTableName = name;
+    ShowCopyMode();
+    RunTransfer(false);
+}
+
+void TransferCommands::LFastCopyBtnClick(int side)
+{
+    m_form.SelectSide(side);
+    CommanderPane &source = m_form.paneData(side);
+    CommanderPane &dest = m_form.paneData(1 - side);
+    TCopyForm window(&m_form);
+    m_mover.RecordCount = kFastCopyCount;
+    const int direction = side == 0 ? 1 : 2;
+    if (CopyDirection != direction) {
+        SourceFields.clear();
+        DestFields.clear();
+    }
+    CopyDirection = direction;
+    struct Finally
+    {
+        TransferCommands &t;
+        TCopyForm &w;
+        ~Finally()
+        {
+            t.m_mover.RecordCount = 1;
+            t.CopyMode = w.mode();
+            t.ShowCopyMode();
+        }
+    } finally{*this, window};
+    const bool all = window.AutoMap(CopyMode, source.dataSet(), dest.widgets().activeTable->text(),
+                                    source.widgets().activeTable->text(), DestFields, SourceFields,
+                                    dest.dataSet());
+    SourceFields = window.sourceFields();
+    DestFields = window.destFields();
+    if (!all) {
+        showLines(&m_form, window.UnassignedFields(), QStringLiteral("Unassigned fields"), false);
+        return;
+    }
+    CopyMode = window.mode();
+    ShowCopyMode();
+    RunTransfer(false);
+}
+
+bool TransferCommands::askTrim(bool &trim)
+{
+    TInputDLG dialog;
+    dialog.clear();
+    dialog.clearEvents();
+    dialog.addRadio(QStringLiteral("Trim"), QStringLiteral("Trimming fields"), true, 300, 0,
+                    QStringLiteral("Trim fields before update;Skip records requiring trim"));
+    if (!dialog.execute())
+        return false;
+    trim = dialog.asInteger(QStringLiteral("Trim")) == 0;
+    return true;
+}
+
+TransferCallbacks TransferCommands::callbacks()
+{
+    TransferCallbacks c;
+    c.busy = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    auto dialog = std::make_shared<std::unique_ptr<QProgressDialog>>();
+    c.beginProgress = [this, dialog](const QString &caption, qint64 maximum) {
+        auto d = std::make_unique<QProgressDialog>(caption, QStringLiteral("Cancel"), 0,
+                                                   int(qMin<qint64>(maximum, INT_MAX)), &m_form);
+        d->setWindowTitle(caption);
+        d->setWindowModality(Qt::WindowModal);
+        d->setMinimumDuration(300);
+        d->setAutoReset(false);
+        d->setAutoClose(false);
+        *dialog = std::move(d);
+    };
+    c.progress = [dialog](qint64 position, const QString &message) {
+        QProgressDialog *d = dialog->get();
+        if (!d)
+            return true;
+        if (!message.isEmpty())
+            d->setLabelText(message.left(128));
+        d->setValue(int(qMin<qint64>(position, d->maximum())));
+        QApplication::processEvents();
+        return !d->wasCanceled();
+    };
+    c.endProgress = [dialog] { dialog->reset(); };
+    c.showReport = [this](const QStringList &lines, const QString &caption) {
+        showLines(&m_form, lines, caption, true);
+    };
+    return c;
+}
+
+void TransferCommands::RunTransfer(bool fromDrop)
+{
+    if (CopyDirection == 0)
+        return;
+    m_mover.Report.clear();
+    const int sourceSide = CopyDirection == 1 ? 0 : 1;
+    CommanderPane &source = m_form.paneData(sourceSide);
+    CommanderPane &dest = m_form.paneData(1 - sourceSide);
+    if (!source.dataSet())
+        throw Error(QStringLiteral("The source pane shows no table"));
+    // The destination is the pane's table; Copy gives it the new name.
+    if (CopyMode != tmCopy && !dest.showsTable())
+        throw Error(QStringLiteral("Records can only be copied into a table, not a query"));
+    Table *destination = &dest.table();
+    if (fromDrop)
+        m_mover.RecordCount = 1;
+
+    bool trim = false;
+    if (!askTrim(trim))
+        return;
+    if (CopyMode == tmDelete &&
+        ConfirmBox(QStringLiteral("Delete the records of %1 whose keys match %2?")
+                       .arg(destination->tableName(),
+                            fromDrop ? QStringLiteral("the current record")
+                                     : QStringLiteral("the records of the source")),
+                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                   &m_form) != QMessageBox::Yes)
+        return;
+    if (CopyMode == tmCopy) {
+        Connection *c = dest.database().connection();
+        if (c && c->tableExists(NewTableName.trimmed()) &&
+            ConfirmBox(QStringLiteral("Table %1 exists. Replace it with the copy?")
+                           .arg(NewTableName.trimmed()),
+                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                       &m_form) != QMessageBox::Yes)
+            return;
+    }
+    // What was typed in either pane is stored first, never dropped.
+    source.postPending();
+    dest.postPending();
+
+    m_mover.setCallbacks(callbacks());
+    const int mode = CopyMode;
+    struct Afterwards
+    {
+        TransferCommands &t;
+        CommanderPane &dest;
+        int destSide;
+        int mode;
+        ~Afterwards()
+        {
+            try {
+                if (mode == tmCopy) {
+                    t.m_form.SelectSide(destSide);
+                    dest.listTables(QString(), t.m_form.systemTablesChk()->isChecked());
+                    dest.setActiveTableLabel(QString());
+                } else if (DataSet *ds = dest.dataSet(); ds && ds->isActive()) {
+                    ds->refresh();
+                }
+                t.m_form.UpdateButtons();
+            } catch (const Error &) {
+            }
+        }
+    } afterwards{*this, dest, 1 - sourceSide, mode};
+    m_mover.Run(trim, NewTableName, DestFields, SourceFields, mode, destination, source.dataSet());
+}
+
+// Row drag ---------------------------------------------------------------
+
+void TransferCommands::installRowDrag(int side)
+{
+    TDBLookupGrid *grid = m_form.pane(side).grid;
+    grid->viewport()->installEventFilter(this);
+    grid->viewport()->setAcceptDrops(true);
+}
+
+int TransferCommands::sideOfViewport(const QObject *watched) const
+{
+    for (int side : {0, 1}) {
+        if (watched == m_form.pane(side).grid->viewport())
+            return side;
+    }
+    return -1;
+}
+
+bool TransferCommands::acceptsDrop(int sourceSide, int targetSide) const
+{
+    // Only from the mapping's source pane onto its destination.
+    const int fromSide = CopyDirection == 1 ? 0 : CopyDirection == 2 ? 1 : -1;
+    return fromSide >= 0 && sourceSide == fromSide && targetSide == 1 - fromSide &&
+           CopyMode != tmCopy && !SourceFields.isEmpty();
+}
+
+void TransferCommands::dropRow(int sourceSide, int targetSide)
+{
+    if (!acceptsDrop(sourceSide, targetSide))
+        return;
+    RunTransfer(true);
+}
+
+bool TransferCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    const int side = sideOfViewport(watched);
+    if (side < 0)
+        return false;
+    TDBLookupGrid *grid = m_form.pane(side).grid;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        // A data row, not the title row (the header is not the viewport).
+        m_pressSide =
+            e->button() == Qt::LeftButton && grid->indexAt(e->position().toPoint()).isValid() ? side
+                                                                                              : -1;
+        m_pressPos = e->position().toPoint();
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (m_pressSide != side || !(e->buttons() & Qt::LeftButton) ||
+            (e->position().toPoint() - m_pressPos).manhattanLength() <
+                QApplication::startDragDistance())
+            return false;
+        m_pressSide = -1;
+        DataSet *ds = m_form.paneData(side).dataSet();
+        if (!ds || !ds->isActive() || ds->isEmpty())
+            return false;
+        auto *drag = new QDrag(grid);
+        auto *data = new QMimeData;
+        data->setData(rowMimeType(), QByteArray::number(side));
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_pressSide = -1;
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDropEvent *>(event);
+        const QMimeData *data = e->mimeData();
+        const bool ok = data && data->hasFormat(rowMimeType()) &&
+                        acceptsDrop(data->data(rowMimeType()).toInt(), side);
+        if (ok)
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        const QMimeData *data = e->mimeData();
+        if (!data || !data->hasFormat(rowMimeType()))
+            return false;
+        const int from = data->data(rowMimeType()).toInt();
+        if (!acceptsDrop(from, side)) {
+            e->ignore();
+            return true;
+        }
+        e->acceptProposedAction();
+        // After the drag has ended: the run asks questions in windows of
+        // its own.
+        QMetaObject::invokeMethod(
+            this, [this, from, side] { runGuarded(&m_form, [&] { dropRow(from, side); }); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace dorvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "transfer/batchmover.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QStringList>
+
+class QMimeData;
+class QWidget;
+
+namespace dorvane {
+
+class DataSet;
+class TDorvaneForm;
+
+// The commander's copy commands between its panes: Copy all through the
+// field mapper, Fast copy by matching fields, and a row dragged from one
+// grid onto the other.  It keeps the field mapping between commands (until
+// a pane opens something else) and the copy mode for the session, and owns
+// the window's batch mover.
+class TransferCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TransferCommands(TDorvaneForm &form);
+    ~TransferCommands() override;
+
+    // The mapping: SourceFields[i] goes into DestFields[i].
+    QStringList SourceFields;
+    QStringList DestFields;
+    // 0 no mapping, 1 left to right, 2 right to left.
+    int CopyDirection = 0;
+    int CopyMode = 0;
+    QString NewTableName;
+
+    TOvBatchMover &mover() { return m_mover; }
+
+    void ForgetMapping();
+    // The mode in the header's label, with ">>" or "<<" while a mapping is
+    // kept.
+    void ShowCopyMode();
+    // Copy all of a pane (side 0 left, 1 right): the mapper, then the run.
+    void CopyBtnClick(int side);
+    // Fast copy of a pane: fields paired by name, type and size, then the
+    // run; stops with the list of fields that found no partner.
+    void LFastCopyBtnClick(int side);
+    // Runs the kept mapping; fromDrop moves the source's current record only.
+    void RunTransfer(bool fromDrop);
+
+    // Row drag: grids of both panes start a drag from a data row and take a
+    // drop from the mapping's source pane.
+    void installRowDrag(int side);
+    // Whether a drag from sourceSide may be dropped on targetSide now.
+    bool acceptsDrop(int sourceSide, int targetSide) const;
+    // What a drop of a row of sourceSide on targetSide does.
+    void dropRow(int sourceSide, int targetSide);
+
+    static QString rowMimeType() { return QStringLiteral("application/x-dorvane-row"); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int sideOfViewport(const QObject *watched) const;
+    TransferCallbacks callbacks();
+    bool askTrim(bool &trim);
+
+    TDorvaneForm &m_form;
+    TOvBatchMover m_mover;
+    QPoint m_pressPos;
+    int m_pressSide = -1;
+};
+
+} // namespace dorvane
