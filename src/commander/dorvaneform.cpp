@@ -857,6 +857,8 @@ PaneButtons TDorvaneForm::buttonRules(int side) const
 
 void TDorvaneForm::UpdateButtons()
 {
+    if (!m_paneData[0] || !m_paneData[1])
+        return;
     for (int side : {0, 1}) {
         PaneWidgets &p = m_panes[side];
         const PaneButtons rules = buttonRules(side);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -87,7 +88,8 @@ void TErrorsForm::ShowErrors(const QStringList &lines, const QString &caption, b
 
 void TErrorsForm::fitRows()
 {
-    const int width = std::max(40, m_grid->viewport()->width() - 40);
+    const int width = std::max(40, m_grid->contentsRect().width() -
+                                       m_grid->verticalScrollBar()->sizeHint().width() - 24);
     m_grid->setColumnWidth(1, width);
     if (!m_wrap)
         return;
@@ -103,6 +105,14 @@ void TErrorsForm::fitRows()
 void TErrorsForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    fitRows();
+}
+
+void TErrorsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The grid has its size only once the window is laid out for showing.
+    layout()->activate();
     fitRows();
 }
 

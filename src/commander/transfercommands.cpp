@@ -60,6 +60,8 @@ void TransferCommands::ShowCopyMode()
     else if (CopyDirection == 2)
         text = QStringLiteral("<<") + text;
     m_form.batchModeLabel()->setText(text);
+    // Fast copy and drops depend on the mode.
+    m_form.UpdateButtons();
 }
 
 void TransferCommands::CopyBtnClick(int side)
