@@ -155,7 +155,9 @@ private slots:
             QVERIFY(rules.fastCopy && rules.deleteAll && rules.find && rules.copyAll &&
                     rules.tolmar && rules.indexInfo && rules.relations);
             QVERIFY(form.pane(side).browseBtn->isEnabled());
-            QVERIFY(!form.pane(side).copyBtn->isEnabled());
+            QVERIFY(form.pane(side).copyBtn->isEnabled());
+            QVERIFY(form.pane(side).fastCopyBtn->isEnabled());
+            QVERIFY(!form.pane(side).findBtn->isEnabled());
         }
         saveShot(form, QStringLiteral("commander-panes.png"));
         // The photos of the employees show in the grid.
