@@ -64,41 +64,61 @@ void TransferCommands::ShowCopyMode()
     m_form.UpdateButtons();
 }
 
+// What Copy all and Fast copy share: the mapper window over both panes,
+// the mapping kept when the direction is the same, and afterwards a
+// dropped row's record count and the window's mode, however it ended.
+struct TransferCommands::MapperRun
+{
+    TransferCommands &t;
+    CommanderPane &source;
+    CommanderPane &dest;
+    TCopyForm window;
+
+    MapperRun(TransferCommands &commands, int side, qint64 recordCount)
+        : t(commands), source(commands.m_form.paneData(side)),
+          dest(commands.m_form.paneData(1 - side)), window(&commands.m_form)
+    {
+        t.m_form.SelectSide(side);
+        t.m_mover.RecordCount = recordCount;
+        const int direction = side == 0 ? 1 : 2;
+        if (t.CopyDirection != direction) {
+            t.SourceFields.clear();
+            t.DestFields.clear();
+        }
+        t.CopyDirection = direction;
+    }
+    ~MapperRun()
+    {
+        t.m_mover.RecordCount = 1;
+        t.CopyMode = window.mode();
+        t.ShowCopyMode();
+    }
+    MapperRun(const MapperRun &) = delete;
+    MapperRun &operator=(const MapperRun &) = delete;
+
+    // ShowMapper or AutoMap with the kept mapping; the mapping as the
+    // window leaves it is kept.
+    template <typename Call> bool run(Call call)
+    {
+        const bool result = (window.*call)(
+            t.CopyMode, source.dataSet(), dest.widgets().activeTable->text(),
+            source.widgets().activeTable->text(), t.DestFields, t.SourceFields, dest.dataSet());
+        t.SourceFields = window.sourceFields();
+        t.DestFields = window.destFields();
+        return result;
+    }
+};
+
 void TransferCommands::CopyBtnClick(int side)
 {
-    m_form.SelectSide(side);
-    CommanderPane &source = m_form.paneData(side);
-    CommanderPane &dest = m_form.paneData(1 - side);
-    TCopyForm window(&m_form);
-    window.setShowLines([this](const QStringList &lines, const QString &caption) {
+    MapperRun m(*this, side, 0);
+    m.window.setShowLines([this](const QStringList &lines, const QString &caption) {
         showLines(&m_form, lines, caption, false);
     });
-    m_mover.RecordCount = 0;
-    const int direction = side == 0 ? 1 : 2;
-    if (CopyDirection != direction) {
-        SourceFields.clear();
-        DestFields.clear();
-    }
-    CopyDirection = direction;
-    struct Finally
-    {
-        TransferCommands &t;
-        TCopyForm &w;
-        ~Finally()
-        {
-            t.m_mover.RecordCount = 1;
-            t.CopyMode = w.mode();
-            t.ShowCopyMode();
-        }
-    } finally{*this, window};
-    const bool execute = window.ShowMapper(
-        CopyMode, source.dataSet(), dest.widgets().activeTable->text(),
-        source.widgets().activeTable->text(), DestFields, SourceFields, dest.dataSet());
-    SourceFields = window.sourceFields();
-    DestFields = window.destFields();
+    const bool execute = m.run(&TCopyForm::ShowMapper);
     int mode = CopyMode;
     QString name;
-    window.ReadResult(mode, name);
+    m.window.ReadResult(mode, name);
     CopyMode = mode;
     if (!execute)
         return;
@@ -109,38 +129,12 @@ void TransferCommands::CopyBtnClick(int side)
 
 void TransferCommands::LFastCopyBtnClick(int side)
 {
-    m_form.SelectSide(side);
-    CommanderPane &source = m_form.paneData(side);
-    CommanderPane &dest = m_form.paneData(1 - side);
-    TCopyForm window(&m_form);
-    m_mover.RecordCount = kFastCopyCount;
-    const int direction = side == 0 ? 1 : 2;
-    if (CopyDirection != direction) {
-        SourceFields.clear();
-        DestFields.clear();
-    }
-    CopyDirection = direction;
-    struct Finally
-    {
-        TransferCommands &t;
-        TCopyForm &w;
-        ~Finally()
-        {
-            t.m_mover.RecordCount = 1;
-            t.CopyMode = w.mode();
-            t.ShowCopyMode();
-        }
-    } finally{*this, window};
-    const bool all = window.AutoMap(CopyMode, source.dataSet(), dest.widgets().activeTable->text(),
-                                    source.widgets().activeTable->text(), DestFields, SourceFields,
-                                    dest.dataSet());
-    SourceFields = window.sourceFields();
-    DestFields = window.destFields();
-    if (!all) {
-        showLines(&m_form, window.UnassignedFields(), QStringLiteral("Unassigned fields"), false);
+    MapperRun m(*this, side, kFastCopyCount);
+    if (!m.run(&TCopyForm::AutoMap)) {
+        showLines(&m_form, m.window.UnassignedFields(), QStringLiteral("Unassigned fields"), false);
         return;
     }
-    CopyMode = window.mode();
+    CopyMode = m.window.mode();
     ShowCopyMode();
     RunTransfer(false);
 }

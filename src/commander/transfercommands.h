@@ -62,6 +62,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct MapperRun;
     int sideOfViewport(const QObject *watched) const;
     TransferCallbacks callbacks();
     bool askTrim(bool &trim);
