@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "engine/batchmove.h"
+#include "engine/contract/testsupport.h"
 #include "engine/currency.h"
 #include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/recordsource.h"
@@ -22,19 +23,6 @@ Q_DECLARE_METATYPE(DatabaseErrorKind)
 
 namespace {
 
-// The engine's table data set on a connection the test holds.
-class TestTable : public Table
-{
-public:
-    explicit TestTable(Connection &connection) : m_connection(connection) {}
-
-protected:
-    Connection &connection() override { return m_connection; }
-
-private:
-    Connection &m_connection;
-};
-
 const QStringList kBackends = {QStringLiteral("sqlite"), QStringLiteral("postgres"),
                                QStringLiteral("mysql"),  QStringLiteral("firebird"),
                                QStringLiteral("dbase"),  QStringLiteral("paradox")};
@@ -45,6 +33,13 @@ QStringList namesOf(const FieldDefs &defs)
     for (const FieldDef &d : defs)
         names << d.name;
     return names;
+}
+
+// K, the key, and S.
+FieldDefs keyAndText()
+{
+    return {FieldDef(QStringLiteral("K"), FieldType::Integer, 0, true),
+            FieldDef(QStringLiteral("S"), FieldType::String, 10)};
 }
 
 std::vector<Record> recordsOf(const QList<QVariantList> &rows)
@@ -131,7 +126,7 @@ private:
     // written, converted to the type the table reads it as.
     static void compareRows(Connection &c, const QString &name, const QList<QVariantList> &rows)
     {
-        TestTable table(c);
+        test::ConnectionTable table(c);
         table.setTableName(name);
         table.open();
         QCOMPARE(table.recordCount(), qint64(rows.size()));
@@ -230,8 +225,7 @@ private slots:
     {
         QFETCH(QString, backend);
         REQUIRE_CONNECTION(c, backend);
-        const FieldDefs fields = {FieldDef(QStringLiteral("K"), FieldType::Integer, 0, true),
-                                  FieldDef(QStringLiteral("S"), FieldType::String, 10)};
+        const FieldDefs fields = keyAndText();
         makeTable(*c, backend, QStringLiteral("keyed"), fields);
         c->startTransaction();
         std::unique_ptr<RowWriter> writer = c->openRowWriter(QStringLiteral("keyed"), {"K", "S"});
@@ -397,8 +391,7 @@ private slots:
     {
         QFETCH(QString, backend);
         REQUIRE_CONNECTION(c, backend);
-        const FieldDefs fields = {FieldDef(QStringLiteral("K"), FieldType::Integer, 0, true),
-                                  FieldDef(QStringLiteral("S"), FieldType::String, 10)};
+        const FieldDefs fields = keyAndText();
         for (const QString name : {QStringLiteral("renamed"), QStringLiteral("to_rename")}) {
             if (c->tableExists(name))
                 c->deleteTable(name);
