@@ -14,10 +14,13 @@ DatabaseErrorKind integerFits(qint64 v, qint64 low, qint64 high)
     return v < low || v > high ? DatabaseErrorKind::OutOfRange : DatabaseErrorKind::General;
 }
 
-// Digits before the decimal point of a number's integer part.
+// Digits before the decimal point of a number's integer part; none for a
+// fraction, which a field of only decimals holds.
 int integerDigits(double v)
 {
     v = std::fabs(std::trunc(v));
+    if (v == 0.0)
+        return 0;
     int digits = 1;
     while (v >= 10.0) {
         v /= 10.0;

@@ -1,6 +1,7 @@
 #include "engine/contract/directoryfixture.h"
 
 #include "engine/contract/contractsuite.h"
+#include "engine/contract/testsupport.h"
 #include "engine/drivers/standard/paradox/paradoxformat.h"
 #include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
@@ -16,19 +17,6 @@ namespace {
 
 // The name of the index tag that keys a dBASE table.
 const QString kDbaseKey = QStringLiteral("KEY");
-
-// The engine's table data set on the fixture's own connection.
-class DirectoryTable : public Table
-{
-public:
-    explicit DirectoryTable(DirectoryConnection &connection) : m_connection(connection) {}
-
-protected:
-    Connection &connection() override { return m_connection; }
-
-private:
-    DirectoryConnection &m_connection;
-};
 
 } // namespace
 
@@ -61,7 +49,7 @@ std::unique_ptr<DataSet> DirectoryFixture::makeTable(const QString &name, const 
                                                      const QString &keyFields,
                                                      const QList<QVariantList> &rows)
 {
-    auto table = std::make_unique<DirectoryTable>(*m_connection);
+    auto table = std::make_unique<test::ConnectionTable>(*m_connection);
     table->setTableName(name);
     table->setFieldDefs(fields);
     if (m_keyed && !keyFields.isEmpty()) {
@@ -102,7 +90,7 @@ std::unique_ptr<DataSet> DirectoryFixture::openReadOnly(const QString &name)
 
 std::unique_ptr<DataSet> DirectoryFixture::open(const QString &name, bool readOnly)
 {
-    auto table = std::make_unique<DirectoryTable>(*m_connection);
+    auto table = std::make_unique<test::ConnectionTable>(*m_connection);
     table->setTableName(name);
     table->setReadOnly(readOnly);
     // A Paradox table reads in its primary key's order by itself; a dBASE

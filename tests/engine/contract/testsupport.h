@@ -1,12 +1,28 @@
 #pragma once
 
 #include "common/errors.h"
+#include "engine/connection.h"
 #include "engine/dataset.h"
+#include "engine/table.h"
 
 #include <QList>
 #include <functional>
 
 namespace dorvane::test {
+
+// The engine's table data set on a connection the test holds, rather than
+// on a database of the session.
+class ConnectionTable : public Table
+{
+public:
+    explicit ConnectionTable(Connection &connection) : m_connection(connection) {}
+
+protected:
+    Connection &connection() override { return m_connection; }
+
+private:
+    Connection &m_connection;
+};
 
 // The message of the error an action throws; empty when it throws none.
 inline QString errorText(const std::function<void()> &action)

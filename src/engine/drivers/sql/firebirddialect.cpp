@@ -31,6 +31,7 @@ constexpr int kSqlInt64 = 580;
 constexpr int kSqlLong = 496;
 constexpr int kSqlShort = 500;
 constexpr int kMaxName = 63;
+constexpr int kMaxString = 32765; // bytes of a CHAR or VARCHAR
 
 class FirebirdDialect : public SqlDialect
 {
@@ -203,6 +204,32 @@ public:
         }
     }
 
+    FieldDef storableFieldDef(const FieldDef &def) const override
+    {
+        // Binary strings and blobs, whose type names read as text
+        // elsewhere.
+        switch (def.type) {
+        case FieldType::Bytes:
+        case FieldType::VarBytes:
+            if (def.size <= kMaxString)
+                return FieldDef(def.name, def.type, def.size > 0 ? def.size : 255, def.required);
+            return FieldDef(def.name, FieldType::Blob, 0, def.required);
+        case FieldType::Memo:
+        case FieldType::FmtMemo:
+            return FieldDef(def.name, FieldType::Memo, 0, def.required);
+        case FieldType::Blob:
+        case FieldType::Graphic:
+        case FieldType::ParadoxOle:
+        case FieldType::DBaseOle:
+        case FieldType::TypedBinary:
+            return FieldDef(def.name, FieldType::Blob, 0, def.required);
+        default:
+            return SqlDialect::storableFieldDef(def);
+        }
+    }
+    // Firebird 3 names hold 31 bytes.
+    int maxNameLength() const override { return 31; }
+
     // The direction belongs to the whole index.
     QString createIndex(const QString &name, const QString &table, const QStringList &columns,
                         bool unique, bool descending) const override
@@ -232,6 +259,10 @@ public:
     {
         return (field.typeID() & ~1) == kSqlText;
     }
+
+protected:
+    // 32765 bytes, four a character in UTF8.
+    int maxVarcharSize() const override { return kMaxString / 4; }
 
 private:
     static void mapType(int type, int subType, int length, int scale, int precision,

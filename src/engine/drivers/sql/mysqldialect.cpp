@@ -211,6 +211,15 @@ public:
         }
     }
 
+    int maxNameLength() const override { return 64; }
+    QString renameTable(const SqlTableRef &table, const QString &newName) const override
+    {
+        // The new name stays in the table's own database.
+        const bool qualified = table.sql != quote(table.name);
+        return QStringLiteral("RENAME TABLE %1 TO %2")
+            .arg(table.sql, qualified ? this->qualified(table.schema, newName) : quote(newName));
+    }
+
     FieldDef fieldDefOf(const QSqlField &field) const override
     {
         FieldDef def = SqlDialect::fieldDefOf(field);
@@ -224,6 +233,10 @@ public:
         }
         return def;
     }
+
+protected:
+    // A row holds 65535 bytes, four a character in utf8mb4.
+    int maxVarcharSize() const override { return 16383; }
 
 private:
     void mapType(const QString &columnType, bool required, SqlColumn &c) const

@@ -94,6 +94,7 @@ public:
             const QString identity = q.value(7).toString();
             c.autoIncrement = identity == u"a" || identity == u"d" ||
                               q.value(6).toString().startsWith(u"nextval(");
+            c.hasDefault = c.autoIncrement || !q.value(6).isNull();
             mapType(q.value(2).toString(), q.value(3).toString(), q.value(4).toInt(), c);
             // The server fills the column when a row leaves it out, so the
             // user need not.
@@ -169,6 +170,13 @@ public:
     }
     bool isPadded(const QSqlField &field) const override { return field.typeID() == kOidBpchar; }
 
+    // NAMEDATALEN - 1.
+    int maxNameLength() const override { return 63; }
+    QString renameTable(const SqlTableRef &table, const QString &newName) const override
+    {
+        return alterTableRename(table, newName);
+    }
+
     QString columnType(const FieldDef &field, bool autoIncKey) const override
     {
         switch (field.type) {
@@ -187,6 +195,9 @@ public:
             return SqlDialect::columnType(field, autoIncKey);
         }
     }
+
+protected:
+    int maxVarcharSize() const override { return 10485760; }
 
 private:
     void mapType(const QString &type, const QString &typtype, int typmod, SqlColumn &c) const

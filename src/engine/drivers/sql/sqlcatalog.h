@@ -30,6 +30,10 @@ struct SqlColumn
     bool padded = false;
     // The server fills it when an insert leaves it out.
     bool autoIncrement = false;
+    // An insert that leaves it out gives it a value of the server's own (a
+    // default, a number, a generated value) rather than NULL.  Known where
+    // a writer needs it (PostgreSQL); autoIncrement columns are such too.
+    bool hasDefault = false;
     // An expression read instead of the bare column, for types the driver
     // cannot read directly; empty for the column itself.
     QString selectExpr;

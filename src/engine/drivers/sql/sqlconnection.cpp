@@ -1,5 +1,6 @@
 #include "engine/drivers/sql/sqlconnection.h"
 
+#include "engine/drivers/sql/sqlbulkwriter.h"
 #include "engine/drivers/sql/sqldialect.h"
 #include "engine/drivers/sql/sqllink.h"
 #include "engine/drivers/sql/sqlquerysource.h"
@@ -171,6 +172,53 @@ void SqlConnection::deleteTable(const QString &tableName)
         m_link->run((ref.isView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) +
                     ref.sql);
     });
+}
+
+void SqlConnection::renameTable(const QString &tableName, const QString &newName)
+{
+    const SqlTableRef ref = table(tableName);
+    const QString sql = m_link->dialect().renameTable(ref, newName);
+    if (sql.isEmpty()) {
+        Connection::renameTable(tableName, newName);
+        return;
+    }
+    if (newName.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("Table name is empty"));
+    if (tableExists(newName))
+        throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(newName));
+    checkDdlAllowed();
+    m_link->releaseCursors();
+    m_link->atomically([&] { m_link->run(sql); });
+}
+
+std::unique_ptr<RowWriter> SqlConnection::openRowWriter(const QString &tableName,
+                                                        const QStringList &fieldNames)
+{
+    SqlDialect &d = m_link->dialect();
+    const SqlTableRef ref = table(tableName);
+    if (ref.isView)
+        throw DatabaseError(QStringLiteral("Rows cannot be added to view %1").arg(ref.name));
+    const SqlColumns all = d.columns(*m_link, ref);
+    SqlColumns columns;
+    for (const QString &name : fieldNames) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const SqlColumn &c) {
+            return c.def.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == all.end())
+            throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        columns.append(*it);
+    }
+    return makeSqlRowWriter(m_link, ref, std::move(columns));
+}
+
+FieldDef SqlConnection::storableFieldDef(const QString &, const FieldDef &def) const
+{
+    return m_link->dialect().storableFieldDef(def);
+}
+
+int SqlConnection::maxFieldNameLength(const QString &) const
+{
+    return m_link->dialect().maxNameLength();
 }
 
 SqlColumns SqlConnection::typedColumns(const SqlSelectShape &shape) const

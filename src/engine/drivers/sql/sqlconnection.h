@@ -27,6 +27,13 @@ public:
     void createTable(const QString &tableName, const FieldDefs &fields,
                      const IndexDefs &indexes) override;
     void deleteTable(const QString &tableName) override;
+    // In place where the server renames tables (SQLite, PostgreSQL,
+    // MySQL); elsewhere a copy.
+    void renameTable(const QString &tableName, const QString &newName) override;
+    std::unique_ptr<RowWriter> openRowWriter(const QString &tableName,
+                                             const QStringList &fieldNames) override;
+    FieldDef storableFieldDef(const QString &tableName, const FieldDef &def) const override;
+    int maxFieldNameLength(const QString &tableName) const override;
 
     std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
                                             bool live) override;

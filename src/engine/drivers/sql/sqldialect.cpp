@@ -46,6 +46,15 @@ QString SqlDialect::insertDefaultValues(const QString &table) const
     return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
 }
 
+QString SqlDialect::insertInto(const QString &table, const QStringList &names,
+                               const QStringList &marks) const
+{
+    if (names.isEmpty())
+        return insertDefaultValues(table);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
 QVariant SqlDialect::toBindValue(const QVariant &value) const
 {
     // Decimal text keeps every digit of a money amount; the servers cast it
@@ -103,6 +112,24 @@ QString SqlDialect::columnType(const FieldDef &field, bool autoIncKey) const
         break;
     }
     return QString();
+}
+
+FieldDef SqlDialect::storableFieldDef(const FieldDef &def) const
+{
+    FieldDef probe = def;
+    if (def.type == FieldType::Unknown || def.type == FieldType::Cursor ||
+        (def.type == FieldType::String && maxVarcharSize() > 0 && def.size > maxVarcharSize()))
+        probe = FieldDef(def.name, FieldType::Memo);
+    // No more decimals than digits.
+    if (def.type == FieldType::BCD)
+        probe.size = qBound(0, def.size, def.precision > 0 ? qMin(def.precision, 18) : 18);
+    // What the catalog says of the type CREATE TABLE writes.
+    return fieldDefFromTypeName(def.name, columnType(probe, false), def.required);
+}
+
+QString SqlDialect::alterTableRename(const SqlTableRef &table, const QString &newName) const
+{
+    return QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table.sql, quote(newName));
 }
 
 QString SqlDialect::createIndex(const QString &name, const QString &table,

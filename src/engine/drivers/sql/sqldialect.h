@@ -72,6 +72,10 @@ public:
     virtual bool supportsReturning() const { return false; }
     // INSERT of a row that gives no column values.
     virtual QString insertDefaultValues(const QString &table) const;
+    // INSERT of a row that gives the values of the quoted columns names, at
+    // their placeholders marks.
+    QString insertInto(const QString &table, const QStringList &names,
+                       const QStringList &marks) const;
 
     // What the Qt driver binds for a value of the engine (Currency, and the
     // dates and times of servers without date types).
@@ -85,6 +89,17 @@ public:
                                 const QStringList &columns, bool unique, bool descending) const;
     // Whether that type of an AutoInc key declares the primary key itself.
     virtual bool autoIncTypeIsKey() const { return false; }
+    // The field a column that CREATE TABLE makes for def (outside a key)
+    // reads back as; a type it cannot make becomes the nearest it can.
+    virtual FieldDef storableFieldDef(const FieldDef &def) const;
+    // The longest table or column name; 0 for no limit.
+    virtual int maxNameLength() const { return 0; }
+    // The statement that gives a table another name; empty where the
+    // server has none (the driver then copies the rows).
+    virtual QString renameTable(const SqlTableRef &table, const QString &newName) const
+    {
+        return QString();
+    }
 
     // Field definitions of a query's columns from what the Qt driver says
     // about them.
@@ -106,6 +121,11 @@ protected:
     // catalog gives names (SQLite, MySQL).
     static FieldDef fieldDefFromTypeName(const QString &name, const QString &typeName,
                                          bool required);
+    // The longest VARCHAR the server makes, in characters; longer text
+    // goes into a text blob.  0 for no limit.
+    virtual int maxVarcharSize() const { return 0; }
+    // ALTER TABLE ... RENAME TO ..., a new name in the table's schema.
+    QString alterTableRename(const SqlTableRef &table, const QString &newName) const;
 
 private:
     SqlStyle m_style;

@@ -220,6 +220,10 @@ public:
         }
     }
     bool autoIncTypeIsKey() const override { return true; }
+    QString renameTable(const SqlTableRef &table, const QString &newName) const override
+    {
+        return alterTableRename(table, newName);
+    }
 
     FieldDef fieldDefOf(const QSqlField &field) const override
     {

@@ -36,6 +36,10 @@ public:
     // "0.30000000000000004"), as Qt SQL hands over query results.
     enum class RealText { Sqlite, Shortest };
 
+    // A statement of the connection, prepared; throws DatabaseError with
+    // SQLite's message.
+    SqliteStatement prepare(const QString &sql) const { return SqliteStatement(m_db, sql); }
+
     // One running statement, as SqlRowLayout reads it.
     class Cursor
     {

@@ -63,10 +63,9 @@ QString forQtPrepare(const QString &sql)
     out += QStringView(sql).mid(copied);
     return out;
 }
-// The kind of a server's error from its own code: an SQLSTATE
-// (PostgreSQL, ODBC), MySQL's error number, Firebird's SQLCODE or SQLite's
-// extended result code, as Qt's drivers report them.
-DatabaseErrorKind errorKind(const QString &code)
+} // namespace
+
+DatabaseErrorKind sqlErrorKind(const QString &code)
 {
     static const QHash<QString, DatabaseErrorKind> kinds = {
         // SQLSTATE: unique violation, string data right truncation, numeric
@@ -93,7 +92,6 @@ DatabaseErrorKind errorKind(const QString &code)
     };
     return kinds.value(code.trimmed(), DatabaseErrorKind::General);
 }
-} // namespace
 
 SqlLink::SqlLink(QString connectionName, std::unique_ptr<SqlDialect> dialect)
     : m_name(std::move(connectionName)), m_db(QSqlDatabase::database(m_name, false)),
@@ -119,7 +117,7 @@ DatabaseError SqlLink::error(const QSqlError &error)
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
-    return DatabaseError(text, errorKind(error.nativeErrorCode()));
+    return DatabaseError(text, sqlErrorKind(error.nativeErrorCode()));
 }
 
 QSqlQuery SqlLink::run(const QString &sql, const QVariantList &values)

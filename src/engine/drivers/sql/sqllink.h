@@ -17,6 +17,11 @@ namespace dorvane {
 class SqlDialect;
 class SqliteDirect;
 
+// The kind of a server's error from its own code: an SQLSTATE
+// (PostgreSQL, ODBC), MySQL's error number, Firebird's SQLCODE or SQLite's
+// extended result code.
+DatabaseErrorKind sqlErrorKind(const QString &code);
+
 // Something that keeps a statement running between calls (a result read
 // in sequence) and closes it on request: servers refuse to end a
 // transaction or change a table under a running statement.

@@ -93,10 +93,7 @@ RowId SqlRowWriter::insertRow(const Record &values) const
         marks.append(m_columns[c].placeholder());
         binds.append(values.at(slot));
     }
-    QString sql = names.isEmpty() ? dialect.insertDefaultValues(m_table.sql)
-                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(m_table.sql, names.join(QStringLiteral(", ")),
-                                             marks.join(QStringLiteral(", ")));
+    QString sql = dialect.insertInto(m_table.sql, names, marks);
     const bool returning = dialect.supportsReturning();
     if (returning)
         sql += QStringLiteral(" RETURNING ") + keyList();

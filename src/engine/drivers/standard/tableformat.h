@@ -45,6 +45,12 @@ public:
     // validity files): the table is copied, renamed and deleted with them.
     virtual QStringList companionFiles(const QString &tablePath) const = 0;
 
+    // The definition nearest to def that create() takes, and the longest
+    // field name it takes: used to make a table like one of another
+    // database.
+    virtual FieldDef storableFieldDef(const FieldDef &def) const = 0;
+    virtual int maxFieldNameLength() const = 0;
+
     virtual FieldDefs fieldDefs(const QString &tablePath) = 0;
     virtual IndexDefs indexDefs(const QString &tablePath) = 0;
 

@@ -181,6 +181,62 @@ QString expressionOf(const IndexDef &index, const DbfStructure &s, const QString
 
 } // namespace
 
+FieldDef storableDbfFieldDef(const FieldDef &def)
+{
+    FieldDef out = def;
+    QString name = def.name.toUpper();
+    for (QChar &c : name) {
+        const char16_t u = c.unicode();
+        if (!(u >= u'A' && u <= u'Z') && !(u >= u'0' && u <= u'9') && u != u'_')
+            c = u'_';
+    }
+    if (name.isEmpty() || (name[0] >= u'0' && name[0] <= u'9'))
+        name.prepend(u'F');
+    out.name = name;
+    switch (def.type) {
+    case FieldType::String:
+        if (def.size > kMaxCharWidth) {
+            out.type = FieldType::Memo;
+            out.size = 0;
+        } else if (def.size < 1) {
+            out.size = kMaxCharWidth;
+        }
+        break;
+    case FieldType::Float:
+        // A width of 0 takes the widest number with four decimals.
+        if (def.size > 0) {
+            out.precision = qBound(0, def.precision, kMaxNumberWidth - 2);
+            out.size = qBound(out.precision > 0 ? out.precision + 2 : 1, def.size, kMaxNumberWidth);
+        }
+        break;
+    case FieldType::BCD:
+        // Its digits and a sign and a point make the width.
+        out.precision =
+            def.precision > 0 ? qMin(def.precision, kMaxNumberWidth - 2) : kMaxNumberWidth - 2;
+        out.size = qBound(0, def.size, out.precision);
+        break;
+    // The numbers a copy brings along are kept (and the table needs no
+    // later level).
+    case FieldType::AutoInc:
+        out.type = FieldType::Integer;
+        break;
+    case FieldType::Time:
+        // On the day the engine counts dates from, which reads back as the
+        // time it was.
+        out.type = FieldType::DateTime;
+        out.size = 0;
+        break;
+    case FieldType::Unknown:
+    case FieldType::Cursor:
+        out.type = FieldType::Memo;
+        out.size = 0;
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
 void createDbfTable(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
                     DbfFlavour flavour)
 {

@@ -19,6 +19,11 @@ QStringList DbfFormat::companionFiles(const QString &tablePath) const
     return findDbfCompanions(tablePath).all();
 }
 
+FieldDef DbfFormat::storableFieldDef(const FieldDef &def) const
+{
+    return storableDbfFieldDef(def);
+}
+
 FieldDefs DbfFormat::fieldDefs(const QString &tablePath)
 {
     return DbfRecordFile(tablePath, false).structure().fieldDefs();

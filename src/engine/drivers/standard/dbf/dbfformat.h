@@ -17,6 +17,10 @@ public:
     QString name() const override;
     QString extension() const override { return QStringLiteral("dbf"); }
     QStringList companionFiles(const QString &tablePath) const override;
+    FieldDef storableFieldDef(const FieldDef &def) const override;
+    // Ten characters keep a table at the level every dBASE and FoxPro
+    // reader takes.
+    int maxFieldNameLength() const override { return 10; }
 
     FieldDefs fieldDefs(const QString &tablePath) override;
     IndexDefs indexDefs(const QString &tablePath) override;
@@ -38,5 +42,10 @@ private:
 // on failure.
 void createDbfTable(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
                     DbfFlavour flavour);
+// The definition nearest to def that createDbfTable takes: a name of
+// letters, digits and underscores in capitals, character fields of 1 to
+// 254 (longer text as a memo), numbers no wider than the format allows,
+// times as timestamps, automatic numbers as the numbers they are.
+FieldDef storableDbfFieldDef(const FieldDef &def);
 
 } // namespace dorvane

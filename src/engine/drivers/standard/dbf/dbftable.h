@@ -47,6 +47,9 @@ public:
     }
     QStringList warnings() const override;
     RowId insertRow(const Record &values) override;
+    // Encodes the value into a scratch record as insertRow would: text
+    // counts the bytes of the code page, numbers the field's width.
+    DatabaseErrorKind checkValue(int slot, const QVariant &value) const override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
     bool hasRowLocks() const override { return true; }
     void holdWriteLock() override { m_lock.lockWrite(); }
@@ -175,6 +178,7 @@ private:
     QString m_readOnlyReason;
     QString m_markerPath;
     bool m_indexRepairDue = false;
+    mutable QByteArray m_scratch; // a record checkValue encodes into
 
     bool m_scanned = false;         // every deleted record is known
     std::vector<quint32> m_deleted; // known ones: sorted 0-based record indexes

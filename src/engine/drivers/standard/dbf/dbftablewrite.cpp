@@ -404,6 +404,25 @@ RowId DbfTable::insertRow(const Record &values)
     return RowId(qint64(recno) + 1);
 }
 
+DatabaseErrorKind DbfTable::checkValue(int slot, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull() || slot < 0 || slot >= m_codec->slotCount())
+        return DatabaseErrorKind::General;
+    // Memo fields take any length, and insertRow numbers AutoInc fields
+    // itself.
+    const DbfField &f = m_codec->field(slot);
+    if (f.isMemo() || f.def.type == FieldType::AutoInc)
+        return DatabaseErrorKind::General;
+    if (m_scratch.size() != m_file->structure().recordLength)
+        m_scratch = m_codec->blankRecord();
+    try {
+        m_codec->encode(m_scratch.data(), slot, value);
+    } catch (const DatabaseError &e) {
+        return e.kind() == DatabaseErrorKind::General ? DatabaseErrorKind::InvalidValue : e.kind();
+    }
+    return DatabaseErrorKind::General;
+}
+
 const char *DbfTable::freshRecordToChange(quint32 recno)
 {
     if (m_lock.recordLockedElsewhere(recno))

@@ -183,6 +183,61 @@ public:
         return files;
     }
 
+    FieldDef storableFieldDef(const FieldDef &def) const override
+    {
+        constexpr int kMaxFixed = 255; // Alpha and Bytes fields
+        constexpr int kMaxLeader = 240;
+        FieldDef out = def;
+        if (out.name.isEmpty())
+            out.name = QStringLiteral("Field");
+        auto becomes = [&](FieldType type, int size = 0) {
+            out.type = type;
+            out.size = size;
+            out.precision = 0;
+        };
+        switch (def.type) {
+        case FieldType::String:
+            if (def.size > kMaxFixed)
+                becomes(FieldType::Memo);
+            else if (def.size < 1)
+                out.size = kMaxFixed;
+            break;
+        case FieldType::Bytes:
+            if (def.size < 1 || def.size > kMaxFixed)
+                becomes(FieldType::Blob);
+            break;
+        // Bytes fields have a fixed length: a blob keeps each value's own.
+        case FieldType::VarBytes:
+            becomes(FieldType::Blob);
+            break;
+        case FieldType::BCD:
+            if (def.size < 0 || def.size > 32)
+                becomes(FieldType::Float);
+            break;
+        case FieldType::Word:
+            becomes(FieldType::Integer);
+            break;
+        case FieldType::Memo:
+        case FieldType::FmtMemo:
+        case FieldType::Blob:
+        case FieldType::Graphic:
+        case FieldType::ParadoxOle:
+        case FieldType::DBaseOle:
+        case FieldType::TypedBinary:
+            // The size is the part of the value kept in the record.
+            out.size = qBound(0, def.size, kMaxLeader);
+            break;
+        case FieldType::Unknown:
+        case FieldType::Cursor:
+            becomes(FieldType::Memo);
+            break;
+        default:
+            break;
+        }
+        return out;
+    }
+    int maxFieldNameLength() const override { return 25; }
+
     FieldDefs fieldDefs(const QString &tablePath) override
     {
         const PxHeader h = readTableHeader(tablePath);

@@ -501,6 +501,28 @@ RowId ParadoxSource::insertRow(const Record &values)
     return rowIdOf(n, raw.constData());
 }
 
+DatabaseErrorKind ParadoxSource::checkValue(int slot, const QVariant &value) const
+{
+    const QList<PxField> &fields = m_data.header().fields;
+    if (!value.isValid() || value.isNull() || slot < 0 || slot >= fields.size())
+        return DatabaseErrorKind::General;
+    const PxField &f = fields[slot];
+    // Blobs take any length.
+    if (isBlobType(f.type))
+        return DatabaseErrorKind::General;
+    if (m_scratch.size() < f.size)
+        m_scratch.resize(m_data.recordSize());
+    try {
+        encodeValue(f, toFieldValue(value, m_defs[slot].type, FormatSettings::standard()), m_cp,
+                    m_scratch.data());
+    } catch (const ConvertError &) {
+        return DatabaseErrorKind::InvalidValue;
+    } catch (const DatabaseError &e) {
+        return e.kind() == DatabaseErrorKind::General ? DatabaseErrorKind::InvalidValue : e.kind();
+    }
+    return DatabaseErrorKind::General;
+}
+
 bool ParadoxSource::lockRow(const RowId &id)
 {
     const quint64 slot = TableFileLock::recordSlotOf(id.toByteArray());

@@ -40,6 +40,9 @@ public:
     bool canModify() const override { return m_readOnlyReason.isEmpty(); }
     QStringList warnings() const override;
     RowId insertRow(const Record &values) override;
+    // Encodes the value into a scratch field as insertRow would: text
+    // counts the bytes of the code page, integers the range of their size.
+    DatabaseErrorKind checkValue(int slot, const QVariant &value) const override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
     bool hasRowLocks() const override { return true; }
     void holdWriteLock() override { m_lock->lockWrite(); }
@@ -123,6 +126,7 @@ private:
     QList<bool> m_required;
     QString m_readOnlyReason;
     bool m_exclusive = false;
+    mutable QByteArray m_scratch; // a field checkValue encodes into
 
     int m_order = -1; // index into m_secondaries, -1 for the file's order
     std::unique_ptr<View> m_view;

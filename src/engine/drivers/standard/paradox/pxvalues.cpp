@@ -22,11 +22,14 @@ void writeBig(char *p, int size, quint64 v)
     }
 }
 
-// Integers: two's complement with the top bit flipped.
+// Integers: two's complement with the top bit flipped.  The lowest value
+// of the size would be all zeros, which is blank, so it is out of range
+// like the values that do not fit the size at all.
 void writeInteger(const PxField &f, char *p, qint64 v)
 {
     const quint64 top = quint64(1) << (8 * f.size - 1);
-    if (v == -qint64(top))
+    const qint64 high = qint64(top - 1);
+    if (v < -high || v > high)
         throw DatabaseError(
             QStringLiteral("Value %1 cannot be stored in field %2.").arg(v).arg(f.name),
             DatabaseErrorKind::OutOfRange);
@@ -72,11 +75,13 @@ void decodeBcd(const PxField &f, const char *p, QVariant &out)
 void encodeBcd(const PxField &f, double v, char *p)
 {
     if (!std::isfinite(v))
-        throw DatabaseError(QStringLiteral("Value cannot be stored in field %1.").arg(f.name));
+        throw DatabaseError(QStringLiteral("Value cannot be stored in field %1.").arg(f.name),
+                            DatabaseErrorKind::OutOfRange);
     QByteArray text = QByteArray::number(std::fabs(v), 'f', f.decimals);
     text.replace('.', QByteArray());
     if (text.size() > 32)
-        throw DatabaseError(QStringLiteral("Value too large for field %1.").arg(f.name));
+        throw DatabaseError(QStringLiteral("Value too large for field %1.").arg(f.name),
+                            DatabaseErrorKind::OutOfRange);
     const bool negative = v < 0 && text.count('0') != text.size();
     text = QByteArray(32 - text.size(), '0') + text;
     std::memset(p, 0, kBcdSize);

@@ -86,6 +86,30 @@ TableFormat *DirectoryConnection::formatForExtension(const QString &extension) c
     return nullptr;
 }
 
+TableFormat *DirectoryConnection::formatForNewTable(const QString &tableName) const
+{
+    const QString suffix = QFileInfo(tableName.trimmed()).suffix();
+    if (!suffix.isEmpty())
+        return formatForExtension(suffix);
+    for (const auto &f : m_formats) {
+        if (f->name().compare(m_defaultDriver, Qt::CaseInsensitive) == 0)
+            return f.get();
+    }
+    return m_formats.empty() ? nullptr : m_formats.front().get();
+}
+
+FieldDef DirectoryConnection::storableFieldDef(const QString &tableName, const FieldDef &def) const
+{
+    const TableFormat *format = formatForNewTable(tableName);
+    return format ? format->storableFieldDef(def) : def;
+}
+
+int DirectoryConnection::maxFieldNameLength(const QString &tableName) const
+{
+    const TableFormat *format = formatForNewTable(tableName);
+    return format ? format->maxFieldNameLength() : 0;
+}
+
 QString DirectoryConnection::existingEntry(const QString &fileName) const
 {
     const QDir dir(m_context.directory);
@@ -203,18 +227,12 @@ void DirectoryConnection::createTable(const QString &tableName, const FieldDefs 
         throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(tableName));
     const QString name = tableName.trimmed();
     const QString suffix = QFileInfo(name).suffix();
-    TableFormat *format = suffix.isEmpty() ? nullptr : formatForExtension(suffix);
+    TableFormat *format = formatForNewTable(name);
+    if (!format)
+        throw DatabaseError(
+            QStringLiteral("Cannot create table %1: unknown table type \"%2\".").arg(name, suffix));
     QString fileName = name;
-    if (!format) {
-        if (!suffix.isEmpty())
-            throw DatabaseError(QStringLiteral("Cannot create table %1: unknown table type \"%2\".")
-                                    .arg(name, suffix));
-        for (const auto &f : m_formats) {
-            if (!format || f->name().compare(m_defaultDriver, Qt::CaseInsensitive) == 0)
-                format = f.get();
-            if (f->name().compare(m_defaultDriver, Qt::CaseInsensitive) == 0)
-                break;
-        }
+    if (suffix.isEmpty()) {
         // The extension takes the letter case of the name: CUSTOMER.DBF,
         // customer.dbf.
         const bool upper = name == name.toUpper() && name != name.toLower();

@@ -51,6 +51,11 @@ public:
     void createTable(const QString &tableName, const FieldDefs &fields,
                      const IndexDefs &indexes) override;
     void deleteTable(const QString &tableName) override;
+    // By the format createTable would make the table in.  Renaming keeps
+    // the default (a copy): the Paradox header, the dBASE memo file and the
+    // production index hold the table's name.
+    FieldDef storableFieldDef(const QString &tableName, const FieldDef &def) const override;
+    int maxFieldNameLength(const QString &tableName) const override;
 
     std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
                                             bool live) override;
@@ -103,6 +108,9 @@ private:
     void endJournal(bool commit);
     ResolvedTable require(const QString &tableName) const;
     TableFormat *formatForExtension(const QString &extension) const;
+    // The format of a new table of that name: by its extension, else the
+    // default driver's; null for an extension no format has.
+    TableFormat *formatForNewTable(const QString &tableName) const;
     QString existingEntry(const QString &fileName) const;
 
     DirectoryContext m_context;

@@ -1,0 +1,500 @@
+#include "engine/drivers/sql/sqlbulkwriter.h"
+
+#include "engine/currency.h"
+#include "engine/drivers/sql/sqldialect.h"
+#include "engine/drivers/sql/sqlitedirect.h"
+#include "engine/drivers/sql/sqllink.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <cmath>
+#include <optional>
+
+#ifdef DORVANE_HAVE_LIBPQ
+#include <libpq-fe.h>
+#endif
+
+namespace dorvane {
+
+namespace {
+
+// Rows a savepoint holds.  A failed chunk is written again row by row, so
+// chunks of single statements stay small; COPY and SQLite's own inserts
+// are cheap enough per row to take more.
+constexpr int kStatementChunk = 500;
+constexpr int kFastChunk = 5000;
+// Prepared statements kept for the sets of columns rows give values for.
+constexpr size_t kMaxShapes = 16;
+
+// Statements by the columns a row gives values for; a row with a null
+// leaves its column out, as SqlRowWriter::insertRow does.
+template <typename Statement> class Shapes
+{
+public:
+    template <typename Prepare> Statement &get(const std::vector<bool> &given, Prepare &&prepare)
+    {
+        for (Entry &e : m_entries) {
+            if (e.given == given)
+                return e.statement;
+        }
+        if (m_entries.size() >= kMaxShapes)
+            m_entries.erase(m_entries.begin());
+        m_entries.push_back({given, prepare()});
+        return m_entries.back().statement;
+    }
+
+    void clear() { m_entries.clear(); }
+
+private:
+    struct Entry
+    {
+        std::vector<bool> given;
+        Statement statement;
+    };
+    std::vector<Entry> m_entries;
+};
+
+class SqlBulkWriter : public RowWriter
+{
+public:
+    SqlBulkWriter(std::shared_ptr<SqlLink> link, SqlTableRef table, SqlColumns columns)
+        : m_link(std::move(link)), m_table(std::move(table)), m_columns(std::move(columns)),
+          m_given(size_t(m_columns.size()))
+    {
+        for (const SqlColumn &c : m_columns)
+            m_defs.append(c.def);
+    }
+
+    const FieldDefs &fieldDefs() const override { return m_defs; }
+
+    void writeRows(const std::vector<Record> &rows, size_t first, size_t count) override
+    {
+        if (count == 0)
+            return;
+        if (!m_link->dialect().concurrentCursors())
+            m_link->releaseCursors();
+        m_link->atomically([&] { write(rows, first, count); });
+    }
+
+protected:
+    virtual void write(const std::vector<Record> &rows, size_t first, size_t count) = 0;
+
+    // Which columns the row gives values for, into m_given.
+    void giveValuesOf(const Record &row)
+    {
+        for (int c = 0; c < m_columns.size(); ++c)
+            m_given[size_t(c)] = c < row.size() && !row.isNull(c);
+    }
+    QString insertSql() const
+    {
+        QStringList names;
+        QStringList marks;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_given[size_t(c)]) {
+                names.append(m_columns[c].quotedName);
+                marks.append(m_columns[c].placeholder());
+            }
+        }
+        return m_link->dialect().insertInto(m_table.sql, names, marks);
+    }
+
+    std::shared_ptr<SqlLink> m_link;
+    SqlTableRef m_table;
+    SqlColumns m_columns;
+    FieldDefs m_defs;
+    std::vector<bool> m_given;
+};
+
+// Inserts through Qt SQL, one prepared statement per set of columns given.
+class QtRowWriter final : public SqlBulkWriter
+{
+public:
+    using SqlBulkWriter::SqlBulkWriter;
+
+    // Without savepoints a failed row cannot be taken back alone.
+    int chunkSize() const override
+    {
+        return m_link->dialect().supportsSavepoints() ? kStatementChunk : 1;
+    }
+
+protected:
+    void write(const std::vector<Record> &rows, size_t first, size_t count) override
+    {
+        // Firebird's statements belong to the transaction they were
+        // prepared in, and the chunk before may have had one of its own.
+        m_shapes.clear();
+        const SqlDialect &dialect = m_link->dialect();
+        for (size_t r = first; r < first + count; ++r) {
+            const Record &row = rows[r];
+            giveValuesOf(row);
+            QSqlQuery &query = m_shapes.get(m_given, [&] {
+                QSqlQuery q(m_link->database());
+                q.setForwardOnly(true);
+                if (!q.prepare(insertSql()))
+                    throw SqlLink::error(q.lastError());
+                return q;
+            });
+            int at = 0;
+            for (int c = 0; c < m_columns.size(); ++c) {
+                if (m_given[size_t(c)])
+                    query.bindValue(at++, dialect.toBindValue(row.at(c)));
+            }
+            if (!query.exec())
+                throw SqlLink::error(query.lastError());
+        }
+    }
+
+private:
+    Shapes<QSqlQuery> m_shapes;
+};
+
+// Inserts straight through the SQLite library on the connection's handle,
+// values bound as SQLite keeps them (see SqliteStatement), which is how Qt
+// binds them for the dialect too.
+class SqliteRowWriter final : public SqlBulkWriter
+{
+public:
+    using SqlBulkWriter::SqlBulkWriter;
+
+    int chunkSize() const override { return kFastChunk; }
+
+protected:
+    void write(const std::vector<Record> &rows, size_t first, size_t count) override
+    {
+        for (size_t r = first; r < first + count; ++r) {
+            const Record &row = rows[r];
+            giveValuesOf(row);
+            SqliteStatement &statement =
+                m_shapes.get(m_given, [&] { return m_link->sqlite()->prepare(insertSql()); });
+            statement.reset();
+            int at = 1;
+            for (int c = 0; c < m_columns.size(); ++c) {
+                if (m_given[size_t(c)])
+                    statement.bind(at++, row.at(c));
+            }
+            statement.step();
+        }
+    }
+
+private:
+    Shapes<SqliteStatement> m_shapes;
+};
+
+#ifdef DORVANE_HAVE_LIBPQ
+
+struct PgResultDeleter
+{
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+
+// The server's error of a result (or of the connection without one), of
+// the kind its SQLSTATE says.
+DatabaseError postgresError(PGconn *conn, const PGresult *result)
+{
+    QString text;
+    DatabaseErrorKind kind = DatabaseErrorKind::General;
+    if (result) {
+        text = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        const QString detail =
+            QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+        if (!detail.isEmpty())
+            text += u'\n' + detail;
+        kind = sqlErrorKind(QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)));
+    }
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown database error");
+    return DatabaseError(text, kind);
+}
+
+// Text of COPY's text format: a backslash, tab, newline and carriage
+// return written as escapes.
+void appendEscaped(QByteArray &out, QByteArrayView text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+}
+
+void appendNumber(QByteArray &out, double d, bool fixed)
+{
+    if (std::isnan(d))
+        out += "NaN";
+    else if (std::isinf(d))
+        out += d > 0 ? "Infinity" : "-Infinity";
+    else
+        out += QByteArray::number(d, fixed ? 'f' : 'g', QLocale::FloatingPointShortest);
+}
+
+void appendTwoDigits(QByteArray &out, int v)
+{
+    out += char('0' + v / 10);
+    out += char('0' + v % 10);
+}
+
+// yyyy-MM-dd; a year before 1 needs " BC" after the whole value.
+bool appendDate(QByteArray &out, const QDate &date)
+{
+    const int year = date.year();
+    const bool bc = year < 1;
+    out += QByteArray::number(bc ? -year : year).rightJustified(4, '0');
+    out += '-';
+    appendTwoDigits(out, date.month());
+    out += '-';
+    appendTwoDigits(out, date.day());
+    return bc;
+}
+
+void appendTime(QByteArray &out, const QTime &time)
+{
+    appendTwoDigits(out, time.hour());
+    out += ':';
+    appendTwoDigits(out, time.minute());
+    out += ':';
+    appendTwoDigits(out, time.second());
+    out += '.';
+    out += QByteArray::number(time.msec()).rightJustified(3, '0');
+}
+
+// Rows through COPY ... FROM STDIN on the connection Qt's driver opened.
+// Values are written as the server reads them back from the text Qt binds:
+// numbers in full, booleans as t and f, bytea in hex, a date and time as
+// the instant it is, in the session's time zone with its offset, so that a
+// timestamp without time zone takes the same wall clock time as a row
+// added in a grid does.
+class PostgresCopyWriter final : public SqlBulkWriter
+{
+public:
+    PostgresCopyWriter(std::shared_ptr<SqlLink> link, SqlTableRef table, SqlColumns columns,
+                       PGconn *conn, QTimeZone zone)
+        : SqlBulkWriter(std::move(link), std::move(table), std::move(columns)), m_conn(conn),
+          m_zone(std::move(zone))
+    {}
+
+    int chunkSize() const override { return kFastChunk; }
+
+protected:
+    void write(const std::vector<Record> &rows, size_t first, size_t count) override
+    {
+        // A null leaves out a column the server fills itself, which COPY
+        // cannot do for single rows: runs of rows that leave out the same
+        // such columns go in one COPY each.
+        const size_t end = first + count;
+        for (size_t r = first; r < end;) {
+            leaveOut(rows[r], m_given);
+            size_t next = r + 1;
+            for (; next < end; ++next) {
+                leaveOut(rows[next], m_nextGiven);
+                if (m_nextGiven != m_given)
+                    break;
+            }
+            copy(rows, r, next);
+            r = next;
+        }
+    }
+
+private:
+    void leaveOut(const Record &row, std::vector<bool> &given) const
+    {
+        for (int c = 0; c < m_columns.size(); ++c) {
+            const bool null = c >= row.size() || row.isNull(c);
+            given[size_t(c)] = !(null && (m_columns[c].hasDefault || m_columns[c].autoIncrement));
+        }
+    }
+
+    void copy(const std::vector<Record> &rows, size_t from, size_t to)
+    {
+        QStringList names;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_given[size_t(c)])
+                names.append(m_columns[c].quotedName);
+        }
+        if (names.isEmpty()) {
+            for (size_t r = from; r < to; ++r)
+                m_link->run(m_link->dialect().insertDefaultValues(m_table.sql));
+            return;
+        }
+        const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                   .arg(m_table.sql, names.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        {
+            PgResult start(PQexec(m_conn, sql.constData()));
+            if (PQresultStatus(start.get()) != PGRES_COPY_IN)
+                throw postgresError(m_conn, start.get());
+        }
+        bool sent = true;
+        m_buffer.clear();
+        for (size_t r = from; r < to && sent; ++r) {
+            appendRow(rows[r]);
+            if (m_buffer.size() >= (1 << 20) || r + 1 == to) {
+                sent = PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) == 1;
+                m_buffer.clear();
+            }
+        }
+        const bool ended = PQputCopyEnd(m_conn, sent ? nullptr
+                                                     : "the client could not send "
+                                                       "the rows") == 1;
+        // Every result of the COPY is taken, so that the connection is
+        // ready for the next statement whatever happened.
+        std::optional<DatabaseError> failure;
+        while (PgResult result{PQgetResult(m_conn)}) {
+            if (!failure && PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+                failure = postgresError(m_conn, result.get());
+        }
+        if (!failure && !(sent && ended))
+            failure = postgresError(m_conn, nullptr);
+        if (failure)
+            throw *failure;
+    }
+
+    void appendRow(const Record &row)
+    {
+        bool firstValue = true;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (!m_given[size_t(c)])
+                continue;
+            if (!firstValue)
+                m_buffer += '\t';
+            firstValue = false;
+            appendValue(c < row.size() ? row.at(c) : QVariant(), m_columns[c].def.type);
+        }
+        m_buffer += '\n';
+    }
+
+    void appendValue(const QVariant &v, FieldType type)
+    {
+        if (!v.isValid() || v.isNull()) {
+            m_buffer += "\\N";
+            return;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            m_buffer += v.toBool() ? 't' : 'f';
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::LongLong:
+            m_buffer += QByteArray::number(v.toLongLong());
+            return;
+        case QMetaType::ULongLong:
+            m_buffer += QByteArray::number(v.toULongLong());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            // An exact number in a numeric or bigint column takes no
+            // exponent.
+            appendNumber(m_buffer, v.toDouble(), type == FieldType::BCD);
+            return;
+        case QMetaType::QDate:
+            if (appendDate(m_buffer, v.toDate()))
+                m_buffer += " BC";
+            return;
+        case QMetaType::QTime:
+            appendTime(m_buffer, v.toTime());
+            return;
+        case QMetaType::QDateTime:
+            appendDateTime(v.toDateTime());
+            return;
+        case QMetaType::QByteArray:
+            if (isBinaryType(type)) {
+                m_buffer += "\\\\x";
+                m_buffer += v.toByteArray().toHex();
+            } else {
+                appendEscaped(m_buffer, v.toByteArray());
+            }
+            return;
+        default:
+            break;
+        }
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            m_buffer += v.value<Currency>().toString().toLatin1();
+        else
+            appendEscaped(m_buffer, v.toString().toUtf8());
+    }
+
+    void appendDateTime(const QDateTime &value)
+    {
+        const QDateTime dt = value.toTimeZone(m_zone);
+        const bool bc = appendDate(m_buffer, dt.date());
+        m_buffer += ' ';
+        appendTime(m_buffer, dt.time());
+        const int offset = dt.offsetFromUtc();
+        m_buffer += offset < 0 ? '-' : '+';
+        const int magnitude = std::abs(offset);
+        appendTwoDigits(m_buffer, magnitude / 3600);
+        m_buffer += ':';
+        appendTwoDigits(m_buffer, magnitude / 60 % 60);
+        if (magnitude % 60) {
+            m_buffer += ':';
+            appendTwoDigits(m_buffer, magnitude % 60);
+        }
+        if (bc)
+            m_buffer += " BC";
+    }
+
+    PGconn *m_conn;
+    QTimeZone m_zone;
+    std::vector<bool> m_nextGiven = std::vector<bool>(size_t(m_columns.size()));
+    QByteArray m_buffer;
+};
+
+// The libpq connection of Qt's PostgreSQL driver; null for other drivers.
+PGconn *postgresConnection(const QSqlDatabase &db)
+{
+    if (db.driverName() != u"QPSQL")
+        return nullptr;
+    // Qt names the handle's type by libpq's struct (pg_conn*).
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+#endif
+
+} // namespace
+
+std::unique_ptr<RowWriter> makeSqlRowWriter(std::shared_ptr<SqlLink> link, SqlTableRef table,
+                                            SqlColumns columns)
+{
+    if (link->sqlite())
+        return std::make_unique<SqliteRowWriter>(std::move(link), std::move(table),
+                                                 std::move(columns));
+#ifdef DORVANE_HAVE_LIBPQ
+    if (PGconn *conn = postgresConnection(link->database())) {
+        // Dates and times go in the session's zone; one QTimeZone does not
+        // know (a POSIX rule) leaves the rows to Qt SQL.
+        const QTimeZone zone(link->scalar(QStringLiteral("SHOW TimeZone")).toString().toUtf8());
+        if (zone.isValid())
+            return std::make_unique<PostgresCopyWriter>(std::move(link), std::move(table),
+                                                        std::move(columns), conn, zone);
+    }
+#endif
+    return std::make_unique<QtRowWriter>(std::move(link), std::move(table), std::move(columns));
+}
+
+} // namespace dorvane
