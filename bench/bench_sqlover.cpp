@@ -7,7 +7,7 @@
 // rows.
 //
 // DORVANE_BENCH_ROWS sets a smaller row count for a quick run.
-#include "engine/drivers/standard/dbf/dbftable.h"
+#include "dbffill.h"
 #include "engine/drivers/standard/sqlover/directorydriver.h"
 #include "engine/drivers/standard/sqlover/sqlovervalues.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
@@ -84,45 +84,6 @@ IndexDef keyIndex(const QString &field, bool paradox)
     def.primary = paradox;
     def.unique = true;
     return def;
-}
-
-// dBASE records written in one go into a table the driver created (its
-// .ndx stays empty: index views are built from the records when used).
-void fillDbf(DirectoryConnection &db, const QString &name, const FieldDefs &fields,
-             const QString &key, int rows, const std::function<Record(int)> &row)
-{
-    db.createTable(name, fields, {keyIndex(key, false)});
-    int headerLength = 0;
-    int recordLength = 0;
-    QByteArray records;
-    {
-        TableOpenOptions options;
-        options.tableName = name;
-        auto source = db.openTable(options);
-        auto *table = dynamic_cast<DbfTable *>(source.get());
-        headerLength = table->structure().headerLength;
-        recordLength = table->structure().recordLength;
-        const QByteArray blank = table->codec().blankRecord();
-        records.reserve(qsizetype(rows) * recordLength + 1);
-        QByteArray rec = blank;
-        for (int i = 0; i < rows; ++i) {
-            rec = blank;
-            const Record r = row(i);
-            for (int f = 0; f < fields.size(); ++f)
-                table->codec().encode(rec.data(), f, r.at(f));
-            records.append(rec);
-        }
-    }
-    records.append(char(0x1A));
-    QFile file(QDir(db.context().directory).filePath(name));
-    file.open(QIODevice::ReadWrite);
-    file.seek(headerLength);
-    file.write(records);
-    file.seek(4);
-    const quint32 count = quint32(rows);
-    char le[4] = {char(count & 0xFF), char(count >> 8 & 0xFF), char(count >> 16 & 0xFF),
-                  char(count >> 24)};
-    file.write(le, 4);
 }
 
 void fillParadox(const QString &dir, const QString &name, const FieldDefs &fields,
@@ -283,9 +244,10 @@ void prepare(const QString &path, int rows)
     const auto db = openFolder(path);
     auto sales = [](int i) { return salesRow(i); };
     auto picks = [rows](int i) { return pickRow(i, rows); };
-    fillDbf(*db, u"SALES.DBF"_qs, kSales, u"ID"_qs, rows, sales);
-    fillDbf(*db, u"REGIONS.DBF"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
-    fillDbf(*db, u"PICKS.DBF"_qs, kPicksFields, u"PID"_qs, kPicks, picks);
+    fillDbf(*db, u"SALES.DBF"_qs, kSales, {keyIndex(u"ID"_qs, false)}, rows, sales);
+    fillDbf(*db, u"REGIONS.DBF"_qs, kRegions, {keyIndex(u"REGION"_qs, false)}, kLookupRows,
+            regionRow);
+    fillDbf(*db, u"PICKS.DBF"_qs, kPicksFields, {keyIndex(u"PID"_qs, false)}, kPicks, picks);
     fillParadox(path, u"SALES.DB"_qs, kSales, u"ID"_qs, rows, sales);
     fillParadox(path, u"REGIONS.DB"_qs, kRegions, u"REGION"_qs, kLookupRows, regionRow);
     fillParadox(path, u"PICKS.DB"_qs, kPicksFields, u"PID"_qs, kPicks, picks);

@@ -15,13 +15,17 @@ CliSession::CliSession() : m_session(AliasCatalog::loadOrCreate())
 
 CliSession::~CliSession()
 {
-    m_byPath.reset();
+    m_byPath.clear();
 }
 
 Database &CliSession::open(const QString &aliasOrPath)
 {
     if (m_session.aliases().contains(aliasOrPath))
         return *m_session.openDatabase(aliasOrPath);
+    for (const auto &db : m_byPath) {
+        if (db->databaseName() == aliasOrPath)
+            return *db;
+    }
     const ByPathConnection byPath = connectionForPath(aliasOrPath);
     // A file of a kind the command line has no driver for (a text file is
     // an ASCII table to the desktop program) is no database here either.
@@ -32,13 +36,14 @@ Database &CliSession::open(const QString &aliasOrPath)
     if (byPath.driverName.isEmpty())
         throw Error(QStringLiteral("%1 is neither an alias nor a database directory or file")
                         .arg(aliasOrPath));
-    m_byPath = std::make_unique<Database>(&m_session);
-    m_byPath->setDatabaseName(aliasOrPath);
-    m_byPath->setDriverName(byPath.driverName);
-    m_byPath->setParams(byPath.params);
-    m_byPath->setLoginPrompt(false);
-    m_byPath->connect();
-    return *m_byPath;
+    auto db = std::make_unique<Database>(&m_session);
+    db->setDatabaseName(aliasOrPath);
+    db->setDriverName(byPath.driverName);
+    db->setParams(byPath.params);
+    db->setLoginPrompt(false);
+    db->connect();
+    m_byPath.push_back(std::move(db));
+    return *m_byPath.back();
 }
 
 void CliSession::printWarnings(Database &db, const QString &command)

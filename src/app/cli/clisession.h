@@ -5,6 +5,7 @@
 #include "engine/session.h"
 
 #include <memory>
+#include <vector>
 
 namespace dorvane::cli {
 
@@ -24,7 +25,9 @@ public:
     // A connected database: the alias of that name, or else the directory
     // or database file at that path.  Throws dorvane::Error when it is
     // neither, and DatabaseError with the driver's message when it cannot
-    // connect.
+    // connect.  Asking twice for the same alias or path gives the same
+    // database, and databases opened by path stay open together (a copy
+    // reads one and writes another).
     Database &open(const QString &aliasOrPath);
 
     // Damage the database's driver found in the tables it read (a file cut
@@ -34,7 +37,7 @@ public:
 
 private:
     Session m_session;
-    std::unique_ptr<Database> m_byPath;
+    std::vector<std::unique_ptr<Database>> m_byPath;
 };
 
 } // namespace dorvane::cli

@@ -8,7 +8,7 @@ const std::vector<Command> &commands()
 {
     static const std::vector<Command> list = {
         aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
-        sqlCommand(),     printCommand(),  demoCommand(),
+        sqlCommand(),     copyCommand(),   printCommand(),  demoCommand(),
     };
     return list;
 }
