@@ -236,6 +236,8 @@ void TOvBatchMover::Run(bool trimBeforeUpdate, const QString &newTableName,
 // The walk of Update, Append / update and Delete.
 struct TOvBatchMover::Update
 {
+    explicit Update(TOvBatchMover &mover) : m(mover) {}
+
     TOvBatchMover &m;
     Table *source = nullptr;
     Table *dest = nullptr;
@@ -315,7 +317,7 @@ void TOvBatchMover::Update::setAside(bool key, const Record &raw)
 void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet, int mode,
                                  Table *destination)
 {
-    Update u{*this};
+    Update u(*this);
     u.mode = mode;
     u.dest = destination;
     u.source = qobject_cast<Table *>(sourceSet);
@@ -511,11 +513,15 @@ void TOvBatchMover::ShowReport()
     if (m_callbacks.busy)
         m_callbacks.busy(false);
     Report << QString();
+    // Where the tables can be looked at: while the report window is open,
+    // or where they are kept.  A report read later (printed by the command
+    // line) names no folder that is gone by then.
+    const bool available = m_callbacks.showReport || !m_keepIn.isEmpty() || !DeleteResultTables;
     const QString where = !m_keepIn.isEmpty() ? m_keepIn : resultDirectory();
-    if (m_keyViol > 0)
+    if (m_keyViol > 0 && available)
         Report << QStringLiteral("KeyViol table is available at \"%1\" before close of this dialog")
                       .arg(where);
-    if (m_problem > 0)
+    if (m_problem > 0 && available)
         Report << QStringLiteral("Problem table is available at \"%1\" before close of this dialog")
                       .arg(where);
     Report << QString()
