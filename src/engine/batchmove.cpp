@@ -18,6 +18,7 @@ namespace dorvane {
 
 namespace {
 constexpr qint64 kPageRows = 512;
+constexpr qint64 kChunkBytes = 32 << 20;
 
 bool isBareTableName(const QString &name)
 {
@@ -64,7 +65,11 @@ struct BatchMove::Run
     std::unique_ptr<SetAsideTable> problemTable;
     std::vector<Record> chunk;
     size_t chunkUsed = 0;
-    std::vector<Record> originals; // the source values of the chunk's rows
+    // Text and bytes held by the chunk: it is written early when they grow
+    // large, so that wide rows do not fill the memory.
+    qint64 chunkBytes = 0;
+    std::vector<bool> sized; // columns of text or bytes
+    const FormatSettings &formats = FormatSettings::standard();
     qint64 done = 0;
     qint64 total = 0;
     int lastPercent = -1;
@@ -76,7 +81,9 @@ struct BatchMove::Run
     void createCopy();
     void openResults();
     void moveRows();
-    void addRow(const Record &source);
+    void addRow(const Record &record);
+    // The mapped source fields' values of a record read from the source.
+    Record sourceValues(const Record &record) const;
     void flush();
     void setAside(const Record &row, const DatabaseError &why);
     void progress();
@@ -331,7 +338,8 @@ void BatchMove::Run::moveRows()
     const int width = int(sourceFields.size());
     const int chunkRows = qMax(1, writer->chunkSize());
     chunk.assign(size_t(chunkRows), Record(width));
-    originals.assign(size_t(chunkRows), Record(width));
+    for (const FieldDef &def : destDefs)
+        sized.push_back(isTextType(def.type) || isBinaryType(def.type));
     std::vector<Record> page;
     progress();
     for (qint64 at = 0; at < total;) {
@@ -339,12 +347,8 @@ void BatchMove::Run::moveRows()
         const qint64 got = src.readRecords(start + at, want, page);
         if (got <= 0)
             break;
-        for (qint64 i = 0; i < got; ++i) {
-            Record row(width);
-            for (int c = 0; c < width; ++c)
-                row[c] = sourceFields[size_t(c)]->valueIn(page[size_t(i)]);
-            addRow(row);
-        }
+        for (qint64 i = 0; i < got; ++i)
+            addRow(page[size_t(i)]);
         at += got;
         done = at;
         progress();
@@ -367,18 +371,30 @@ void BatchMove::Run::moveRows()
     created = false;
 }
 
-void BatchMove::Run::addRow(const Record &source)
+Record BatchMove::Run::sourceValues(const Record &record) const
+{
+    Record values(int(sourceFields.size()));
+    for (size_t c = 0; c < sourceFields.size(); ++c)
+        values[int(c)] = sourceFields[c]->valueIn(record);
+    return values;
+}
+
+void BatchMove::Run::addRow(const Record &record)
 {
     Record &out = chunk[chunkUsed];
     bool trimmed = false;
-    for (int c = 0; c < source.size(); ++c) {
-        QVariant v = source.at(c);
+    const int width = int(sourceFields.size());
+    for (int c = 0; c < width; ++c) {
+        QVariant &v = out[c];
+        v = sourceFields[size_t(c)]->valueIn(record);
         const FieldDef &def = destDefs[c];
         if (v.isValid()) {
             try {
-                v = toFieldValue(v, def.type, FormatSettings::standard());
+                // Values of the field's type already are taken as they are.
+                if (v.metaType() != valueMetaType(def.type))
+                    v = toFieldValue(v, def.type, formats);
             } catch (const ConvertError &e) {
-                setAside(source,
+                setAside(sourceValues(record),
                          DatabaseError(QStringLiteral("Field %1: %2").arg(def.name, e.message()),
                                        DatabaseErrorKind::InvalidValue));
                 return;
@@ -390,18 +406,26 @@ void BatchMove::Run::addRow(const Record &source)
                 kind = writer->checkValue(c, v);
             }
             if (kind != DatabaseErrorKind::General) {
-                setAside(source, DatabaseError(QStringLiteral("The value of field %1 %2 the field")
-                                                   .arg(def.name, QLatin1String(kindWord(kind))),
-                                               kind));
+                setAside(sourceValues(record),
+                         DatabaseError(QStringLiteral("The value of field %1 %2 the field")
+                                           .arg(def.name, QLatin1String(kindWord(kind))),
+                                       kind));
                 return;
             }
         }
-        out[c] = v;
     }
-    originals[chunkUsed] = source;
+    for (int c = 0; c < width; ++c) {
+        if (!sized[size_t(c)])
+            continue;
+        const QVariant &v = out[c];
+        if (v.metaType() == QMetaType::fromType<QString>())
+            chunkBytes += 2 * static_cast<const QString *>(v.constData())->size();
+        else if (v.metaType() == QMetaType::fromType<QByteArray>())
+            chunkBytes += static_cast<const QByteArray *>(v.constData())->size();
+    }
     if (trimmed)
         ++m.m_changed;
-    if (++chunkUsed == chunk.size())
+    if (++chunkUsed == chunk.size() || chunkBytes > kChunkBytes)
         flush();
 }
 
@@ -411,6 +435,7 @@ void BatchMove::Run::flush()
         return;
     const size_t n = chunkUsed;
     chunkUsed = 0;
+    chunkBytes = 0;
     try {
         writer->writeRows(chunk, 0, n);
         m.m_moved += qint64(n);
@@ -420,7 +445,7 @@ void BatchMove::Run::flush()
             if (n == 1) {
                 if (e.kind() == DatabaseErrorKind::General)
                     throw;
-                setAside(originals[0], e);
+                setAside(chunk[0], e);
                 return;
             }
             throw;
@@ -435,7 +460,7 @@ void BatchMove::Run::flush()
         } catch (const DatabaseError &e) {
             if (e.kind() == DatabaseErrorKind::General)
                 throw;
-            setAside(originals[r], e);
+            setAside(chunk[r], e);
         }
     }
 }

@@ -25,7 +25,7 @@ namespace {
 // chunks of single statements stay small; COPY and SQLite's own inserts
 // are cheap enough per row to take more.
 constexpr int kStatementChunk = 500;
-constexpr int kFastChunk = 5000;
+constexpr int kFastChunk = 100000;
 // Prepared statements kept for the sets of columns rows give values for.
 constexpr size_t kMaxShapes = 16;
 
