@@ -268,7 +268,23 @@ void readSqlValue(const QVariant &raw, FieldType type, bool padded, QVariant &sl
 
 QString sqliteDateText(const QDate &date)
 {
-    return date.toString(u"yyyy-MM-dd");
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 0 || y > 9999)
+        return date.toString(u"yyyy-MM-dd");
+    // The common case by hand: the formatter above is slow for what it
+    // does, and writing many rows formats many dates.
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                               char16_t(u'0' + y / 100 % 10),
+                               char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),
+                               u'-',
+                               char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),
+                               u'-',
+                               char16_t(u'0' + d / 10),
+                               char16_t(u'0' + d % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 QString sqliteTimeText(const QTime &time)
