@@ -371,6 +371,29 @@ private slots:
         QCOMPARE(contents(*dst), before);
     }
 
+    // A report of more set-aside records than anyone reads is cut after
+    // 30,000 lines with their number.
+    void reportIsCut()
+    {
+        Place place(Kind::Sqlite);
+        auto src = place.make(QStringLiteral("SRC"), {});
+        auto dst = place.make(QStringLiteral("DST"), {});
+        for (const QString &t : {QStringLiteral("src"), QStringLiteral("dst")})
+            place.db().connection()->execute(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 30005) INSERT INTO %1 SELECT i, 'x', 0, 0 FROM n")
+                    .arg(t),
+                {});
+        src->refresh();
+        TOvBatchMover mover;
+        mover.RecordCount = 0;
+        mover.Run(false, QString(), kFields, kFields, tmAppend, dst.get(), src.get());
+        QCOMPARE(mover.keyViolCount(), 30005);
+        QVERIFY(mover.Report.size() < 30010);
+        QVERIFY(mover.Report.contains(QStringLiteral("Too much problem records. [30005]")));
+        QVERIFY(mover.Report.contains(QStringLiteral("29990\t")));
+    }
+
     void refusals_data() { kinds(); }
     // Refused before any change: no key, keys of other lengths, a query as
     // the source of Update, unknown fields, a destination field twice, a
