@@ -24,6 +24,8 @@ class InputDlgWindow : public QDialog
 
 public:
     InputDlgWindow(TInputDLG &dialog, QWidget *parent);
+    // The dialog the window shows (its items and values).
+    TInputDLG &dialog() const { return m_dialog; }
     ~InputDlgWindow() override;
 
     void build();
