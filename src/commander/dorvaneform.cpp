@@ -6,6 +6,7 @@
 #include "commander/dorvanestate.h"
 #include "commander/helpwindow.h"
 #include "commander/logindialog.h"
+#include "commander/maintenancecommands.h"
 #include "commander/transfercommands.h"
 #include "commander/windowhelpers.h"
 #include "common/errors.h"
@@ -36,7 +37,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -667,19 +667,7 @@ void TDorvaneForm::changeEvent(QEvent *event)
 
 void TDorvaneForm::DBDShowBtnClick()
 {
-    if (m_tableTool.isEmpty())
-        return;
-    // Started as a program with the current pane's folder as its only
-    // argument, never through a shell.
-    QStringList args;
-    CommanderPane &pane = *m_paneData[size_t(m_current < 0 ? 0 : m_current)];
-    const QString path = AliasShape(pane.database().effectiveParams()) == 1
-                             ? AliasPath(pane.database().effectiveParams())
-                             : QString();
-    if (!path.isEmpty())
-        args.append(path);
-    if (!QProcess::startDetached(m_tableTool, args))
-        throw Error(QStringLiteral("Cannot start %1").arg(m_tableTool));
+    m_maintenance->DBDShowBtnClick(m_tableTool);
 }
 
 void TDorvaneForm::connectPane(int side)
@@ -719,6 +707,12 @@ void TDorvaneForm::connectPane(int side)
     connect(p.fastCopyBtn, &QPushButton::clicked, this,
             guarded(this, [this, side] { m_transfer->LFastCopyBtnClick(side); }));
     m_transfer->installRowDrag(side);
+    if (!m_maintenance)
+        m_maintenance = new MaintenanceCommands(*this);
+    connect(p.deleteAllBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { m_maintenance->LDelAllClick(side); }));
+    connect(p.indexInfoBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { m_maintenance->LIndexInfoBtnClick(side); }));
     // Opening, closing, editing: the buttons follow the data sets.
     pane.source().onStateChange = [this] { UpdateButtons(); };
     p.dbPathLabel->clear();
@@ -862,17 +856,19 @@ void TDorvaneForm::UpdateButtons()
     for (int side : {0, 1}) {
         PaneWidgets &p = m_panes[side];
         const PaneButtons rules = buttonRules(side);
-        // Table maintenance, the find dialog, the query
-        // desktop, index information and relations are not part of the
-        // program yet: their buttons stay disabled whatever the rules say.
+        // The find dialog, the query desktop and relations are not part of
+        // the program yet: their buttons stay disabled whatever the rules
+        // say.
         PaneButtons built;
-        built.fastCopy = built.copyAll = true;
+        built.fastCopy = built.copyAll = built.deleteAll = built.indexInfo = true;
         p.fastCopyBtn->setEnabled(rules.fastCopy && built.fastCopy);
         p.deleteAllBtn->setEnabled(rules.deleteAll && built.deleteAll);
         p.findBtn->setEnabled(rules.find && built.find);
         p.copyBtn->setEnabled(rules.copyAll && built.copyAll);
         p.tolmarBtn->setEnabled(rules.tolmar && built.tolmar);
         p.indexInfoBtn->setEnabled(rules.indexInfo && built.indexInfo);
+        p.indexInfoBtn->setToolTip(p.indexInfoBtn->isEnabled() ? m_maintenance->indexHint(side)
+                                                               : QString());
         p.relBtn->setEnabled(rules.relations && built.relations);
         p.dataSetOpen = m_paneData[size_t(side)]->isActive();
     }

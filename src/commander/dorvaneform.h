@@ -16,6 +16,7 @@ namespace dorvane {
 
 class CommanderPane;
 class RegistryStore;
+class MaintenanceCommands;
 class Session;
 class SplitterKeeper;
 class TFormSizer;
@@ -59,6 +60,7 @@ public:
     PaneButtons buttonRules(int side) const;
     int copyMode() const;
     TransferCommands &transfer() const { return *m_transfer; }
+    MaintenanceCommands &maintenance() const { return *m_maintenance; }
 
     // The two panes' state in the registry.
     void SaveState();
@@ -86,7 +88,8 @@ public:
     TMyExceptionDlg *exceptionDlg() const { return m_exceptionDlg; }
 
     void MaxTablesBtnClick();
-    // Starts the external table tool named in the settings ("TableTool").
+    // Starts the external table tool named in the settings ("TableTool")
+    // with both panes' table files.
     void DBDShowBtnClick();
     QToolButton *dbdShowBtn() const { return m_dbdShowBtn; }
     void AboutBtnClick();
@@ -116,6 +119,7 @@ private:
     QString m_startArgument;
     QString m_tableTool;
     TransferCommands *m_transfer = nullptr;
+    MaintenanceCommands *m_maintenance = nullptr;
 
     RegistryStore &m_registry;
     std::unique_ptr<SplitterKeeper> m_splitters;

@@ -28,6 +28,24 @@ bool tableNameMatches(const QString &tableName, const QString &pattern)
     return re.match(tableName).hasMatch();
 }
 
+namespace {
+DatabaseError noTableMaintenance(const QString &what, const QString &tableName)
+{
+    return DatabaseError(QStringLiteral("Cannot %1 table %2: this database does not support it.")
+                             .arg(what, tableName));
+}
+} // namespace
+
+void Connection::regenerateIndexes(const QString &tableName)
+{
+    throw noTableMaintenance(QStringLiteral("reindex"), tableName);
+}
+
+void Connection::packTable(const QString &tableName)
+{
+    throw noTableMaintenance(QStringLiteral("pack"), tableName);
+}
+
 void Connection::renameTable(const QString &tableName, const QString &newName)
 {
     if (tableExists(newName))

@@ -78,6 +78,15 @@ public:
     // and delete the old one (the default).
     virtual void renameTable(const QString &tableName, const QString &newName);
 
+    // Maintenance of a table's files: its indexes written anew from its
+    // records, and its records copied into files that keep no space of
+    // deleted ones, each in the table's own format.  Only databases made of
+    // table files have them (hasTableMaintenance); the defaults refuse.
+    // The table must not be open anywhere while they run.
+    virtual bool hasTableMaintenance() const { return false; }
+    virtual void regenerateIndexes(const QString &tableName);
+    virtual void packTable(const QString &tableName);
+
     // A writer adding rows to an existing table, filling fieldNames in that
     // order (see RowWriter).  The default inserts row by row through
     // openTable; drivers with a faster way in override it.

@@ -390,8 +390,9 @@ private slots:
         QVERIFY(form.paneData(0).isActive());
     }
 
-    // The DBD button starts the table tool the settings name, with the
-    // pane's folder as its argument; without a tool it stays disabled.
+    // The DBD button starts the table tool the settings name; with no table
+    // open in either pane it gets no arguments.  Without a tool it stays
+    // disabled.
     void tableToolFromTheSettings()
     {
         const QString tool = m_dir.filePath(QStringLiteral("tool.sh"));
@@ -400,7 +401,7 @@ private slots:
             QFile script(tool);
             QVERIFY(script.open(QIODevice::WriteOnly));
             script.write(
-                QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(out).toUtf8());
+                QStringLiteral("#!/bin/sh\nprintf '%s' \"$#\" > '%1'\n").arg(out).toUtf8());
             script.close();
             script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         }
@@ -425,7 +426,7 @@ private slots:
                 QFile f(out);
                 return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
             }(),
-            m_demo);
+            QStringLiteral("0"));
     }
 
     // A saved query runs only when the user says yes; the pane shows it

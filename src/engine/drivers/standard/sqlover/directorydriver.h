@@ -70,8 +70,9 @@ public:
     SqlStyle sqlStyle() const override;
 
     // Maintenance of one table, opened exclusively for the time it takes.
-    void packTable(const QString &tableName);
-    void regenerateIndexes(const QString &tableName);
+    bool hasTableMaintenance() const override { return true; }
+    void packTable(const QString &tableName) override;
+    void regenerateIndexes(const QString &tableName) override;
     // The table's file and the files that go with it.
     QStringList tableFiles(const QString &tableName);
 
