@@ -69,7 +69,7 @@ struct BatchMove::Run
     // large, so that wide rows do not fill the memory.
     qint64 chunkBytes = 0;
     std::vector<bool> sized; // columns of text or bytes
-    const FormatSettings &formats = FormatSettings::standard();
+    const FormatSettings formats = FormatSettings::standard();
     qint64 done = 0;
     qint64 total = 0;
     int lastPercent = -1;

@@ -535,7 +535,7 @@ private slots:
         // The tables kept their format.
         const QString otherFormat =
             extension == u"DB" ? QStringLiteral("DBF") : QStringLiteral("DB");
-        for (const QString base : {QStringLiteral("PEOPLE."), QStringLiteral("SECOND.")}) {
+        for (const QString &base : {QStringLiteral("PEOPLE."), QStringLiteral("SECOND.")}) {
             QVERIFY(QFileInfo::exists(QDir(folder).filePath(base + extension)));
             QVERIFY(!QFileInfo::exists(QDir(folder).filePath(base + otherFormat)));
         }
