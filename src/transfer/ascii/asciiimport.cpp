@@ -332,8 +332,11 @@ void AsciiImportRun::run()
     if (cb.busy)
         cb.busy(false);
 
-    if (failure) {
+    if (failure)
         l.LinesRead = failure->lineNo;
+    if (cb.linesProcessed)
+        cb.linesProcessed(l.LinesRead);
+    if (failure) {
         // The problem file starts at the first line whose record is not in
         // the table.
         const bool kept = !rolledBack;
@@ -347,8 +350,6 @@ void AsciiImportRun::run()
             }
         }
     }
-    if (cb.linesProcessed)
-        cb.linesProcessed(l.LinesRead);
     if (cancelled)
         throw Error(rolledBack ? QStringLiteral("The import was cancelled; nothing was changed.")
                                : QStringLiteral("The import was cancelled."));
