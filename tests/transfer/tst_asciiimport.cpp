@@ -150,12 +150,15 @@ private:
 const QStringList kOldRows = {"1001|old1|1.5", "1002|old2|3", "1003|old3|4.5"};
 const QStringList kPlaceFields = {"ID", "NAME", "AMOUNT"};
 
-// "ID;NAME;AMOUNT" lines 1 to count, one line wrong where asked.
-QByteArray numberedLines(int count, int faultLine = 0, const char *faultId = nullptr)
+// "ID;NAME;AMOUNT" lines 1 to count, one line wrong where asked; the IDs
+// count from firstId.
+QByteArray numberedLines(int count, int faultLine = 0, const char *faultId = nullptr,
+                         int firstId = 1)
 {
     QByteArray out;
     for (int i = 1; i <= count; ++i) {
-        const QByteArray id = i == faultLine ? QByteArray(faultId) : QByteArray::number(i);
+        const QByteArray id =
+            i == faultLine ? QByteArray(faultId) : QByteArray::number(firstId - 1 + i);
         out += id + ";name " + QByteArray::number(i) + ";" + QByteArray::number(i) + ".25\r\n";
     }
     return out;
@@ -480,7 +483,8 @@ void TestAsciiImport::cancelLeavesTheTable()
     Places places;
     for (const bool append : {false, true}) {
         std::unique_ptr<Table> t = places.make(Kind::Sqlite);
-        const QString file = writeText(places.path(QStringLiteral("in.txt")), numberedLines(20000));
+        const QString file =
+            writeText(places.path(QStringLiteral("in.txt")), numberedLines(20000, 0, "", 5000));
         TGlobalAsciiPty l = placeLayout();
         int calls = 0;
         AsciiCallbacks cb;

@@ -1,4 +1,13 @@
 // Reading a text file into a data set by a layout.
+//
+// Into a table the work is split in two: a thread of its own reads, cuts
+// and converts the lines into batches of rows, while the caller's thread
+// checks them against the table and writes them through the database's
+// row writer (which belongs to the caller's thread, as the connection
+// does).  Two batches take turns, so that reading and writing overlap.
+// Everything the user sees (progress, questions, the outcome) happens on
+// the caller's thread, in file order: a row that fails is found before any
+// later line's fault.
 
 #include "common/errors.h"
 #include "engine/connection.h"
@@ -10,14 +19,20 @@
 #include "transfer/ascii/asciilayout.h"
 #include "transfer/ascii/asciireader.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QVarLengthArray>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace dorvane {
 
@@ -28,8 +43,9 @@ namespace {
 constexpr qsizetype kReadBlock = 64 * 1024;
 // The progress hears of every this many bytes read.
 constexpr qint64 kProgressStep = 256 * 1024;
-// Text held by rows waiting to be written; past it they are written early.
-constexpr qint64 kChunkBytes = 32 << 20;
+// A batch holds up to this many rows, or this much text.
+constexpr size_t kBatchRows = 16384;
+constexpr qint64 kBatchBytes = 16 << 20;
 
 struct Cancelled
 {};
@@ -40,6 +56,66 @@ struct LineFailure
     qint64 lineNo = 0;
     qint64 offset = 0;
     std::exception_ptr error;
+};
+
+// Rows read from consecutive lines, with where each line was.
+struct Batch
+{
+    std::vector<Record> rows;
+    std::vector<std::pair<qint64, qint64>> lines; // line number and offset per row
+    size_t count = 0;
+    qint64 position = 0;                // the reader's position after the batch
+    qint64 linesRead = 0;               // lines read up to then
+    bool last = false;                  // nothing follows
+    std::optional<LineFailure> failure; // the line after the rows did not convert
+    std::exception_ptr error;           // the file could not be read
+};
+
+// The two batches going back and forth between the threads.
+class BatchQueue
+{
+public:
+    // The reader's next empty batch; null once stopped.
+    Batch *takeEmpty() { return take(m_empty); }
+    // The writer's next filled batch (null once stopped).
+    Batch *takeFilled() { return take(m_filled); }
+    void giveEmpty(Batch *b) { give(m_empty, b); }
+    void giveFilled(Batch *b) { give(m_filled, b); }
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
+    bool stopped() const { return m_stopped.load(); }
+
+private:
+    Batch *take(std::deque<Batch *> &from)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || !from.empty(); });
+        if (m_stopped)
+            return nullptr;
+        Batch *b = from.front();
+        from.pop_front();
+        return b;
+    }
+    void give(std::deque<Batch *> &to, Batch *b)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            to.push_back(b);
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch *> m_empty;
+    std::deque<Batch *> m_filled;
+    std::atomic<bool> m_stopped{false};
 };
 
 QString problemFileIn(const QString &directory)
@@ -63,6 +139,7 @@ struct AsciiImportRun
     const AsciiCallbacks &cb;
     const FormatSettings fs;
     const CurrencySettings cs;
+    const int year = QDate::currentDate().year();
 
     TAsciiReader reader;
     Database *db = nullptr;
@@ -74,11 +151,9 @@ struct AsciiImportRun
     std::vector<FieldType> slotType; // per place: the field's type
     std::vector<Field *> fields;     // per column, when records are appended one by one
 
-    std::vector<Record> chunk;
-    std::vector<std::pair<qint64, qint64>> chunkLines; // line number and offset per row
-    size_t used = 0;
-    qint64 chunkBytes = 0;
-    qint64 imported = 0;
+    BatchQueue queue;
+    qint64 added = 0;    // records the reading side made (it alone counts them)
+    qint64 imported = 0; // records stored
     qint64 firstRecordOffset = 0;
     qint64 nextProgress = 0;
 
@@ -91,11 +166,18 @@ struct AsciiImportRun
 
     void prepare();
     void run();
-    void readRecords();
-    void addRecord(const QString &line, qint64 lineNo, qint64 offset);
-    std::optional<LineFailure> flush();
+    void skipHeader();
+    // The next line the filters let through; false at the end.
+    bool nextLine(QString &line);
+    void convert(const QString &line, Record &row) const;
+    void fill(Batch &b);
+    void readInBatches();
+    void writeBatches();
+    std::optional<LineFailure> write(Batch &b);
+    std::optional<LineFailure> writeRows(Batch &b, size_t first, size_t count);
+    void importRecords();
     void writeProblemFile(qint64 from, qint64 quota);
-    void progress();
+    void progress(qint64 position);
 };
 
 void AsciiImportRun::prepare()
@@ -129,125 +211,235 @@ void AsciiImportRun::prepare()
         !db->inTransaction();
 }
 
-void AsciiImportRun::progress()
+void AsciiImportRun::progress(qint64 position)
 {
-    const qint64 at = reader.position();
-    if (at < nextProgress)
+    if (position < nextProgress)
         return;
-    nextProgress = at + kProgressStep;
-    if (cb.progress && !cb.progress(at, QString()))
+    nextProgress = position + kProgressStep;
+    if (cb.progress && !cb.progress(position, QString()))
         throw Cancelled();
 }
 
-std::optional<LineFailure> AsciiImportRun::flush()
+void AsciiImportRun::skipHeader()
 {
-    const size_t n = used;
-    used = 0;
-    chunkBytes = 0;
-    if (n == 0)
+    for (int i = 0; i < l.HeaderSpan && !reader.Eof(); ++i)
+        reader.ReadLine();
+    l.LinesRead = reader.LinesRead();
+    firstRecordOffset = reader.position();
+}
+
+bool AsciiImportRun::nextLine(QString &line)
+{
+    if (limit > 0 && added >= limit)
+        return false;
+    while (!reader.Eof()) {
+        line = reader.ReadLine();
+        if (!l.skipsLine(line)) {
+            ++added;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line's values in the order of the written fields; the conversion's
+// error when one does not convert.
+void AsciiImportRun::convert(const QString &line, Record &row) const
+{
+    const qsizetype count = l.Columns.size();
+    QVarLengthArray<QStringView, 32> pieces(count);
+    l.cutLine(line, pieces.data());
+    row.clearValues();
+    for (qsizetype i = 0; i < count; ++i) {
+        const int slot = slotOf[size_t(i)];
+        row[slot] = l.textToValue(l.Columns[i], pieces[i], slotType[size_t(slot)], fs, cs, year);
+    }
+}
+
+// Runs on the reading thread.
+void AsciiImportRun::fill(Batch &b)
+{
+    b.count = 0;
+    b.failure.reset();
+    b.error = nullptr;
+    b.last = false;
+    qint64 text = 0;
+    try {
+        QString line;
+        while (b.count < b.rows.size() && text < kBatchBytes && !queue.stopped()) {
+            if (!nextLine(line)) {
+                b.last = true;
+                break;
+            }
+            const std::pair<qint64, qint64> where{reader.LinesRead(), reader.lineStart()};
+            try {
+                convert(line, b.rows[b.count]);
+            } catch (const Error &) {
+                b.failure = LineFailure{where.first, where.second, std::current_exception()};
+                b.last = true;
+                break;
+            }
+            b.lines[b.count++] = where;
+            text += 2 * line.size();
+        }
+    } catch (...) {
+        b.error = std::current_exception();
+        b.last = true;
+    }
+    b.position = reader.position();
+    b.linesRead = reader.LinesRead();
+}
+
+void AsciiImportRun::readInBatches()
+{
+    while (Batch *b = queue.takeEmpty()) {
+        fill(*b);
+        const bool last = b->last;
+        queue.giveFilled(b);
+        if (last)
+            return;
+    }
+}
+
+std::optional<LineFailure> AsciiImportRun::writeRows(Batch &b, size_t first, size_t count)
+{
+    if (count == 0)
         return std::nullopt;
     try {
-        writer->writeRows(chunk, 0, n);
-        imported += qint64(n);
+        writer->writeRows(b.rows, first, count);
+        imported += qint64(count);
         return std::nullopt;
     } catch (const DatabaseError &) {
-        if (n == 1)
-            return LineFailure{chunkLines[0].first, chunkLines[0].second, std::current_exception()};
+        if (count == 1)
+            return LineFailure{b.lines[first].first, b.lines[first].second,
+                               std::current_exception()};
     }
-    // The chunk wrote nothing: row by row, to keep the rows before the one
+    // The rows wrote nothing: one by one, to keep the rows before the one
     // at fault and to name its line.
-    for (size_t r = 0; r < n; ++r) {
+    for (size_t r = first; r < first + count; ++r) {
         try {
-            writer->writeRows(chunk, r, 1);
+            writer->writeRows(b.rows, r, 1);
             ++imported;
         } catch (const DatabaseError &) {
-            return LineFailure{chunkLines[r].first, chunkLines[r].second, std::current_exception()};
+            return LineFailure{b.lines[r].first, b.lines[r].second, std::current_exception()};
         }
     }
     return std::nullopt;
 }
 
-void AsciiImportRun::addRecord(const QString &line, qint64 lineNo, qint64 offset)
+// The batch's rows in the writer's chunks, each row's values checked
+// against the table first; the first row that fails ends it.
+std::optional<LineFailure> AsciiImportRun::write(Batch &b)
 {
-    const qsizetype count = l.Columns.size();
-    QVarLengthArray<QStringView, 32> pieces(count);
-    l.cutLine(line, pieces.data());
-    if (!writer) {
-        // A data set without a table behind it: one record at a time,
-        // taken back when a value does not convert or the post fails.
-        target->append();
-        try {
-            for (qsizetype i = 0; i < count; ++i) {
-                Field *f = fields[size_t(i)];
-                f->setValue(l.textToValue(l.Columns[i], pieces[i], f->dataType(), fs, cs));
-            }
-            target->post();
-        } catch (const Error &) {
-            target->cancel();
-            throw;
-        }
-        ++imported;
-        return;
-    }
-    Record &row = chunk[used];
-    row.clearValues();
-    for (qsizetype i = 0; i < count; ++i) {
-        const int slot = slotOf[size_t(i)];
-        QVariant v = l.textToValue(l.Columns[i], pieces[i], slotType[size_t(slot)], fs, cs);
-        if (v.isValid()) {
-            const DatabaseErrorKind kind = writer->checkValue(slot, v);
-            if (kind != DatabaseErrorKind::General)
-                throw DatabaseError(
+    const size_t step = size_t(qMax(1, writer->chunkSize()));
+    const int width = int(writerNames.size());
+    for (size_t done = 0; done < b.count;) {
+        size_t n = qMin(step, b.count - done);
+        std::optional<LineFailure> misfit;
+        for (size_t r = done; r < done + n && !misfit; ++r) {
+            const Record &row = b.rows[r];
+            for (int slot = 0; slot < width; ++slot) {
+                const QVariant &v = row.at(slot);
+                if (!v.isValid())
+                    continue;
+                const DatabaseErrorKind kind = writer->checkValue(slot, v);
+                if (kind == DatabaseErrorKind::General)
+                    continue;
+                const DatabaseError why(
                     QStringLiteral("The value of field %1 %2 the field")
                         .arg(writerNames[slot], kind == DatabaseErrorKind::ValueTooLong
                                                     ? QStringLiteral("is too long for")
                                                     : QStringLiteral("does not fit")),
                     kind);
-        }
-        row[slot] = std::move(v);
-    }
-    chunkLines[used] = {lineNo, offset};
-    chunkBytes += 2 * line.size();
-    if (++used == chunk.size() || chunkBytes > kChunkBytes) {
-        if (std::optional<LineFailure> failure = flush())
-            throw *failure;
-    }
-}
-
-void AsciiImportRun::readRecords()
-{
-    for (int i = 0; i < l.HeaderSpan && !reader.Eof(); ++i) {
-        reader.ReadLine();
-        l.LinesRead = reader.LinesRead();
-    }
-    firstRecordOffset = reader.position();
-    qint64 added = 0;
-    while (!reader.Eof() && (limit <= 0 || added < limit)) {
-        // The next line the filters let through; none left ends the import.
-        QString line;
-        bool found = false;
-        while (!reader.Eof()) {
-            line = reader.ReadLine();
-            l.LinesRead = reader.LinesRead();
-            progress();
-            if (!l.skipsLine(line)) {
-                found = true;
+                misfit =
+                    LineFailure{b.lines[r].first, b.lines[r].second, std::make_exception_ptr(why)};
+                n = r - done;
                 break;
             }
         }
-        if (!found)
+        if (std::optional<LineFailure> failure = writeRows(b, done, n))
+            return failure;
+        if (misfit)
+            return misfit;
+        done += n;
+        if (done < b.count)
+            progress(b.lines[done].second);
+    }
+    return std::nullopt;
+}
+
+void AsciiImportRun::writeBatches()
+{
+    const int width = int(writerNames.size());
+    Batch batches[2];
+    for (Batch &b : batches) {
+        b.rows.assign(kBatchRows, Record(width));
+        b.lines.resize(kBatchRows);
+        queue.giveEmpty(&b);
+    }
+    // The reading thread stops and is waited for whichever way this ends.
+    std::thread reading([this] { readInBatches(); });
+    struct Join
+    {
+        BatchQueue &queue;
+        std::thread &thread;
+        ~Join()
+        {
+            queue.stop();
+            thread.join();
+        }
+    } join{queue, reading};
+
+    for (;;) {
+        Batch *b = queue.takeFilled();
+        if (!b)
             break;
+        l.LinesRead = b->linesRead;
+        if (std::optional<LineFailure> failure = write(*b))
+            throw *failure;
+        if (b->error)
+            std::rethrow_exception(b->error);
+        if (b->failure)
+            throw *b->failure;
+        progress(b->position);
+        if (b->last)
+            break;
+        queue.giveEmpty(b);
+    }
+}
+
+// A data set without a table behind it: one record at a time, taken back
+// when a value does not convert or the post fails.
+void AsciiImportRun::importRecords()
+{
+    const qsizetype count = l.Columns.size();
+    QVarLengthArray<QStringView, 32> pieces(count);
+    QString line;
+    while (nextLine(line)) {
+        l.LinesRead = reader.LinesRead();
         const qint64 lineNo = reader.LinesRead();
         const qint64 offset = reader.lineStart();
         try {
-            addRecord(line, lineNo, offset);
-        } catch (const LineFailure &) {
-            throw;
+            l.cutLine(line, pieces.data());
+            target->append();
+            try {
+                for (qsizetype i = 0; i < count; ++i) {
+                    Field *f = fields[size_t(i)];
+                    f->setValue(
+                        l.textToValue(l.Columns[i], pieces[i], f->dataType(), fs, cs, year));
+                }
+                target->post();
+            } catch (const Error &) {
+                target->cancel();
+                throw;
+            }
         } catch (const Error &) {
             throw LineFailure{lineNo, offset, std::current_exception()};
         }
-        ++added;
+        ++imported;
+        progress(reader.position());
     }
+    l.LinesRead = reader.LinesRead();
 }
 
 void AsciiImportRun::run()
@@ -275,16 +467,14 @@ void AsciiImportRun::run()
                         target->deleteRecord();
                 }
             }
+            skipHeader();
+            progress(reader.position());
             if (table) {
                 writer = db->connection()->openRowWriter(table->tableName(), writerNames);
-                chunk.assign(size_t(qMax(1, writer->chunkSize())), Record(int(writerNames.size())));
-                chunkLines.resize(chunk.size());
-            }
-            readRecords();
-            if (writer) {
-                if (std::optional<LineFailure> late = flush())
-                    throw *late;
+                writeBatches();
                 writer->finish();
+            } else {
+                importRecords();
             }
         } catch (const LineFailure &f) {
             failure = f;
@@ -293,11 +483,8 @@ void AsciiImportRun::run()
         // lines before a failed one, as does a database without
         // transactions.
         const bool undo = failure && !append && ownTransaction;
-        if (failure && writer && !undo) {
-            if (std::optional<LineFailure> earlier = flush())
-                failure = earlier;
+        if (failure && writer && !undo)
             writer->finish();
-        }
         writer.reset();
         if (undo) {
             db->rollback();

@@ -438,7 +438,9 @@ void TGlobalAsciiPty::cutLine(QStringView line, QStringView *pieces) const
             rest = rest.mid(n);
             continue;
         }
-        const qsizetype at = c.TerminatedWith.isEmpty() ? -1 : rest.indexOf(c.TerminatedWith);
+        const qsizetype at = c.TerminatedWith.size() == 1 ? rest.indexOf(c.TerminatedWith.front())
+                             : c.TerminatedWith.isEmpty() ? -1
+                                                          : rest.indexOf(c.TerminatedWith);
         if (at >= 0) {
             pieces[i] = rest.left(at);
             rest = rest.mid(at + c.TerminatedWith.size());
@@ -455,15 +457,20 @@ void TGlobalAsciiPty::cutLine(QStringView line, QStringView *pieces) const
 
 namespace {
 
+QVariant dateOrTime(const TGlobalAsciiPty &l, QStringView text, FieldType type,
+                    const FormatSettings &fs, int currentYear);
+
 QVariant convertText(const TGlobalAsciiPty &l, QStringView text, FieldType type,
-                     const FormatSettings &fs, const CurrencySettings &cs)
+                     const FormatSettings &fs, const CurrencySettings &cs, int currentYear)
 {
     // Numbers are read without their thousands separators.
-    auto number = [&] {
-        QString t = text.toString();
-        if (text.contains(fs.thousandSeparator))
-            t.remove(fs.thousandSeparator);
-        return t;
+    QString withoutThousands;
+    auto number = [&]() -> QStringView {
+        if (!text.contains(fs.thousandSeparator))
+            return text;
+        withoutThousands = text.toString();
+        withoutThousands.remove(fs.thousandSeparator);
+        return withoutThousands;
     };
     switch (type) {
     case FieldType::String:
@@ -488,7 +495,7 @@ QVariant convertText(const TGlobalAsciiPty &l, QStringView text, FieldType type,
         return *d;
     }
     case FieldType::Currency: {
-        const std::optional<Currency> c = parseCurrency(number(), cs, fs);
+        const std::optional<Currency> c = parseCurrency(number().toString(), cs, fs);
         if (!c)
             throw ConvertError(
                 QStringLiteral("'%1' is not a valid floating point value").arg(text));
@@ -497,23 +504,45 @@ QVariant convertText(const TGlobalAsciiPty &l, QStringView text, FieldType type,
     case FieldType::Boolean:
         return valueToBool(text.toString());
     case FieldType::Date:
+    case FieldType::Time:
+        return dateOrTime(l, text, type, fs, currentYear);
+    default:
+        return toFieldValue(text.toString(), type, fs);
+    }
+}
+
+// Dates and times by the layout's formats, as the engine reads them but
+// without a local date-time made and taken apart again for every value.
+QVariant dateOrTime(const TGlobalAsciiPty &l, QStringView text, FieldType type,
+                    const FormatSettings &fs, int currentYear)
+{
+    QString regrouped;
+    if (type == FieldType::Date) {
         // Digits alone are a date packed at fixed places ("31122024");
         // a text with other separators than the layout's (a month name,
         // ISO dashes) is read as it is.
         if (!l.ShortDate.isEmpty() && !text.contains(l.DateSep) &&
-            std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
-            return toFieldValue(regroupDate(text, l.ShortDate, l.DateSep), type, fs);
-        return toFieldValue(text.toString(), type, fs);
-    default:
-        return toFieldValue(text.toString(), type, fs);
+            std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) {
+            regrouped = regroupDate(text, l.ShortDate, l.DateSep);
+            text = regrouped;
+        }
+        if (auto f = parseDateAndTime(fs.shortDateFormat, text, fs, currentYear))
+            return f->date;
+    } else {
+        for (const QString &mask : {fs.longTimeFormat, fs.shortTimeFormat}) {
+            if (auto f = parseDateAndTime(mask, text, fs, currentYear))
+                return f->time;
+        }
     }
+    // Other forms (ISO) and the error are the engine's.
+    return toFieldValue(text.toString(), type, fs);
 }
 
 } // namespace
 
 QVariant TGlobalAsciiPty::textToValue(const TImportFieldDef &column, QStringView text,
                                       FieldType fieldType, const FormatSettings &fs,
-                                      const CurrencySettings &cs) const
+                                      const CurrencySettings &cs, int currentYear) const
 {
     QStringView t = text;
     QString withoutSpaces;
@@ -536,9 +565,9 @@ QVariant TGlobalAsciiPty::textToValue(const TImportFieldDef &column, QStringView
     }
     QVariant value;
     if (!t.isEmpty())
-        value = convertText(*this, t, fieldType, fs, cs);
+        value = convertText(*this, t, fieldType, fs, cs, currentYear);
     if (!value.isValid() && !column.DefaultVal.isEmpty())
-        value = convertText(*this, column.DefaultVal, fieldType, fs, cs);
+        value = convertText(*this, column.DefaultVal, fieldType, fs, cs, currentYear);
     return value;
 }
 

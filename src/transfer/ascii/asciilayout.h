@@ -190,9 +190,11 @@ public:
     // The same as views into the line (pieces has a place per column).
     void cutLine(QStringView line, QStringView *pieces) const;
     // A column's text as a value of a field type (trimmed, with the
-    // default, as the import assigns it); throws ConvertError.
+    // default, as the import assigns it); throws ConvertError.  Two-digit
+    // years fall in the hundred years around currentYear (0: this year).
     QVariant textToValue(const TImportFieldDef &column, QStringView text, FieldType fieldType,
-                         const FormatSettings &fs, const CurrencySettings &cs) const;
+                         const FormatSettings &fs, const CurrencySettings &cs,
+                         int currentYear = 0) const;
     // Throws Error when the layout cannot import: no columns, a column
     // without a name, equal thousand and decimal separators, a terminated
     // column without a terminator.
