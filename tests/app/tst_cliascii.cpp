@@ -87,6 +87,7 @@ private slots:
     void importIntoTheTable();
     void failedImport_data();
     void failedImport();
+    void exportFiltered();
     void exportQuestionsStop();
     void layoutShown();
     void refused_data();
@@ -279,6 +280,18 @@ void TestCliAscii::failedImport()
                           "dorvane-cli import: 'x' is not a valid integer value", ""}));
     QCOMPARE(rows(QStringLiteral("{DB}"), QStringLiteral("SRC")).size(), rowsAfter);
     QCOMPARE(readFile(problem), text.mid(text.indexOf(firstProblemLine == 57 ? "x\t" : "101\t")));
+}
+
+// The records the filter lets through, each field as it shows, ended by
+// the delimiter; Windows-1250 has no Å.
+void TestCliAscii::exportFiltered()
+{
+    const Run r =
+        cli({"export", "{DB}", "SRC", "{ROOT}/f.txt", "--filter", "ID > 3", "--delimiter", ";"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(readFile(place(QStringLiteral("{ROOT}/f.txt"))),
+             QByteArray("4;O'Brien & \"Sons\";0.1;29 Feb 2024;True\r\n"
+                        "5;?str\xF6m;-42;1 Jan 1900;False\r\n"));
 }
 
 // A value too long for its fixed column stops the export unless --cut; a
