@@ -194,6 +194,8 @@ private slots:
     void appendsOrReplaces();
     void failureAtLine57_data();
     void failureAtLine57();
+    void failureInALaterBatch_data();
+    void failureInALaterBatch();
     void problemFileHonoursTheLimit();
     void cancelLeavesTheTable();
     void refusedBeforeAnyChange_data();
@@ -455,6 +457,41 @@ void TestAsciiImport::failureAtLine57()
     QCOMPARE(told, QString::fromLatin1(kProblemFileMessage) + problem);
     QCOMPARE(readText(problem), linesFrom(text, append ? 57 : 1));
     QCOMPARE(readText(places.path(QStringLiteral("problemText0.txt"))), QByteArray("earlier"));
+}
+
+void TestAsciiImport::failureInALaterBatch_data()
+{
+    QTest::addColumn<QByteArray>("faultId");
+    QTest::addColumn<bool>("keyViolation");
+    QTest::newRow("no number") << QByteArray("x") << false;
+    QTest::newRow("key of line 5") << QByteArray("2004") << true;
+}
+
+// Lines are read ahead of the rows written: a fault far into the file is
+// still found at its line, with every line before it stored.
+void TestAsciiImport::failureInALaterBatch()
+{
+    QFETCH(QByteArray, faultId);
+    QFETCH(bool, keyViolation);
+    Places places;
+    std::unique_ptr<Table> t = places.make(Kind::Sqlite);
+    const QByteArray text = numberedLines(60000, 40001, faultId, 2000);
+    const QString file = writeText(places.path(QStringLiteral("in.txt")), text);
+    TGlobalAsciiPty l = placeLayout();
+    try {
+        l.ImportAscii(t.get(), 0, file, true);
+        QFAIL("the import went through");
+    } catch (const DatabaseError &e) {
+        QVERIFY(keyViolation);
+        QCOMPARE(e.kind(), DatabaseErrorKind::KeyViolation);
+    } catch (const ConvertError &) {
+        QVERIFY(!keyViolation);
+    }
+    QCOMPARE(l.LinesRead, 40001);
+    QCOMPARE(t->recordCount(), 3 + 40000);
+    QVERIFY(t->locate(QStringLiteral("ID"), 2000 + 39999));
+    QVERIFY(!t->locate(QStringLiteral("ID"), 2000 + 40001));
+    QCOMPARE(readText(places.path(QStringLiteral("problemText0.txt"))), linesFrom(text, 40001));
 }
 
 // The problem file holds no more lines than the limit would have read.
