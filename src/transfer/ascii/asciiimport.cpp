@@ -38,8 +38,8 @@ namespace dorvane {
 
 namespace {
 
-// Blocks of the file are read at least this large: the few system calls
-// matter more than the design's small buffer, which only sets the least.
+// Blocks of the file are read at least this large, whatever the layout's
+// lines take: fewer system calls, and room for many lines at once.
 constexpr qsizetype kReadBlock = 64 * 1024;
 // The progress hears of every this many bytes read.
 constexpr qint64 kProgressStep = 256 * 1024;
