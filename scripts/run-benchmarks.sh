@@ -38,4 +38,12 @@ else
   echo "== copy-pairs skipped: hyperfine or pgdbf could not be installed" >&2
   status=1
 fi
+# dorvane-cli import of a text file beside the sqlite3 shell's .import.
+if command -v hyperfine >/dev/null && command -v sqlite3 >/dev/null; then
+  echo "== ascii-pairs"
+  bash "$(dirname "$0")/../bench/ascii-pairs.sh" "$build" || status=1
+else
+  echo "== ascii-pairs skipped: hyperfine or sqlite3 is missing" >&2
+  status=1
+fi
 exit $status

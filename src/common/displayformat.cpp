@@ -1065,19 +1065,19 @@ QString formatDateTime(const QString &mask, const QTime &value, const FormatSett
     return out;
 }
 
-std::optional<QDateTime> parseDateTime(const QString &mask, const QString &text,
-                                       const FormatSettings &fs, int currentYear)
+std::optional<DateAndTime> parseDateAndTime(QStringView mask, QStringView text,
+                                            const FormatSettings &fs, int currentYear)
 {
-    DateReader reader(QStringView(text).trimmed(), fs);
+    DateReader reader(text.trimmed(), fs);
     DateFields f;
-    if (!reader.read(mask.isEmpty() ? QStringView(u"c") : QStringView(mask), f, 0) ||
-        !reader.atEnd())
+    if (!reader.read(mask.isEmpty() ? QStringView(u"c") : mask, f, 0) || !reader.atEnd())
         return std::nullopt;
 
-    if (currentYear <= 0)
-        currentYear = QDate::currentDate().year();
     QDate date = kZeroDate;
     if (f.year >= 0 || f.month >= 0 || f.day >= 0) {
+        // Today is asked for only when the text leaves the century open.
+        if (currentYear <= 0 && (f.year < 0 || f.yearDigits <= 2))
+            currentYear = QDate::currentDate().year();
         int year = f.year >= 0 ? f.year : currentYear;
         if (f.year >= 0 && f.yearDigits <= 2) {
             if (fs.twoDigitYearCenturyWindow > 0) {
@@ -1106,17 +1106,26 @@ std::optional<QDateTime> parseDateTime(const QString &mask, const QString &text,
     const QTime time(hour, qMax(f.minute, 0), qMax(f.second, 0), qMax(f.msec, 0));
     if (!time.isValid())
         return std::nullopt;
-    const QDateTime local(date, time);
+    return DateAndTime{date, time};
+}
+
+std::optional<QDateTime> parseDateTime(const QString &mask, const QString &text,
+                                       const FormatSettings &fs, int currentYear)
+{
+    const std::optional<DateAndTime> fields = parseDateAndTime(mask, text, fs, currentYear);
+    if (!fields)
+        return std::nullopt;
+    const QDateTime local(fields->date, fields->time);
     if (local.isValid())
         return local;
     // A wall-clock time the local zone skips (daylight-saving gap) still
     // names a value a table may hold; keep its fields unchanged.
-    return QDateTime(date, time, Qt::UTC);
+    return QDateTime(fields->date, fields->time, Qt::UTC);
 }
 
-std::optional<double> parseFloat(const QString &text, const FormatSettings &fs)
+std::optional<double> parseFloat(QStringView text, const FormatSettings &fs)
 {
-    const QStringView s = QStringView(text).trimmed();
+    const QStringView s = text.trimmed();
     const QChar decimal = fs.decimalSeparator;
     const QChar thousand = fs.thousandSeparator;
     const bool grouping = thousand != decimal;

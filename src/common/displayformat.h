@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QTime>
 #include <QtGlobal>
 #include <optional>
@@ -103,11 +104,21 @@ QString formatDateTime(const QString &mask, const QTime &value, const FormatSett
 // date or time that does not exist, gives nullopt.
 std::optional<QDateTime> parseDateTime(const QString &mask, const QString &text,
                                        const FormatSettings &fs, int currentYear = 0);
+// The same fields as a date and a time of no time zone, for callers that
+// want only one of them: a local date-time costs a look at the system's
+// zone on every call, which tells in loops over millions of values.
+struct DateAndTime
+{
+    QDate date;
+    QTime time;
+};
+std::optional<DateAndTime> parseDateAndTime(QStringView mask, QStringView text,
+                                            const FormatSettings &fs, int currentYear = 0);
 
 // Reads a number: optional sign, digits with optional thousands separators
 // (groups of three), fs.decimalSeparator, optional exponent.  White space
 // around it is ignored; anything else, or a value out of the double range,
 // gives nullopt.
-std::optional<double> parseFloat(const QString &text, const FormatSettings &fs);
+std::optional<double> parseFloat(QStringView text, const FormatSettings &fs);
 
 } // namespace dorvane

@@ -344,8 +344,12 @@ QString Field::editText(const QVariant &v) const
 
 QString Field::displayText(const QVariant &v) const
 {
+    return displayText(v, m_dataSet->formatSettings());
+}
+
+QString Field::displayText(const QVariant &v, const FormatSettings &fs) const
+{
     const bool null = !v.isValid();
-    const FormatSettings &fs = m_dataSet->formatSettings();
     if (isMemoType(m_type))
         return null ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
     if (m_type == FieldType::Graphic)

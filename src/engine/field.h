@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/displayformat.h"
 #include "engine/currency.h"
 #include "engine/fielddef.h"
 #include "engine/record.h"
@@ -113,6 +114,9 @@ public:
     // The display text of any value of this field (grids paint rows that
     // are not the current record this way).
     QString displayText(const QVariant &value) const;
+    // The same under other separators and date formats than the data
+    // set's (a text file's layout).
+    QString displayText(const QVariant &value, const FormatSettings &fs) const;
     QString editText(const QVariant &value) const;
     // This field's value in another record of its data set (rows read with
     // DataSet::readRecords).

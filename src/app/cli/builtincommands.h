@@ -11,6 +11,9 @@ Command fieldsCommand();
 Command dumpCommand();
 Command sqlCommand();
 Command copyCommand();
+Command importCommand();
+Command exportCommand();
+Command layoutCommand();
 Command printCommand();
 Command demoCommand();
 

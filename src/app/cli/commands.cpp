@@ -8,7 +8,8 @@ const std::vector<Command> &commands()
 {
     static const std::vector<Command> list = {
         aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
-        sqlCommand(),     copyCommand(),   printCommand(),  demoCommand(),
+        sqlCommand(),     copyCommand(),   importCommand(), exportCommand(),
+        layoutCommand(),  printCommand(),  demoCommand(),
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "builtincommands.h"
 
 #include "cliargs.h"
+#include "cliprogress.h"
 #include "clisession.h"
 #include "common/errors.h"
 #include "engine/batchmove.h"
@@ -11,101 +12,9 @@
 #include "transfer/copymapping.h"
 #include "transfer/transfermode.h"
 
-#include <algorithm>
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-
 namespace dorvane::cli {
 
 namespace {
-
-// Set by Ctrl+C; the mover's progress callback reads it and cancels the
-// run, which rolls the destination back.  Nothing else may happen inside a
-// signal handler, hence a lock-free flag and no more.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onInterrupt(int)
-{
-    g_interrupted.store(true, std::memory_order_relaxed);
-}
-
-// Ctrl+C cancels the copy for as long as this lives, then does again what
-// it did before.
-class InterruptGuard
-{
-public:
-    InterruptGuard()
-    {
-        g_interrupted.store(false);
-        struct sigaction action = {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &m_previous, nullptr); }
-    InterruptGuard(const InterruptGuard &) = delete;
-    InterruptGuard &operator=(const InterruptGuard &) = delete;
-
-private:
-    struct sigaction m_previous = {};
-};
-
-// The percentage of a running copy on one line of a terminal, redrawn in
-// place; nothing at all when standard error is a file or a pipe, so that
-// scripts read only what the command says.
-class ProgressLine
-{
-public:
-    ProgressLine() : m_shown(isatty(STDERR_FILENO) == 1) {}
-
-    TransferCallbacks callbacks()
-    {
-        TransferCallbacks c;
-        c.beginProgress = [this](const QString &caption, qint64 maximum) {
-            m_caption = caption.toLocal8Bit();
-            m_maximum = maximum;
-            m_percent = -1;
-        };
-        c.progress = [this](qint64 position, const QString &) {
-            if (g_interrupted.load(std::memory_order_relaxed))
-                return false;
-            draw(position);
-            return true;
-        };
-        c.endProgress = [this] { clear(); };
-        return c;
-    }
-
-private:
-    void draw(qint64 position)
-    {
-        if (!m_shown || m_maximum <= 0)
-            return;
-        const int percent = int(std::clamp<qint64>(position * 100 / m_maximum, 0, 100));
-        if (percent == m_percent)
-            return;
-        m_percent = percent;
-        std::fprintf(stderr, "\r%s %3d%%", m_caption.constData(), percent);
-        std::fflush(stderr);
-    }
-    void clear()
-    {
-        if (m_shown && m_percent >= 0) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-        }
-        m_percent = -1;
-    }
-
-    bool m_shown;
-    QByteArray m_caption;
-    qint64 m_maximum = 0;
-    int m_percent = -1;
-};
 
 int modeOf(const QString &name)
 {

@@ -1,0 +1,83 @@
+#include "builtincommands.h"
+
+#include "asciioptions.h"
+#include "cliargs.h"
+#include "cliprogress.h"
+#include "clisession.h"
+#include "common/errors.h"
+#include "engine/table.h"
+#include "transfer/ascii/asciilayout.h"
+
+namespace dorvane::cli {
+
+// The records of a table into a text file by a layout, as the ASCII
+// window's export does.  The file is replaced only when the export
+// succeeds: a value longer than its fixed column (without --cut), a value
+// holding its column's terminator or a line break, an error or Ctrl+C
+// leave what was there.
+Command exportCommand()
+{
+    Command c;
+    c.name = QStringLiteral("export");
+    c.usage = QStringLiteral("ALIAS TABLE FILE [--layout LAYOUT | --delimiter TEXT | --fixed] "
+                             "[--header] [--filter TEXT] [--encoding cp1250|utf-8] [--cut]");
+    c.summary = QStringLiteral(
+        "write the records of a table to a text file by a layout (a layout file or template "
+        "name), else one column per field ended by a tab (--delimiter TEXT, #9 notation "
+        "allowed) or of fixed width (--fixed); --header writes a title line; lines end in "
+        "CR LF, Windows-1250 unless --encoding utf-8; --cut cuts values longer than their "
+        "column instead of stopping");
+    c.run = [usage = QStringLiteral("dorvane-cli export ") + c.usage](const QStringList &args,
+                                                                      QTextStream &out) {
+        const CliArgs a = CliArgs::parse(
+            args, usage, 3,
+            {QStringLiteral("--layout"), QStringLiteral("--delimiter"), QStringLiteral("--filter"),
+             QStringLiteral("--encoding")},
+            {QStringLiteral("--fixed"), QStringLiteral("--header"), QStringLiteral("--cut")});
+        const AsciiEncoding encoding = encodingOf(a.value(QStringLiteral("--encoding")), false);
+        InterruptGuard interrupt;
+        CliSession cli;
+        Table table;
+        table.setDatabase(&cli.open(a.positional[0]));
+        table.setTableName(a.positional[1]);
+        table.setReadOnly(true);
+        if (a.values.contains(QStringLiteral("--filter"))) {
+            table.setFilterText(a.value(QStringLiteral("--filter")));
+            table.setFiltered(true);
+        }
+        table.open();
+        TGlobalAsciiPty layout = layoutFromOptions(a, table);
+        if (a.isSet(QStringLiteral("--header")))
+            layout.HeaderSpan = qMax(1, layout.HeaderSpan);
+        layout.setEncoding(encoding);
+
+        ProgressLine progress;
+        AsciiCallbacks callbacks;
+        static_cast<TransferCallbacks &>(callbacks) = progress.callbacks();
+        const bool cut = a.isSet(QStringLiteral("--cut"));
+        QString declined;
+        callbacks.confirmCut = [&](const QString &field, const QString &) {
+            if (!cut)
+                declined = QStringLiteral("a value of field %1 is longer than its column; "
+                                          "give --cut to cut such values")
+                               .arg(field);
+            return cut;
+        };
+        callbacks.confirmBreakingValue = [&](const QString &field, const QString &) {
+            declined = QStringLiteral("a value of field %1 holds its column's terminator or a "
+                                      "line break and would not read back; choose another "
+                                      "--delimiter or --fixed")
+                           .arg(field);
+            return false;
+        };
+        layout.setCallbacks(callbacks);
+        if (!layout.ExportAscii(&table, a.positional[2]))
+            throw Error(declined + QStringLiteral("; %1 was left as it was").arg(a.positional[2]));
+        out.flush();
+        CliSession::printWarnings(*table.database(), QStringLiteral("export"));
+        return 0;
+    };
+    return c;
+}
+
+} // namespace dorvane::cli

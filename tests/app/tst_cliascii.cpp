@@ -1,0 +1,423 @@
+// `dorvane-cli export`, `import` and `layout` run as the program itself:
+// tables written to text files and read back, what a failed import tells
+// on standard error and leaves behind, and the refusals.
+#include "engine/database.h"
+#include "engine/drivers/builtindrivers.h"
+#include "engine/session.h"
+#include "engine/table.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace dorvane;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no file)");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestCliAscii : public QObject
+{
+    Q_OBJECT
+
+    // {DB}: the SQLite file (SRC with five rows, EMPTY of the same fields,
+    // KEYED with a key ID and a number); {DIR}: a folder of dBASE tables;
+    // {ROOT}: the folder around both.
+    QString place(QString text) const
+    {
+        return text.replace(u"{DB}"_qs, m_db)
+            .replace(u"{DIR}"_qs, m_dir)
+            .replace(u"{ROOT}"_qs, m_root->path());
+    }
+
+    Run cli(QStringList args) const
+    {
+        for (QString &arg : args)
+            arg = place(arg);
+        QProcess p;
+        p.start(m_program, args);
+        p.waitForFinished(120000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // The rows of a table as `dump` writes them, without the header, sorted.
+    QStringList rows(const QString &alias, const QString &table) const
+    {
+        const Run r = cli({QStringLiteral("dump"), alias, table});
+        if (r.code != 0)
+            return {QStringLiteral("dump failed: ") + r.err};
+        QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts).mid(1);
+        lines.sort();
+        return lines;
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void exportThenImportCreate_data();
+    void exportThenImportCreate();
+    void importIntoTheTable_data();
+    void importIntoTheTable();
+    void failedImport_data();
+    void failedImport();
+    void exportFiltered();
+    void exportQuestionsStop();
+    void layoutShown();
+    void refused_data();
+    void refused();
+
+private:
+    QString m_program;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_db;
+    QString m_dir;
+};
+
+void TestCliAscii::initTestCase()
+{
+    m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dorvane-cli");
+    QVERIFY2(QFile::exists(m_program), qPrintable(m_program));
+}
+
+void TestCliAscii::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_db = m_root->filePath(QStringLiteral("db.sqlite"));
+    m_dir = m_root->filePath(QStringLiteral("tables"));
+    QVERIFY(QDir().mkpath(m_dir));
+    QFile(m_db).open(QIODevice::WriteOnly);
+    const QString aliases = m_root->filePath(QStringLiteral("aliases.conf"));
+    QFile(aliases).open(QIODevice::WriteOnly);
+    qputenv("DORVANE_ALIASES", aliases.toLocal8Bit());
+    // Templates, problem files of read-only folders, and formats of the C
+    // locale whatever the machine's.
+    qputenv("XDG_DATA_HOME", m_root->filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("LC_ALL", "C");
+
+    Session session;
+    registerBuiltinDrivers(session.drivers());
+    Database sqlite(&session);
+    sqlite.setDriverName(QStringLiteral("SQLITE"));
+    sqlite.setParams({QStringLiteral("DATABASE NAME=") + m_db});
+    sqlite.connect();
+    const FieldDefs defs = {FieldDef(QStringLiteral("ID"), FieldType::Integer, 0, true),
+                            FieldDef(QStringLiteral("NAME"), FieldType::String, 30),
+                            FieldDef(QStringLiteral("AMOUNT"), FieldType::Float),
+                            FieldDef(QStringLiteral("DAY"), FieldType::Date),
+                            FieldDef(QStringLiteral("FLAG"), FieldType::Boolean)};
+    IndexDef key;
+    key.fields = QStringLiteral("ID");
+    key.primary = key.unique = true;
+    for (const char *name : {"SRC", "EMPTY"}) {
+        Table t;
+        t.setDatabase(&sqlite);
+        t.setTableName(QString::fromLatin1(name));
+        t.setFieldDefs(defs);
+        t.setIndexDefs({key});
+        t.createTable();
+        if (QByteArray(name) != "SRC")
+            continue;
+        t.open();
+        t.appendRecord({1, QStringLiteral("Čačak"), 1.5, QDate(2021, 3, 5), true});
+        t.appendRecord(
+            {2, QStringLiteral("Wolverhampton Wanderers"), -0.125, QDate(1999, 12, 31), false});
+        t.appendRecord({3, QVariant(), 1234567.75, QVariant(), QVariant()});
+        t.appendRecord({4, QStringLiteral("O'Brien & \"Sons\""), 0.1, QDate(2024, 2, 29), true});
+        t.appendRecord({5, QStringLiteral("Åström"), -42, QDate(1900, 1, 1), false});
+    }
+}
+
+void TestCliAscii::exportThenImportCreate_data()
+{
+    QTest::addColumn<QStringList>("how");       // layout options
+    QTest::addColumn<QStringList>("exporting"); // export options
+    QTest::addColumn<QString>("dest");          // database and table made by the import
+    QTest::addColumn<QString>("table");
+    QTest::newRow("tab, SQLite") << QStringList() << QStringList() << "{DB}"
+                                 << "NEW";
+    QTest::newRow("semicolon, UTF-8")
+        << QStringList{"--delimiter", ";"} << QStringList{"--encoding", "utf-8"} << "{DB}"
+        << "NEW";
+    QTest::newRow("fixed, SQLite") << QStringList{"--fixed"} << QStringList() << "{DB}"
+                                   << "NEW";
+    QTest::newRow("fixed, dBASE") << QStringList{"--fixed"} << QStringList() << "{DIR}"
+                                  << "NEW.DBF";
+}
+
+// A layout file made from the table, the table exported by it with a title
+// line, and a new table made from the layout and filled from the file:
+// the rows come back (Windows-1250 has no Å).
+void TestCliAscii::exportThenImportCreate()
+{
+    QFETCH(QStringList, how);
+    QFETCH(QStringList, exporting);
+    QFETCH(QString, dest);
+    QFETCH(QString, table);
+    Run r = cli(QStringList{"layout", "{DB}", "SRC", "--out", "{ROOT}/src.layout"} + how);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = cli(QStringList{"export", "{DB}", "SRC", "{ROOT}/src.txt", "--layout", "{ROOT}/src.layout",
+                        "--header", "--cut"} +
+            exporting);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QString());
+    const QByteArray text = readFile(place(QStringLiteral("{ROOT}/src.txt")));
+    QVERIFY(text.left(text.indexOf("\r\n")).trimmed().startsWith("ID"));
+    QCOMPARE(text.count("\r\n"), 6);
+
+    r = cli({"import", dest, table, "{ROOT}/src.txt", "--layout", "{ROOT}/src.layout", "--create",
+             "--header-lines", "1"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.err, QStringLiteral("Lines processed: 6\n"));
+    QStringList expected = rows(QStringLiteral("{DB}"), QStringLiteral("SRC"));
+    if (!exporting.contains(QStringLiteral("utf-8")))
+        expected.replaceInStrings(QStringLiteral("Åström"), QStringLiteral("?ström"));
+    QCOMPARE(rows(dest, table), expected);
+}
+
+void TestCliAscii::importIntoTheTable_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("err");
+    const QByteArray tabs = "ID\tNAME\tAMOUNT\tDAY\tFLAG\r\n"
+                            "7\tseven\t7.5\t3 Mar 2020\tTrue\n"
+                            "8\teight\t-8\t\tFalse\n";
+    QTest::newRow("tabs, a title line")
+        << QStringList{"--header-lines", "1"} << tabs
+        << QStringList{"7,seven,7.5,2020-03-03,true", "8,eight,-8,,false"}
+        << "Lines processed: 3\n";
+    QTest::newRow("limit") << QStringList{"--header-lines", "1", "--limit", "1"} << tabs
+                           << QStringList{"7,seven,7.5,2020-03-03,true"} << "Lines processed: 2\n";
+    QTest::newRow("Windows-1250 asked for")
+        << QStringList{"--delimiter", "#59", "--encoding", "cp1250"}
+        << QStringLiteral("9;Čačak;1;;\r\n").toUtf8() << QStringList{"9,ÄŚaÄŤak,1,,"}
+        << "Lines processed: 1\n";
+    QTest::newRow("found to be Windows-1250")
+        << QStringList{"--delimiter", ";"}
+        << QByteArray("9;\xC8"
+                      "a\xE8"
+                      "ak;1;;\r\n")
+        << QStringList{"9,Čačak,1,,"} << "Lines processed: 1\n";
+}
+
+// Without --layout the table's own fields make it.
+void TestCliAscii::importIntoTheTable()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, after);
+    QFETCH(QString, err);
+    writeFile(place(QStringLiteral("{ROOT}/in.txt")), file);
+    const Run r = cli(QStringList{"import", "{DB}", "EMPTY", "{ROOT}/in.txt"} + args);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(rows(QStringLiteral("{DB}"), QStringLiteral("EMPTY")), after);
+}
+
+void TestCliAscii::failedImport_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<int>("firstProblemLine");
+    QTest::addColumn<QString>("problemFile");
+    QTest::newRow("append keeps the lines before")
+        << QStringList{"--append"} << 5 + 56 << 57 << "{ROOT}/problemText0.txt";
+    QTest::newRow("replacing takes everything back")
+        << QStringList() << 5 << 1 << "{ROOT}/problemText0.txt";
+    QTest::newRow("problem file named")
+        << QStringList{"--append", "--problem-file", "{ROOT}/left.txt"} << 5 + 56 << 57
+        << "{ROOT}/left.txt";
+}
+
+void TestCliAscii::failedImport()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, rowsAfter);
+    QFETCH(int, firstProblemLine);
+    QFETCH(QString, problemFile);
+    QByteArray text;
+    for (int i = 1; i <= 100; ++i)
+        text += (i == 57 ? QByteArray("x") : QByteArray::number(100 + i)) + "\tname\t1\t\t\r\n";
+    writeFile(place(QStringLiteral("{ROOT}/in.txt")), text);
+    const Run r = cli(QStringList{"import", "{DB}", "SRC", "{ROOT}/in.txt"} + args);
+    QCOMPARE(r.code, 1);
+    const QString problem = place(problemFile);
+    QCOMPARE(r.err.split(u'\n'),
+             QStringList({"Lines processed: 57",
+                          "An error occured while importing data. Unimported data will be "
+                          "saved in file: " +
+                              problem,
+                          "dorvane-cli import: 'x' is not a valid integer value", ""}));
+    QCOMPARE(rows(QStringLiteral("{DB}"), QStringLiteral("SRC")).size(), rowsAfter);
+    QCOMPARE(readFile(problem), text.mid(text.indexOf(firstProblemLine == 57 ? "x\t" : "101\t")));
+}
+
+// The records the filter lets through, each field as it shows, ended by
+// the delimiter; Windows-1250 has no Å.
+void TestCliAscii::exportFiltered()
+{
+    const Run r =
+        cli({"export", "{DB}", "SRC", "{ROOT}/f.txt", "--filter", "ID > 3", "--delimiter", ";"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(readFile(place(QStringLiteral("{ROOT}/f.txt"))),
+             QByteArray("4;O'Brien & \"Sons\";0.1;29 Feb 2024;True\r\n"
+                        "5;?str\xF6m;-42;1 Jan 1900;False\r\n"));
+}
+
+// A value too long for its fixed column stops the export unless --cut; a
+// value holding the delimiter stops it always; either leaves the old file.
+void TestCliAscii::exportQuestionsStop()
+{
+    const QString file = place(QStringLiteral("{ROOT}/out.txt"));
+    writeFile(file, "old\r\n");
+    Run r = cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/f.layout", "--fixed"});
+    QCOMPARE(r.code, 0);
+    // NAME is 30 wide; the title line fits, a shorter layout does not.
+    r = cli({"export", "{DB}", "SRC", "{ROOT}/out.txt", "--fixed"});
+    QCOMPARE(r.code, 0);
+    QByteArray fixed = readFile(file);
+    QCOMPARE(fixed.count("\r\n"), 5);
+    writeFile(file, "old\r\n");
+
+    r = cli({"export", "{DB}", "SRC", "{ROOT}/out.txt", "--delimiter", "a"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("dorvane-cli export: a value of field NAME holds its "
+                                   "column's terminator or a line break and would not read "
+                                   "back; choose another --delimiter or --fixed; %1 was left "
+                                   "as it was\n")
+                        .arg(file));
+    QCOMPARE(readFile(file), QByteArray("old\r\n"));
+
+    r = cli({"export", "{DB}", "SRC", "{ROOT}/out.txt", "--delimiter", "O'"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(readFile(file), QByteArray("old\r\n"));
+
+    // A template with a NAME 10 wide.
+    QDir().mkpath(place(QStringLiteral("{ROOT}/data/Harnwick/templates")));
+    r = cli({"layout", "--show", "{ROOT}/f.layout"});
+    QVERIFY(r.out.contains(QStringLiteral("Record length=")));
+    QByteArray layout = readFile(place(QStringLiteral("{ROOT}/f.layout")));
+    // The NAME column's width, after its name and caption: 30 becomes 10.
+    const qsizetype at = layout.indexOf("\x04NAME\x04NAME") + 10 + 4;
+    QCOMPARE(layout.mid(at, 4).toHex(), QByteArray("1e000000"));
+    layout.replace(at, 4, QByteArray::fromHex("0a000000"));
+    writeFile(place(QStringLiteral("{ROOT}/data/Harnwick/templates/Short.layout")), layout);
+    r = cli({"export", "{DB}", "SRC", "{ROOT}/out.txt", "--layout", "Short"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("dorvane-cli export: a value of field NAME is longer than its "
+                                   "column; give --cut to cut such values; %1 was left as it "
+                                   "was\n")
+                        .arg(file));
+    QCOMPARE(readFile(file), QByteArray("old\r\n"));
+    r = cli({"export", "{DB}", "SRC", "{ROOT}/out.txt", "--layout", "Short", "--cut"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(readFile(file).contains("Wolverhamp"));
+    QVERIFY(!readFile(file).contains("Wolverhampton"));
+}
+
+void TestCliAscii::layoutShown()
+{
+    Run r = cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/t.layout", "--delimiter", "|"});
+    QCOMPARE(r.code, 0);
+    QDir().mkpath(place(QStringLiteral("{ROOT}/data/Harnwick/templates")));
+    QFile::copy(place(QStringLiteral("{ROOT}/t.layout")),
+                place(QStringLiteral("{ROOT}/data/Harnwick/templates/Pipes.layout")));
+    for (const char *which : {"{ROOT}/t.layout", "Pipes"}) {
+        r = cli({"layout", "--show", QString::fromLatin1(which)});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.split(u'\n');
+        QVERIFY(lines.contains(QStringLiteral("The record length is variable")));
+        QVERIFY(lines.contains(QStringLiteral("Short date format\td mmm yyyy")));
+        QVERIFY(lines.contains(QStringLiteral("NAME\tNAME\tString\t30\t\tLeft justify\t|\t"
+                                              "column terminator\tNo\tNo\tNo\t#32\t")));
+    }
+    r = cli({"layout", "--show", "Nothing"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("is neither a layout file nor a template")));
+    // A file of another kind is no layout.
+    r = cli({"layout", "--show", "{DB}"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("dorvane-cli layout: Cannot read data from stream!\n"));
+}
+
+void TestCliAscii::refused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--create of an existing table")
+        << QStringList{"import",          "{DB}",    "SRC", "{ROOT}/in.txt", "--layout",
+                       "{ROOT}/l.layout", "--create"}
+        << "dorvane-cli import: table SRC exists already; --create makes a new one";
+    QTest::newRow("--create without a layout")
+        << QStringList{"import", "{DB}", "NEW", "{ROOT}/in.txt", "--create"}
+        << "dorvane-cli import: --create needs --layout: the table is made from the layout's "
+           "columns";
+    QTest::newRow("--fixed and --delimiter")
+        << QStringList{"export", "{DB}", "SRC", "{ROOT}/out.txt", "--fixed", "--delimiter", ";"}
+        << "dorvane-cli export: choose --delimiter or --fixed, not both";
+    QTest::newRow("--layout and --fixed")
+        << QStringList{"import",          "{DB}",   "SRC", "{ROOT}/in.txt", "--layout",
+                       "{ROOT}/l.layout", "--fixed"}
+        << "dorvane-cli import: --layout goes alone: the layout says how columns are cut";
+    QTest::newRow("unknown encoding")
+        << QStringList{"import", "{DB}", "SRC", "{ROOT}/in.txt", "--encoding", "latin1"}
+        << "dorvane-cli import: unknown encoding latin1 (auto, cp1250 or utf-8)";
+    QTest::newRow("missing file") << QStringList{"import", "{DB}", "SRC", "{ROOT}/none.txt"}
+                                  << "dorvane-cli import: File {ROOT}/none.txt does not exist";
+    QTest::newRow("empty delimiter")
+        << QStringList{"export", "{DB}", "SRC", "{ROOT}/out.txt", "--delimiter", ""}
+        << "dorvane-cli export: the delimiter is empty";
+    QTest::newRow("negative limit")
+        << QStringList{"import", "{DB}", "SRC", "{ROOT}/in.txt", "--limit", "-1"}
+        << "dorvane-cli import: --limit takes a whole number of 0 or more, not \"-1\"";
+}
+
+// Refused before anything changes: SRC keeps its rows and no file is made.
+void TestCliAscii::refused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    QCOMPARE(cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/l.layout"}).code, 0);
+    writeFile(place(QStringLiteral("{ROOT}/in.txt")), "9\tnine\t9\t\t\r\n");
+    const QStringList before = rows(QStringLiteral("{DB}"), QStringLiteral("SRC"));
+    const Run r = cli(args);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, place(err) + u'\n');
+    QCOMPARE(rows(QStringLiteral("{DB}"), QStringLiteral("SRC")), before);
+    QVERIFY(!QFile::exists(place(QStringLiteral("{ROOT}/out.txt"))));
+    QVERIFY(!QFile::exists(place(QStringLiteral("{ROOT}/problemText0.txt"))));
+    QCOMPARE(cli({"fields", "{DB}", "NEW"}).code, 1);
+}
+
+QTEST_GUILESS_MAIN(TestCliAscii)
+#include "tst_cliascii.moc"
