@@ -20,6 +20,7 @@
 #include "engine/aliascatalog.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
+#include "transfer/ui/asciiimportform.h"
 #include "widgets/errorguard.h"
 #include "widgets/exceptiondlg.h"
 #include "widgets/placeholderlabel.h"
@@ -149,7 +150,8 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *p
          std::initializer_list<std::pair<QKeySequence, void (TDorvaneForm::*)()>>{
              {QKeySequence(Qt::Key_F1), &TDorvaneForm::helpBtnClick},
              {QKeySequence(Qt::CTRL | Qt::Key_R), &TDorvaneForm::RefreshAliasBtnClick},
-             {QKeySequence(Qt::CTRL | Qt::Key_M), &TDorvaneForm::MaxTablesBtnClick}}) {
+             {QKeySequence(Qt::CTRL | Qt::Key_M), &TDorvaneForm::MaxTablesBtnClick},
+             {QKeySequence(Qt::CTRL | Qt::Key_T), &TDorvaneForm::AsciiBtnClick}}) {
         auto *shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, guarded(this, slot));
     }
@@ -222,6 +224,10 @@ void TDorvaneForm::buildHeader()
     m_dbdShowBtn =
         button<QToolButton>(m_headerPanel, QStringLiteral("DBDShowBtn"), QStringLiteral("DBD"),
                             QStringLiteral("Launch Database Desktop"));
+    m_asciiBtn =
+        button<QToolButton>(m_headerPanel, QStringLiteral("AsciiBtn"), QStringLiteral("Text files"),
+                            QStringLiteral("Import and export of text files (Ctrl+T)"));
+    connect(m_asciiBtn, &QToolButton::clicked, this, guarded(this, &TDorvaneForm::AsciiBtnClick));
     m_helpBtn = button<QToolButton>(m_headerPanel, QStringLiteral("helpBtn"),
                                     QStringLiteral("Help"), QString());
     m_refreshAliasBtn =
@@ -242,7 +248,8 @@ void TDorvaneForm::buildHeader()
     h->addWidget(m_batchModeLabel);
     h->addWidget(m_systemTablesChk);
     h->addWidget(m_progressBar, 1);
-    for (QToolButton *b : {m_dbdShowBtn, m_helpBtn, m_refreshAliasBtn, m_aboutBtn, m_closeBtn})
+    for (QToolButton *b :
+         {m_asciiBtn, m_dbdShowBtn, m_helpBtn, m_refreshAliasBtn, m_aboutBtn, m_closeBtn})
         h->addWidget(b);
 }
 
@@ -590,6 +597,26 @@ void TDorvaneForm::MaxTablesBtnClick()
         }
         p.ctrlPanel->show();
     }
+}
+
+void TDorvaneForm::AsciiBtnClick()
+{
+    // The current pane's data, when it shows some, is what the window
+    // exports and takes its columns from.
+    DataSet *shown = nullptr;
+    if (m_current >= 0) {
+        CommanderPane &pane = *m_paneData[size_t(m_current)];
+        pane.postPending();
+        if (pane.dataSet() && pane.dataSet()->isActive())
+            shown = pane.dataSet();
+    }
+    TAsciiImportForm window(*m_session, this);
+    window.ShowWith(shown);
+    for (int side : {0, 1}) {
+        if (DataSet *ds = m_paneData[size_t(side)]->dataSet(); ds && ds->isActive())
+            ds->refresh();
+    }
+    UpdateButtons();
 }
 
 void TDorvaneForm::AboutBtnClick()

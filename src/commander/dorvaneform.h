@@ -93,6 +93,9 @@ public:
     void DBDShowBtnClick();
     QToolButton *dbdShowBtn() const { return m_dbdShowBtn; }
     void AboutBtnClick();
+    // The window of text file imports and exports, on the current pane's
+    // data.
+    void AsciiBtnClick();
     void helpBtnClick();
 
 protected:
@@ -140,6 +143,7 @@ private:
     QProgressBar *m_progressBar = nullptr;
     QToolButton *m_dbdShowBtn = nullptr;
     QToolButton *m_helpBtn = nullptr;
+    QToolButton *m_asciiBtn = nullptr;
     QToolButton *m_refreshAliasBtn = nullptr;
     QToolButton *m_aboutBtn = nullptr;
     QToolButton *m_closeBtn = nullptr;

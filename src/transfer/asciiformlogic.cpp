@@ -7,7 +7,7 @@ QString toHashNotation(const QString &text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (c.unicode() <= 32)
+        if (c.unicode() <= 32 || c.unicode() == 127)
             out += u'#' + QString::number(c.unicode());
         else
             out += c;

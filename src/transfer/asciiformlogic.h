@@ -10,7 +10,7 @@ namespace dorvane {
 // What the text import and export window shows and enables, without the
 // window.
 
-// Control characters and spaces as "#" and the character's code ("#9" for
+// Control characters (and DEL) and spaces as "#" and the character's code ("#9" for
 // a tab, "#32" for a space); other characters as they are.
 QString toHashNotation(const QString &text);
 // The reverse: "#" and digits become the character of that code; a "#" not

@@ -14,6 +14,7 @@
 #include "transfer/ascii/asciiformats.h"
 #include "transfer/ascii/asciilayout.h"
 #include "transfer/ascii/asciitemplates.h"
+#include "transfer/asciiformlogic.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -341,7 +342,7 @@ void TestAsciiLayout::layoutFromDataSet()
                    .arg(c.Width)
                    .arg(int(c.Alignment))
                    .arg(c.TrimLeft ? "L" : "-", c.TrimRight ? "R" : "-")
-                   .arg(asciiCharNotation(c.TerminatedWith));
+                   .arg(toHashNotation(c.TerminatedWith));
     const int boolWidth = t.fieldByName(u"OK")->displayWidth();
     QCOMPARE(got, QStringList({"ID ID AutoInc 11 1L- #9", "NAME Customer name String 25 0-R #9",
                                "SMALL SMALL SmallInt 6 1L- #9", "COUNT COUNT Integer 11 1L- #9",

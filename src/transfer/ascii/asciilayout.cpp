@@ -8,6 +8,7 @@
 #include "engine/field.h"
 #include "engine/table.h"
 #include "engine/valueconvert.h"
+#include "transfer/asciiformlogic.h"
 
 #include <QLocale>
 #include <QVarLengthArray>
@@ -571,18 +572,6 @@ QVariant TGlobalAsciiPty::textToValue(const TImportFieldDef &column, QStringView
     return value;
 }
 
-QString asciiCharNotation(QStringView text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.unicode() <= 32 || c.unicode() == 127)
-            out += u'#' + QString::number(c.unicode());
-        else
-            out += c;
-    }
-    return out;
-}
-
 QStringList describeLayout(const TGlobalAsciiPty &l)
 {
     static const char *const positive[] = {"$1000", "1000$", "$ 1000", "1000 $"};
@@ -592,7 +581,7 @@ QStringList describeLayout(const TGlobalAsciiPty &l)
     auto pair = [](const char *caption, const QString &value) {
         return QString::fromLatin1(caption) + u'\t' + value;
     };
-    auto ch = [](QChar c) { return asciiCharNotation(QStringView(&c, 1)); };
+    auto ch = [](QChar c) { return toHashNotation(QString(c)); };
     QStringList lines;
     lines << pair("Header lines count", QString::number(l.HeaderSpan))
           << pair("Skip empty lines", yesNo(l.EmptyLines))
@@ -629,7 +618,7 @@ QStringList describeLayout(const TGlobalAsciiPty &l)
         QStringList cells;
         cells << c.Name << c.Caption << fieldTypeName(c.DataType) << QString::number(c.Width)
               << (fixed ? QString::number(position) : QString()) << alignmentName(c.Alignment)
-              << asciiCharNotation(c.TerminatedWith)
+              << toHashNotation(c.TerminatedWith)
               << (c.ImportBy == AsciiCut::Terminator ? QStringLiteral("column terminator")
                                                      : QStringLiteral("Column width"))
               << yesNo(c.RemoveSpaces) << yesNo(c.TrimLeft) << yesNo(c.TrimRight) << ch(c.TrimChar)

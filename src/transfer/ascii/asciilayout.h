@@ -214,9 +214,6 @@ private:
     DataSet *m_target = nullptr;
 };
 
-// A terminator or trim character as the layout editor shows it: control
-// characters and blanks as '#' and their code ("#9" for a tab).
-QString asciiCharNotation(QStringView text);
 // The layout as text: its settings and one line per column.
 QStringList describeLayout(const TGlobalAsciiPty &layout);
 

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/database.h"
+#include "engine/datalink.h"
+#include "engine/memory/memorytable.h"
+#include "engine/table.h"
+#include "transfer/ascii/asciilayout.h"
+#include "transfer/ascii/asciitemplates.h"
+#include "transfer/asciiformlogic.h"
+
+#include <QDialog>
+#include <QHash>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QToolBar;
+
+namespace dorvane {
+
+class Session;
+class TDBLookupGrid;
+class TLookupArea;
+class TMyNavigator;
+class TMyRecordCount;
+
+// "Import of ASCII tables:": a text file layout edited as a grid of its
+// columns and a properties dialog, kept as templates, run to import text
+// files into a memory table or a database table and to export a data set
+// to a text file or a database table.
+class TAsciiImportForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TAsciiImportForm(Session &session, QWidget *parent = nullptr);
+    ~TAsciiImportForm() override;
+
+    // Shows the window modally; with a data set, that is shown in the
+    // preview first.
+    void ShowWith(DataSet *dataSet = nullptr);
+    // The preview shows a data set (null hides it).
+    void showPreview(DataSet *dataSet);
+    DataSet *previewDataSet() const;
+
+    // The toolbar's commands.
+    void NewTemplate();
+    void Properties();
+    void ImportFieldDefinitions();
+    void RecordLength();
+    void OpenTemplate();
+    void SaveTemplate();
+    void ImportToMemory();
+    void ImportToDatabase() { TransferToDatabase(nullptr); }
+    void ExportToDatabase() { TransferToDatabase(previewDataSet()); }
+    void ExportToAscii();
+
+    // The steps the commands share.  AskAsciiFile: false when cancelled.
+    bool AskAsciiFile(const QString &title, bool offerAppend, QString &fileName, bool &append);
+    bool MayDiscardImport();
+    void TransferToDatabase(DataSet *exportSource);
+    bool AskTargetTable(bool &newTable, QString &alias, QString &table);
+    // Whether the window may close (asks to save the layout and to drop
+    // unsaved imported data).
+    bool canClose();
+
+    // The layout is rebuilt from the column grid before it runs, and the
+    // grid from the layout after a template was opened.
+    void layoutFromGrid();
+    void gridFromLayout();
+    TGlobalAsciiPty &layout() { return m_layout; }
+    MemoryTable &fieldTable() { return m_fieldTable; }
+    TDBLookupGrid *fieldGrid() const { return m_fieldGrid; }
+    MemoryTable *memoryTable() const { return m_memoryTable.get(); }
+    Table &dbTable() { return m_dbTable; }
+    AsciiTemplates &templates() { return m_templates; }
+    void setTemplates(const AsciiTemplates &templates) { m_templates = templates; }
+    const QString &templateName() const { return m_templateName; }
+    bool layoutSaved() const { return m_layoutSaved; }
+    bool importSaved() const { return m_importSaved; }
+    const QString &lastFileName() const { return m_lastFile; }
+    void setLastFileName(const QString &name) { m_lastFile = name; }
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    AsciiButtonStates buttonStates();
+    // The message of the last failed import: "Lines processed: N".
+    QString linesProcessedText() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void buildToolBar();
+    void buildColumnGrid();
+    void buildPreview();
+    void updateButtons();
+    void setTemplateName(const QString &name);
+    void markLayoutChanged();
+    void runImport(DataSet *target, const QString &fileName, bool append);
+    AsciiCallbacks callbacks();
+    bool saveLayoutAsked(const QString &question);
+
+    Session &m_session;
+    TGlobalAsciiPty m_layout;
+    AsciiTemplates m_templates;
+    MemoryTable m_fieldTable;
+    DataSource m_fieldSource;
+    TDBLookupGrid *m_fieldGrid = nullptr;
+    TMyNavigator *m_fieldNavigator = nullptr;
+    TMyRecordCount *m_fieldCount = nullptr;
+    QList<TLookupArea *> m_areas;
+
+    QWidget *m_previewPanel = nullptr;
+    DataSource m_previewSource;
+    TDBLookupGrid *m_previewGrid = nullptr;
+    TMyNavigator *m_previewNavigator = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QHash<QString, QAction *> m_actions;
+
+    std::unique_ptr<MemoryTable> m_memoryTable;
+    Database m_dbDatabase;
+    Table m_dbTable;
+    QString m_templateName;
+    bool m_layoutSaved = true;
+    bool m_importSaved = true;
+    bool m_filling = false;
+    QString m_lastFile;
+};
+
+} // namespace dorvane
