@@ -66,7 +66,7 @@ bool isBooleanColumn(const QString &name)
 
 TAsciiImportForm::TAsciiImportForm(Session &session, QWidget *parent)
     : QDialog(parent), m_session(session), m_dbDatabase(&session),
-      m_lastFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test.txt")))
+      m_lastFile(QDir::home().filePath(QStringLiteral("test.txt")))
 {
     setObjectName(QStringLiteral("AsciiImportForm"));
     setWindowTitle(kCaption);
@@ -107,7 +107,7 @@ TAsciiImportForm::TAsciiImportForm(Session &session, QWidget *parent)
     buildColumnGrid();
     buildPreview();
     m_previewPanel->hide();
-    resize(900, 600);
+    resize(1180, 660);
     updateButtons();
 }
 
@@ -595,6 +595,7 @@ bool TAsciiImportForm::AskAsciiFile(const QString &title, bool offerAppend, QStr
     d.clearEvents();
     d.setCaption(title);
     d.setFormCaption(title);
+    d.setFormWidth(380);
     d.addLabel(QStringLiteral("FileLabel"), QStringLiteral("ASCII file"));
     d.addEdit(QStringLiteral("FName"), QString(), true, 280, 310, TDString, QString(), m_lastFile);
     d.addButton(QStringLiteral("PickFile"), QStringLiteral("..."), QPixmap(), true, 24, 20);
