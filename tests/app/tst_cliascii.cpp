@@ -5,6 +5,7 @@
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "support/cliprocess.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -19,12 +20,7 @@ using namespace dorvane;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = dorvane::test::CliRun;
 
 QByteArray readFile(const QString &path)
 {
@@ -59,23 +55,13 @@ class TestCliAscii : public QObject
     {
         for (QString &arg : args)
             arg = place(arg);
-        QProcess p;
-        p.start(m_program, args);
-        p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return dorvane::test::runProgram(m_program, args);
     }
 
     // The rows of a table as `dump` writes them, without the header, sorted.
     QStringList rows(const QString &alias, const QString &table) const
     {
-        const Run r = cli({QStringLiteral("dump"), alias, table});
-        if (r.code != 0)
-            return {QStringLiteral("dump failed: ") + r.err};
-        QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts).mid(1);
-        lines.sort();
-        return lines;
+        return dorvane::test::dumpedRows(m_program, place(alias), place(table));
     }
 
 private slots:

@@ -6,6 +6,7 @@
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
 #include "engine/recordsource.h"
+#include "support/cliprocess.h"
 #include "support/pdftext.h"
 #include "support/requirement.h"
 
@@ -26,12 +27,7 @@ using namespace dorvane;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = dorvane::test::CliRun;
 
 QString valueText(const QVariant &v)
 {
@@ -93,13 +89,7 @@ class TestCliDemo : public QObject
         for (const char *name :
              {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
             env.remove(QString::fromLatin1(name));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(m_program, args);
-        p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return dorvane::test::runProgram(m_program, args, 60000, env);
     }
 
     // Group sums of a table of the demo, from the SQLite copy.
