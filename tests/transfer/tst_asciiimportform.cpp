@@ -7,6 +7,7 @@
 #include "dialogs/dialogtesting.h"
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
+#include "engine/aliascatalog.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/field.h"
 #include "engine/session.h"
@@ -126,6 +127,51 @@ private slots:
             const QImage shot = form.grab().toImage();
             QVERIFY(shot.save(dir + QStringLiteral("/asciiimportform.png")));
         }
+    }
+
+    // A text file imported into a new table of a SQLite alias: the
+    // questions, then the rows in the table and in the preview.
+    void importIntoNewTable()
+    {
+        // An empty file is an empty SQLite database.
+        QFile(m_dir.filePath(QStringLiteral("t.sqlite"))).open(QIODevice::WriteOnly);
+        AliasCatalog catalog;
+        catalog.set(
+            {QStringLiteral("TARGET"),
+             QStringLiteral("SQLITE"),
+             {QStringLiteral("DATABASE NAME=") + m_dir.filePath(QStringLiteral("t.sqlite"))}});
+        Session session(catalog);
+        registerBuiltinDrivers(session.drivers());
+        TAsciiImportForm form(session);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.showPreview(&m_customers);
+        form.ImportFieldDefinitions();
+        const QString file = m_dir.filePath(QStringLiteral("for-table.txt"));
+        answerInput({{QStringLiteral("FName"), file}});
+        form.ExportToAscii();
+
+        QString question;
+        whenModal<QMessageBox>([&](QMessageBox *box) {
+            question = box->text();
+            whenModal<InputDlgWindow>([file](InputDlgWindow *w) {
+                answerInput({{QStringLiteral("FName"), file}});
+                w->dialog().setCtrlValue(QStringLiteral("Aliases"), QStringLiteral("TARGET"));
+                w->dialog().setCtrlValue(QStringLiteral("Tables"), QStringLiteral("CUST"));
+                w->tryAccept();
+            });
+            box->button(QMessageBox::Yes)->click();
+        });
+        form.ImportToDatabase();
+        QCOMPARE(question,
+                 QStringLiteral("Do you want to import data to the newly created table?"));
+        QCOMPARE(form.previewDataSet(), &form.dbTable());
+        QCOMPARE(form.dbTable().recordCount(), m_customers.recordCount());
+        form.dbTable().first();
+        m_customers.first();
+        QCOMPARE(form.dbTable().fieldByName(u"COMPANY")->asString(),
+                 m_customers.fieldByName(u"COMPANY")->asString());
+        QVERIFY(form.importSaved());
     }
 
     // Widths 3, 5 and 10 make 18; a terminator typed as #59 is a ';'; a

@@ -820,7 +820,8 @@ void TAsciiImportForm::TransferToDatabase(DataSet *exportSource)
     }
     m_importSaved = true;
     if (!exportSource) {
-        runImport(&m_dbTable, file, append);
+        // A new table has nothing to delete first.
+        runImport(&m_dbTable, file, append || newTable);
         showPreview(&m_dbTable);
         return;
     }
