@@ -20,30 +20,26 @@ install() {
 }
 install hyperfine
 install pgdbf
+# pairs NAME TOOL...: a script of bench/ timed beside its native twin,
+# when the tools it needs are there.
+pairs() {
+  local name=$1 tool
+  shift
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "== $name skipped: $tool is missing" >&2
+      status=1
+      return
+    fi
+  done
+  echo "== $name"
+  bash "$(dirname "$0")/../bench/$name.sh" "$build" || status=1
+}
 # SQL over table folders, each statement in its own process beside its
-# native twin.
-if command -v hyperfine >/dev/null; then
-  echo "== sqlover-pairs"
-  bash "$(dirname "$0")/../bench/sqlover-pairs.sh" "$build" || status=1
-else
-  echo "== sqlover-pairs skipped: hyperfine could not be installed" >&2
-  status=1
-fi
-# dorvane-cli copy into PostgreSQL and SQLite beside pgdbf and the sqlite3
-# shell.
-if command -v hyperfine >/dev/null && command -v pgdbf >/dev/null; then
-  echo "== copy-pairs"
-  bash "$(dirname "$0")/../bench/copy-pairs.sh" "$build" || status=1
-else
-  echo "== copy-pairs skipped: hyperfine or pgdbf could not be installed" >&2
-  status=1
-fi
-# dorvane-cli import of a text file beside the sqlite3 shell's .import.
-if command -v hyperfine >/dev/null && command -v sqlite3 >/dev/null; then
-  echo "== ascii-pairs"
-  bash "$(dirname "$0")/../bench/ascii-pairs.sh" "$build" || status=1
-else
-  echo "== ascii-pairs skipped: hyperfine or sqlite3 is missing" >&2
-  status=1
-fi
+# native twin; dorvane-cli copy into PostgreSQL and SQLite beside pgdbf and
+# the sqlite3 shell; dorvane-cli import of a text file beside the sqlite3
+# shell's .import.
+pairs sqlover-pairs hyperfine
+pairs copy-pairs hyperfine pgdbf
+pairs ascii-pairs hyperfine sqlite3
 exit $status

@@ -13,19 +13,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
 
 namespace dorvane {
 
 namespace {
 constexpr qint64 kPageRows = 512;
 constexpr qint64 kChunkBytes = 32 << 20;
-
-bool isBareTableName(const QString &name)
-{
-    const QString n = name.trimmed();
-    return !n.isEmpty() && !n.contains(u'/') && !n.contains(u'\\') &&
-           !n.contains(QStringLiteral("..")) && n != u".";
-}
 
 const char *kindWord(DatabaseErrorKind kind)
 {
@@ -92,6 +86,15 @@ struct BatchMove::Run
 
 BatchMove::BatchMove() = default;
 BatchMove::~BatchMove() = default;
+
+bool BatchMove::isBareTableName(const QString &name)
+{
+    const QString n = name.trimmed();
+    const bool control =
+        std::any_of(n.begin(), n.end(), [](QChar c) { return c.unicode() < 0x20; });
+    return !n.isEmpty() && !control && !n.contains(u'/') && !n.contains(u'\\') &&
+           !n.contains(QStringLiteral("..")) && n != u".";
+}
 
 QString BatchMove::resultFieldName(const QString &destinationField) const
 {

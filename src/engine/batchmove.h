@@ -85,6 +85,9 @@ public:
     // field was not mapped.
     QString resultFieldName(const QString &destinationField) const;
 
+    // A table name alone: not empty, no folder, no "..", no control
+    // characters (what Copy takes as the new table's name).
+    static bool isBareTableName(const QString &name);
     // The (DEST, SRC) pairs of DEST=SRC lines; throws DatabaseError for an
     // empty name or a destination field named twice.
     static QList<QPair<QString, QString>> parseMappings(const QStringList &lines);

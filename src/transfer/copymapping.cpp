@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "dbaccess/fieldutils.h"
+#include "engine/batchmove.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
 #include "engine/table.h"
@@ -239,10 +240,7 @@ QString CopyMapping::tableNameError() const
     const QString name = m_tableName.trimmed();
     if (name.isEmpty())
         return QStringLiteral("Enter the name of the table to create.");
-    const bool control =
-        std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
-    if (control || name.contains(u'/') || name.contains(u'\\') ||
-        name.contains(QStringLiteral("..")) || name == u".")
+    if (!BatchMove::isBareTableName(name))
         return QStringLiteral("\"%1\" is not a table name: give the name alone, without a folder.")
             .arg(name);
     return QString();

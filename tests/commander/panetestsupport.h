@@ -7,6 +7,9 @@
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
 
+#include "controls/dblookupgrid.h"
+
+#include <QBrush>
 #include <QListWidget>
 #include <QtTest>
 #include <memory>
@@ -42,6 +45,28 @@ inline void activate(QListWidget *list, const QString &text)
     list->setFocus();
     list->setCurrentItem(items.first());
     QTest::keyClick(list, Qt::Key_Return);
+}
+
+// The column of a grid whose title is field (any letter case), or -1.
+inline int columnOf(const TDBLookupGrid *grid, const QString &field)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()
+                ->headerData(c, Qt::Horizontal)
+                .toString()
+                .compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+// The background colour of a grid's column title.
+inline QColor titleColor(const TDBLookupGrid *grid, int column)
+{
+    return grid->model()
+        ->headerData(column, Qt::Horizontal, Qt::BackgroundRole)
+        .value<QBrush>()
+        .color();
 }
 
 } // namespace dorvane::test

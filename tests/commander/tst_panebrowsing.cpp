@@ -35,26 +35,6 @@ namespace {
 const QColor kKeyColor(27, 241, 209);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
-QColor titleColor(const TDBLookupGrid *grid, int column)
-{
-    return grid->model()
-        ->headerData(column, Qt::Horizontal, Qt::BackgroundRole)
-        .value<QBrush>()
-        .color();
-}
-
-int columnOf(const TDBLookupGrid *grid, const QString &field)
-{
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (grid->model()
-                ->headerData(c, Qt::Horizontal)
-                .toString()
-                .compare(field, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return -1;
-}
-
 void saveShot(QWidget &w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("DORVANE_SCREENSHOTS");

@@ -33,18 +33,6 @@ using namespace dorvane::test;
 
 namespace {
 
-int columnOf(const TDBLookupGrid *grid, const QString &field)
-{
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (grid->model()
-                ->headerData(c, Qt::Horizontal)
-                .toString()
-                .compare(field, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return -1;
-}
-
 // Answers the Browse dialog once it is up: a file is chosen as a user
 // would pick it, a folder with the dialog's "Open folder" button.
 void answerBrowse(const QString &path)

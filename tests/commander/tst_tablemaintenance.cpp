@@ -44,24 +44,9 @@ namespace {
 const QColor kKeyColor(27, 241, 209);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
-int columnOf(const TDBLookupGrid *grid, const QString &field)
-{
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (grid->model()
-                ->headerData(c, Qt::Horizontal)
-                .toString()
-                .compare(field, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return -1;
-}
-
 QColor titleColor(const TDBLookupGrid *grid, const QString &field)
 {
-    return grid->model()
-        ->headerData(columnOf(grid, field), Qt::Horizontal, Qt::BackgroundRole)
-        .value<QBrush>()
-        .color();
+    return dorvane::test::titleColor(grid, dorvane::test::columnOf(grid, field));
 }
 
 QStringList listLines(QWidget *control)
