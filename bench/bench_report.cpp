@@ -6,6 +6,7 @@
 #include "reportengine/report.h"
 #include "reportengine/reportdata.h"
 #include "reportengine/reportlabel.h"
+#include "reportengine/reportrunner.h"
 #include "reportengine/reportunits.h"
 
 #include <QApplication>
@@ -63,11 +64,11 @@ std::unique_ptr<Report> buildReport(MemoryReportData &data)
     auto text = [&](ReportBand *band, const QString &expr, double left, double width, bool bold,
                     bool right, bool reset = false) {
         auto *e = r->createPrintable<ReportExpr>(band);
-        e->expression = expr;
-        e->font = font(bold);
-        e->alignment = right ? Qt::AlignRight : Qt::AlignLeft;
-        e->resetAfterPrint = reset;
-        e->mask = expr.contains(QLatin1String("PRICE")) ? QStringLiteral("#,##0.00") : QString();
+        e->setExpression(expr);
+        e->setFont(font(bold));
+        e->setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
+        e->setResetAfterPrint(reset);
+        e->setMask(expr.contains(QLatin1String("PRICE")) ? QStringLiteral("#,##0.00") : QString());
         e->setBounds(left, 0.5, width, kRow - 0.5);
     };
     ReportBand *title = r->createBand(BandType::Title);
@@ -77,13 +78,17 @@ std::unique_ptr<Report> buildReport(MemoryReportData &data)
     for (int level = 0; level < 3; ++level) {
         const QString field = QString::fromLatin1(kLevels[level]);
         ReportBand *g = r->createBand(BandType::GroupHeader);
-        g->expression = field;
+        g->setExpression(field);
         g->setHeight(kRow);
-        g->reprintOnNewPage = true;
+        g->setReprintOnNewPage(true);
         text(g, field, level * 3.0, 80, true, false);
         ReportBand *f = r->createBand(BandType::GroupFooter);
         f->setHeight(kRow);
-        f->frame.drawTop = true;
+        {
+            auto v = f->frame();
+            v.drawTop = true;
+            f->setFrame(v);
+        }
         g->setFooterBand(f);
         text(f, QStringLiteral("'Total ' + ") + field, level * 3.0, 80, true, false);
         text(f, QStringLiteral("SUM(QTY)"), kCol[1], kColWidth[1], true, true, true);
@@ -95,10 +100,10 @@ std::unique_ptr<Report> buildReport(MemoryReportData &data)
     const char *fields[] = {"ITEM", "QTY", "PRICE"};
     for (int c = 0; c < 3; ++c) {
         auto *t = r->createPrintable<ReportDBText>(detail);
-        t->dataField = QString::fromLatin1(fields[c]);
-        t->font = font();
-        t->alignment = c == 0 ? Qt::AlignLeft : Qt::AlignRight;
-        t->mask = c == 2 ? QStringLiteral("#,##0.00") : QString();
+        t->setDataField(QString::fromLatin1(fields[c]));
+        t->setFont(font());
+        t->setAlignment(c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        t->setMask(c == 2 ? QStringLiteral("#,##0.00") : QString());
         t->setBounds(kCol[c], 0, kColWidth[c], kRow);
     }
     ReportBand *pf = r->createBand(BandType::PageFooter);
@@ -227,9 +232,10 @@ int main(int argc, char **argv)
 
     t.restart();
     auto report = buildReport(data);
-    const int pages = report->prepare();
+    ReportRunner run(report.get());
+    const int pages = run.prepare();
     const qint64 layout = t.elapsed();
-    writePdf(*report->pageStore(), dir.filePath(QStringLiteral("engine.pdf")));
+    writePdf(*run.pageStore(), dir.filePath(QStringLiteral("engine.pdf")));
     const qint64 engine = t.elapsed();
 
     std::printf("bench_report: %d rows, 3 group levels, %d pages\n", kRows, pages);

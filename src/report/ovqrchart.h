@@ -9,14 +9,19 @@ namespace dorvane {
 class TOvQRChart : public ReportChart
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
 
 public:
     explicit TOvQRChart(Report *owner = nullptr);
     QString className() const override { return QStringLiteral("TOvQRChart"); }
 
-    TOvFrame frame;
+    const TOvFrame &frame() const { return m_frame; }
+    void setFrame(const TOvFrame &v) { assign(m_frame, v); }
 
     void paint(QPainter &painter, const QRect &area, const PaintOptions &options) override;
+
+private:
+    TOvFrame m_frame;
 };
 
 } // namespace dorvane

@@ -16,6 +16,9 @@ void paintOvImage(QPainter &painter, const QRect &area, const QImage &image, con
 class TOvQRImage : public ReportImage, public OvLook
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
 
 public:
     explicit TOvQRImage(Report *owner = nullptr);
@@ -30,6 +33,9 @@ public:
 class TOvQRDBImage : public ReportDBImage, public OvLook
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
 
 public:
     explicit TOvQRDBImage(Report *owner = nullptr);

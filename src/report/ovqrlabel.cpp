@@ -11,30 +11,30 @@ const QLatin1String kSysDataTag("[SysData]");
 
 TOvQRSysData::TOvQRSysData(Report *owner) : OvText(owner)
 {
-    text = kSysDataTag;
+    setText(kSysDataTag);
 }
 
 QString TOvQRSysData::printText(PrintContext &context)
 {
-    if (!text.contains(kSysDataTag, Qt::CaseInsensitive))
-        text += kSysDataTag;
+    if (!text().contains(kSysDataTag, Qt::CaseInsensitive))
+        setText(text() + kSysDataTag);
     QString value;
-    if (data == SysDataKind::DetailCount || data == SysDataKind::DetailNo)
-        value = sysDataPlaceholder(data);
+    if (data() == SysDataKind::DetailCount || data() == SysDataKind::DetailNo)
+        value = sysDataPlaceholder(data());
     else
         value = sysDataValue(context);
-    QString out = text;
+    QString out = text();
     out.replace(out.indexOf(kSysDataTag, 0, Qt::CaseInsensitive), kSysDataTag.size(), value);
     return out;
 }
 
 QString TOvQRSysData::designText() const
 {
-    const QString placeholder = sysDataPlaceholder(data);
-    const qsizetype at = text.indexOf(kSysDataTag, 0, Qt::CaseInsensitive);
+    const QString placeholder = sysDataPlaceholder(data());
+    const qsizetype at = text().indexOf(kSysDataTag, 0, Qt::CaseInsensitive);
     if (at < 0)
-        return text + placeholder;
-    QString out = text;
+        return text() + placeholder;
+    QString out = text();
     return out.replace(at, kSysDataTag.size(), placeholder);
 }
 
@@ -58,30 +58,33 @@ void TOvQRDBValueDecoder::setDataField(const QString &name)
 {
     m_dataField = name;
     if (!name.isEmpty())
-        caption = name;
+        setCaption(name);
 }
 
 void TOvQRDBValueDecoder::prepare(PrintContext &context)
 {
     TOvQRLabel::prepare(context);
-    const ReportData *d = effectiveData(dataSet);
+    const ReportData *d = effectiveData(dataSet());
     m_fieldIndex = d && !m_dataField.isEmpty() ? d->fieldIndex(m_dataField) : -1;
 }
 
 void TOvQRDBValueDecoder::beginPrint(PrintContext &context)
 {
-    const ReportData *d = effectiveData(dataSet);
-    if (!d || m_fieldIndex < 0)
-        caption.clear();
-    else
-        caption = decodeValue(valueList, context.fieldDisplayText(d, m_fieldIndex), caseSensitive);
+    const ReportData *d = effectiveData(dataSet());
+    if (!d || m_fieldIndex < 0) {
+        auto v = caption();
+        v.clear();
+        setCaption(v);
+    } else
+        setCaption(
+            decodeValue(valueList(), context.fieldDisplayText(d, m_fieldIndex), caseSensitive()));
     TOvQRLabel::beginPrint(context);
 }
 
 void TOvQRDBValueDecoder::paint(QPainter &painter, const QRect &area, const PaintOptions &options)
 {
     // A placeholder of four letters shows where the decoded text goes.
-    caption = QStringLiteral("AAAA");
+    setCaption(QStringLiteral("AAAA"));
     TOvQRLabel::paint(painter, area, options);
 }
 

@@ -12,7 +12,7 @@ class ReportData;
 template <class Base> class OvText : public Base, public OvTextLook
 {
 public:
-    using Base::Base;
+    explicit OvText(Report *owner = nullptr) : Base(owner), OvTextLook(this) {}
 
 protected:
     void drawText(QPainter &painter, const QRect &area, const QString &text,
@@ -25,6 +25,22 @@ protected:
 class TOvQRLabel : public OvText<ReportLabel>
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::VertAlignment vertAlignment READ vertAlignment WRITE setVertAlignment NOTIFY
+                   changed)
+    Q_PROPERTY(bool textClip READ textClip WRITE setTextClip NOTIFY changed)
+    Q_PROPERTY(bool useArtPower READ useArtPower WRITE setUseArtPower NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient artTextGradient READ artTextGradient WRITE setArtTextGradient
+                   NOTIFY changed)
+    Q_PROPERTY(dorvane::Picture artTextImage READ artTextImage WRITE setArtTextImage NOTIFY changed)
+    Q_PROPERTY(int artStyle READ artStyle WRITE setArtStyle NOTIFY changed)
+    Q_PROPERTY(
+        dorvane::TColor artShadowColor READ artShadowColor WRITE setArtShadowColor NOTIFY changed)
+    Q_PROPERTY(dorvane::TColor artOutlineColor READ artOutlineColor WRITE setArtOutlineColor NOTIFY
+                   changed)
+    Q_PROPERTY(int artShadowLength READ artShadowLength WRITE setArtShadowLength NOTIFY changed)
 
 public:
     explicit TOvQRLabel(Report *owner = nullptr) : OvText(owner) {}
@@ -34,6 +50,22 @@ public:
 class TOvQRDBText : public OvText<ReportDBText>
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::VertAlignment vertAlignment READ vertAlignment WRITE setVertAlignment NOTIFY
+                   changed)
+    Q_PROPERTY(bool textClip READ textClip WRITE setTextClip NOTIFY changed)
+    Q_PROPERTY(bool useArtPower READ useArtPower WRITE setUseArtPower NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient artTextGradient READ artTextGradient WRITE setArtTextGradient
+                   NOTIFY changed)
+    Q_PROPERTY(dorvane::Picture artTextImage READ artTextImage WRITE setArtTextImage NOTIFY changed)
+    Q_PROPERTY(int artStyle READ artStyle WRITE setArtStyle NOTIFY changed)
+    Q_PROPERTY(
+        dorvane::TColor artShadowColor READ artShadowColor WRITE setArtShadowColor NOTIFY changed)
+    Q_PROPERTY(dorvane::TColor artOutlineColor READ artOutlineColor WRITE setArtOutlineColor NOTIFY
+                   changed)
+    Q_PROPERTY(int artShadowLength READ artShadowLength WRITE setArtShadowLength NOTIFY changed)
 
 public:
     explicit TOvQRDBText(Report *owner = nullptr) : OvText(owner) {}
@@ -46,6 +78,22 @@ public:
 class TOvQRSysData : public OvText<ReportSysData>
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::VertAlignment vertAlignment READ vertAlignment WRITE setVertAlignment NOTIFY
+                   changed)
+    Q_PROPERTY(bool textClip READ textClip WRITE setTextClip NOTIFY changed)
+    Q_PROPERTY(bool useArtPower READ useArtPower WRITE setUseArtPower NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient artTextGradient READ artTextGradient WRITE setArtTextGradient
+                   NOTIFY changed)
+    Q_PROPERTY(dorvane::Picture artTextImage READ artTextImage WRITE setArtTextImage NOTIFY changed)
+    Q_PROPERTY(int artStyle READ artStyle WRITE setArtStyle NOTIFY changed)
+    Q_PROPERTY(
+        dorvane::TColor artShadowColor READ artShadowColor WRITE setArtShadowColor NOTIFY changed)
+    Q_PROPERTY(dorvane::TColor artOutlineColor READ artOutlineColor WRITE setArtOutlineColor NOTIFY
+                   changed)
+    Q_PROPERTY(int artShadowLength READ artShadowLength WRITE setArtShadowLength NOTIFY changed)
 
 public:
     explicit TOvQRSysData(Report *owner = nullptr);
@@ -59,6 +107,22 @@ protected:
 class TOvQRExpr : public OvText<ReportExpr>
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::VertAlignment vertAlignment READ vertAlignment WRITE setVertAlignment NOTIFY
+                   changed)
+    Q_PROPERTY(bool textClip READ textClip WRITE setTextClip NOTIFY changed)
+    Q_PROPERTY(bool useArtPower READ useArtPower WRITE setUseArtPower NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient artTextGradient READ artTextGradient WRITE setArtTextGradient
+                   NOTIFY changed)
+    Q_PROPERTY(dorvane::Picture artTextImage READ artTextImage WRITE setArtTextImage NOTIFY changed)
+    Q_PROPERTY(int artStyle READ artStyle WRITE setArtStyle NOTIFY changed)
+    Q_PROPERTY(
+        dorvane::TColor artShadowColor READ artShadowColor WRITE setArtShadowColor NOTIFY changed)
+    Q_PROPERTY(dorvane::TColor artOutlineColor READ artOutlineColor WRITE setArtOutlineColor NOTIFY
+                   changed)
+    Q_PROPERTY(int artShadowLength READ artShadowLength WRITE setArtShadowLength NOTIFY changed)
 
 public:
     explicit TOvQRExpr(Report *owner = nullptr) : OvText(owner) {}
@@ -75,14 +139,20 @@ QString decodeValue(const QStringList &valueList, const QString &fieldText, bool
 class TOvQRDBValueDecoder : public TOvQRLabel
 {
     Q_OBJECT
+    Q_PROPERTY(QStringList valueList READ valueList WRITE setValueList NOTIFY changed)
+    Q_PROPERTY(bool caseSensitive READ caseSensitive WRITE setCaseSensitive NOTIFY changed)
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField NOTIFY changed)
 
 public:
     explicit TOvQRDBValueDecoder(Report *owner = nullptr);
     QString className() const override { return QStringLiteral("TOvQRDBValueDecoder"); }
 
-    QStringList valueList;
-    bool caseSensitive = false;
-    const ReportData *dataSet = nullptr;
+    const QStringList &valueList() const { return m_valueList; }
+    void setValueList(const QStringList &v) { ReportPrintable::assign(m_valueList, v); }
+    bool caseSensitive() const { return m_caseSensitive; }
+    void setCaseSensitive(bool v) { ReportPrintable::assign(m_caseSensitive, v); }
+    const ReportData *dataSet() const { return m_dataSet; }
+    void setDataSet(const ReportData *v) { ReportPrintable::assign(m_dataSet, v); }
 
     QString dataField() const { return m_dataField; }
     // Assigning a field also sets the caption to the field's name.
@@ -93,6 +163,9 @@ public:
     void paint(QPainter &painter, const QRect &area, const PaintOptions &options) override;
 
 private:
+    QStringList m_valueList;
+    bool m_caseSensitive = false;
+    const ReportData *m_dataSet = nullptr;
     QString m_dataField;
     int m_fieldIndex = -1;
 };

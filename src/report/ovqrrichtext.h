@@ -8,6 +8,9 @@ namespace dorvane {
 class TOvQRRichText : public ReportRichText, public OvLook
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
 
 public:
     explicit TOvQRRichText(Report *owner = nullptr);
@@ -19,6 +22,9 @@ public:
 class TOvQRDBRichText : public ReportDBRichText, public OvLook
 {
     Q_OBJECT
+    Q_PROPERTY(dorvane::TOvFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool useGradient READ useGradient WRITE setUseGradient NOTIFY changed)
+    Q_PROPERTY(dorvane::TOvGradient gradient READ gradient WRITE setGradient NOTIFY changed)
 
 public:
     explicit TOvQRDBRichText(Report *owner = nullptr);

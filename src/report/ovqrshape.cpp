@@ -13,22 +13,22 @@ QRect ovDrawingArea(const QRect &area, const TOvFrame &frame, const PaintOptions
     return area.adjusted(frame.leftWidth(), frame.topWidth(), 0, 0);
 }
 
-TOvQRShape::TOvQRShape(Report *owner) : ReportShape(owner) {}
+TOvQRShape::TOvQRShape(Report *owner) : ReportShape(owner), OvLook(this) {}
 
 void TOvQRShape::paint(QPainter &p, const QRect &area, const PaintOptions &options)
 {
-    const QRect a = ovDrawingArea(area, frame, options);
+    const QRect a = ovDrawingArea(area, frame(), options);
     // A white shape leaves its background alone.
-    if (!transparent && (useGradient || color != colors::clWhite))
-        paintBackground(p, a, color, transparent);
-    const int fw = frame.width();
+    if (!transparent() && (useGradient() || color() != colors::clWhite))
+        paintBackground(p, a, color(), transparent());
+    const int fw = frame().width();
     const QRect figure =
-        a.adjusted(0, 0, frame.drawRight() ? -(fw - 1) : 0, frame.drawBottom() ? -(fw - 1) : 0);
+        a.adjusted(0, 0, frame().drawRight() ? -(fw - 1) : 0, frame().drawBottom() ? -(fw - 1) : 0);
     drawShape(p, figure);
-    frame.paint(p, area, color, transparent);
+    frame().paint(p, area, color(), transparent());
 }
 
-TOvQRShadowRect::TOvQRShadowRect(Report *owner) : ReportPrintable(owner)
+TOvQRShadowRect::TOvQRShadowRect(Report *owner) : ReportPrintable(owner), OvLook(this)
 {
     // 100 by 50 screen pixels.
     setWidth(reportunits::pxToMm(100, 96));
@@ -51,25 +51,25 @@ void drawBox(QPainter &p, const QRect &r, bool rounded, double curve)
 
 void TOvQRShadowRect::paint(QPainter &p, const QRect &area, const PaintOptions &options)
 {
-    const QRect a = ovDrawingArea(area, frame, options);
-    paintBackground(p, a, color, transparent);
+    const QRect a = ovDrawingArea(area, frame(), options);
+    paintBackground(p, a, color(), transparent());
     const QRect r = a.adjusted(1, 1, -1, -1);
     // The curve is a screen measure; on paper it grows with the resolution.
-    const double c = options.printing ? curve * options.dpi / 96.0 : curve;
-    const int sw = shadowWidth;
+    const double c = options.printing ? curve() * options.dpi / 96.0 : curve();
+    const int sw = shadowWidth();
     p.save();
     const QRect shadow(QPoint(r.left() + sw, r.top() + sw), QPoint(r.right(), r.bottom()));
-    p.setPen(QPen(toQColor(shadowColor), 1));
-    p.setBrush(makeBrush(shadowColor, shadowStyle));
-    drawBox(p, shadow.adjusted(0, 0, 1, 1), rounded, c);
+    p.setPen(QPen(toQColor(shadowColor()), 1));
+    p.setBrush(makeBrush(shadowColor(), shadowStyle()));
+    drawBox(p, shadow.adjusted(0, 0, 1, 1), rounded(), c);
     const QRect main(QPoint(r.left(), r.top()), QPoint(r.right() - sw, r.bottom() - sw));
-    if (shadowStyle != BrushStyle::Solid)
-        p.fillRect(main, toQColor(color));
-    p.setPen(makePen(penColor, penWidth, penStyle));
-    p.setBrush(makeBrush(brushColor, brushStyle));
-    drawBox(p, main.adjusted(0, 0, 1, 1), rounded, c);
+    if (shadowStyle() != BrushStyle::Solid)
+        p.fillRect(main, toQColor(color()));
+    p.setPen(makePen(penColor(), penWidth(), penStyle()));
+    p.setBrush(makeBrush(brushColor(), brushStyle()));
+    drawBox(p, main.adjusted(0, 0, 1, 1), rounded(), c);
     p.restore();
-    frame.paint(p, area, color, transparent);
+    frame().paint(p, area, color(), transparent());
 }
 
 } // namespace dorvane

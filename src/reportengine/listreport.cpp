@@ -5,6 +5,7 @@
 #include "reportengine/pagestore.h"
 #include "reportengine/reportdata.h"
 #include "reportengine/reportlabel.h"
+#include "reportengine/reportrunner.h"
 
 #include <QFontMetricsF>
 #include <cmath>
@@ -46,6 +47,20 @@ QString numberMask(FieldType type, bool wholeNumbers)
     return type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD
                ? QStringLiteral("#,##0.00")
                : QString();
+}
+
+} // namespace
+
+namespace {
+
+// A band frame of one line along the top or the bottom.
+ReportFrame rule(bool top, int width)
+{
+    ReportFrame f;
+    f.drawTop = top;
+    f.drawBottom = !top;
+    f.width = width;
+    return f;
 }
 
 } // namespace
@@ -147,24 +162,23 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     ReportBand *title = r.createBand(BandType::Title);
     title->setHeight(12);
     auto *caption = r.createPrintable<ReportLabel>(title);
-    caption->caption = options.title;
-    caption->font = font(16, true);
+    caption->setCaption(options.title);
+    caption->setFont(font(16, true));
     caption->setBounds(0, 0, usable * 0.7, 10);
     auto *date = r.createPrintable<ReportSysData>(title);
-    date->data = SysDataKind::DateTime;
-    date->font = font(8);
-    date->alignment = Qt::AlignRight;
+    date->setData(SysDataKind::DateTime);
+    date->setFont(font(8));
+    date->setAlignment(Qt::AlignRight);
     date->setBounds(usable * 0.7, 2, usable * 0.3, 5);
 
     ReportBand *header = r.createBand(BandType::ColumnHeader);
     header->setHeight(kRowHeight + 1.5);
-    header->frame.drawBottom = true;
-    header->frame.width = 3;
+    header->setFrame(rule(false, 3));
     for (qsizetype k = 0; k < fields.size(); ++k) {
         auto *h = r.createPrintable<ReportLabel>(header);
-        h->caption = data.fieldName(fields[k]);
-        h->font = font(9, true);
-        h->alignment = rightAligned(data.fieldType(fields[k])) ? Qt::AlignRight : Qt::AlignLeft;
+        h->setCaption(data.fieldName(fields[k]));
+        h->setFont(font(9, true));
+        h->setAlignment(rightAligned(data.fieldType(fields[k])) ? Qt::AlignRight : Qt::AlignLeft);
         h->setBounds(left[k], 0.5, width[k] - gap, kRowHeight);
     }
 
@@ -173,13 +187,13 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     const bool sums = !options.sumFields.isEmpty();
     if (groupIndex >= 0) {
         ReportBand *group = groupHeader = r.createBand(BandType::GroupHeader);
-        group->expression = quoted(options.groupField);
+        group->setExpression(quoted(options.groupField));
         group->setHeight(kRowHeight + 2);
-        group->color = 0xEEEEEE;
+        group->setColor(0xEEEEEE);
         auto *g = r.createPrintable<ReportExpr>(group);
-        g->expression = QStringLiteral("'%1: ' + STR(%2)")
-                            .arg(data.fieldName(groupIndex), quoted(options.groupField));
-        g->font = font(9, true);
+        g->setExpression(QStringLiteral("'%1: ' + STR(%2)")
+                             .arg(data.fieldName(groupIndex), quoted(options.groupField)));
+        g->setFont(font(9, true));
         g->setBounds(1, 1, usable - 2, kRowHeight);
     }
     // A group's footer and the summary hold sums; without any there is no
@@ -187,11 +201,11 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     if (groupIndex >= 0 && sums) {
         groupFooter = r.createBand(BandType::GroupFooter);
         groupFooter->setHeight(kRowHeight + 4);
-        groupFooter->frame.drawTop = true;
+        groupFooter->setFrame(rule(true, 1));
         groupHeader->setFooterBand(groupFooter);
         auto *label = r.createPrintable<ReportExpr>(groupFooter);
-        label->expression = QStringLiteral("'Total ' + STR(%1)").arg(quoted(options.groupField));
-        label->font = font(9, true);
+        label->setExpression(QStringLiteral("'Total ' + STR(%1)").arg(quoted(options.groupField)));
+        label->setFont(font(9, true));
         label->setBounds(0, 1, usable / 2, kRowHeight);
     }
 
@@ -199,11 +213,11 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     detail->setHeight(kRowHeight);
     for (qsizetype k = 0; k < fields.size(); ++k) {
         auto *t = r.createPrintable<ReportDBText>(detail);
-        t->dataField = data.fieldName(fields[k]);
-        t->font = font(9);
+        t->setDataField(data.fieldName(fields[k]));
+        t->setFont(font(9));
         const FieldType type = data.fieldType(fields[k]);
-        t->alignment = rightAligned(type) ? Qt::AlignRight : Qt::AlignLeft;
-        t->mask = numberMask(type, whole[fields[k]]);
+        t->setAlignment(rightAligned(type) ? Qt::AlignRight : Qt::AlignLeft);
+        t->setMask(numberMask(type, whole[fields[k]]));
         // The lines of a memo are joined, to wrap like any other text.
         if (isMemoType(type)) {
             t->onPrint = [](ReportLabel &, QString &text) {
@@ -214,8 +228,8 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         // A text longer than its column (narrowed to fit the page, or
         // longer than the records measured) wraps onto more lines.
         if (!rightAligned(type)) {
-            t->wordWrap = true;
-            t->autoStretch = true;
+            t->setWordWrap(true);
+            t->setAutoStretch(true);
         }
         t->setBounds(left[k], 0, width[k] - gap, kRowHeight);
     }
@@ -230,11 +244,10 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     if (sums) {
         summary = r.createBand(BandType::Summary);
         summary->setHeight(kRowHeight + 5);
-        summary->frame.drawTop = true;
-        summary->frame.width = 4;
+        summary->setFrame(rule(true, 4));
         auto *grand = r.createPrintable<ReportLabel>(summary);
-        grand->caption = QStringLiteral("Grand total");
-        grand->font = font(9, true);
+        grand->setCaption(QStringLiteral("Grand total"));
+        grand->setFont(font(9, true));
         grand->setBounds(0, 2, usable / 2, kRowHeight);
     }
 
@@ -259,11 +272,11 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
             if (!band)
                 continue;
             auto *e = r.createPrintable<ReportExpr>(band);
-            e->expression = sum;
-            e->mask = mask;
-            e->resetAfterPrint = band == groupFooter;
-            e->font = font(9, true);
-            e->alignment = Qt::AlignRight;
+            e->setExpression(sum);
+            e->setMask(mask);
+            e->setResetAfterPrint(band == groupFooter);
+            e->setFont(font(9, true));
+            e->setAlignment(Qt::AlignRight);
             e->setBounds(l, band == summary ? 2 : 1, w, kRowHeight);
         }
     }
@@ -271,10 +284,10 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
     ReportBand *footer = r.createBand(BandType::PageFooter);
     footer->setHeight(7);
     auto *pages = r.createPrintable<ReportExpr>(footer);
-    pages->expression = QStringLiteral("'Page ' + STR(PAGENUMBER) + ' of ' + STR(PAGECOUNT)");
-    pages->font = font(8);
-    pages->alignment = Qt::AlignRight;
-    pages->alignToBand = true;
+    pages->setExpression(QStringLiteral("'Page ' + STR(PAGENUMBER) + ' of ' + STR(PAGECOUNT)"));
+    pages->setFont(font(8));
+    pages->setAlignment(Qt::AlignRight);
+    pages->setAlignToBand(true);
     pages->setBounds(0, 2, usable / 3, kRowHeight);
     return report;
 }
@@ -282,8 +295,9 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
 int writeListReportPdf(ReportData &data, const ListReportOptions &options, const QString &pdfFile)
 {
     auto report = buildListReport(data, options);
-    const int pages = report->prepare();
-    writePdf(*report->pageStore(), pdfFile);
+    ReportRunner runner(report.get());
+    const int pages = runner.prepare();
+    writePdf(*runner.pageStore(), pdfFile);
     return pages;
 }
 

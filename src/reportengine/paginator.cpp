@@ -14,12 +14,11 @@ namespace dorvane {
 
 using reportunits::mmToPx;
 
-Paginator::Paginator(Report &report, PageStore &store, int pageCount)
-    : m_report(report), m_store(store), m_data(report.dataSet()), m_pageCount(pageCount)
+Paginator::Paginator(Report &report, PageStore &store, int pageCount, const QDateTime &now)
+    : m_report(report), m_store(store), m_data(report.dataSet()), m_pageCount(pageCount), m_now(now)
 {
     formatSettings = report.formatSettings;
     options = PaintOptions{reportunits::kDpi, true};
-    m_now = report.clock ? report.clock() : QDateTime::currentDateTime();
 
     const QSizeF page = report.pageSize();
     m_pageWidth = mmToPx(page.width());
@@ -112,7 +111,7 @@ void Paginator::collectBands()
             Group g;
             g.header = b;
             g.expression = std::make_unique<ReportExpression>();
-            g.expression->setText(b->expression);
+            g.expression->setText(b->expression());
             g.expression->bind(m_data);
             m_groups.push_back(std::move(g));
             break;
@@ -168,7 +167,7 @@ int Paginator::linkedHeight(const ReportBand *band) const
     QSet<const ReportBand *> seen{band};
     for (const ReportBand *b = band->linkBand(); b && !seen.contains(b); b = b->linkBand()) {
         seen.insert(b);
-        if (b->enabled)
+        if (b->enabled())
             h += mmToPx(b->height());
     }
     return h;
@@ -185,7 +184,7 @@ void Paginator::startPage()
     ++m_pageNumber;
     m_column = 0;
     m_y = m_top;
-    const double footer = m_pageFooter && m_pageFooter->enabled ? m_pageFooter->height() : 0;
+    const double footer = m_pageFooter && m_pageFooter->enabled() ? m_pageFooter->height() : 0;
     m_bodyBottom = mmToPx(m_report.pageSize().height() - m_report.bottomMargin - footer);
     if (m_pageHeader)
         printBand(m_pageHeader);
@@ -239,7 +238,7 @@ void Paginator::reprintHeaders()
     if (m_columnHeader)
         printBand(m_columnHeader, true);
     for (Group &g : m_groups) {
-        if (g.open && g.header->reprintOnNewPage)
+        if (g.open && g.header->reprintOnNewPage())
             printBand(g.header, true);
     }
     m_fresh = true;
@@ -247,7 +246,7 @@ void Paginator::reprintHeaders()
 
 bool Paginator::printBand(ReportBand *band, bool reprint)
 {
-    if (!band || !band->enabled)
+    if (!band || !band->enabled())
         return false;
     bool print = true;
     if (band->beforePrint)
@@ -259,9 +258,9 @@ bool Paginator::printBand(ReportBand *band, bool reprint)
     }
     const bool column = !spansPage(band);
     if (column && !reprint && !m_fresh) {
-        if (band->forceNewPage)
+        if (band->forceNewPage())
             newPage();
-        else if (band->forceNewColumn)
+        else if (band->forceNewColumn())
             newColumn();
     }
 
@@ -269,7 +268,7 @@ bool Paginator::printBand(ReportBand *band, bool reprint)
     this->reprint = reprint;
     QVector<ReportPrintable *> controls;
     for (ReportPrintable *p : band->printables()) {
-        if (p->enabled)
+        if (p->enabled())
             controls.append(p);
     }
     for (ReportPrintable *p : controls)
@@ -278,7 +277,7 @@ bool Paginator::printBand(ReportBand *band, bool reprint)
     auto measure = [&] {
         int h = mmToPx(band->height());
         for (ReportPrintable *p : controls) {
-            if (p->autoStretch) {
+            if (p->autoStretch()) {
                 const QRect a = p->area();
                 h = std::max(h, a.top() + p->stretchedHeight(*this, a));
             }
@@ -328,10 +327,10 @@ void Paginator::drawBand(ReportBand *band, int x, int y, int width, int height)
     band->paint(m_painter, QRect(0, 0, width, height));
     this->painter = &m_painter;
     for (ReportPrintable *p : band->printables()) {
-        if (!p->enabled)
+        if (!p->enabled())
             continue;
         QRect a = p->area();
-        if (p->autoStretch)
+        if (p->autoStretch())
             a.setHeight(p->stretchedHeight(*this, a));
         a = p->printArea(*this, a, width);
         p->print(*this, a);

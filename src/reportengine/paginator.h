@@ -31,7 +31,8 @@ class Paginator : public PrintContext
 {
 public:
     // pageCount: the total from an earlier pass, or -1 when not known yet.
-    Paginator(Report &report, PageStore &store, int pageCount);
+    // now: the time the report shows as "now".
+    Paginator(Report &report, PageStore &store, int pageCount, const QDateTime &now);
     ~Paginator() override;
 
     void run();

@@ -11,18 +11,15 @@
 #include <functional>
 #include <memory>
 
-class QPrinter;
-class QWidget;
-
 namespace dorvane {
 
-class PageStore;
 class ReportData;
 class ReportPrintable;
 
 // A banded report: page setup in millimetres, columns, the data set it runs
 // over and its bands.  The report owns a registry of its components (bands
-// and printables) with names unique without regard to case.
+// and printables) with names unique without regard to case.  It is a model
+// only: ReportRunner generates, previews, prints and exports it.
 class Report : public QObject
 {
     Q_OBJECT
@@ -79,46 +76,14 @@ public:
         return p;
     }
 
-    // Events.  beforePrint runs at the start of every run of the report;
-    // onPreview receives the page store Preview generates into.
+    // Runs at the start of every run of the report (see ReportRunner).
     std::function<void(Report &)> beforePrint;
-    std::function<void(std::shared_ptr<PageStore>)> onPreview;
-
-    // The time the report shows as "now" (tests fix it).
-    std::function<QDateTime()> clock;
-
-    // Generates the pages into a new page store and gives the page count.
-    int prepare();
-    std::shared_ptr<PageStore> pageStore() const { return m_store; }
-    void setPageStore(std::shared_ptr<PageStore> store) { m_store = std::move(store); }
-    // Generates into a new page store that is handed to onPreview first, so a
-    // preview shows pages as they come.
-    void preview();
-    // False while pages are being generated.
-    bool available() const { return !m_generating; }
-
-    // The printer the report prints on, created on first use; PDF output when
-    // the machine has no printer.
-    QPrinter &printer();
-    // The print dialog; returns false (and remembers it) when cancelled.
-    bool printerSetup(QWidget *parent = nullptr);
-    bool printerSetupCancelled() const { return m_setupCancelled; }
-    // Prints the page store, generating it first when there is none.
-    void print();
-
-    void exportCsv(const QString &fileName);
-    void exportHtml(const QString &fileName);
-
-    // Generates the report into the store (used by prepare, preview and the
-    // composite report).
-    void generate(PageStore &store);
 
 signals:
     void componentRemoved(dorvane::ReportComponent *component);
 
 private:
     friend class ReportComponent;
-    void run(PageStore &store);
     void registerComponent(ReportComponent *c);
     void unregisterComponent(ReportComponent *c);
 
@@ -127,10 +92,6 @@ private:
     ReportData *m_data = nullptr;
     QList<ReportBand *> m_bands;
     QList<ReportComponent *> m_components;
-    std::shared_ptr<PageStore> m_store;
-    std::unique_ptr<QPrinter> m_printer;
-    bool m_generating = false;
-    bool m_setupCancelled = false;
     bool m_destroying = false;
 };
 

@@ -98,9 +98,9 @@ void ReportBand::paint(QPainter &painter, const QRect &area) const
 {
     if (paintBackground)
         paintBackground(painter, area);
-    else if (color != colors::clWhite && color != colors::clNone)
-        painter.fillRect(area, toQColor(color));
-    frame.paint(painter, area);
+    else if (m_color != colors::clWhite && m_color != colors::clNone)
+        painter.fillRect(area, toQColor(m_color));
+    m_frame.paint(painter, area);
 }
 
 void ReportBand::componentRemoved(ReportComponent *c)

@@ -32,6 +32,15 @@ enum class BandType {
 class ReportBand : public ReportComponent
 {
     Q_OBJECT
+    Q_PROPERTY(double height READ height WRITE setHeight NOTIFY changed)
+    Q_PROPERTY(double width READ width)
+    Q_PROPERTY(dorvane::TColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(dorvane::ReportFrame frame READ frame WRITE setFrame NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
+    Q_PROPERTY(bool forceNewPage READ forceNewPage WRITE setForceNewPage NOTIFY changed)
+    Q_PROPERTY(bool forceNewColumn READ forceNewColumn WRITE setForceNewColumn NOTIFY changed)
+    Q_PROPERTY(QString expression READ expression WRITE setExpression NOTIFY changed)
+    Q_PROPERTY(bool reprintOnNewPage READ reprintOnNewPage WRITE setReprintOnNewPage NOTIFY changed)
 
 public:
     explicit ReportBand(Report *owner, BandType type = BandType::Detail);
@@ -44,20 +53,27 @@ public:
     void setBandType(BandType type) { m_type = type; }
 
     double height() const { return m_height; } // millimetres
-    void setHeight(double mm) { m_height = mm; }
+    void setHeight(double mm) { assign(m_height, mm); }
     // The band's width: the report's column width, or the usable page width
     // for bands that span the page (title, page header, page footer).
     double width() const;
 
-    TColor color = colors::clWhite;
-    ReportFrame frame;
-    bool enabled = true;
-    bool forceNewPage = false;
-    bool forceNewColumn = false;
+    TColor color() const { return m_color; }
+    void setColor(TColor v) { assign(m_color, v); }
+    const ReportFrame &frame() const { return m_frame; }
+    void setFrame(const ReportFrame &v) { assign(m_frame, v); }
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool v) { assign(m_enabled, v); }
+    bool forceNewPage() const { return m_forceNewPage; }
+    void setForceNewPage(bool v) { assign(m_forceNewPage, v); }
+    bool forceNewColumn() const { return m_forceNewColumn; }
+    void setForceNewColumn(bool v) { assign(m_forceNewColumn, v); }
 
     // Group headers.
-    QString expression;
-    bool reprintOnNewPage = false;
+    QString expression() const { return m_expression; }
+    void setExpression(const QString &v) { assign(m_expression, v); }
+    bool reprintOnNewPage() const { return m_reprintOnNewPage; }
+    void setReprintOnNewPage(bool v) { assign(m_reprintOnNewPage, v); }
     ReportBand *footerBand() const { return m_footer; }
     void setFooterBand(ReportBand *band) { m_footer = band; }
 
@@ -93,6 +109,13 @@ private:
     friend class ReportPrintable;
     BandType m_type;
     double m_height = 10.0;
+    TColor m_color = colors::clWhite;
+    ReportFrame m_frame;
+    bool m_enabled = true;
+    bool m_forceNewPage = false;
+    bool m_forceNewColumn = false;
+    QString m_expression;
+    bool m_reprintOnNewPage = false;
     ReportBand *m_footer = nullptr;
     ReportBand *m_link = nullptr;
     ReportBand *m_child = nullptr;

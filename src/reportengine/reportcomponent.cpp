@@ -21,7 +21,10 @@ void ReportComponent::setName(const QString &name)
     if (name.compare(objectName(), Qt::CaseInsensitive) != 0 && m_owner &&
         !m_owner->isNameFree(name, this))
         throw Error(QStringLiteral("A component named %1 already exists").arg(name));
+    if (name == objectName())
+        return;
     setObjectName(name);
+    emit changed();
 }
 
 void ReportComponent::setOwner(Report *owner)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
 namespace dorvane {
 
 class Report;
@@ -15,9 +17,15 @@ class Report;
 // clipboard has neither, a detached copy may have an owner and no parent.
 // Memory follows the parent (QObject parent); a component without parent is
 // freed by its owner or by whoever took it.
+//
+// Every setting a designer, a style or a recorded edit can change is a
+// property (Q_PROPERTY) of the component's class with a getter, a setter
+// and the one change signal changed(); the property list is the
+// description the designer's windows and recorded edits work through.
 class ReportComponent : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
 
 public:
     explicit ReportComponent(Report *owner = nullptr);
@@ -41,6 +49,20 @@ public:
     // Called by the owner when another component of the report is being
     // destroyed or taken out, so references to it can be dropped.
     virtual void componentRemoved(ReportComponent *component) { Q_UNUSED(component) }
+
+signals:
+    // A property changed.
+    void changed();
+
+protected:
+    // Sets a property's member and signals the change when the value is new.
+    template <class T, class V> void assign(T &member, V &&value)
+    {
+        if (member == value)
+            return;
+        member = std::forward<V>(value);
+        emit changed();
+    }
 
 private:
     Report *m_owner = nullptr;

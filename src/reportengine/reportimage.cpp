@@ -31,7 +31,7 @@ ReportImage::ReportImage(Report *owner) : ReportPrintable(owner) {}
 
 void ReportImage::paint(QPainter &painter, const QRect &area, const PaintOptions &options)
 {
-    drawPictureInArea(painter, currentImage(), area, stretch, center, options.dpi);
+    drawPictureInArea(painter, currentImage(), area, stretch(), center(), options.dpi);
 }
 
 ReportDBImage::ReportDBImage(Report *owner) : ReportImage(owner) {}
@@ -39,14 +39,14 @@ ReportDBImage::ReportDBImage(Report *owner) : ReportImage(owner) {}
 void ReportDBImage::prepare(PrintContext &context)
 {
     ReportImage::prepare(context);
-    const ReportData *d = effectiveData(dataSet);
-    m_fieldIndex = d && !dataField.isEmpty() ? d->fieldIndex(dataField) : -1;
+    const ReportData *d = effectiveData(dataSet());
+    m_fieldIndex = d && !dataField().isEmpty() ? d->fieldIndex(dataField()) : -1;
 }
 
 void ReportDBImage::beginPrint(PrintContext &context)
 {
     m_image = QImage();
-    const ReportData *d = effectiveData(dataSet);
+    const ReportData *d = effectiveData(dataSet());
     if (!d || m_fieldIndex < 0)
         return;
     const QVariant v = context.fieldValue(d, m_fieldIndex);

@@ -13,14 +13,14 @@ namespace dorvane {
 
 ReportLabel::ReportLabel(Report *owner) : ReportPrintable(owner)
 {
-    transparent = true;
-    wordWrap = false;
+    setTransparent(true);
+    setWordWrap(false);
 }
 
 QString ReportLabel::printText(PrintContext &context)
 {
     Q_UNUSED(context)
-    return caption;
+    return caption();
 }
 
 void ReportLabel::beginPrint(PrintContext &context)
@@ -32,8 +32,8 @@ void ReportLabel::beginPrint(PrintContext &context)
 
 QSize ReportLabel::textSize(const QString &text, int wrapWidth, double dpi) const
 {
-    const QFontMetricsF fm(reportFont(font, dpi));
-    if (!wordWrap || wrapWidth <= 0) {
+    const QFontMetricsF fm(reportFont(font(), dpi));
+    if (!wordWrap() || wrapWidth <= 0) {
         const QRectF r = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::TextSingleLine, text);
         return QSize(int(std::ceil(r.width())), int(std::ceil(std::max(r.height(), fm.height()))));
     }
@@ -43,7 +43,7 @@ QSize ReportLabel::textSize(const QString &text, int wrapWidth, double dpi) cons
 
 int ReportLabel::stretchedHeight(PrintContext &context, const QRect &area)
 {
-    if (!autoStretch || !wordWrap)
+    if (!autoStretch() || !wordWrap())
         return area.height();
     return std::max(area.height(),
                     textSize(m_text, area.width() - 2, context.options.dpi).height() + 2);
@@ -52,11 +52,11 @@ int ReportLabel::stretchedHeight(PrintContext &context, const QRect &area)
 QRect ReportLabel::printArea(PrintContext &context, const QRect &area, int bandWidth)
 {
     QRect r = area;
-    if (autoSize && !wordWrap) {
+    if (autoSize() && !wordWrap()) {
         const int w = textSize(m_text, 0, context.options.dpi).width() + 2;
-        if (alignment & Qt::AlignRight)
+        if (alignment() & Qt::AlignRight)
             r.setLeft(r.right() + 1 - w);
-        else if (alignment & Qt::AlignHCenter)
+        else if (alignment() & Qt::AlignHCenter)
             r = QRect(r.center().x() - w / 2, r.top(), w, r.height());
         else
             r.setWidth(w);
@@ -67,7 +67,7 @@ QRect ReportLabel::printArea(PrintContext &context, const QRect &area, int bandW
 void ReportLabel::print(PrintContext &context, const QRect &area)
 {
     drawText(*context.painter, area, m_text, context.options);
-    context.addTextRun(area, m_text, alignment, reportFont(font, context.options.dpi));
+    context.addTextRun(area, m_text, alignment(), reportFont(font(), context.options.dpi));
 }
 
 void ReportLabel::paint(QPainter &painter, const QRect &area, const PaintOptions &options)
@@ -81,12 +81,12 @@ void ReportLabel::drawText(QPainter &p, const QRect &area, const QString &text,
     // Font and pen are set by every control that draws text, so they are not
     // saved and restored here: a page holds thousands of these.  Text that
     // does not fit is clipped to the rectangle by drawText itself.
-    if (!transparent)
-        p.fillRect(area, toQColor(color));
-    p.setFont(reportFont(font, options.dpi));
-    p.setPen(toQColor(font.color));
-    int flags = int(alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
-    if (wordWrap)
+    if (!transparent())
+        p.fillRect(area, toQColor(color()));
+    p.setFont(reportFont(font(), options.dpi));
+    p.setPen(toQColor(font().color));
+    int flags = int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    if (wordWrap())
         flags |= Qt::TextWordWrap;
     p.drawText(area.adjusted(1, 1, -1, -1), flags, text);
 }
@@ -96,20 +96,20 @@ ReportDBText::ReportDBText(Report *owner) : ReportLabel(owner) {}
 void ReportDBText::prepare(PrintContext &context)
 {
     ReportLabel::prepare(context);
-    const ReportData *d = effectiveData(dataSet);
-    m_fieldIndex = d && !dataField.isEmpty() ? d->fieldIndex(dataField) : -1;
+    const ReportData *d = effectiveData(dataSet());
+    m_fieldIndex = d && !dataField().isEmpty() ? d->fieldIndex(dataField()) : -1;
 }
 
 QString ReportDBText::printText(PrintContext &context)
 {
-    const ReportData *d = effectiveData(dataSet);
+    const ReportData *d = effectiveData(dataSet());
     if (!d || m_fieldIndex < 0)
-        return caption;
+        return caption();
     const QString display = context.fieldDisplayText(d, m_fieldIndex);
-    if (mask.isEmpty())
+    if (mask().isEmpty())
         return display;
     return maskedFieldText(d->fieldType(m_fieldIndex), context.fieldValue(d, m_fieldIndex), display,
-                           mask, context.formatSettings);
+                           mask(), context.formatSettings);
 }
 
 ReportExpr::ReportExpr(Report *owner) : ReportLabel(owner) {}
@@ -117,20 +117,20 @@ ReportExpr::ReportExpr(Report *owner) : ReportLabel(owner) {}
 void ReportExpr::prepare(PrintContext &context)
 {
     ReportLabel::prepare(context);
-    m_expr.setText(expression);
+    m_expr.setText(expression());
     m_expr.bind(effectiveData(nullptr));
 }
 
 void ReportExpr::recordAdvanced(PrintContext &context)
 {
     const ReportData *reportData = effectiveData(nullptr);
-    if (!master || master == reportData)
+    if (!master() || master() == reportData)
         m_expr.accumulate(context);
 }
 
 void ReportExpr::endPrint(PrintContext &context)
 {
-    if (resetAfterPrint && !context.reprint)
+    if (resetAfterPrint() && !context.reprint)
         m_expr.reset();
 }
 
@@ -138,7 +138,7 @@ bool ReportExpr::usesPageCount() const
 {
     ReportExpression probe;
     try {
-        probe.setText(expression);
+        probe.setText(expression());
     } catch (const Error &) {
         return false;
     }
@@ -147,12 +147,13 @@ bool ReportExpr::usesPageCount() const
 
 bool ReportExpr::usesPageNumber() const
 {
-    return usesPageCount() || expression.contains(QLatin1String("PAGENUMBER"), Qt::CaseInsensitive);
+    return usesPageCount() ||
+           expression().contains(QLatin1String("PAGENUMBER"), Qt::CaseInsensitive);
 }
 
 QString ReportExpr::printText(PrintContext &context)
 {
-    return expressionResultText(m_expr.evaluate(context), mask, context.formatSettings);
+    return expressionResultText(m_expr.evaluate(context), mask(), context.formatSettings);
 }
 
 QString sysDataPlaceholder(SysDataKind kind)
@@ -184,7 +185,7 @@ QString ReportSysData::sysDataValue(PrintContext &context) const
 {
     const FormatSettings &fs = context.formatSettings;
     const QDateTime now = context.now();
-    switch (data) {
+    switch (m_data) {
     case SysDataKind::Time:
         return formatDateTime(QStringLiteral("t"), now, fs);
     case SysDataKind::Date:
@@ -207,7 +208,7 @@ QString ReportSysData::sysDataValue(PrintContext &context) const
 
 QString ReportSysData::printText(PrintContext &context)
 {
-    return text + sysDataValue(context);
+    return text() + sysDataValue(context);
 }
 
 } // namespace dorvane

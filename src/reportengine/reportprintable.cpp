@@ -26,10 +26,10 @@ void ReportPrintable::setBand(ReportBand *band)
 
 void ReportPrintable::setBounds(double left, double top, double width, double height)
 {
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
+    setLeft(left);
+    setTop(top);
+    setWidth(width);
+    setHeight(height);
 }
 
 QRect ReportPrintable::area(double dpi) const
@@ -52,10 +52,10 @@ QRect ReportPrintable::printArea(PrintContext &context, const QRect &area, int b
 {
     Q_UNUSED(context)
     QRect r = area;
-    if (alignToBand) {
-        if (alignment & Qt::AlignRight)
+    if (m_alignToBand) {
+        if (m_alignment & Qt::AlignRight)
             r.moveLeft(bandWidth - r.width());
-        else if (alignment & Qt::AlignHCenter)
+        else if (m_alignment & Qt::AlignHCenter)
             r.moveLeft((bandWidth - r.width()) / 2);
         else
             r.moveLeft(0);

@@ -21,6 +21,19 @@ class ReportData;
 class ReportPrintable : public ReportComponent
 {
     Q_OBJECT
+    Q_PROPERTY(double left READ left WRITE setLeft NOTIFY changed)
+    Q_PROPERTY(double top READ top WRITE setTop NOTIFY changed)
+    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY changed)
+    Q_PROPERTY(double height READ height WRITE setHeight NOTIFY changed)
+    Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY changed)
+    Q_PROPERTY(bool alignToBand READ alignToBand WRITE setAlignToBand NOTIFY changed)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY changed)
+    Q_PROPERTY(bool autoStretch READ autoStretch WRITE setAutoStretch NOTIFY changed)
+    Q_PROPERTY(bool wordWrap READ wordWrap WRITE setWordWrap NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
+    Q_PROPERTY(bool transparent READ transparent WRITE setTransparent NOTIFY changed)
+    Q_PROPERTY(dorvane::TColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(dorvane::FontSpec font READ font WRITE setFont NOTIFY changed)
 
 public:
     explicit ReportPrintable(Report *owner = nullptr);
@@ -34,23 +47,32 @@ public:
     double top() const { return m_top; }
     double width() const { return m_width; }
     double height() const { return m_height; }
-    void setLeft(double mm) { m_left = mm; }
-    void setTop(double mm) { m_top = mm; }
-    void setWidth(double mm) { m_width = mm; }
-    void setHeight(double mm) { m_height = mm; }
+    void setLeft(double mm) { assign(m_left, mm); }
+    void setTop(double mm) { assign(m_top, mm); }
+    void setWidth(double mm) { assign(m_width, mm); }
+    void setHeight(double mm) { assign(m_height, mm); }
     virtual void setBounds(double left, double top, double width, double height);
 
     // Horizontal alignment of the text (and of the control within its band
     // when alignToBand is on).
-    Qt::Alignment alignment = Qt::AlignLeft;
-    bool alignToBand = false;
-    bool autoSize = false;
-    bool autoStretch = false;
-    bool wordWrap = true;
-    bool enabled = true;
-    bool transparent = false;
-    TColor color = colors::clWhite;
-    FontSpec font;
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment v) { assign(m_alignment, v); }
+    bool alignToBand() const { return m_alignToBand; }
+    void setAlignToBand(bool v) { assign(m_alignToBand, v); }
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool v) { assign(m_autoSize, v); }
+    bool autoStretch() const { return m_autoStretch; }
+    void setAutoStretch(bool v) { assign(m_autoStretch, v); }
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool v) { assign(m_wordWrap, v); }
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool v) { assign(m_enabled, v); }
+    bool transparent() const { return m_transparent; }
+    void setTransparent(bool v) { assign(m_transparent, v); }
+    TColor color() const { return m_color; }
+    void setColor(TColor v) { assign(m_color, v); }
+    const FontSpec &font() const { return m_font; }
+    void setFont(const FontSpec &v) { assign(m_font, v); }
 
     // The control's rectangle in pixels at a resolution, relative to the
     // band.
@@ -90,6 +112,15 @@ private:
     double m_top = 0;
     double m_width = 20;
     double m_height = 5;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    bool m_alignToBand = false;
+    bool m_autoSize = false;
+    bool m_autoStretch = false;
+    bool m_wordWrap = true;
+    bool m_enabled = true;
+    bool m_transparent = false;
+    TColor m_color = colors::clWhite;
+    FontSpec m_font;
 };
 
 } // namespace dorvane

@@ -22,14 +22,14 @@ ReportRichText::ReportRichText(Report *owner)
     const int dotsPerMeter = int(std::lround(kDpi / 0.0254));
     m_layoutDevice.setDotsPerMeterX(dotsPerMeter);
     m_layoutDevice.setDotsPerMeterY(dotsPerMeter);
-    transparent = true;
+    setTransparent(true);
 }
 
 ReportRichText::~ReportRichText() = default;
 
 QString ReportRichText::content() const
 {
-    return lines.join(QLatin1String("\r\n"));
+    return m_lines.join(QLatin1String("\r\n"));
 }
 
 QTextDocument &ReportRichText::document(int width)
@@ -39,7 +39,7 @@ QTextDocument &ReportRichText::document(int width)
         m_doc = std::make_unique<QTextDocument>();
         m_doc->documentLayout()->setPaintDevice(&m_layoutDevice);
         m_doc->setDocumentMargin(0);
-        m_doc->setDefaultFont(reportFont(font, kDpi));
+        m_doc->setDefaultFont(reportFont(font(), kDpi));
         // RTF is 7-bit text; its other characters are escapes.
         if (text.trimmed().startsWith(QLatin1String("{\\rtf"))) {
             readRtf(toSystemCp(text), *m_doc);
@@ -48,10 +48,10 @@ QTextDocument &ReportRichText::document(int width)
             QTextCursor c(m_doc.get());
             c.select(QTextCursor::Document);
             QTextBlockFormat bf;
-            bf.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+            bf.setAlignment(alignment() & Qt::AlignHorizontal_Mask);
             c.mergeBlockFormat(bf);
             QTextCharFormat cf;
-            cf.setForeground(toQColor(font.color));
+            cf.setForeground(toQColor(font().color));
             c.mergeCharFormat(cf);
         }
         m_laidOut = text;
@@ -80,14 +80,14 @@ void ReportRichText::drawRichText(QPainter &p, const QRect &area, double dpi, co
     p.translate(area.topLeft() + offset);
     p.scale(scale, scale);
     QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.palette.setColor(QPalette::Text, toQColor(font.color));
+    ctx.palette.setColor(QPalette::Text, toQColor(font().color));
     doc.documentLayout()->draw(&p, ctx);
     p.restore();
 }
 
 int ReportRichText::stretchedHeight(PrintContext &context, const QRect &area)
 {
-    if (!autoStretch)
+    if (!autoStretch())
         return area.height();
     return std::max(area.height(), textHeight(area.width(), context.options.dpi));
 }
@@ -96,13 +96,13 @@ void ReportRichText::print(PrintContext &context, const QRect &area)
 {
     paint(*context.painter, area, context.options);
     const QString text = document(std::max(1, area.width())).toPlainText();
-    context.addTextRun(area, text, alignment, reportFont(font, context.options.dpi));
+    context.addTextRun(area, text, alignment(), reportFont(font(), context.options.dpi));
 }
 
 void ReportRichText::paint(QPainter &painter, const QRect &area, const PaintOptions &options)
 {
-    if (!transparent)
-        painter.fillRect(area, toQColor(color));
+    if (!transparent())
+        painter.fillRect(area, toQColor(color()));
     drawRichText(painter, area, options.dpi);
 }
 
@@ -111,14 +111,14 @@ ReportDBRichText::ReportDBRichText(Report *owner) : ReportRichText(owner) {}
 void ReportDBRichText::prepare(PrintContext &context)
 {
     ReportRichText::prepare(context);
-    const ReportData *d = effectiveData(dataSet);
-    m_fieldIndex = d && !dataField.isEmpty() ? d->fieldIndex(dataField) : -1;
+    const ReportData *d = effectiveData(dataSet());
+    m_fieldIndex = d && !dataField().isEmpty() ? d->fieldIndex(dataField()) : -1;
 }
 
 void ReportDBRichText::beginPrint(PrintContext &context)
 {
     m_value.clear();
-    const ReportData *d = effectiveData(dataSet);
+    const ReportData *d = effectiveData(dataSet());
     if (!d || m_fieldIndex < 0)
         return;
     const QVariant v = context.fieldValue(d, m_fieldIndex);

@@ -16,13 +16,15 @@ namespace dorvane {
 class ReportRichText : public ReportPrintable
 {
     Q_OBJECT
+    Q_PROPERTY(QStringList lines READ lines WRITE setLines NOTIFY changed)
 
 public:
     explicit ReportRichText(Report *owner = nullptr);
     ~ReportRichText() override;
     QString className() const override { return QStringLiteral("ReportRichText"); }
 
-    QStringList lines;
+    const QStringList &lines() const { return m_lines; }
+    void setLines(const QStringList &v) { assign(m_lines, v); }
 
     int stretchedHeight(PrintContext &context, const QRect &area) override;
     void print(PrintContext &context, const QRect &area) override;
@@ -42,6 +44,7 @@ protected:
 
 private:
     QTextDocument &document(int widthPx300);
+    QStringList m_lines;
     // Text is measured on this image, which claims the report's resolution.
     QImage m_layoutDevice;
     std::unique_ptr<QTextDocument> m_doc;
@@ -53,13 +56,16 @@ private:
 class ReportDBRichText : public ReportRichText
 {
     Q_OBJECT
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField NOTIFY changed)
 
 public:
     explicit ReportDBRichText(Report *owner = nullptr);
     QString className() const override { return QStringLiteral("ReportDBRichText"); }
 
-    const ReportData *dataSet = nullptr;
-    QString dataField;
+    const ReportData *dataSet() const { return m_dataSet; }
+    void setDataSet(const ReportData *v) { assign(m_dataSet, v); }
+    QString dataField() const { return m_dataField; }
+    void setDataField(const QString &v) { assign(m_dataField, v); }
 
     void prepare(PrintContext &context) override;
     void beginPrint(PrintContext &context) override;
@@ -68,6 +74,8 @@ protected:
     QString content() const override;
 
 private:
+    const ReportData *m_dataSet = nullptr;
+    QString m_dataField;
     int m_fieldIndex = -1;
     QString m_value;
 };

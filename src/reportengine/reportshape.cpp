@@ -15,9 +15,9 @@ void ReportShape::paint(QPainter &painter, const QRect &area, const PaintOptions
 void ReportShape::drawShape(QPainter &p, const QRect &area) const
 {
     p.save();
-    const int w = std::max(1, penWidth);
-    p.setPen(makePen(penColor, w, penStyle));
-    p.setBrush(makeBrush(brushColor, brushStyle));
+    const int w = std::max(1, penWidth());
+    p.setPen(makePen(penColor(), w, penStyle()));
+    p.setBrush(makeBrush(brushColor(), brushStyle()));
     p.setBackgroundMode(Qt::TransparentMode);
     // The pen is centred on the figure's outline, so the outline is moved in
     // by half its width to stay inside the area.
@@ -25,7 +25,7 @@ void ReportShape::drawShape(QPainter &p, const QRect &area) const
     const QRectF r = QRectF(area).adjusted(half, half, -half, -half);
     const double midX = r.center().x();
     const double midY = r.center().y();
-    switch (shape) {
+    switch (m_shape) {
     case ShapeKind::Rectangle:
         p.drawRect(r);
         break;

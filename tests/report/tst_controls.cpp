@@ -16,6 +16,7 @@
 #include "reportengine/pagestore.h"
 #include "reportengine/report.h"
 #include "reportengine/reportdata.h"
+#include "reportengine/reportrunner.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -94,27 +95,43 @@ void setFrame(TOvFrame &f, int width, TColor color = colors::clBlack)
     f.setDrawBottom(true);
 }
 
+// All four sides of a control's frame drawn.
+template <class Control> void frameAll(Control &c, int width, TColor color = colors::clBlack)
+{
+    TOvFrame f = c.frame();
+    setFrame(f, width, color);
+    c.setFrame(f);
+}
+
 TOvQRLabel *label(Report &r, const QString &caption)
 {
     auto *l = new TOvQRLabel(&r);
-    l->caption = caption;
-    l->font.name = QStringLiteral("Arial");
-    l->font.setSize(12);
-    l->font.color = colors::clBlack;
-    l->transparent = false;
-    l->color = 0xE0FFFF;
+    l->setCaption(caption);
+    {
+        auto v = l->font();
+        v.name = QStringLiteral("Arial");
+        v.setSize(12);
+        v.color = colors::clBlack;
+        l->setFont(v);
+    }
+    l->setTransparent(false);
+    l->setColor(0xE0FFFF);
     return l;
 }
 
 TOvQRShape *gradientShape(Report &r, TOvGradient::Style style)
 {
     auto *s = new TOvQRShape(&r);
-    s->useGradient = true;
-    s->gradient.setStyle(style);
-    s->gradient.setLineSize(4);
-    s->gradient.setLineAngle(30);
-    s->brushStyle = BrushStyle::Clear;
-    s->penStyle = PenStyle::Clear;
+    s->setUseGradient(true);
+    {
+        auto v = s->gradient();
+        v.setStyle(style);
+        v.setLineSize(4);
+        v.setLineAngle(30);
+        s->setGradient(v);
+    }
+    s->setBrushStyle(BrushStyle::Clear);
+    s->setPenStyle(PenStyle::Clear);
     return s;
 }
 
@@ -133,96 +150,128 @@ private slots:
         const QSize wide(160, 48);
         QTest::newRow("label") << "label" << wide << Builder([](Report &r) {
             auto *l = label(r, QStringLiteral("Label text"));
-            setFrame(l->frame, 2, colors::clNavy);
+            frameAll(*l, 2, colors::clNavy);
             return l;
         });
         QTest::newRow("label right, clipped")
             << "label_right_clip" << wide << Builder([](Report &r) {
                    auto *l = label(r, QStringLiteral("Right aligned and clipped"));
-                   l->alignment = Qt::AlignRight;
-                   l->textClip = true;
-                   l->frame.setWidth(1);
-                   l->frame.setDrawRight(true);
+                   l->setAlignment(Qt::AlignRight);
+                   l->setTextClip(true);
+                   {
+                       auto v = l->frame();
+                       v.setWidth(1);
+                       v.setDrawRight(true);
+                       l->setFrame(v);
+                   }
                    return l;
                });
         QTest::newRow("label centred on a gradient")
             << "label_gradient" << wide << Builder([](Report &r) {
                    auto *l = label(r, QStringLiteral("Centre of two lines of text"));
-                   l->useGradient = true;
-                   l->wordWrap = true;
-                   l->alignment = Qt::AlignHCenter;
-                   l->vertAlignment = VertAlignment::tvAlignCenter;
-                   l->font.color = colors::clWhite;
+                   l->setUseGradient(true);
+                   l->setWordWrap(true);
+                   l->setAlignment(Qt::AlignHCenter);
+                   l->setVertAlignment(VertAlignment::tvAlignCenter);
+                   {
+                       auto v = l->font();
+                       v.color = colors::clWhite;
+                       l->setFont(v);
+                   }
                    return l;
                });
         QTest::newRow("art text, shadow and raised")
             << "label_art" << wide << Builder([](Report &r) {
                    auto *l = label(r, QStringLiteral("Art"));
-                   l->font.setSize(22);
-                   l->font.bold = true;
-                   l->font.color = colors::clRed;
-                   l->useArtPower = true;
-                   l->color = colors::clSilver;
+                   {
+                       auto v = l->font();
+                       v.setSize(22);
+                       v.bold = true;
+                       v.color = colors::clRed;
+                       l->setFont(v);
+                   }
+                   l->setUseArtPower(true);
+                   l->setColor(colors::clSilver);
                    return l;
                });
         QTest::newRow("art text, outlined, gradient letters")
             << "label_art_gradient" << wide << Builder([](Report &r) {
                    auto *l = label(r, QStringLiteral("Grad"));
-                   l->font.setSize(24);
-                   l->font.bold = true;
-                   l->useArtPower = true;
-                   l->artStyle = asOutlined | asGradient | asShadow;
-                   l->artOutlineColor = colors::clBlack;
-                   l->alignment = Qt::AlignHCenter;
-                   l->vertAlignment = VertAlignment::tvAlignCenter;
-                   l->transparent = true;
+                   {
+                       auto v = l->font();
+                       v.setSize(24);
+                       v.bold = true;
+                       l->setFont(v);
+                   }
+                   l->setUseArtPower(true);
+                   l->setArtStyle(asOutlined | asGradient | asShadow);
+                   l->setArtOutlineColor(colors::clBlack);
+                   l->setAlignment(Qt::AlignHCenter);
+                   l->setVertAlignment(VertAlignment::tvAlignCenter);
+                   l->setTransparent(true);
                    return l;
                });
         QTest::newRow("system data placeholder") << "sysdata" << wide << Builder([](Report &r) {
             auto *s = new TOvQRSysData(&r);
-            s->data = SysDataKind::PageNumber;
-            s->text = QStringLiteral("Page [sysdata] here");
-            s->font.name = QStringLiteral("Arial");
-            s->font.setSize(10);
-            s->font.color = colors::clBlack;
+            s->setData(SysDataKind::PageNumber);
+            s->setText(QStringLiteral("Page [sysdata] here"));
+            {
+                auto v = s->font();
+                v.name = QStringLiteral("Arial");
+                v.setSize(10);
+                v.color = colors::clBlack;
+                s->setFont(v);
+            }
             return s;
         });
         QTest::newRow("value decoder placeholder")
             << "valuedecoder" << wide << Builder([](Report &r) {
                    auto *d = new TOvQRDBValueDecoder(&r);
-                   d->font.name = QStringLiteral("Arial");
-                   d->font.setSize(12);
-                   d->font.color = colors::clBlack;
-                   setFrame(d->frame, 1);
+                   {
+                       auto v = d->font();
+                       v.name = QStringLiteral("Arial");
+                       v.setSize(12);
+                       v.color = colors::clBlack;
+                       d->setFont(v);
+                   }
+                   frameAll(*d, 1);
                    return d;
                });
         QTest::newRow("hatched dashed frame") << "frame_hatched" << wide << Builder([](Report &r) {
             auto *l = label(r, QStringLiteral("Hatched"));
-            setFrame(l->frame, 8, colors::clGreen);
-            l->frame.setBrushStyle(BrushStyle::DiagCross);
-            l->frame.setPenStyle(PenStyle::Dash);
+            frameAll(*l, 8, colors::clGreen);
+            {
+                auto v = l->frame();
+                v.setBrushStyle(BrushStyle::DiagCross);
+                v.setPenStyle(PenStyle::Dash);
+                l->setFrame(v);
+            }
             return l;
         });
         QTest::newRow("circle shape, hatch, dotted frame")
             << "shape_circle" << QSize(90, 60) << Builder([](Report &r) {
                    auto *s = new TOvQRShape(&r);
-                   s->shape = ShapeKind::Circle;
-                   s->penWidth = 3;
-                   s->penColor = colors::clMaroon;
-                   s->brushColor = colors::clTeal;
-                   s->brushStyle = BrushStyle::Cross;
-                   s->transparent = false;
-                   s->color = 0xC0FFC0;
-                   setFrame(s->frame, 2);
-                   s->frame.setBrushStyle(BrushStyle::Solid);
-                   s->frame.setPenStyle(PenStyle::Dot);
+                   s->setShape(ShapeKind::Circle);
+                   s->setPenWidth(3);
+                   s->setPenColor(colors::clMaroon);
+                   s->setBrushColor(colors::clTeal);
+                   s->setBrushStyle(BrushStyle::Cross);
+                   s->setTransparent(false);
+                   s->setColor(0xC0FFC0);
+                   frameAll(*s, 2);
+                   {
+                       auto v = s->frame();
+                       v.setBrushStyle(BrushStyle::Solid);
+                       v.setPenStyle(PenStyle::Dot);
+                       s->setFrame(v);
+                   }
                    return s;
                });
         QTest::newRow("top and bottom lines")
             << "shape_lines" << QSize(90, 40) << Builder([](Report &r) {
                    auto *s = new TOvQRShape(&r);
-                   s->shape = ShapeKind::TopAndBottom;
-                   s->penWidth = 2;
+                   s->setShape(ShapeKind::TopAndBottom);
+                   s->setPenWidth(2);
                    return s;
                });
         QTest::newRow("shadow rectangle")
@@ -231,58 +280,62 @@ private slots:
         QTest::newRow("shadow rectangle, hatched shadow, square")
             << "shadowrect_hatched" << QSize(100, 50) << Builder([](Report &r) {
                    auto *s = new TOvQRShadowRect(&r);
-                   s->shadowStyle = BrushStyle::Cross;
-                   s->shadowWidth = 8;
-                   s->rounded = false;
-                   s->brushColor = 0xFFE0E0;
-                   s->penWidth = 2;
+                   s->setShadowStyle(BrushStyle::Cross);
+                   s->setShadowWidth(8);
+                   s->setRounded(false);
+                   s->setBrushColor(0xFFE0E0);
+                   s->setPenWidth(2);
                    return s;
                });
         QTest::newRow("image centred in a frame")
             << "image_center" << QSize(80, 50) << Builder([](Report &r) {
                    auto *i = new TOvQRImage(&r);
-                   i->picture = Picture::fromImage(checker());
-                   i->center = true;
-                   i->color = colors::clSilver;
-                   i->transparent = false;
-                   setFrame(i->frame, 3, colors::clBlue);
+                   i->setPicture(Picture::fromImage(checker()));
+                   i->setCenter(true);
+                   i->setColor(colors::clSilver);
+                   i->setTransparent(false);
+                   frameAll(*i, 3, colors::clBlue);
                    return i;
                });
         QTest::newRow("transparent stretched image")
             << "image_transparent" << QSize(80, 50) << Builder([](Report &r) {
                    auto *i = new TOvQRImage(&r);
-                   i->picture = Picture::fromImage(checker());
-                   i->stretch = true;
-                   i->transparent = true;
-                   i->frame.setWidth(4);
-                   i->frame.setDrawBottom(true);
-                   i->frame.setDrawRight(true);
+                   i->setPicture(Picture::fromImage(checker()));
+                   i->setStretch(true);
+                   i->setTransparent(true);
+                   {
+                       auto v = i->frame();
+                       v.setWidth(4);
+                       v.setDrawBottom(true);
+                       v.setDrawRight(true);
+                       i->setFrame(v);
+                   }
                    return i;
                });
         QTest::newRow("rich text") << "richtext" << QSize(160, 60) << Builder([](Report &r) {
             auto *t = new TOvQRRichText(&r);
-            t->lines = {
-                QStringLiteral(
-                    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red200\\green0\\blue0;}"),
-                QStringLiteral("\\f0\\fs20 Plain \\b bold\\b0  and \\cf1 red\\cf0.\\par"),
-                QStringLiteral("\\qc\\i centred line\\par}")};
-            t->transparent = false;
-            t->color = 0xF0F0F0;
-            setFrame(t->frame, 1);
+            t->setLines(
+                {QStringLiteral(
+                     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red200\\green0\\blue0;}"),
+                 QStringLiteral("\\f0\\fs20 Plain \\b bold\\b0  and \\cf1 red\\cf0.\\par"),
+                 QStringLiteral("\\qc\\i centred line\\par}")});
+            t->setTransparent(false);
+            t->setColor(0xF0F0F0);
+            frameAll(*t, 1);
             return t;
         });
         QTest::newRow("check box checked")
             << "checkbox_checked" << QSize(40, 24) << Builder([](Report &r) {
                    auto *c = new TOvQRCheckBox(&r);
-                   c->checked = true;
-                   c->checkColor = colors::clNavy;
-                   c->backColor = 0xE0FFE0;
+                   c->setChecked(true);
+                   c->setCheckColor(colors::clNavy);
+                   c->setBackColor(0xE0FFE0);
                    return c;
                });
         QTest::newRow("check box tall, unchecked")
             << "checkbox_tall" << QSize(24, 40) << Builder([](Report &r) {
                    auto *c = new TOvQRCheckBox(&r);
-                   setFrame(c->frame, 1, colors::clRed);
+                   frameAll(*c, 1, colors::clRed);
                    return c;
                });
         QTest::newRow("chart: bars and a line, gradient back, frame")
@@ -305,7 +358,7 @@ private slots:
                        bars->add(values[i], QString::fromLatin1(months[i]));
                        line->add(values[i] * 0.9 + 4, QString::fromLatin1(months[i]));
                    }
-                   setFrame(c->frame, 2, colors::clNavy);
+                   frameAll(*c, 2, colors::clNavy);
                    return c;
                });
         QTest::newRow("chart: pie, biggest slice exploded, 3-D")
@@ -366,40 +419,40 @@ private slots:
         QTest::addColumn<Builder>("build");
         QTest::newRow("label") << Builder([](Report &r) {
             TOvQRLabel *l = label(r, QStringLiteral("Same on paper"));
-            l->useGradient = true;
+            l->setUseGradient(true);
             return l;
         });
         QTest::newRow("art label") << Builder([](Report &r) {
             TOvQRLabel *l = label(r, QStringLiteral("Art"));
-            l->useArtPower = true;
+            l->setUseArtPower(true);
             return l;
         });
         QTest::newRow("shape") << Builder([](Report &r) {
             auto *s = new TOvQRShape(&r);
-            s->shape = ShapeKind::Circle;
-            s->brushStyle = BrushStyle::DiagCross;
+            s->setShape(ShapeKind::Circle);
+            s->setBrushStyle(BrushStyle::DiagCross);
             return s;
         });
         QTest::newRow("square shadow rectangle") << Builder([](Report &r) {
             auto *s = new TOvQRShadowRect(&r);
-            s->rounded = false;
+            s->setRounded(false);
             return s;
         });
         QTest::newRow("check box") << Builder([](Report &r) {
             auto *c = new TOvQRCheckBox(&r);
-            c->checked = true;
+            c->setChecked(true);
             return c;
         });
         QTest::newRow("rich text") << Builder([](Report &r) {
             auto *t = new TOvQRRichText(&r);
-            t->lines = {QStringLiteral(
-                "{\\rtf1 plain \\b bold\\b0 text that wraps onto a second line\\par}")};
+            t->setLines({QStringLiteral(
+                "{\\rtf1 plain \\b bold\\b0 text that wraps onto a second line\\par}")});
             return t;
         });
         QTest::newRow("image") << Builder([](Report &r) {
             auto *i = new TOvQRImage(&r);
-            i->picture = Picture::fromImage(checker());
-            i->stretch = true;
+            i->setPicture(Picture::fromImage(checker()));
+            i->setStretch(true);
             return i;
         });
     }
@@ -414,8 +467,9 @@ private slots:
         ReportPrintable *control = build(r);
         control->setBand(band);
         control->setBounds(5, 5, 40, 15);
-        r.prepare();
-        const QImage page = renderPageImage(r.pageStore()->page(0), 100, reportunits::kDpi)
+        ReportRunner run(&r);
+        run.prepare();
+        const QImage page = renderPageImage(run.pageStore()->page(0), 100, reportunits::kDpi)
                                 .convertToFormat(QImage::Format_RGB32);
         const QRect area = control->area();
         QImage screen(page.size(), QImage::Format_ARGB32_Premultiplied);
@@ -443,8 +497,8 @@ private slots:
         Report r;
         for (bool clip : {true, false}) {
             TOvQRLabel *l = label(r, QStringLiteral("Caption"));
-            l->alignment = Qt::AlignRight;
-            l->textClip = clip;
+            l->setAlignment(Qt::AlignRight);
+            l->setTextClip(clip);
             Page page;
             page.size = QSize(400, 100);
             PageRecorder device(&page);
@@ -505,28 +559,29 @@ private slots:
         QFETCH(QString, kept);
         Report r;
         r.title = QStringLiteral("Sales");
-        r.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+        ReportRunner run(&r);
+        run.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
         ReportBand *b = r.createBand(BandType::Title);
         auto *s = r.createPrintable<TOvQRSysData>(b);
-        s->text = text;
-        s->data = SysDataKind(kind);
-        r.prepare();
+        s->setText(text);
+        s->setData(SysDataKind(kind));
+        run.prepare();
         QCOMPARE(s->printedText(), printed);
-        QCOMPARE(s->text, kept);
+        QCOMPARE(s->text(), kept);
     }
 
     void sysDataDesignPlaceholder()
     {
         Report r;
         TOvQRSysData s(&r);
-        s.data = SysDataKind::Time;
+        s.setData(SysDataKind::Time);
         QCOMPARE(s.printedText(), QString());
-        s.text = QStringLiteral("At ");
+        s.setText(QStringLiteral("At "));
         // On screen the placeholder is appended but the text is not changed.
         QImage img(10, 10, QImage::Format_RGB32);
         QPainter p(&img);
         s.paint(p, QRect(0, 0, 10, 10), kScreen);
-        QCOMPARE(s.text, QStringLiteral("At "));
+        QCOMPARE(s.text(), QStringLiteral("At "));
     }
 
     void valueDecoder_data()
@@ -575,11 +630,12 @@ private slots:
         ReportBand *d = r.createBand(BandType::Detail);
         auto *dec = r.createPrintable<TOvQRDBValueDecoder>(d);
         dec->setDataField(QStringLiteral("CODE"));
-        QCOMPARE(dec->caption, QStringLiteral("CODE"));
-        dec->valueList = {QStringLiteral("1;One"), QStringLiteral("2;Two")};
+        QCOMPARE(dec->caption(), QStringLiteral("CODE"));
+        dec->setValueList({QStringLiteral("1;One"), QStringLiteral("2;Two")});
         QStringList printed;
         dec->onPrint = [&](ReportLabel &, QString &t) { printed << t; };
-        r.prepare();
+        ReportRunner run(&r);
+        run.prepare();
         QCOMPARE(printed, (QStringList{"Two", "", "One"}));
     }
 
@@ -606,17 +662,18 @@ private slots:
         r.setDataSet(&data);
         ReportBand *d = r.createBand(BandType::Detail);
         auto *c = r.createPrintable<TOvQRDBCheckBox>(d);
-        c->dataField = QStringLiteral("FLAG");
-        c->trueValue = trueValue;
+        c->setDataField(QStringLiteral("FLAG"));
+        c->setTrueValue(trueValue);
         QList<bool> seen;
-        d->afterPrint = [&](ReportBand &, bool) { seen << c->checked; };
-        r.prepare();
+        d->afterPrint = [&](ReportBand &, bool) { seen << c->checked(); };
+        ReportRunner run(&r);
+        run.prepare();
         QCOMPARE(seen, checked);
 
         // Without a field the box is checked.
-        c->dataField.clear();
+        c->setDataField(QString());
         seen.clear();
-        r.prepare();
+        run.prepare();
         QCOMPARE(seen, QList<bool>(values.size(), true));
     }
 
@@ -640,11 +697,15 @@ private slots:
     {
         Report r;
         auto *s = new TOvQRShape(&r);
-        s->penStyle = PenStyle::Clear;
-        s->brushStyle = BrushStyle::Clear;
-        setFrame(s->frame, 0, colors::clRed);
+        s->setPenStyle(PenStyle::Clear);
+        s->setBrushStyle(BrushStyle::Clear);
+        frameAll(*s, 0, colors::clRed);
         QCOMPARE(countColor(render(*s, QSize(30, 20)), qRgb(255, 0, 0)), 0);
-        s->frame.setWidth(1);
+        {
+            auto v = s->frame();
+            v.setWidth(1);
+            s->setFrame(v);
+        }
         QVERIFY(countColor(render(*s, QSize(30, 20)), qRgb(255, 0, 0)) > 0);
     }
 
@@ -652,12 +713,12 @@ private slots:
     {
         Report r;
         auto *s = new TOvQRShape(&r);
-        s->transparent = false;
-        s->brushStyle = BrushStyle::Clear;
-        s->color = colors::clWhite;
+        s->setTransparent(false);
+        s->setBrushStyle(BrushStyle::Clear);
+        s->setColor(colors::clWhite);
         const QImage white = render(*s, QSize(30, 20), Qt::red);
         QVERIFY(countColor(white, qRgb(255, 0, 0)) > 400);
-        s->color = colors::clYellow;
+        s->setColor(colors::clYellow);
         QCOMPARE(countColor(render(*s, QSize(30, 20), Qt::red), qRgb(255, 0, 0)), 0);
     }
 
@@ -665,11 +726,11 @@ private slots:
     {
         Report r;
         auto *s = new TOvQRShadowRect(&r);
-        s->rounded = false;
-        s->shadowColor = colors::clRed;
-        s->shadowWidth = 0;
+        s->setRounded(false);
+        s->setShadowColor(colors::clRed);
+        s->setShadowWidth(0);
         QCOMPARE(countColor(render(*s, QSize(100, 50)), qRgb(255, 0, 0)), 0);
-        s->shadowWidth = 4;
+        s->setShadowWidth(4);
         QVERIFY(countColor(render(*s, QSize(100, 50)), qRgb(255, 0, 0)) > 100);
     }
 
@@ -755,11 +816,15 @@ private slots:
     {
         Report r;
         TOvQRImage i(&r);
-        i.picture = Picture::fromImage(checker());
-        i.frame.setWidth(2);
-        i.frame.setDrawLeft(true);
-        i.frame.setDrawBottom(true);
-        i.autoSize = true;
+        i.setPicture(Picture::fromImage(checker()));
+        {
+            auto v = i.frame();
+            v.setWidth(2);
+            v.setDrawLeft(true);
+            v.setDrawBottom(true);
+            i.setFrame(v);
+        }
+        i.setAutoSize(true);
         i.setBounds(1, 2, 50, 50);
         QCOMPARE(i.width(), reportunits::pxToMm(18, 96));
         QCOMPARE(i.height(), reportunits::pxToMm(14, 96));

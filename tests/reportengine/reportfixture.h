@@ -37,8 +37,8 @@ inline ReportExpr *addExpr(Report &report, ReportBand *band, const QString &expr
                            bool reset = false)
 {
     auto *e = report.createPrintable<ReportExpr>(band);
-    e->expression = expression;
-    e->resetAfterPrint = reset;
+    e->setExpression(expression);
+    e->setResetAfterPrint(reset);
     e->setBounds(0, 0, 30, 4);
     return e;
 }

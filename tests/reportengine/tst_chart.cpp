@@ -5,6 +5,7 @@
 
 #include "reportengine/pagerecorder.h"
 #include "reportengine/reportchart.h"
+#include "reportengine/reportrunner.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -129,11 +130,12 @@ private slots:
         detail->beforePrint = [&](ReportBand &, bool &) {
             s->add(data.fieldValue(2).toDouble(), data.fieldValue(1).toString());
         };
-        r.prepare();
-        r.prepare(); // run twice: the start handler keeps the points from doubling
+        ReportRunner run(&r);
+        run.prepare();
+        run.prepare(); // run twice: the start handler keeps the points from doubling
         QCOMPARE(s->points().size(), 5);
         QStringList texts;
-        for (const PageOp &op : r.pageStore()->page(0).ops) {
+        for (const PageOp &op : run.pageStore()->page(0).ops) {
             if (const auto *t = std::get_if<pageop::Text>(&op))
                 texts << t->text;
         }

@@ -5,6 +5,7 @@
 #include "engine/field.h"
 #include "engine/memory/memorytable.h"
 #include "reportengine/datasetreportdata.h"
+#include "reportengine/reportrunner.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -38,19 +39,20 @@ private slots:
         Report r;
         r.setDataSet(&data);
         ReportBand *g = r.createBand(BandType::GroupHeader);
-        g->expression = QStringLiteral("Sales.REGION");
+        g->setExpression(QStringLiteral("Sales.REGION"));
         ReportBand *f = r.createBand(BandType::GroupFooter);
         g->setFooterBand(f);
         fixture::addExpr(r, f, QStringLiteral("'Total ' + REGION + '=' + STR(SUM(Sales.AMOUNT))"),
                          true);
         ReportBand *d = r.createBand(BandType::Detail);
         auto *sold = r.createPrintable<ReportDBText>(d);
-        sold->dataField = QStringLiteral("SOLD");
+        sold->setDataField(QStringLiteral("SOLD"));
         auto *amount = r.createPrintable<ReportDBText>(d);
-        amount->dataField = QStringLiteral("AMOUNT");
+        amount->setDataField(QStringLiteral("AMOUNT"));
         amount->setLeft(40);
-        r.prepare();
-        QCOMPARE(fixture::pageTexts(*r.pageStore()),
+        ReportRunner run(&r);
+        run.prepare();
+        QCOMPARE(fixture::pageTexts(*run.pageStore()),
                  QStringList{"05.01.2024 06.01.2024 Total N=30 01.02.2024 Total S=7 / 10 20 7"});
     }
 };

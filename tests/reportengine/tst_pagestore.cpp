@@ -8,6 +8,7 @@
 #include "reportengine/pagerecorder.h"
 #include "reportengine/pagerenderer.h"
 #include "reportengine/pagestore.h"
+#include "reportengine/reportrunner.h"
 #include "support/pdftext.h"
 #include "support/requirement.h"
 
@@ -222,7 +223,7 @@ private slots:
         r.setPaperSize(QSizeF(100, 70));
         r.title = QStringLiteral("Sales");
         ReportBand *g = r.createBand(BandType::GroupHeader);
-        g->expression = QStringLiteral("REGION");
+        g->setExpression(QStringLiteral("REGION"));
         fixture::addExpr(r, g, QStringLiteral("'Region ' + REGION"));
         ReportBand *f = r.createBand(BandType::GroupFooter);
         g->setFooterBand(f);
@@ -234,12 +235,13 @@ private slots:
                          QStringLiteral("'Page ' + STR(PAGENUMBER) + ' of ' + STR(PAGECOUNT)"));
         for (ReportBand *b : r.bands())
             b->setHeight(6);
-        r.prepare();
-        QCOMPARE(r.pageStore()->pageCount(), 2);
+        ReportRunner run(&r);
+        run.prepare();
+        QCOMPARE(run.pageStore()->pageCount(), 2);
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("sales.pdf"));
-        writePdf(*r.pageStore(), pdf);
+        writePdf(*run.pageStore(), pdf);
         const QString text = support::pdfText(pdf);
         const QStringList pages = text.split(u'\f');
         QVERIFY2(pages.size() >= 2, qPrintable(text));

@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "reportengine/pagestore.h"
+#include "reportengine/reportrunner.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -61,8 +62,8 @@ std::unique_ptr<Built> build(const QString &options)
     if (opt.contains(QStringLiteral("pageheader"))) {
         ReportBand *ph = band(BandType::PageHeader, QString());
         auto *sys = r.createPrintable<ReportSysData>(ph);
-        sys->data = SysDataKind::PageNumber;
-        sys->text = QStringLiteral("P");
+        sys->setData(SysDataKind::PageNumber);
+        sys->setText(QStringLiteral("P"));
         if (opt.contains(QStringLiteral("header")))
             ph->setHeight(opt.value(QStringLiteral("header")).toDouble());
     }
@@ -76,9 +77,9 @@ std::unique_ptr<Built> build(const QString &options)
     QVector<ReportBand *> footers;
     for (int i = 0; i < groups; ++i) {
         ReportBand *g = band(BandType::GroupHeader, headerTexts.at(i));
-        g->expression = fields.at(i);
-        g->reprintOnNewPage = opt.contains(QStringLiteral("reprint"));
-        g->forceNewPage = i == 0 && opt.contains(QStringLiteral("forcepage"));
+        g->setExpression(fields.at(i));
+        g->setReprintOnNewPage(opt.contains(QStringLiteral("reprint")));
+        g->setForceNewPage(i == 0 && opt.contains(QStringLiteral("forcepage")));
         footers.append(band(BandType::GroupFooter, footerTexts.at(i)));
         g->setFooterBand(footers.last());
     }
@@ -166,8 +167,9 @@ private slots:
         QFETCH(QString, options);
         QFETCH(QStringList, pages);
         auto built = build(options);
-        const int count = built->report.prepare();
-        QCOMPARE(fixture::pageTexts(*built->report.pageStore()), pages);
+        ReportRunner run(&built->report);
+        const int count = run.prepare();
+        QCOMPARE(fixture::pageTexts(*run.pageStore()), pages);
         QCOMPARE(count, pages.size());
     }
 
@@ -203,17 +205,18 @@ private slots:
         Report r;
         r.setDataSet(&data);
         ReportBand *g = r.createBand(BandType::GroupHeader);
-        g->expression = QStringLiteral("REGION");
+        g->setExpression(QStringLiteral("REGION"));
         g->setHeight(1);
         ReportBand *f = r.createBand(BandType::GroupFooter);
         f->setHeight(1);
         g->setFooterBand(f);
         ReportExpr *e = fixture::addExpr(r, f, expression, true);
-        e->mask = mask;
+        e->setMask(mask);
         QStringList printed;
         e->onPrint = [&](ReportLabel &, QString &text) { printed.append(text); };
         r.createBand(BandType::Detail)->setHeight(1);
-        r.prepare();
+        ReportRunner run(&r);
+        run.prepare();
         QCOMPARE(printed, footers);
     }
 
@@ -225,14 +228,15 @@ private slots:
         Report r;
         r.setDataSet(&data);
         ReportBand *g = r.createBand(BandType::GroupHeader);
-        g->expression = QStringLiteral("CITY");
+        g->setExpression(QStringLiteral("CITY"));
         ReportBand *f = r.createBand(BandType::GroupFooter);
         g->setFooterBand(f);
         QStringList printed;
         ReportExpr *e = fixture::addExpr(r, f, QStringLiteral("SUM(AMOUNT)"), false);
         e->onPrint = [&](ReportLabel &, QString &text) { printed.append(text); };
         r.createBand(BandType::Detail);
-        r.prepare();
+        ReportRunner run(&r);
+        run.prepare();
         QCOMPARE(printed, (QStringList{"30", "35", "43"}));
     }
 
@@ -246,15 +250,16 @@ private slots:
         r.setDataSet(&data);
         ReportBand *d = r.createBand(BandType::Detail);
         auto *t = r.createPrintable<ReportDBText>(d);
-        t->dataField = QStringLiteral("price");
-        t->mask = QStringLiteral("0.000");
+        t->setDataField(QStringLiteral("price"));
+        t->setMask(QStringLiteral("0.000"));
         int calls = 0;
         t->onPrint = [&](ReportLabel &, QString &text) {
             ++calls;
             text = QLatin1Char('<') + text + QLatin1Char('>');
         };
-        r.prepare();
-        QCOMPARE(fixture::pageTexts(*r.pageStore()), QStringList{"<1.250> <2.500> <0.750>"});
+        ReportRunner run(&r);
+        run.prepare();
+        QCOMPARE(fixture::pageTexts(*run.pageStore()), QStringList{"<1.250> <2.500> <0.750>"});
         QCOMPARE(calls, 3);
     }
 
@@ -272,15 +277,16 @@ private slots:
         ReportExpr *e =
             fixture::addExpr(r, d, QStringLiteral("'d' + STR(AMOUNT) + ' and some words to wrap'"));
         e->setBounds(0, 1, 12, 4);
-        e->wordWrap = true;
-        e->autoStretch = true;
+        e->setWordWrap(true);
+        e->setAutoStretch(true);
         auto *sized = r.createPrintable<ReportLabel>(d);
-        sized->caption = QStringLiteral("xx");
-        sized->autoSize = true;
-        sized->alignment = Qt::AlignRight;
+        sized->setCaption(QStringLiteral("xx"));
+        sized->setAutoSize(true);
+        sized->setAlignment(Qt::AlignRight);
         sized->setBounds(50, 0, 40, 4);
-        r.prepare();
-        const QVector<TextRun> runs = r.pageStore()->page(0).texts;
+        ReportRunner run(&r);
+        run.prepare();
+        const QVector<TextRun> runs = run.pageStore()->page(0).texts;
         QCOMPARE(runs.size(), 4);
         const double first = runs.at(0).rect.top();
         const double second = runs.at(2).rect.top();
@@ -302,8 +308,9 @@ private slots:
         Report r;
         r.setDataSet(&data);
         fixture::addExpr(r, r.createBand(BandType::Detail), QStringLiteral("SUM(NOSUCH)"));
-        QVERIFY_THROWS_EXCEPTION(Error, r.prepare());
-        QVERIFY(r.available());
+        ReportRunner run(&r);
+        QVERIFY_THROWS_EXCEPTION(Error, run.prepare());
+        QVERIFY(run.available());
     }
 
     void registryNamesAndReferences()

@@ -5,6 +5,7 @@
 
 #include "reportengine/compositereport.h"
 #include "reportengine/reportpreview.h"
+#include "reportengine/reportrunner.h"
 #include "support/pdftext.h"
 #include "support/requirement.h"
 
@@ -47,6 +48,34 @@ class TestPreview : public QObject
     Q_OBJECT
 
 private slots:
+    // A band frame's pen style: solid sides are unbroken strips, a dashed
+    // side leaves gaps, a clear pen draws nothing.
+    void bandFramePenStyles()
+    {
+        Report r;
+        ReportBand *b = r.createBand(BandType::Detail);
+        auto topRow = [&](PenStyle style) {
+            ReportFrame f;
+            f.drawTop = true;
+            f.width = 2;
+            f.penStyle = style;
+            b->setFrame(f);
+            QImage img(200, 20, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            b->paint(p, img.rect());
+            p.end();
+            int black = 0;
+            for (int x = 0; x < img.width(); ++x)
+                black += qGray(img.pixel(x, 0)) < 128;
+            return black;
+        };
+        QCOMPARE(topRow(PenStyle::Solid), 200);
+        const int dashed = topRow(PenStyle::Dash);
+        QVERIFY2(dashed > 50 && dashed < 190, qPrintable(QString::number(dashed)));
+        QCOMPARE(topRow(PenStyle::Clear), 0);
+    }
+
     void previewShowsPagesAsTheyCome()
     {
         Fixture f;
@@ -56,17 +85,18 @@ private slots:
         QSignalSpy available(&preview, &ReportPreview::pageAvailable);
         QSignalSpy progress(&preview, &ReportPreview::progressUpdate);
         QList<bool> availableWhileGenerating;
-        f.report.onPreview = [&](std::shared_ptr<PageStore> store) {
+        ReportRunner run(&f.report);
+        run.onPreview = [&](std::shared_ptr<PageStore> store) {
             preview.setPageStore(store);
-            availableWhileGenerating << f.report.available();
+            availableWhileGenerating << run.available();
         };
         f.report.bands().first()->beforePrint = [&](ReportBand &, bool &) {
             if (f.data.fieldValue(0).toInt() == 1)
-                availableWhileGenerating << f.report.available();
+                availableWhileGenerating << run.available();
         };
-        f.report.preview();
+        run.preview();
         QCOMPARE(availableWhileGenerating, (QList<bool>{false, false}));
-        QVERIFY(f.report.available());
+        QVERIFY(run.available());
         QCOMPARE(preview.pageCount(), 10);
         QCOMPARE(available.count(), 10);
         QCOMPARE(available.last().first().toInt(), 10);
@@ -92,11 +122,12 @@ private slots:
     void zoomFitsPageAndWidth()
     {
         Fixture f;
-        f.report.prepare();
+        ReportRunner run(&f.report);
+        run.prepare();
         ReportPreview preview;
         preview.resize(400, 300);
         preview.show();
-        preview.setPageStore(f.report.pageStore());
+        preview.setPageStore(run.pageStore());
         const QSize room = preview.viewport()->size();
 
         preview.zoomToFit();
@@ -132,14 +163,15 @@ private slots:
             if (QWidget *w = QApplication::activeModalWidget())
                 static_cast<QDialog *>(w)->reject();
         });
-        QVERIFY(!f.report.printerSetup());
-        QVERIFY(f.report.printerSetupCancelled());
+        ReportRunner run(&f.report);
+        QVERIFY(!run.printerSetup());
+        QVERIFY(run.printerSetupCancelled());
         QTimer::singleShot(0, [] {
             if (QWidget *w = QApplication::activeModalWidget())
                 static_cast<QDialog *>(w)->accept();
         });
-        QVERIFY(f.report.printerSetup());
-        QVERIFY(!f.report.printerSetupCancelled());
+        QVERIFY(run.printerSetup());
+        QVERIFY(!run.printerSetupCancelled());
     }
 
     void printsThroughQPrinter()
@@ -148,13 +180,14 @@ private slots:
         Fixture f;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("printed.pdf"));
-        QPrinter &printer = f.report.printer();
+        ReportRunner run(&f.report);
+        QPrinter &printer = run.printer();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(2, 3);
-        f.report.print(); // generates first: there is no page store yet
-        QCOMPARE(f.report.pageStore()->pageCount(), 10);
+        run.print(); // generates first: there is no page store yet
+        QCOMPARE(run.pageStore()->pageCount(), 10);
         const QString text = support::pdfText(file);
         QCOMPARE(text.count(u'\f'), 2);
         QVERIFY2(text.contains(QLatin1String("Row 3")) && text.contains(QLatin1String("Row 6")),
@@ -175,7 +208,7 @@ private slots:
             c.reports << &first.report << &second.report;
         };
         std::shared_ptr<PageStore> shown;
-        composite.previewInterface = [&](std::shared_ptr<PageStore> store) { shown = store; };
+        composite.onPreview = [&](std::shared_ptr<PageStore> store) { shown = store; };
         composite.preview();
         QVERIFY(shown);
         QCOMPARE(shown->pageCount(), 21);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace dorvane {
+
+class PageStore;
+class Report;
+
+// Runs a report: generates its pages into a page store, previews, prints
+// and exports them.  The report itself stays a model; one report can have
+// several runners, each with its own pages and printer.
+class ReportRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReportRunner(Report *report = nullptr, QObject *parent = nullptr);
+    ~ReportRunner() override;
+
+    Report *report() const { return m_report; }
+
+    // Receives the page store preview() generates into, before the first
+    // page, so a preview shows pages as they come.
+    std::function<void(std::shared_ptr<PageStore>)> onPreview;
+    // The time the report shows as "now" (tests fix it); the clock when unset.
+    std::function<QDateTime()> clock;
+
+    // Generates the pages into a new page store and gives the page count.
+    int prepare();
+    void preview();
+    std::shared_ptr<PageStore> pageStore() const { return m_store; }
+    void setPageStore(std::shared_ptr<PageStore> store) { m_store = std::move(store); }
+    // False while pages are being generated.
+    bool available() const { return !m_generating; }
+
+    // The printer, created on first use; PDF output when the machine has no
+    // printer.
+    QPrinter &printer();
+    // The print dialog; returns false (and remembers it) when cancelled.
+    bool printerSetup(QWidget *parent = nullptr);
+    bool printerSetupCancelled() const { return m_setupCancelled; }
+    // Prints the page store, generating it first when there is none.
+    void print();
+
+    void exportCsv(const QString &fileName);
+    void exportHtml(const QString &fileName);
+
+    // Generates the pages into a store; raises Error when this runner is
+    // generating already.
+    void generate(PageStore &store);
+
+protected:
+    // Fills the store (the report's pages; several reports for a composite).
+    virtual void run(PageStore &store);
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+
+private:
+    Report *m_report = nullptr;
+    std::shared_ptr<PageStore> m_store;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_generating = false;
+    bool m_setupCancelled = false;
+};
+
+} // namespace dorvane
