@@ -8,6 +8,8 @@ class QIODevice;
 
 namespace dorvane {
 
+class ReportPrintable;
+
 // The style of one report cell: a column's header, data or total cell, or a
 // numbering cell.  The report factory gives it to the control it makes for
 // the cell; an invisible cell gets no control at all.
@@ -38,6 +40,14 @@ public:
     void AssignLook(const TCellStyle &other);
     // The look plus the formats and the minimum height.
     void Assign(const TCellStyle &other);
+
+    // Gives a control of one of the element classes this style's look.  The
+    // control's name, geometry, texts and bindings are reset on the way
+    // (callers set them afterwards); a control of no element class is left
+    // alone.
+    void ApplyToPrintable(ReportPrintable *control) const;
+    // Takes the look of a control into this style.
+    void GetFromLabel(const ReportPrintable *label);
 };
 
 } // namespace dorvane

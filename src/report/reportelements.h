@@ -29,8 +29,11 @@ class QIODevice;
 
 namespace dorvane {
 
+class Report;
+class ReportComponent;
 class ReportData;
 class TCellStyle;
+class TOvQRLabel;
 
 // The code stored before each element and naming its class.
 namespace ElementKind {
@@ -73,6 +76,12 @@ public:
     // version is the document stream's; no element layout depends on it.
     virtual void ReadFromStream(int version, QIODevice &stream);
     virtual void WriteToStream(QIODevice &stream) const;
+    // Whether the live control still has every recorded property.  Strings
+    // compare exactly, lengths within 0.1 mm, fonts by name, size, colour
+    // and style, looks and pictures by content.
+    virtual bool SameAs(const ReportComponent *control) const;
+    virtual void GetFromControl(const ReportComponent *control);
+    virtual void ApplyToControl(ReportComponent *control) const;
     virtual void Assign(const TWBasicCtrl *source);
     virtual void GetFromCellStyle(const TCellStyle *style) { Q_UNUSED(style) }
     virtual void ApplyToCellStyle(TCellStyle *style) const { Q_UNUSED(style) }
@@ -83,6 +92,9 @@ public:
     std::unique_ptr<TWBasicCtrl> clone() const;
 };
 
+// On a band: the band's height, frame and enabled flag; Width is not
+// recorded from a band and applying it changes nothing (a band spans the
+// report's printable width).
 class TWFrameCtrl : public TWBasicCtrl
 {
 public:
@@ -93,6 +105,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -108,6 +123,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -149,6 +167,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     std::unique_ptr<TWBasicCtrl> create() const override;
 };
@@ -163,6 +184,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     std::unique_ptr<TWBasicCtrl> create() const override;
 };
@@ -181,6 +205,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -208,6 +235,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -223,6 +253,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -236,6 +269,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     std::unique_ptr<TWBasicCtrl> create() const override;
 };
@@ -248,6 +284,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     std::unique_ptr<TWBasicCtrl> create() const override;
 };
@@ -260,6 +299,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     std::unique_ptr<TWBasicCtrl> create() const override;
 };
@@ -278,6 +320,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     std::unique_ptr<TWBasicCtrl> create() const override;
 };
@@ -293,6 +338,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -310,6 +358,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -329,10 +380,17 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     std::unique_ptr<TWBasicCtrl> create() const override;
 };
 
+// DataField is recorded from a data check box, compared with one that has a
+// field, and applied only to one that has a field.  A name its data set
+// does not know leaves the check box without a field and marks the element
+// stale, so that a report whose data changed still prints.
 class TWChkBox : public TWGradCtrl
 {
 public:
@@ -343,12 +401,21 @@ public:
     TColor CheckColor = 0;
     TColor BackColor = 0;
 
+    // Whether the last ApplyToControl found DataField unknown.
+    bool stale() const { return m_stale; }
+
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
     std::unique_ptr<TWBasicCtrl> create() const override;
+
+private:
+    mutable bool m_stale = false;
 };
 
 class TWImage : public TWGradCtrl
@@ -362,6 +429,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -378,6 +448,9 @@ public:
 
     void ReadFromStream(int version, QIODevice &stream) override;
     void WriteToStream(QIODevice &stream) const override;
+    bool SameAs(const ReportComponent *control) const override;
+    void GetFromControl(const ReportComponent *control) override;
+    void ApplyToControl(ReportComponent *control) const override;
     void Assign(const TWBasicCtrl *source) override;
     void GetFromCellStyle(const TCellStyle *style) override;
     void ApplyToCellStyle(TCellStyle *style) const override;
@@ -389,6 +462,15 @@ std::unique_ptr<TWBasicCtrl> CreateElement(int code);
 // The code of the element's exact class (a subclass has none): 0 to 19, or
 // ElementKind::None.
 int ElementKindOf(const TWBasicCtrl *element);
+// The code of a live control's exact class: bands give 5, group header
+// bands 6 and child bands 7; a control of no element class (a plain check
+// box, a value decoder) gives ElementKind::None.
+int ElementKindOfControl(const ReportComponent *control);
+// A new control of the code's class, owned by the report and not yet in a
+// band; none for codes 0, 1 and anything above 19.  Text and image
+// controls start without auto size; data-aware ones read the report's data
+// set.
+ReportComponent *CreateControlOfKind(Report *report, int code);
 
 using ElementList = std::vector<std::unique_ptr<TWBasicCtrl>>;
 
@@ -417,6 +499,13 @@ struct LookRefs
 
     static LookRefs of(TCellStyle &style);
     static LookRefs of(TWBasicCtrl *element);
+
+    // Shows the look on a sample label: the text look, the frame, the
+    // gradient, the font, the flags, and last the colour, which wins over
+    // the text look's.
+    void applyTo(TOvQRLabel &label) const;
+    // Takes the label's look back into the filled references.
+    void takeFrom(const TOvQRLabel &label) const;
 };
 
 } // namespace dorvane
