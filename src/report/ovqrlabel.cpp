@@ -71,11 +71,9 @@ void TOvQRDBValueDecoder::prepare(PrintContext &context)
 void TOvQRDBValueDecoder::beginPrint(PrintContext &context)
 {
     const ReportData *d = effectiveData(dataSet());
-    if (!d || m_fieldIndex < 0) {
-        auto v = caption();
-        v.clear();
-        setCaption(v);
-    } else
+    if (!d || m_fieldIndex < 0)
+        setCaption(QString());
+    else
         setCaption(
             decodeValue(valueList(), context.fieldDisplayText(d, m_fieldIndex), caseSensitive()));
     TOvQRLabel::beginPrint(context);
