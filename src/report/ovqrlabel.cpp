@@ -1,7 +1,9 @@
 #include "report/ovqrlabel.h"
 
 #include "reportengine/printcontext.h"
+
 #include "reportengine/reportdata.h"
+#include <QSignalBlocker>
 
 namespace dorvane {
 
@@ -56,9 +58,15 @@ TOvQRDBValueDecoder::TOvQRDBValueDecoder(Report *owner) : TOvQRLabel(owner) {}
 
 void TOvQRDBValueDecoder::setDataField(const QString &name)
 {
+    if (name == m_dataField)
+        return;
     m_dataField = name;
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
+        // One change signal for both settings.
+        const QSignalBlocker quiet(this);
         setCaption(name);
+    }
+    emit changed();
 }
 
 void TOvQRDBValueDecoder::prepare(PrintContext &context)
