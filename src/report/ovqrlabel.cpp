@@ -1,8 +1,8 @@
 #include "report/ovqrlabel.h"
 
 #include "reportengine/printcontext.h"
-
 #include "reportengine/reportdata.h"
+
 #include <QSignalBlocker>
 
 namespace dorvane {
