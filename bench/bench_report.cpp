@@ -84,11 +84,9 @@ std::unique_ptr<Report> buildReport(MemoryReportData &data)
         text(g, field, level * 3.0, 80, true, false);
         ReportBand *f = r->createBand(BandType::GroupFooter);
         f->setHeight(kRow);
-        {
-            auto v = f->frame();
-            v.drawTop = true;
-            f->setFrame(v);
-        }
+        ReportFrame line;
+        line.drawTop = true;
+        f->setFrame(line);
         g->setFooterBand(f);
         text(f, QStringLiteral("'Total ' + ") + field, level * 3.0, 80, true, false);
         text(f, QStringLiteral("SUM(QTY)"), kCol[1], kColWidth[1], true, true, true);

@@ -3,6 +3,8 @@
 #include "reportengine/printcontext.h"
 #include "reportengine/reportdata.h"
 
+#include <QSignalBlocker>
+
 namespace dorvane {
 
 namespace {
@@ -56,9 +58,15 @@ TOvQRDBValueDecoder::TOvQRDBValueDecoder(Report *owner) : TOvQRLabel(owner) {}
 
 void TOvQRDBValueDecoder::setDataField(const QString &name)
 {
+    if (name == m_dataField)
+        return;
     m_dataField = name;
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
+        // One change signal for both settings.
+        const QSignalBlocker quiet(this);
         setCaption(name);
+    }
+    emit changed();
 }
 
 void TOvQRDBValueDecoder::prepare(PrintContext &context)
@@ -71,11 +79,9 @@ void TOvQRDBValueDecoder::prepare(PrintContext &context)
 void TOvQRDBValueDecoder::beginPrint(PrintContext &context)
 {
     const ReportData *d = effectiveData(dataSet());
-    if (!d || m_fieldIndex < 0) {
-        auto v = caption();
-        v.clear();
-        setCaption(v);
-    } else
+    if (!d || m_fieldIndex < 0)
+        setCaption(QString());
+    else
         setCaption(
             decodeValue(valueList(), context.fieldDisplayText(d, m_fieldIndex), caseSensitive()));
     TOvQRLabel::beginPrint(context);

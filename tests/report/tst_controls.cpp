@@ -16,12 +16,15 @@
 #include "reportengine/pagestore.h"
 #include "reportengine/report.h"
 #include "reportengine/reportdata.h"
+#include "reportengine/reportframeprintable.h"
 #include "reportengine/reportrunner.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QMetaProperty>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QtTest>
 #include <functional>
 
@@ -142,6 +145,60 @@ class TestControls : public QObject
     Q_OBJECT
 
 private slots:
+    // Every setting of every control and band is a property the designer
+    // can read and write by name: writing the value it holds signals
+    // nothing, writing a new one reads back and signals one change.
+    void settingsAreProperties()
+    {
+        Report r;
+        ReportBand *band = r.createBand(BandType::GroupHeader);
+        QList<ReportComponent *> components{band};
+        components << new TOvQRLabel(&r) << new TOvQRDBText(&r) << new TOvQRSysData(&r)
+                   << new TOvQRExpr(&r) << new TOvQRDBValueDecoder(&r) << new TOvQRShape(&r)
+                   << new TOvQRShadowRect(&r) << new TOvQRDBCheckBox(&r) << new TOvQRImage(&r)
+                   << new TOvQRDBImage(&r) << new TOvQRRichText(&r) << new TOvQRDBRichText(&r)
+                   << new TOvQRChart(&r) << new ReportFramePrintable(&r);
+        int checked = 0;
+        for (ReportComponent *c : std::as_const(components)) {
+            const QMetaObject *mo = c->metaObject();
+            for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+                const QMetaProperty p = mo->property(i);
+                const QString where = c->className() + QLatin1Char('.') + p.name();
+                const QVariant held = p.read(c);
+                QVERIFY2(held.isValid(), qPrintable(where));
+                if (!p.isWritable())
+                    continue;
+                QVERIFY2(p.hasNotifySignal(), qPrintable(where));
+                QSignalSpy spy(c, &ReportComponent::changed);
+                QVERIFY2(p.write(c, held), qPrintable(where));
+                QVERIFY2(spy.isEmpty(), qPrintable(where));
+                QVariant other;
+                switch (held.typeId()) {
+                case QMetaType::Bool:
+                    other = !held.toBool();
+                    break;
+                case QMetaType::Int:
+                    other = held.toInt() + 3;
+                    break;
+                case QMetaType::Double:
+                    other = held.toDouble() + 1.5;
+                    break;
+                case QMetaType::QString:
+                    // Names are unique in the report.
+                    other = held.toString() + QStringLiteral("x%1").arg(checked);
+                    break;
+                default:
+                    continue;
+                }
+                QVERIFY2(p.write(c, other), qPrintable(where));
+                QCOMPARE(p.read(c), other);
+                QVERIFY2(spy.size() == 1, qPrintable(where));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 60);
+    }
+
     void looksMatchStoredPictures_data()
     {
         QTest::addColumn<QString>("name");
