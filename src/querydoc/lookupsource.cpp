@@ -54,7 +54,6 @@ std::optional<QString> LookupSource::lookup(const QString &keyField, const QStri
         return *kept;
 
     const Field *shown = m_table->fieldByName(resultField);
-    m_table->fieldByName(keyField);
     std::optional<QString> answer;
     try {
         const QVariant value = m_table->lookup(keyField, key, resultField);
