@@ -13,6 +13,7 @@
 #include "querydoc/lookupprops.h"
 #include "querydoc/lookupsource.h"
 #include "querydoc/printgroup.h"
+#include "support/connecteddatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -92,11 +93,7 @@ public:
 private:
     std::unique_ptr<Database> connected(const QString &driver, const QString &param)
     {
-        auto db = std::make_unique<Database>(m_session.get());
-        db->setDriverName(driver);
-        db->setParams({param});
-        db->connect();
-        return db;
+        return support::connectedDatabase(m_session.get(), driver, param);
     }
 
     QTemporaryDir m_dir;

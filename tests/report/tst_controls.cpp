@@ -3,6 +3,7 @@
 // of the text, decoder, check-box, frame, gradient and shadow controls.
 // Run with DORVANE_UPDATE_GOLDEN=1 to write the pictures again after a
 // deliberate change of the drawing; a missing picture fails.
+#include "pictures.h"
 #include "report/ovqrchart.h"
 #include "report/ovqrcheckbox.h"
 #include "report/ovqrimage.h"
@@ -52,21 +53,7 @@ QString goldenPath(const QString &name)
         .filePath(QStringLiteral("report/%1.png").arg(name));
 }
 
-// Pixels whose channels differ by more than a small amount (antialiasing of
-// another font build), as a count.
-int differing(const QImage &a, const QImage &b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 40 || std::abs(qGreen(p) - qGreen(q)) > 40 ||
-                std::abs(qBlue(p) - qBlue(q)) > 40)
-                ++n;
-        }
-    }
-    return n;
-}
+using testpictures::differing;
 
 int countColor(const QImage &img, QRgb color)
 {

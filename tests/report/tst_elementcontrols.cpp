@@ -4,6 +4,7 @@
 // and compared with tests/data/report/elements_lookrefs.png; run with
 // DORVANE_UPDATE_GOLDEN=1 to write it again after a deliberate change).
 #include "elementfixture.h"
+#include "pictures.h"
 
 #include "common/errors.h"
 #include "report/ovqrchart.h"
@@ -160,21 +161,7 @@ QImage render(ReportPrintable &control, const QSize &size)
     return img.convertToFormat(QImage::Format_RGB32);
 }
 
-// Pixels whose channels differ by more than antialiasing of another font
-// build would make them.
-int differing(const QImage &a, const QImage &b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 40 || std::abs(qGreen(p) - qGreen(q)) > 40 ||
-                std::abs(qBlue(p) - qBlue(q)) > 40)
-                ++n;
-        }
-    }
-    return n;
-}
+using testpictures::differing;
 
 const QStringList kPrintable{"name", "left", "top", "width", "height", "enabled", "frame"};
 const QStringList kLook{"useGradient", "gradient", "transparent"};

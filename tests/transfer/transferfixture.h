@@ -9,6 +9,7 @@
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "support/connecteddatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -80,11 +81,7 @@ public:
 private:
     std::unique_ptr<Database> connected(const QString &driver, const QString &param)
     {
-        auto db = std::make_unique<Database>(m_session.get());
-        db->setDriverName(driver);
-        db->setParams({param});
-        db->connect();
-        return db;
+        return support::connectedDatabase(m_session.get(), driver, param);
     }
 
     static void create(Database *db, const QString &name, const FieldDefs &defs)
