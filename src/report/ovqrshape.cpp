@@ -1,5 +1,6 @@
 #include "report/ovqrshape.h"
 
+#include "common/errors.h"
 #include "reportengine/reportunits.h"
 
 #include <QPainter>
@@ -11,6 +12,13 @@ QRect ovDrawingArea(const QRect &area, const TOvFrame &frame, const PaintOptions
     if (options.printing)
         return area;
     return area.adjusted(frame.leftWidth(), frame.topWidth(), 0, 0);
+}
+
+int checkedPenMode(int mode)
+{
+    if (mode < 0 || mode > 15)
+        throw Error(QStringLiteral("PenMode must be from 0 to 15, not %1").arg(mode));
+    return mode;
 }
 
 TOvQRShape::TOvQRShape(Report *owner) : ReportShape(owner), OvLook(this) {}

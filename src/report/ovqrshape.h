@@ -10,6 +10,10 @@ namespace dorvane {
 // sides; on paper it is the control's whole rectangle.
 QRect ovDrawingArea(const QRect &area, const TOvFrame &frame, const PaintOptions &options);
 
+// A pen's raster operation is one of 16 (0 to 15); raises Error for any
+// other, which a stored design could not hold.
+int checkedPenMode(int mode);
+
 class TOvQRShape : public ReportShape, public OvLook
 {
     Q_OBJECT
@@ -24,7 +28,7 @@ public:
     // The raster operation of the pen, kept as its number; drawing always
     // copies the pen.
     int penMode() const { return m_penMode; }
-    void setPenMode(int v) { ReportShape::assign(m_penMode, v); }
+    void setPenMode(int v) { ReportShape::assign(m_penMode, checkedPenMode(v)); }
 
     void paint(QPainter &painter, const QRect &area, const PaintOptions &options) override;
 
@@ -67,7 +71,7 @@ public:
     void setPenStyle(PenStyle v) { ReportPrintable::assign(m_penStyle, v); }
     // The pen's raster operation, kept as its number; drawing always copies.
     int penMode() const { return m_penMode; }
-    void setPenMode(int v) { ReportPrintable::assign(m_penMode, v); }
+    void setPenMode(int v) { ReportPrintable::assign(m_penMode, checkedPenMode(v)); }
     TColor shadowColor() const { return m_shadowColor; }
     void setShadowColor(TColor v) { ReportPrintable::assign(m_shadowColor, v); }
     BrushStyle shadowStyle() const { return m_shadowStyle; }

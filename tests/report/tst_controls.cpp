@@ -184,6 +184,12 @@ private slots:
             }
         }
         QVERIFY(checked > 60);
+
+        // A pen mode a stored design could not hold is refused.
+        auto *shape = new TOvQRShape(&r);
+        QVERIFY_THROWS_EXCEPTION(Error, shape->setPenMode(16));
+        QVERIFY_THROWS_EXCEPTION(Error, shape->setPenMode(-1));
+        QCOMPARE(shape->penMode(), 4);
     }
 
     void looksMatchStoredPictures_data()
