@@ -4,6 +4,7 @@
 #include "report/cellstyle.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace dorvane {
 

@@ -1,8 +1,31 @@
 #include "querydoc/lookupprops.h"
 
+#include "querydoc/lookupsource.h"
 #include "querydoc/settingcheck.h"
 
 namespace dorvane {
+
+namespace {
+
+// "value;description" pairs separated by ","; the description runs from
+// the first ";" to the end of the pair.
+QHash<QString, QString> parseDecodeValues(const QString &text)
+{
+    QHash<QString, QString> descriptions;
+    if (text.isEmpty())
+        return descriptions;
+    for (const QStringView pair : QStringView(text).split(u',')) {
+        const qsizetype semicolon = pair.indexOf(u';');
+        if (semicolon < 0)
+            continue;
+        const QString value = pair.left(semicolon).toString();
+        if (!descriptions.contains(value))
+            descriptions.insert(value, pair.mid(semicolon + 1).toString());
+    }
+    return descriptions;
+}
+
+} // namespace
 
 TLookupProps::TLookupProps(TTolmarColumn *column) : Column(column) {}
 
@@ -12,6 +35,7 @@ void TLookupProps::SetDecodeValues(const QString &value)
 {
     querydoc::checkShortText("DecodeValues", value);
     m_decodeValues = value;
+    m_descriptions = parseDecodeValues(value);
 }
 
 void TLookupProps::SetDefaultVal(const QString &value)
@@ -43,7 +67,26 @@ void TLookupProps::Assign(const TLookupProps &other)
     LookKey = other.LookKey;
     LookRep = other.LookRep;
     m_decodeValues = other.m_decodeValues;
+    m_descriptions = other.m_descriptions;
     m_defaultVal = other.m_defaultVal;
+}
+
+const QString *TLookupProps::findDescription(const QString &value) const
+{
+    const auto found = m_descriptions.constFind(value);
+    return found == m_descriptions.constEnd() ? nullptr : &found.value();
+}
+
+LookupSource &TLookupProps::lookupSource()
+{
+    if (!m_lookupSource)
+        m_lookupSource = std::make_unique<LookupSource>();
+    return *m_lookupSource;
+}
+
+void TLookupProps::freeLookupTable()
+{
+    m_lookupSource.reset();
 }
 
 } // namespace dorvane

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <memory>
 
 namespace dorvane {
 
+class LookupSource;
 class TTolmarColumn;
 
 // The totals, value decoding and table lookup settings of a query column.
@@ -48,12 +51,26 @@ public:
     void SetDefaultVal(const QString &value);
     bool HasDefault() const { return !m_defaultVal.isEmpty(); }
 
-    // Copies every setting; the owner stays.
+    // Copies every setting; the owner and the lookup table stay.
     void Assign(const TLookupProps &other);
+
+    // The description DecodeValues gives a value, or null when no pair has
+    // that value.  A value matches a pair's value whole; the first such
+    // pair counts, and a pair without ";" matches nothing.
+    const QString *findDescription(const QString &value) const;
+
+    // The lookup table of the column, made (closed) on first use.
+    LookupSource &lookupSource();
+    // Closes and frees the lookup table, with its kept answers.
+    void freeLookupTable();
 
 private:
     QString m_decodeValues;
     QString m_defaultVal;
+    // DecodeValues taken apart once per change: the grid decodes every
+    // cell it paints.
+    QHash<QString, QString> m_descriptions;
+    std::unique_ptr<LookupSource> m_lookupSource;
 };
 
 } // namespace dorvane
