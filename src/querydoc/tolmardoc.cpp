@@ -4,7 +4,9 @@
 #include "dbaccess/databasekind.h"
 #include "dbaccess/fieldutils.h"
 #include "engine/database.h"
+#include "engine/field.h"
 #include "engine/query.h"
+#include "querydoc/decodetext.h"
 #include "querydoc/printgroup.h"
 #include "querydoc/querynames.h"
 #include "querydoc/tolmarcalculator.h"
@@ -517,6 +519,12 @@ TWBasicCtrl *TTolmarDoc::AddChange(int kind)
 void TTolmarDoc::ClearChanges()
 {
     m_changes.clear();
+}
+
+QString TTolmarDoc::DecodeText(TTolmarColumn *column) const
+{
+    const QString text = column->ResultField ? column->ResultField->asString() : QString();
+    return decodeText(column->Lookup, text, Context->Database);
 }
 
 } // namespace dorvane

@@ -161,6 +161,11 @@ public:
     TWBasicCtrl *Changes(int index) const { return m_changes.at(size_t(index)).get(); }
     const ElementList &ChangeList() const { return m_changes; }
 
+    // The text shown for the column's current result value: its decoded
+    // description or looked-up text when the column asks for one (see
+    // decodeText), else the value's plain text.
+    QString DecodeText(TTolmarColumn *column) const;
+
 private:
     struct Place;
     struct Shift;

@@ -1,7 +1,10 @@
 #include "querydoc/tolmardocs.h"
 
 #include "engine/query.h"
+#include "querydoc/lookupcontrol.h"
+#include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
+#include "querydoc/transferclass.h"
 
 #include <QSet>
 
@@ -42,8 +45,14 @@ void TTolmarDocs::Clear()
 
 void TTolmarDocs::Delete(int index)
 {
-    if (m_docs.at(size_t(index)).get() == m_activeDoc)
+    TTolmarDoc *going = m_docs.at(size_t(index)).get();
+    if (going == m_activeDoc)
         m_activeDoc = nullptr;
+    if (Context->LookupBuilder) {
+        const LookupControlSpec none;
+        for (int i = 0; i < going->ColumnCount(); ++i)
+            Context->LookupBuilder(*going->Columns(i), none);
+    }
     const std::unique_ptr<TTolmarDoc> doc = std::move(m_docs[size_t(index)]);
     m_docs.erase(m_docs.begin() + index);
 }

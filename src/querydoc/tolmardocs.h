@@ -34,7 +34,8 @@ public:
     // after a delete two documents can share a caption).
     TTolmarDoc *NewDoc();
     void Clear();
-    // The active document stops being active before it goes.
+    // The active document stops being active before it goes; the window
+    // layer is asked to free the lookup pop-ups of its columns.
     void Delete(int index);
     int Count() const { return int(m_docs.size()); }
     TTolmarDoc *Items(int index) const { return m_docs.at(size_t(index)).get(); }

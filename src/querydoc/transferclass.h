@@ -9,8 +9,10 @@ class QObject;
 namespace dorvane {
 
 class Database;
+class TTolmarColumn;
 class TTolmarDoc;
 class TTolmarTable;
+struct LookupControlSpec;
 
 // One entry of the context's table list: a table name, optionally followed
 // by ";" and a flag word.
@@ -35,6 +37,10 @@ struct TTransferClass
     // that asks, the document and the list of NAME=value entries to fill.
     using GetSQLParamsHandler =
         std::function<void(QObject *desktop, TTolmarDoc &doc, QStringList &params)>;
+    // Makes, remakes or (for a spec of kind None) frees a column's lookup
+    // pop-up: the window layer owns the pop-ups.
+    using LookupBuilderHandler =
+        std::function<void(TTolmarColumn &column, const LookupControlSpec &spec)>;
 
     // Table names (see TableNameEntry); when not empty they limit the
     // tables the designer offers and name the tables SQL expressions use.
@@ -53,8 +59,7 @@ struct TTransferClass
     const QString *ASCIIImportTable = nullptr;
     const bool *UsersShareData = nullptr;
     const GetSQLParamsHandler *OnGetSQLParams = nullptr;
-    // The object that owns the lookup pop-ups made for columns.
-    QObject *LookupOwner = nullptr;
+    LookupBuilderHandler LookupBuilder;
     // The desktop's switch: posting an edited result row recalculates the
     // aggregates of local calculated columns.
     const bool *RecalcAfterPost = nullptr;

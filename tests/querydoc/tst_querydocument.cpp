@@ -4,7 +4,9 @@
 // resolving the columns they read, the workspace, and the document query's
 // close and post hooks.
 #include "common/errors.h"
+#include "engine/field.h"
 #include "engine/query.h"
+#include "querydoc/lookupcontrol.h"
 #include "querydoc/querynames.h"
 
 #include "docfixture.h"
@@ -618,7 +620,17 @@ private slots:
         };
         docs.SetActive(f->doc);
         QCOMPARE(changes, 1);
+        // The window layer frees the pop-ups of the columns that go.
+        f->column("T", "A")->Lookup.DoDecode = true;
+        f->column("T", "B");
+        second->AddColumn();
+        QStringList freed;
+        f->context.LookupBuilder = [&](TTolmarColumn &column, const LookupControlSpec &spec) {
+            QCOMPARE(spec.kind, LookupControlSpec::Kind::None);
+            freed << column.ColumnId;
+        };
         docs.Delete(0);
+        QCOMPARE(freed, (QStringList{"A", "B"}));
         QCOMPARE(docs.ActiveDoc(), nullptr);
         QCOMPARE(docs.Count(), 1);
         // The count names the caption, so it can repeat; the freed query
@@ -649,6 +661,37 @@ private slots:
         QCOMPARE(docs.Count(), 0);
         QCOMPARE(docs.ActiveDoc(), nullptr);
         QVERIFY(docs.AllSaved());
+    }
+
+    void decodedAndLookedUpText()
+    {
+        auto f = fixture();
+        Query *query = f->doc->ResultQuery();
+        query->setSqlText("SELECT ORDERNO, CUSTNO FROM ORDERS ORDER BY ORDERNO");
+        query->open();
+        TTolmarColumn *decoded = f->column("ORDERS", "CUSTNO");
+        decoded->Lookup.DoDecode = true;
+        decoded->Lookup.SetDecodeValues("1;One,2;Two");
+        TTolmarColumn *looked = f->column("ORDERS", "CUSTNO");
+        looked->Lookup.DoLookup = true;
+        looked->Lookup.LookupTable = "CUSTOMER";
+        looked->Lookup.LookKey = "CUSTNO";
+        looked->Lookup.LookRep = "COMPANY";
+        TTolmarColumn *plain = f->column("ORDERS", "ORDERNO");
+        for (TTolmarColumn *c : {decoded, looked, plain})
+            c->ResultField = query->fieldByName(c->FieldName);
+        QCOMPARE(f->doc->DecodeText(decoded), QStringLiteral("One"));
+        QCOMPARE(f->doc->DecodeText(looked), QStringLiteral("Alder"));
+        QCOMPARE(f->doc->DecodeText(plain), QStringLiteral("10"));
+        query->next();
+        QCOMPARE(f->doc->DecodeText(decoded), QStringLiteral("Two"));
+        QCOMPARE(f->doc->DecodeText(looked), QStringLiteral("Birch"));
+        QCOMPARE(f->doc->DecodeText(plain), QStringLiteral("11"));
+        // Without a result field the text is empty, which decodes to the
+        // default.
+        decoded->ResultField = nullptr;
+        decoded->Lookup.SetDefaultVal("none");
+        QCOMPARE(f->doc->DecodeText(decoded), QStringLiteral("none"));
     }
 
     void clearedDocument()
