@@ -39,8 +39,19 @@ void TTolmarDocs::Clear()
     m_activeDoc = nullptr;
     // One by one from the end, so that a document going away never sees a
     // workspace holding freed documents.
-    while (!m_docs.empty())
+    while (!m_docs.empty()) {
+        freeLookupControls(*m_docs.back());
         m_docs.pop_back();
+    }
+}
+
+void TTolmarDocs::freeLookupControls(TTolmarDoc &doc) const
+{
+    if (!Context->LookupBuilder)
+        return;
+    const LookupControlSpec none;
+    for (int i = 0; i < doc.ColumnCount(); ++i)
+        Context->LookupBuilder(*doc.Columns(i), none);
 }
 
 void TTolmarDocs::Delete(int index)
@@ -48,11 +59,7 @@ void TTolmarDocs::Delete(int index)
     TTolmarDoc *going = m_docs.at(size_t(index)).get();
     if (going == m_activeDoc)
         m_activeDoc = nullptr;
-    if (Context->LookupBuilder) {
-        const LookupControlSpec none;
-        for (int i = 0; i < going->ColumnCount(); ++i)
-            Context->LookupBuilder(*going->Columns(i), none);
-    }
+    freeLookupControls(*going);
     const std::unique_ptr<TTolmarDoc> doc = std::move(m_docs[size_t(index)]);
     m_docs.erase(m_docs.begin() + index);
 }

@@ -33,6 +33,7 @@ public:
     // Appends a document captioned "Untitled" + the new document count (so
     // after a delete two documents can share a caption).
     TTolmarDoc *NewDoc();
+    // Frees every document, as Delete does.
     void Clear();
     // The active document stops being active before it goes; the window
     // layer is asked to free the lookup pop-ups of its columns.
@@ -53,6 +54,8 @@ public:
     QString UniqueQueryName() const;
 
 private:
+    void freeLookupControls(TTolmarDoc &doc) const;
+
     int m_docID = -1;
     TTolmarDoc *m_activeDoc = nullptr;
     std::vector<std::unique_ptr<TTolmarDoc>> m_docs;

@@ -623,7 +623,7 @@ private slots:
         // The window layer frees the pop-ups of the columns that go.
         f->column("T", "A")->Lookup.DoDecode = true;
         f->column("T", "B");
-        second->AddColumn();
+        second->AddColumn()->ColumnId = "S";
         QStringList freed;
         f->context.LookupBuilder = [&](TTolmarColumn &column, const LookupControlSpec &spec) {
             QCOMPARE(spec.kind, LookupControlSpec::Kind::None);
@@ -657,7 +657,10 @@ private slots:
         QVERIFY(docs.AllSaved());
 
         docs.SetActive(third);
+        third->AddColumn()->ColumnId = "C";
+        freed.clear();
         docs.Clear();
+        QCOMPARE(freed, (QStringList{"C", "S"})); // from the last document
         QCOMPARE(docs.Count(), 0);
         QCOMPARE(docs.ActiveDoc(), nullptr);
         QVERIFY(docs.AllSaved());
