@@ -1,0 +1,190 @@
+#pragma once
+
+#include "querydoc/generalprops.h"
+#include "report/reportelements.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dorvane {
+
+class DataSet;
+class Query;
+class TPrintGroup;
+class TTolmarCalculator;
+class TTolmarColumn;
+class TTolmarDocs;
+class TTolmarTable;
+struct TTransferClass;
+
+// One query document: the tables placed on the designer, the ordered
+// columns with their union levels and print groups, the calculators of
+// local calculated columns, the report design changes and the document's
+// properties, with the query that runs it.  It owns all of them.
+//
+// Every operation that refuses throws an Error whose text is the message
+// the user reads, and leaves the document as it was.  A document always
+// has at least one print group; the last one is the detail level.
+class TTolmarDoc
+{
+public:
+    // The desktop's events for a run.
+    using DocEvent = std::function<void(TTolmarDoc &doc)>;
+
+    // A new document of the workspace: one union level, one print group,
+    // default properties and a query named by the workspace's
+    // UniqueQueryName on the context's database.
+    TTolmarDoc(TTolmarDocs *docs, int docID, TTransferClass *context);
+    ~TTolmarDoc();
+    TTolmarDoc(const TTolmarDoc &) = delete;
+    TTolmarDoc &operator=(const TTolmarDoc &) = delete;
+
+    TTolmarDocs *Docs;
+    TTransferClass *Context;
+    TGeneralProps Props;
+    // Byte i is the Distinct flag of union level i; at least one entry, and
+    // at least highest level + 1.
+    std::vector<quint8> UnionFlags{0};
+    QStringList ParamValues; // values remembered by the SQL parameter prompt
+    // The designer's column filter: 0 none, 1 field type, 2 visibility,
+    // 3 print visibility, 4 print grouping; and its selected tab.
+    int FilterMode = 0;
+    int FilterTab = 0;
+    int UnionTab = -1; // union level the designer shows; -1 all
+    int DocID = -1;
+    bool Saved = true;         // nothing changed since loaded, saved or cleared
+    bool NeedsRequery = false; // the next run reopens the query; cleared when it closes
+    bool TotalsDone = false;   // the desktop has totalled the current result
+    QStringList SQLLines;      // the generated statement
+    // The clause texts last generated for union level 0: SELECT, FROM,
+    // WHERE, GROUP BY, HAVING, ORDER BY.
+    std::array<QString, 6> ClauseTexts;
+    QString ScriptText; // the SQL script kept for the document; not stored
+
+    // Set by the desktop when it runs the document.  OnClose is called once,
+    // when the query of the active document closes, and then forgotten.
+    DocEvent OnClose;
+    DocEvent OnRowCalculated;
+    std::function<bool(DataSet &)> OnFilterRecord;
+    std::function<void(qint64 position, qint64 maximum)> OnProgress;
+    // The aggregate pass of local calculated columns; when set, it runs
+    // after an edited result row is posted if the document is active and
+    // the desktop's recalc-after-post switch is on.
+    DocEvent RecalcAggregates;
+
+    Query *ResultQuery() const { return m_query.get(); }
+    // Made on first use, on the context's database.
+    Query *AuxQuery();
+
+    // Frees the tables, columns, calculators, design changes and print
+    // groups (one default group is added again), resets the properties,
+    // clears TotalsDone and the script text and sets Saved.
+    void Clear();
+
+    // Tables -----------------------------------------------------------------
+    // The tables the designer offers, sorted: the database's tables, or
+    // those of the context's table list that the database has (the list is
+    // filled with the database's names when empty).
+    QStringList TableList();
+    // Places a table: reads its fields and key from the database, adds its
+    // name and tells the context (OnTableGridCreated).  A table the
+    // database does not have raises its error and adds nothing.
+    TTolmarTable *AddTable(const QString &name);
+    // Ignoring case; null when not placed.
+    TTolmarTable *FindTable(const QString &name) const;
+    // Deletes the table's columns, the relations to and from it and the
+    // table.  When any of its columns may not be deleted nothing changes.
+    void RemoveTable(const QString &name);
+    int TableCount() const { return int(m_tables.size()); }
+    TTolmarTable *Tables(int index) const { return m_tables.at(size_t(index)).get(); }
+    // The names of the placed tables, sorted ignoring case.
+    const QStringList &TableNames() const { return m_tableNames; }
+
+    // Columns ----------------------------------------------------------------
+    // A data column at the end of union level 0 and print group 0.
+    TTolmarColumn *AddColumn();
+    // Refused when the column feeds the graph's X axis, is the only column
+    // of a union level between others or of a print group between others, or
+    // a program or statement reads it.  When it was the only column of union
+    // level 0 or print group 0, the other levels or groups move down.
+    void DeleteColumn(TTolmarColumn *column);
+    int ColumnCount() const { return int(m_columns.size()); }
+    TTolmarColumn *Columns(int index) const { return m_columns.at(size_t(index)).get(); }
+    // Ignoring case; raises "Unknown column name: " + the id in capitals.
+    TTolmarColumn *FindColumn(const QString &id) const;
+    // The data and SQL columns of a union level, in list order.
+    std::vector<TTolmarColumn *> ColumnsOfLevel(int level) const;
+    static void SortByLevelPos(std::vector<TTolmarColumn *> &columns);
+    // The largest union level of the columns; -100000 without columns.
+    int HighestLevel() const;
+    bool HasGrouping(int level) const;
+    bool HasSQLColumns() const;
+    bool UsesGraph() const;
+    // The first local calculated column (other than column) whose prepared
+    // program or statement reads column; null when none does.
+    TTolmarColumn *ColumnUsedInProgram(const TTolmarColumn *column) const;
+    // Resizes the union flags, never below the levels in use (nor below
+    // one); new levels are not distinct.
+    void SetUnionCount(int count);
+
+    // Print groups -----------------------------------------------------------
+    TPrintGroup *AddPrintGroup();
+    // When the last group goes, a default one takes its place.
+    void DeletePrintGroup(TPrintGroup *group);
+    // Leaves no group at all: for a caller that adds its own (a loader).
+    void ClearPrintGroups();
+    int PrintGroupCount() const { return int(m_printGroups.size()); }
+    TPrintGroup *PrintGroups(int index) const { return m_printGroups.at(size_t(index)).get(); }
+
+    // Calculators ------------------------------------------------------------
+    // Made with dates allowed and the auxiliary query, ordered last of
+    // calculation group 0.
+    TTolmarCalculator *CreateCalculator(TTolmarColumn *column);
+    void FreeCalculator(TTolmarCalculator *calculator);
+    // Orders the calculators by (CalcGroup, CalcOrder).
+    void SortCalculators();
+    int CalculatorCount() const { return int(m_calculators.size()); }
+    TTolmarCalculator *Calculators(int index) const
+    {
+        return m_calculators.at(size_t(index)).get();
+    }
+
+    // Report design changes ---------------------------------------------------
+    // A new element of the kind (0..19), appended; another code is refused.
+    TWBasicCtrl *AddChange(int kind);
+    void ClearChanges();
+    int ChangeCount() const { return int(m_changes.size()); }
+    TWBasicCtrl *Changes(int index) const { return m_changes.at(size_t(index)).get(); }
+    const ElementList &ChangeList() const { return m_changes; }
+
+    // The text shown for the column's current result value: its decoded
+    // description or looked-up text when the column asks for one (see
+    // decodeText), else the value's plain text.
+    QString DecodeText(TTolmarColumn *column) const;
+
+private:
+    struct Place;
+    struct Shift;
+    std::vector<Place> places() const;
+    QString deleteRefusal(const std::vector<Place> &places, size_t index, int groupCount) const;
+    static Shift removePlace(std::vector<Place> &places, size_t index, int &groupCount);
+    void removeColumn(TTolmarColumn *column);
+    bool isActive() const;
+    void installQueryEvents();
+    void clearOwned();
+
+    std::vector<std::unique_ptr<TTolmarTable>> m_tables;
+    QStringList m_tableNames;
+    std::vector<std::unique_ptr<TTolmarColumn>> m_columns;
+    std::vector<std::unique_ptr<TTolmarCalculator>> m_calculators;
+    std::vector<std::unique_ptr<TPrintGroup>> m_printGroups;
+    ElementList m_changes;
+    std::unique_ptr<Query> m_query;
+    std::unique_ptr<Query> m_auxQuery;
+};
+
+} // namespace dorvane

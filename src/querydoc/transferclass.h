@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QObject;
+
+namespace dorvane {
+
+class Database;
+class TTolmarColumn;
+class TTolmarDoc;
+class TTolmarTable;
+struct LookupControlSpec;
+
+// One entry of the context's table list: a table name, optionally followed
+// by ";" and a flag word.
+struct TableNameEntry
+{
+    QString name;
+    bool flag = false;
+
+    // The flag is set when the (at most) five characters after the first
+    // ";" read "TRUE" in any case, so "ORDERS;true" sets it and
+    // "ORDERS;TRUE1" does not.
+    static TableNameEntry parse(const QString &entry);
+};
+
+// The context shared by the desktop component, the workspace, every document
+// and the designer.  It refers to settings the desktop owns and never owns
+// them: the pointers stay null until the desktop points them at its own
+// values, and the accessors below give the defaults meanwhile.
+struct TTransferClass
+{
+    // Asked for values of SQL parameters when a document runs: the desktop
+    // that asks, the document and the list of NAME=value entries to fill.
+    using GetSQLParamsHandler =
+        std::function<void(QObject *desktop, TTolmarDoc &doc, QStringList &params)>;
+    // Makes, remakes or (for a spec of kind None) frees a column's lookup
+    // pop-up: the window layer owns the pop-ups.
+    using LookupBuilderHandler =
+        std::function<void(TTolmarColumn &column, const LookupControlSpec &spec)>;
+
+    // Table names (see TableNameEntry); when not empty they limit the
+    // tables the designer offers and name the tables SQL expressions use.
+    QStringList *TableNames = nullptr;
+    // The database documents run on and table structures are read from.
+    dorvane::Database *Database = nullptr;
+    // Put before and after an identifier that needs quoting.
+    const QString *StartQuotationMark = nullptr;
+    const QString *endQuotationMark = nullptr;
+    bool *UseForeignMoney = nullptr;
+    // Off: a stored workspace of another alias is refused.
+    bool *CanChangeAlias = nullptr;
+    // Alias and table of the document store.
+    const QString *DocumentAlias = nullptr;
+    const QString *DocumentTable = nullptr;
+    const QString *ASCIIImportTable = nullptr;
+    const bool *UsersShareData = nullptr;
+    const GetSQLParamsHandler *OnGetSQLParams = nullptr;
+    LookupBuilderHandler LookupBuilder;
+    // The desktop's switch: posting an edited result row recalculates the
+    // aggregates of local calculated columns.
+    const bool *RecalcAfterPost = nullptr;
+    // Set by the designer: a table was placed on a document, its grid is
+    // wanted.  The grid is the designer's; the model keeps only the
+    // rectangle it was last saved at.
+    std::function<void(TTolmarTable &table)> OnTableGridCreated;
+
+    QString startQuote() const
+    {
+        return StartQuotationMark ? *StartQuotationMark : QStringLiteral("\"");
+    }
+    QString endQuote() const { return endQuotationMark ? *endQuotationMark : QStringLiteral("\""); }
+    bool recalcAfterPost() const { return RecalcAfterPost && *RecalcAfterPost; }
+};
+
+} // namespace dorvane
