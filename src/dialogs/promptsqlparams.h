@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/displayformat.h"
-#include "dialogs/sqlparamdescriptors.h"
+#include "dbaccess/sqlparamdescriptors.h"
 #include "sqltext/sqlliteral.h"
 
 #include <QLocale>

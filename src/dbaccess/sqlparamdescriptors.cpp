@@ -1,4 +1,4 @@
-#include "dialogs/sqlparamdescriptors.h"
+#include "dbaccess/sqlparamdescriptors.h"
 
 #include "common/displayformat.h"
 #include "common/errors.h"
