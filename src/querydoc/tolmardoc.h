@@ -19,6 +19,7 @@ class TTolmarCalculator;
 class TTolmarColumn;
 class TTolmarDocs;
 class TTolmarTable;
+struct DocRunEvents;
 struct TTransferClass;
 
 // One query document: the tables placed on the designer, the ordered
@@ -60,8 +61,9 @@ public:
     bool NeedsRequery = false; // the next run reopens the query; cleared when it closes
     bool TotalsDone = false;   // the desktop has totalled the current result
     QStringList SQLLines;      // the generated statement
-    // The clause texts last generated for union level 0: SELECT, FROM,
-    // WHERE, GROUP BY, HAVING, ORDER BY.
+    // The clause texts last generated for union level 0, without their
+    // keywords: SELECT, FROM, WHERE, GROUP BY, HAVING, ORDER BY.  Empty
+    // after a statement of several union levels.
     std::array<QString, 6> ClauseTexts;
     QString ScriptText; // the SQL script kept for the document; not stored
 
@@ -73,7 +75,8 @@ public:
     std::function<void(qint64 position, qint64 maximum)> OnProgress;
     // The aggregate pass of local calculated columns; when set, it runs
     // after an edited result row is posted if the document is active and
-    // the desktop's recalc-after-post switch is on.
+    // the desktop's recalc-after-post switch is on, and after a run opens
+    // the query when some calculator reads aggregates.
     DocEvent RecalcAggregates;
 
     Query *ResultQuery() const { return m_query.get(); }
@@ -165,6 +168,54 @@ public:
     // description or looked-up text when the column asks for one (see
     // decodeText), else the value's plain text.
     QString DecodeText(TTolmarColumn *column) const;
+
+    // SQL (sqlgen.cpp) ----------------------------------------------------------
+    // The whole statement into SQLLines: six lines per union level (SELECT,
+    // FROM, WHERE, GROUP BY, HAVING, ORDER BY, empty when the clause is),
+    // "UNION" before a level whose Distinct flag is set and "UNION ALL"
+    // before any other, and after a union one ORDER BY at the very end, by
+    // the positions of level 0's sorted columns.  Refuses (ConvertError) a
+    // level without a visible data or SQL column and grouping that SQL
+    // cannot express; nothing is written then.
+    const QStringList &BuildSQL();
+    // Appends the six lines of one union level to SQLLines and keeps their
+    // clause texts (without keywords) in ClauseTexts.
+    void BuildLevel(int level, bool distinct);
+    // A name as the document's database reads it (see SqlNameStyle).
+    QString QuoteName(const QString &name) const;
+    QString QualifiedName(const QString &table, const QString &field) const;
+
+    // Running (docrun.cpp) ------------------------------------------------------
+    enum class RunOutcome {
+        Opened,    // the statement was built, its parameters filled and the query opened
+        Unchanged, // the open query already shows the statement
+        Cancelled, // the parameter prompt was cancelled; the query stays closed
+    };
+    // Builds the statement and opens the document's query on it, with one
+    // result field per visible column (see docrun.h).  Engine errors pass on.
+    RunOutcome Run(const DocRunEvents &events);
+
+    // A named parameter written in a column's criteria or statement, so that
+    // the parameter's edit can offer that column's lookup.
+    struct NamedParam
+    {
+        QString name; // in capitals
+        TTolmarColumn *column = nullptr;
+    };
+    // Fills NamedParams from the columns' criteria and, for local calculated
+    // columns, their statements, in column order.
+    void CollectNamedParams();
+    std::vector<NamedParam> NamedParams;
+    // NAME;value lines of parameter values for this run: what the desktop's
+    // OnGetSQLParams gave and what the prompt asked, so that statements of
+    // calculated columns take the same values without asking again.
+    QStringList ExtraParams;
+    // The text the query last opened with, parameter values written in;
+    // empty until a run opens it.
+    QString OpenedSQL;
+    // Fills the local calculated columns of the row being calculated (the
+    // calculators' row pass).  Until it is set those result fields stay null.
+    DocEvent CalculateColumns;
 
 private:
     struct Place;

@@ -34,9 +34,18 @@ struct TableNameEntry
 struct TTransferClass
 {
     // Asked for values of SQL parameters when a document runs: the desktop
-    // that asks, the document and the list of NAME=value entries to fill.
+    // that asks, the document and the list of NAME;value lines to fill.
     using GetSQLParamsHandler =
         std::function<void(QObject *desktop, TTolmarDoc &doc, QStringList &params)>;
+    // The parameter prompt of a document's run, in list mode (the desktop
+    // plugs in its window): values of given (NAME;value lines) are taken
+    // from there, the others asked for with remembered supplying default
+    // texts; the asked values are appended to given, remembered becomes
+    // given, and the values are written into sql as literals.  False when
+    // the user cancelled; sql and the lists then stay as they were.
+    using SqlParamsPrompt =
+        std::function<bool(TTolmarDoc &doc, QString &sql, const QString &caption,
+                           QStringList *remembered, QStringList *given)>;
     // Makes, remakes or (for a spec of kind None) frees a column's lookup
     // pop-up: the window layer owns the pop-ups.
     using LookupBuilderHandler =
@@ -59,6 +68,9 @@ struct TTransferClass
     const QString *ASCIIImportTable = nullptr;
     const bool *UsersShareData = nullptr;
     const GetSQLParamsHandler *OnGetSQLParams = nullptr;
+    // Without one a run asks nobody: every parameter must be given, and a
+    // missing one is an error that names it.
+    SqlParamsPrompt PromptParams;
     LookupBuilderHandler LookupBuilder;
     // The desktop's switch: posting an edited result row recalculates the
     // aggregates of local calculated columns.
