@@ -141,10 +141,11 @@ TTolmarDoc::RunOutcome TTolmarDoc::Run(const DocRunEvents &events)
                          fromTablesOf(*this, 0).size() == 1);
 
     // The data and SQL columns of level 0 take the result's columns in the
-    // order the SELECT lists them, which is this order.
-    std::vector<TTolmarColumn *> shown = ColumnsOfLevel(0);
+    // order the SELECT lists them, which this order keeps; the local
+    // calculated columns stand among them as the document orders them.
+    std::vector<TTolmarColumn *> shown;
     for (const auto &column : m_columns) {
-        if (column->Kind() == TTolmarColumn::LocalCalculated)
+        if (column->Kind() == TTolmarColumn::LocalCalculated || column->UnionLevel() == 0)
             shown.push_back(column.get());
     }
     SortByLevelPos(shown);
