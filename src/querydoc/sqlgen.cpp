@@ -132,6 +132,9 @@ public:
     const SqlNameStyle &names() const { return m_names; }
 
     FromList fromList(const std::vector<TTolmarColumn *> &columns, QString *joins);
+    // Writes the aliases of the aggregates into their columns, once every
+    // level has been written.
+    void keepAggregateAliases();
     // The list's tables, placed ones by their TableName.
     QStringList tableNames(const FromList &list) const;
     LevelTexts level(int level);
@@ -148,6 +151,7 @@ private:
     bool m_sqlColumns;
     QHash<QString, TTolmarTable *> m_placed; // by short name in capitals
     QHash<QString, QString> m_listed;        // the context's table names, by short name
+    std::vector<std::pair<TTolmarColumn *, QString>> m_aggregateAliases;
 };
 
 // The tables of the context's list that an SQL expression uses: an entry
@@ -229,6 +233,13 @@ FromList StatementWriter::fromList(const std::vector<TTolmarColumn *> &columns, 
     return list;
 }
 
+void StatementWriter::keepAggregateAliases()
+{
+    for (const auto &[column, alias] : m_aggregateAliases)
+        column->AggrAlias = alias;
+    m_aggregateAliases.clear();
+}
+
 QStringList StatementWriter::tableNames(const FromList &list) const
 {
     QStringList tables;
@@ -301,19 +312,18 @@ LevelTexts StatementWriter::level(int level)
         const QString aggregateName = querynames::groupingNames().value(c->Grouping());
         const QString name = alias(c);
 
-        c->AggrAlias.clear();
+        QString aggregateAlias;
         if (c->Visible) {
             ++visible;
             QString item;
             if (grouping && sqlColumn) {
                 item = aggregateName + u'(' + expression + QStringLiteral(") ") +
                        m_names.quoteName(name);
-                c->AggrAlias = m_names.written(name);
+                aggregateAlias = m_names.written(name);
             } else if (grouping && aggregate) {
-                const QString aggregateAlias = QStringLiteral("AGGR_") + name;
                 item = aggregateName + u'(' + expression + QStringLiteral(") ") +
-                       m_names.quoteName(aggregateAlias);
-                c->AggrAlias = m_names.written(aggregateAlias);
+                       m_names.quoteName(QStringLiteral("AGGR_") + name);
+                aggregateAlias = m_names.written(QStringLiteral("AGGR_") + name);
             } else if (plain) {
                 item = expression;
             } else {
@@ -321,6 +331,7 @@ LevelTexts StatementWriter::level(int level)
             }
             appendJoined(texts.select, item, QStringLiteral(", "));
         }
+        m_aggregateAliases.emplace_back(c, aggregateAlias);
 
         if (c->SortMode() != 0) {
             QString item;
@@ -514,6 +525,7 @@ void TTolmarDoc::BuildLevel(int level, bool distinct)
 {
     StatementWriter writer(*this);
     const LevelTexts texts = writer.level(level);
+    writer.keepAggregateAliases();
     SQLLines << levelLines(texts, distinct);
     if (HighestLevel() > 0)
         ClauseTexts = {};
@@ -552,6 +564,7 @@ const QStringList &TTolmarDoc::BuildSQL()
                 QStringLiteral("ORDER BY ") + unionOrderBy;
         clauses = {};
     }
+    writer.keepAggregateAliases();
     SQLLines = lines;
     ClauseTexts = clauses;
     return SQLLines;

@@ -516,6 +516,8 @@ private slots:
         DocFixture f(m_sqlite->driverName(), m_sqlite->params().params);
         build(Shop{f, ShopNames::server()});
         f.doc->SQLLines = {"SELECT 1"};
+        for (int i = 0; i < f.doc->ColumnCount(); ++i)
+            f.doc->Columns(i)->AggrAlias = "KEPT";
         try {
             f.doc->BuildSQL();
             QFAIL("built");
@@ -523,6 +525,8 @@ private slots:
             QCOMPARE(e.message(), message);
         }
         QCOMPARE(f.doc->SQLLines, QStringList{"SELECT 1"});
+        for (int i = 0; i < f.doc->ColumnCount(); ++i)
+            QCOMPARE(f.doc->Columns(i)->AggrAlias, QStringLiteral("KEPT"));
         QVERIFY_THROWS_EXCEPTION(ConvertError, f.doc->Run(DocRunEvents()));
         QVERIFY(!f.doc->ResultQuery()->isActive());
     }
