@@ -419,7 +419,8 @@ TWhereParser::Kind TWhereParser::factor(int depth, bool standalone)
         const int start = m_scanner.TokenStart();
         const QString text = m_scanner.Token();
         accept(c);
-        if (peek() == TokDot)
+        // A quoted name stands alone where it is one of the accepted names.
+        if (peek() == TokDot || m_accepted.contains(text.toUpper()))
             name(start, {text}, {stringBody(text)});
         else
             put(writer().string(text));

@@ -102,7 +102,8 @@ private:
 //              | ( SUM | MIN | MAX | COUNT | AVG | UPPER | LOWER ) "(" Expr ")"
 //              | COUNT "(" "*" ")" | CAST "(" Expr AS Type ")" | "(" Expr ")"
 //   Name      := ( Identifier | string ) [ "." ( Identifier | string ) ]
-//                (a string with no "." after it is a value)
+//                (a string with no "." after it is a value, unless it is
+//                one of the accepted names as written, delimiters included)
 //   Value     := [ "+" | "-" ] ( Integer | Float ) | string | Date
 //
 // Every name (one identifier, or two parts joined by ".") must be one of the

@@ -325,9 +325,10 @@ private slots:
         checker.parser.SetWriter(&writer);
         checker.scanner.SetStringDelimiter(u'\'');
         QCOMPARE(checker.check(QStringLiteral("'Orders'.qty = 1 AND t.'a\"b' = 'x' AND "
-                                              "t.select = 2"),
-                               {"'ORDERS'.QTY", "T.'A\"B'", "T.SELECT"}),
-                 QStringLiteral("ORDERS.QTY = 1 AND T.\"A\"\"B\" = 'x' AND T.\"SELECT\" = 2 "));
+                                              "t.select = 2 AND 'Order No' > 'Order No'"),
+                               {"'ORDERS'.QTY", "T.'A\"B'", "T.SELECT", "'ORDER NO'"}),
+                 QStringLiteral("ORDERS.QTY = 1 AND T.\"A\"\"B\" = 'x' AND T.\"SELECT\" = 2 AND "
+                                "\"ORDER NO\" > \"ORDER NO\" "));
         QCOMPARE(upperQuotedName(QStringLiteral("Last Name")), QStringLiteral("\"LAST NAME\""));
     }
 };
