@@ -459,6 +459,34 @@ private slots:
         QCOMPARE(form.SQLText(), QStringLiteral("no such field"));
     }
 
+    void memoHoldsAtMost32000Characters()
+    {
+        QString full;
+        while (full.size() < ExpressionFormLogic::kMaxLength)
+            full += QString(79, u'x') + u'\n';
+        full.truncate(ExpressionFormLogic::kMaxLength - 5);
+        TExpressionForm form;
+        bool missed = false;
+        dialogtesting::whenModal<TExpressionForm>(
+            [&](TExpressionForm *w) {
+                const auto closer = closeOnExit(w);
+                w->memo()->setPlainText(full);
+                w->memo()->moveCursor(QTextCursor::End);
+                QTest::keyClicks(w->memo(), QStringLiteral("abcdefgh"));
+                QCOMPARE(w->memo()->toPlainText(), full + QStringLiteral("abcde"));
+                w->memo()->moveCursor(QTextCursor::Start);
+                QTest::keyClicks(w->memo(), QStringLiteral("yz"));
+                QCOMPARE(w->memo()->toPlainText(), full + QStringLiteral("abcde"));
+                QTest::mouseClick(w->checkToggle(), Qt::LeftButton);
+                QTest::mouseClick(w->checkBox(), Qt::LeftButton);
+                QTest::mouseClick(w->okButton(), Qt::LeftButton);
+            },
+            &missed);
+        QVERIFY(form.EditForFind(QString(), QStringLiteral("NAME:String")));
+        QVERIFY(!missed);
+        QCOMPARE(form.DisplayText().size(), ExpressionFormLogic::kMaxLength);
+    }
+
     void deleteReturnsAnEmptyCondition()
     {
         TExpressionForm form;
