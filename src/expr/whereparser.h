@@ -109,7 +109,8 @@ private:
 // Every name (one identifier, or two parts joined by ".") must be one of the
 // accepted names, compared upper-cased; with none accepted, no name is.  An
 // identifier equal to the true or the false word is a boolean value, not a
-// name.  Errors are WhereSyntaxError "Illegal token! Expected " + what.
+// name.  Errors are WhereSyntaxError "Illegal token! Expected " + what
+// ("valid date" for a Date token that names no day).
 class TWhereParser : public TParser
 {
 public:
