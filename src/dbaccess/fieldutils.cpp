@@ -149,6 +149,28 @@ QStringList FieldNamesOfTable(Table *table, bool onlySimple)
     return names;
 }
 
+QString GridFieldListText(const QList<GridColumnField> &columns)
+{
+    QStringList entries;
+    for (const GridColumnField &column : columns) {
+        const Field *field = column.field;
+        if (!field || field->isCalculated())
+            continue;
+        switch (field->dataType()) {
+        case FieldType::Unknown:
+        case FieldType::Bytes:
+        case FieldType::VarBytes:
+        case FieldType::Blob:
+            continue;
+        default:
+            break;
+        }
+        entries.append(field->fieldName() + u':' + fieldTypeName(field->dataType()) + u':' +
+                       column.title);
+    }
+    return entries.join(u';');
+}
+
 bool SafeLocate(DataSet *dataSet, const QString &fields, const QVariant &values,
                 bool caseInsensitive)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/fieldtype.h"
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,20 @@ Field *FieldByNameIgnoringCase(DataSet *dataSet, const QString &name);
 // Field names of a table; with onlySimple, bytes, var-bytes and the large
 // object types (15 to 22) are left out.
 QStringList FieldNamesOfTable(Table *table, bool onlySimple);
+
+// One column of a data grid as GridFieldListText reads it: the field it
+// shows (null when none) and its title caption.
+struct GridColumnField
+{
+    const Field *field = nullptr;
+    QString title;
+};
+
+// The fields a grid shows, for the condition window and the find dialog:
+// "NAME:Type:Title" for every column whose field is not of unknown, bytes,
+// var-bytes or blob type and is not calculated, joined by ";" in column
+// order.
+QString GridFieldListText(const QList<GridColumnField> &columns);
 
 // Locate where any error means "not found".
 bool SafeLocate(DataSet *dataSet, const QString &fields, const QVariant &values,

@@ -183,6 +183,34 @@ private slots:
         QCOMPARE(t->fieldByName(QStringLiteral("CITY"))->asString(), QStringLiteral("Brno"));
     }
 
+    // Columns in grid order; the ones a condition cannot use are left out,
+    // a column shown twice is listed twice.
+    void gridFieldListText()
+    {
+        Table t;
+        t.setDatabase(m_database.get());
+        t.setTableName(QStringLiteral("ITEMS"));
+        t.setFieldDefs({FieldDef("ID", FieldType::Integer),
+                        FieldDef("LABEL", FieldType::String, 20), FieldDef("DATA", FieldType::Blob),
+                        FieldDef("RAW", FieldType::Bytes, 4),
+                        FieldDef("VRAW", FieldType::VarBytes, 8), FieldDef("NOTE", FieldType::Memo),
+                        FieldDef("PRICE", FieldType::Currency)});
+        t.createTable();
+        QVERIFY(CreateField(6, &t, QStringLiteral("TOTAL")));
+        t.open();
+        auto field = [&](const char *name) { return t.fieldByName(QString::fromLatin1(name)); };
+        const QList<GridColumnField> columns{
+            {field("PRICE"), QStringLiteral("Price")}, {field("ID"), QStringLiteral("Number")},
+            {field("DATA"), QStringLiteral("Data")},   {field("RAW"), QStringLiteral("Raw")},
+            {field("VRAW"), QStringLiteral("Raw 2")},  {nullptr, QStringLiteral("Picture")},
+            {field("TOTAL"), QStringLiteral("Total")}, {field("NOTE"), QString()},
+            {field("LABEL"), QStringLiteral("Label")}, {field("ID"), QStringLiteral("Id again")}};
+        QCOMPARE(GridFieldListText(columns),
+                 QStringLiteral("PRICE:Currency:Price;ID:Integer:Number;NOTE:Memo:;"
+                                "LABEL:String:Label;ID:Integer:Id again"));
+        QCOMPARE(GridFieldListText({}), QString());
+    }
+
     void kindsOfDatabases()
     {
         Alias sales;
