@@ -167,6 +167,7 @@ public:
     QString DecodeText(TTolmarColumn *column) const;
 
 private:
+    friend class WorkspaceStream;
     struct Place;
     struct Shift;
     std::vector<Place> places() const;
@@ -176,6 +177,8 @@ private:
     bool isActive() const;
     void installQueryEvents();
     void clearOwned();
+    // Appends a table whose fields are read and adds its name.
+    TTolmarTable *placeTable(std::unique_ptr<TTolmarTable> table);
 
     std::vector<std::unique_ptr<TTolmarTable>> m_tables;
     QStringList m_tableNames;
