@@ -7,7 +7,9 @@
 #include "common/streams.h"
 #include "demo/demodatabases.h"
 #include "engine/query.h"
+#include "engine/table.h"
 #include "querydoc/workspacestream.h"
+#include "sqldriver/sqltestdatabase.h"
 
 #include "docfixture.h"
 
@@ -1138,6 +1140,52 @@ private slots:
         QCOMPARE(target->database.driverName(), QStringLiteral("SQLITE"));
         QCOMPARE(target->database.params(), (QStringList{db.params.at(0), "OPEN MODE=READ/WRITE"}));
         QVERIFY(target->database.isConnected());
+    }
+
+    // A server workspace loads without a stored password: the context's
+    // hook is asked for the login, and a cancelled login puts the previous
+    // connection back.
+    void loginOnLoad()
+    {
+        sqltest::TestDatabase server(sqltest::Backend::MySql);
+        SQLTEST_REQUIRE(server);
+        const ConnectParams login = server.params();
+        auto source = std::make_unique<StreamFixture>(
+            server.driverName(), login.params + QStringList{"PASSWORD=" + login.password});
+        Table stock;
+        stock.setDatabase(&source->database);
+        stock.setTableName(QStringLiteral("STOCK"));
+        stock.setFieldDefs({FieldDef("PART", FieldType::String, 20, true),
+                            FieldDef("ONHAND", FieldType::Integer)});
+        stock.createTable();
+        source->doc->AddTable(QStringLiteral("STOCK"));
+        const QByteArray bytes = saved(source->docs);
+        if (!login.password.isEmpty())
+            QVERIFY(!bytes.contains(login.password.toUtf8()));
+
+        auto target = fixture(sqlite());
+        QStringList asked;
+        target->context.OnLogin = [&](const Database &, const QString &userName) {
+            asked << userName;
+            return std::optional<LoginCredentials>(LoginCredentials{userName, login.password});
+        };
+        load(target->docs, bytes);
+        QCOMPARE(asked, QStringList{login.userName});
+        QVERIFY(target->database.isConnected());
+        QCOMPARE(target->database.driverName(), server.driverName());
+        QCOMPARE(target->docs.Items(0)->Tables(0)->FieldCount(), 2);
+        // The database's own prompt setting is back.
+        QVERIFY(!target->database.loginPrompt());
+
+        auto cancelled = fixture(sqlite());
+        seedWorkspace(*cancelled, sqlite().customer);
+        cancelled->context.OnLogin = [](const Database &, const QString &) {
+            return std::optional<LoginCredentials>();
+        };
+        const QString before = snapshot(*cancelled, false);
+        QCOMPARE(loadError(cancelled->docs, bytes), QStringLiteral("The login was cancelled"));
+        QCOMPARE(snapshot(*cancelled, false), before);
+        QVERIFY(cancelled->database.isConnected());
     }
 
     // With alias changes not allowed, only a workspace of the database in
