@@ -459,8 +459,8 @@ int main(int argc, char **argv)
             bestJsonWrite = written;
         }
 
-        // The part of the load that reads table structures from the
-        // database: the same tables read as often on their own.
+        // What reading table structures costs within the load: the same
+        // tables read as often on their own.
         t.restart();
         TTolmarTable table(nullptr);
         for (int d = 0; d < kDocuments; ++d) {

@@ -53,7 +53,8 @@ struct TTransferClass
     QString *StartQuotationMark = nullptr;
     QString *endQuotationMark = nullptr;
     bool *UseForeignMoney = nullptr;
-    // Off: a stored workspace of another alias is refused.
+    // Off: a stored workspace of another alias, or of another driver or
+    // parameters, is refused.  Unset, any database may be loaded.
     bool *CanChangeAlias = nullptr;
     // Alias and table of the document store.
     const QString *DocumentAlias = nullptr;

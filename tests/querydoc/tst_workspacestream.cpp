@@ -1155,7 +1155,7 @@ private slots:
         Table stock;
         stock.setDatabase(&source->database);
         stock.setTableName(QStringLiteral("STOCK"));
-        stock.setFieldDefs({FieldDef("PART", FieldType::String, 20, true),
+        stock.setFieldDefs({FieldDef("CODE", FieldType::String, 20, true),
                             FieldDef("ONHAND", FieldType::Integer)});
         stock.createTable();
         source->doc->AddTable(QStringLiteral("STOCK"));
