@@ -59,6 +59,7 @@ public:
     bool loginPrompt() const { return m_loginPrompt; }
     void setLoginPrompt(bool prompt) { m_loginPrompt = prompt; }
     void setLoginHandler(LoginPrompt prompt) { m_loginHandler = std::move(prompt); }
+    const LoginPrompt &loginHandler() const { return m_loginHandler; }
 
     // Connects.  Returns false when the user cancelled the login prompt;
     // throws DatabaseError with the driver's message when it fails (the

@@ -43,7 +43,10 @@ public:
     int ExplodeBiggest = 0;     // pie charts: emphasise the largest part by this much
     TColor PointColor = 0;      // line and point charts
 
-    // Index into graphTypeNames(): 0..5.
+    // Index into graphTypeNames(): 0..5.  A document stored by another
+    // version of the program may hold a chart type outside the list: it is
+    // kept as read (the loader sets it) so that saving writes it back, and
+    // charts treat it as none they know.
     int GraphType() const { return m_graphType; }
     void SetGraphType(int value);
     // Index into labelStyleNames(): 0..8.
@@ -65,6 +68,8 @@ public:
     static const QStringList &pointStyleNames();
 
 private:
+    friend class WorkspaceStream;
+
     int m_graphType = 0;
     int m_labelStyle = 0;
     int m_barStyle = 0;

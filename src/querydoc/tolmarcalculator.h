@@ -90,6 +90,7 @@ protected:
     std::unique_ptr<TScanner> NewScanner() const override;
 
 private:
+    friend class WorkspaceStream; // a loader sets the mode without preparing
     void clearPrepared();
     void prepareProgram();
     void prepareStatement();

@@ -195,13 +195,19 @@ QStringList TTolmarDoc::TableList()
     return offered;
 }
 
+TTolmarTable *TTolmarDoc::placeTable(std::unique_ptr<TTolmarTable> table)
+{
+    TTolmarTable *added = table.get();
+    m_tables.push_back(std::move(table));
+    insertName(m_tableNames, added->TableName);
+    return added;
+}
+
 TTolmarTable *TTolmarDoc::AddTable(const QString &name)
 {
     auto table = std::make_unique<TTolmarTable>(this);
     table->LoadFields(Context->Database, name);
-    TTolmarTable *added = table.get();
-    m_tables.push_back(std::move(table));
-    insertName(m_tableNames, added->TableName);
+    TTolmarTable *added = placeTable(std::move(table));
     if (Context->OnTableGridCreated)
         Context->OnTableGridCreated(*added);
     return added;

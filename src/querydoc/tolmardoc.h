@@ -218,6 +218,7 @@ public:
     DocEvent CalculateColumns;
 
 private:
+    friend class WorkspaceStream;
     struct Place;
     struct Shift;
     std::vector<Place> places() const;
@@ -227,6 +228,8 @@ private:
     bool isActive() const;
     void installQueryEvents();
     void clearOwned();
+    // Appends a table whose fields are read and adds its name.
+    TTolmarTable *placeTable(std::unique_ptr<TTolmarTable> table);
 
     std::vector<std::unique_ptr<TTolmarTable>> m_tables;
     QStringList m_tableNames;

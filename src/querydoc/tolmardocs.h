@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
+
 namespace dorvane {
 
 class TTolmarDoc;
@@ -53,7 +55,19 @@ public:
     // the count stops at 100000, whose name is taken even when in use.
     QString UniqueQueryName() const;
 
+    // The workspace stream (see workspacestream.h).  Saving stores alias,
+    // or when it is empty the database's alias or, for a database opened by
+    // driver, its driver and parameters without any password; it marks
+    // every document saved.  Loading an empty stream changes nothing;
+    // otherwise the workspace is replaced only when the whole stream reads
+    // and every table is found, and on an error the workspace and the
+    // connection stay as they were.
+    void SaveToStream(QIODevice &stream, const QString &alias);
+    void LoadFromStream(QIODevice &stream);
+
 private:
+    friend class WorkspaceStream;
+
     void freeLookupControls(TTolmarDoc &doc) const;
 
     int m_docID = -1;

@@ -2,6 +2,7 @@
 
 #include "dbaccess/fieldutils.h"
 #include "engine/fielddef.h"
+#include "engine/indexdef.h"
 #include "engine/table.h"
 #include "querydoc/querynames.h"
 
@@ -57,9 +58,16 @@ void TTolmarTable::LoadFields(Database *database, const QString &tableName)
     table.setDatabase(database);
     table.setTableName(tableName);
     const FieldDefs defs = table.fieldDefs();
+    // The indexes are read once: a loaded workspace reads every placed
+    // table's structure, and on a server each read is a round trip.
     QSet<QString> keyFields;
-    for (const QString &name : splitFieldList(PrimaryKeyFieldList(&table)))
-        keyFields.insert(asciiUpper(name));
+    const IndexDefs indexes = table.indexDefs();
+    const auto primary = std::find_if(indexes.begin(), indexes.end(),
+                                      [](const IndexDef &index) { return index.primary; });
+    if (primary != indexes.end()) {
+        for (const QString &name : splitFieldList(primary->fields))
+            keyFields.insert(asciiUpper(name));
+    }
 
     std::vector<std::unique_ptr<TMyFieldDef>> fields;
     fields.reserve(size_t(defs.size()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/database.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,7 +10,6 @@ class QObject;
 
 namespace dorvane {
 
-class Database;
 class TTolmarColumn;
 class TTolmarDoc;
 class TTolmarTable;
@@ -56,11 +57,13 @@ struct TTransferClass
     QStringList *TableNames = nullptr;
     // The database documents run on and table structures are read from.
     dorvane::Database *Database = nullptr;
-    // Put before and after an identifier that needs quoting.
-    const QString *StartQuotationMark = nullptr;
-    const QString *endQuotationMark = nullptr;
+    // Put before and after an identifier that needs quoting; a loaded
+    // workspace sets them.
+    QString *StartQuotationMark = nullptr;
+    QString *endQuotationMark = nullptr;
     bool *UseForeignMoney = nullptr;
-    // Off: a stored workspace of another alias is refused.
+    // Off: a stored workspace of another alias, or of another driver or
+    // parameters, is refused.  Unset, any database may be loaded.
     bool *CanChangeAlias = nullptr;
     // Alias and table of the document store.
     const QString *DocumentAlias = nullptr;
@@ -79,6 +82,16 @@ struct TTransferClass
     // wanted.  The grid is the designer's; the model keeps only the
     // rectangle it was last saved at.
     std::function<void(TTolmarTable &table)> OnTableGridCreated;
+    // The program's page orientation (0 portrait, 1 landscape): stored in
+    // the workspace stream's header and set when a workspace is loaded.
+    int *PrinterOrientation = nullptr;
+    // Shown to the user while a workspace loads: a calculated column whose
+    // program does not compile; loading goes on.
+    std::function<void(const QString &message)> OnLoadWarning;
+    // Asks for the user name and password when a loaded workspace connects
+    // anew (stored workspaces keep no password).  Without it the database
+    // connects with what it has.
+    dorvane::Database::LoginPrompt OnLogin;
 
     QString startQuote() const
     {
