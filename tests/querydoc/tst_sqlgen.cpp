@@ -587,8 +587,8 @@ private slots:
     void contextQuotationMarks()
     {
         DocFixture f(m_sqlite->driverName(), m_sqlite->params().params);
-        const QString open = "[";
-        const QString close = "]";
+        QString open = "[";
+        QString close = "]";
         f.context.StartQuotationMark = &open;
         f.context.endQuotationMark = &close;
         QCOMPARE(f.doc->QualifiedName("customer.db", "Last Name"),
