@@ -93,7 +93,8 @@ private:
 // record being edited first), Ctrl+Delete deletes after asking;
 // Ctrl+Shift+Left / Right narrow and widen the caption column, Ctrl+Shift+
 // Up / Down lower and raise the current row; Alt+letter goes to the field
-// with that shortcut; Shift+Enter presses the "..." button.
+// with that shortcut; Shift+Enter presses the "..." button.  A read-only
+// view neither edits, inserts nor deletes.
 class TRecordView : public TLookupGrid
 {
     Q_OBJECT
@@ -102,6 +103,9 @@ public:
     Q_DECLARE_FLAGS(FontStyles, FontStyle)
     enum class DrawFlag { Selected = 1, Focused = 2, Fixed = 4 };
     Q_DECLARE_FLAGS(DrawState, DrawFlag)
+    // The model's columns; the state column is the vertical header (-1).
+    static constexpr int kCaptionColumn = 0;
+    static constexpr int kValueColumn = 1;
 
     explicit TRecordView(QWidget *parent = nullptr);
     ~TRecordView() override;
@@ -160,8 +164,10 @@ public:
     std::function<void(TRecordView &, Field *, bool &showEditButton)> onShowEditButton;
     // Owner drawing of a cell, before the view draws it: the painter has the
     // cell's colour as its brush, the font (bold for a required field's
-    // caption) and the text colour set.  Setting processed leaves the cell
-    // to the handler alone.
+    // caption) and the text colour as its pen.  Setting processed leaves
+    // the cell to the handler alone; otherwise the view draws the cell with
+    // the brush, font and pen the handler left (a key field's caption in
+    // another colour, say).
     using DrawCell =
         std::function<void(TRecordView &, QPainter &, int column, int row, const QRect &rect,
                            Field *field, DrawState state, bool &processed)>;
@@ -196,9 +202,13 @@ public:
     TRecInplaceEdit *recEditor() const;
     // Whether the current field may be edited in place.
     bool canEditModify() const;
-    // Writes the editor's text into the current field (see UpdateData in
-    // the class notes).  A text the field refuses stays in the editor,
-    // which gets the focus with the text selected, and the error is thrown.
+    // Writes the editor's text into the current field, once per change,
+    // while the data set is editing and the text differs from the field's;
+    // the text becomes the new entry text.  Called before another row is
+    // selected, by Enter in the editor, by a click outside the cells, on
+    // leaving the view and before the data set posts.  A text the field
+    // refuses stays in the editor, which gets the focus with the text
+    // selected, and the field's error is thrown.
     void updateData();
     // The "..." button's action.
     void clickEditButton();
@@ -253,6 +263,8 @@ private:
     friend class RecordViewHeader;
     enum class Build { Structure, Display };
 
+    QHeaderView *createHeader(Qt::Orientation orientation);
+
     void build(Build kind);
     void applyRows();
     void refreshEditor();
@@ -262,7 +274,6 @@ private:
     void startEdit();
     void showEditorAgain();
     void hideEditor();
-    bool editorOpen() const { return cellEditor() != nullptr; }
     bool editing() const;
     // The fields the rows point at are no longer the data set's (closed,
     // or made anew while its controls were disabled).

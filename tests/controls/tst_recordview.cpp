@@ -7,6 +7,7 @@
 #include "controlsfixture.h"
 #include "engine/datalink.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -103,14 +104,14 @@ struct ViewForm
 
     QLineEdit *editor() const { return view->recEditor(); }
     Field *field(const char16_t *name) const { return table->fieldByName(name); }
-    // Opens the editor on a row and types into it.
+    // Types into a row's value: the first character opens the editor,
+    // replacing the value, the rest goes to the editor.
     void typeInto(int row, const QString &text)
     {
         view->selectRow(row);
-        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClick(view, text.at(0).toLatin1());
         QVERIFY(editor());
-        editor()->selectAll();
-        QTest::keyClicks(editor(), text);
+        QTest::keyClicks(editor(), text.mid(1));
     }
     // The rows' field names in display order.
     QStringList order() const
@@ -228,6 +229,8 @@ private slots:
     void refusedValueStaysSelected_data();
     void refusedValueStaysSelected();
     void refusedCharactersAreDropped();
+    void editorArrowsAndPaste_data();
+    void editorArrowsAndPaste();
     void captionAndRowSizeKeys();
     void altLetterGoesToItsField();
     void insertAndDeleteKeys();
@@ -500,10 +503,17 @@ void TestRecordView::ownerDrawing()
         asked.append({column, row, field});
         if (column == 0 && row == kId)
             requiredBold = painter.font().bold() && painter.brush().color() == QColor(4, 200, 190);
-        // The handler paints NAME's value itself.
+        // The handler paints NAME's value itself, and has CITY's caption
+        // drawn on another colour in italics.
         if (column == 1 && row == kName) {
             painter.fillRect(rect, Qt::magenta);
             processed = true;
+        }
+        if (column == 0 && row == kCity) {
+            painter.setBrush(QColor(Qt::green));
+            QFont italic = painter.font();
+            italic.setItalic(true);
+            painter.setFont(italic);
         }
     };
     QVERIFY(f.show());
@@ -516,6 +526,9 @@ void TestRecordView::ownerDrawing()
     QCOMPARE(darkPixels(image, cell), 0);
     // Other values are the view's: CITY's text is there.
     QVERIFY(darkPixels(image, f.cellRect(1, kCity)) > 0);
+    const QRect city = f.cellRect(0, kCity);
+    QCOMPARE(image.pixelColor(city.right() - 4, city.bottom() - 3), QColor(Qt::green));
+    QVERIFY(darkPixels(image, city) > 0);
 }
 
 void TestRecordView::stateImageRow_data()
@@ -981,6 +994,44 @@ void TestRecordView::refusedCharactersAreDropped()
     f.view->setReadOnly(true);
     QTest::keyClick(f.view, Qt::Key_F2);
     QVERIFY(!f.editor());
+    // A read-only view inserts nothing either.
+    f.table->cancel();
+    QTest::keyClick(f.view, Qt::Key_Insert);
+    QTest::keyClick(f.view, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(f.table->state(), DataSetState::Browse);
+}
+
+void TestRecordView::editorArrowsAndPaste_data()
+{
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("word wrap: the arrows stay") << true;
+    QTest::newRow("no word wrap: the arrows move") << false;
+}
+
+void TestRecordView::editorArrowsAndPaste()
+{
+    QFETCH(bool, wrap);
+    ViewForm f(registryFile(QStringLiteral("arrows")));
+    f.view->setWordWrap(wrap);
+    QVERIFY(f.show());
+    f.typeInto(kName, QStringLiteral("Ann"));
+    QTest::keyClick(f.editor(), Qt::Key_Down);
+    QCOMPARE(f.view->currentRow(), wrap ? kName : kNumber);
+    QCOMPARE(f.field(u"NAME")->asString(), wrap ? QStringLiteral("Name 1") : "Ann");
+    if (!wrap) {
+        QVERIFY(!f.editor());
+        QTest::keyClick(f.view, Qt::Key_Up);
+        QCOMPARE(f.view->currentRow(), kName);
+        QTest::keyClick(f.view, Qt::Key_F2);
+    }
+    // Shift+Insert pastes, and the value counts as changed.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Pasted"));
+    f.editor()->selectAll();
+    QTest::keyClick(f.editor(), Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(f.editor()->text(), QStringLiteral("Pasted"));
+    QVERIFY(f.view->isValueModified());
+    QTest::keyClick(f.editor(), Qt::Key_Return);
+    QCOMPARE(f.field(u"NAME")->asString(), QStringLiteral("Pasted"));
 }
 
 void TestRecordView::captionAndRowSizeKeys()
