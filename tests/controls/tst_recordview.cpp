@@ -7,6 +7,7 @@
 #include "controlsfixture.h"
 #include "engine/datalink.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -212,6 +213,7 @@ private slots:
     void inactiveView();
     void requiredCaptionColourAndBold();
     void ownerDrawing();
+    void picturesAndNotes();
     void stateImageRow_data();
     void stateImageRow();
     void userHeightKeptOnRebuild();
@@ -529,6 +531,55 @@ void TestRecordView::ownerDrawing()
     const QRect city = f.cellRect(0, kCity);
     QCOMPARE(image.pixelColor(city.right() - 4, city.bottom() - 3), QColor(Qt::green));
     QVERIFY(darkPixels(image, city) > 0);
+}
+
+void TestRecordView::picturesAndNotes()
+{
+    // A red picture, a note longer than its cell is wide and a long name,
+    // with word wrap off: the note still wraps, the name does not.
+    MemoryTable table;
+    table.setFieldDefs({{QStringLiteral("PHOTO"), FieldType::Graphic},
+                        {QStringLiteral("NOTE"), FieldType::Memo},
+                        {QStringLiteral("NAME"), FieldType::String, 200}});
+    table.createTable();
+    table.open();
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QString words = QStringLiteral("words that go on and on beyond one line of the cell");
+    table.appendRecord({png, words, words});
+    DataSource source(&table);
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *view = new TRecordView(&form);
+    layout->addWidget(view);
+    view->setWordWrap(false);
+    view->setLinesPerRow(2);
+    view->setBlobFieldHeight(1);
+    view->setDataSource(&source);
+    form.resize(300, 200);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The current cell is the picture's, which covers the selection colour.
+    const QImage image = view->grab().toImage();
+    const auto cell = [&](int row) {
+        return view->visualRect(view->model()->index(row, 1))
+            .translated(view->viewport()->geometry().topLeft());
+    };
+    const QRect photo = cell(0);
+    QCOMPARE(image.pixelColor(photo.center()), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(photo.topLeft() + QPoint(3, 3)), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(photo.bottomRight() - QPoint(3, 3)), QColor(Qt::red));
+    const int line = view->fontMetrics().height();
+    const auto secondLine = [&](const QRect &r) {
+        return QRect(r.left(), r.top() + 2 + line, r.width(), line);
+    };
+    QVERIFY(darkPixels(image, secondLine(cell(1))) > 0);
+    QCOMPARE(darkPixels(image, secondLine(cell(2))), 0);
+    QVERIFY(darkPixels(image, cell(2)) > 0);
 }
 
 void TestRecordView::stateImageRow_data()
