@@ -675,6 +675,8 @@ void TRecordView::startEdit()
 
 void TRecordView::acceptLookupChoice(const QString &text)
 {
+    if (!cellEditor())
+        return;
     TLookupGrid::acceptLookupChoice(text);
     m_valueModified = true;
     m_written = false;
