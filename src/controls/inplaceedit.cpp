@@ -41,7 +41,7 @@ TMyDBInplaceMemo::TMyDBInplaceMemo(QWidget *parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
-TMyInplaceEdit::TMyInplaceEdit(QWidget *parent) : QLineEdit(parent)
+TMyInplaceEdit::TMyInplaceEdit(QWidget *parent) : MaskedLineEdit(parent)
 {
     setFrame(false);
 }

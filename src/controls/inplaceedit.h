@@ -31,8 +31,9 @@ public:
     explicit TMyDBInplaceMemo(QWidget *parent = nullptr);
 };
 
-// The string grid's cell editor.
-class TMyInplaceEdit : public QLineEdit
+// The string grid's cell editor.  It can take an edit mask; without one
+// it is a plain line edit.
+class TMyInplaceEdit : public MaskedLineEdit
 {
     Q_OBJECT
 public:

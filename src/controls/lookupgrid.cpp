@@ -18,12 +18,32 @@ public:
     explicit LookupGridDelegate(TLookupGrid *grid) : LookupCellDelegate(grid, grid), m_grid(grid) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override
+                          const QModelIndex &index) const override
     {
-        auto *editor = new TMyInplaceEdit(parent);
+        QWidget *editor = m_grid->createCellEditor(parent, index);
         editor->setObjectName(QStringLiteral("InplaceEditor"));
         m_grid->m_editor = editor;
         return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (!m_grid->loadCellEditor(editor, index))
+            LookupCellDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (!m_grid->storeCellEditor(editor, index))
+            LookupCellDelegate::setModelData(editor, model, index);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        if (!m_grid->paintCell(painter, option, index))
+            LookupCellDelegate::paint(painter, option, index);
     }
 
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
@@ -69,6 +89,11 @@ void TLookupGrid::init()
 TLookupGrid::~TLookupGrid()
 {
     closeLookupArea();
+}
+
+QWidget *TLookupGrid::createCellEditor(QWidget *parent, const QModelIndex &)
+{
+    return new TMyInplaceEdit(parent);
 }
 
 TDBLookupGrid *TLookupGrid::syncDBLookupGrid() const
@@ -134,7 +159,7 @@ void TLookupGrid::openLookupArea()
         return;
     const QRect cell = visualRect(current);
     m_area.open(chosen, viewport()->mapToGlobal(cell.topLeft() + QPoint(0, 1)), cell.height(),
-                cellText(current.row(), current.column()));
+                lookupCellText(current.row(), current.column()));
 }
 
 void TLookupGrid::closeLookupArea()

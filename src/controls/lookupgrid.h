@@ -70,17 +70,34 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
-private:
-    friend class LookupGridDelegate;
-    void init();
+    // The cells, for grids that show something else than their items (the
+    // record view): the editor made for a cell, its text loaded from the
+    // cell and stored back, and the painting of a cell.  The load, store
+    // and paint hooks return false to leave the cell to the standard
+    // handling.
+    virtual QWidget *createCellEditor(QWidget *parent, const QModelIndex &index);
+    virtual bool loadCellEditor(QWidget *, const QModelIndex &) { return false; }
+    virtual bool storeCellEditor(QWidget *, const QModelIndex &) { return false; }
+    virtual bool paintCell(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const
+    {
+        return false;
+    }
+    // The text a lookup list is positioned on when it opens on a cell.
+    virtual QString lookupCellText(int row, int column) const { return cellText(row, column); }
+
     void openLookupArea();
     void closeLookupArea();
+    // The open list checks the editor's text before the cell is left.
     void validateLeaving();
-    QWidget *hostWidget() override { return this; }
     bool editorKeyPress(QKeyEvent *event) override;
     void editorKeyRelease(QKeyEvent *event) override;
     void editorFocusIn() override;
     void editorFocusOut(bool leaving) override;
+
+private:
+    friend class LookupGridDelegate;
+    void init();
+    QWidget *hostWidget() override { return this; }
     void columnResized(int logical, int oldSize, int newSize);
     void columnMoved(int logical, int from, int to);
 
