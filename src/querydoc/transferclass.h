@@ -65,6 +65,10 @@ struct TTransferClass
     // Off: a stored workspace of another alias, or of another driver or
     // parameters, is refused.  Unset, any database may be loaded.
     bool *CanChangeAlias = nullptr;
+    // On: a loaded workspace runs on the context's database as it is,
+    // whatever database its stream names (the command line's run on an
+    // alias of the user's choice).
+    bool KeepDatabase = false;
     // Alias and table of the document store.
     const QString *DocumentAlias = nullptr;
     const QString *DocumentTable = nullptr;

@@ -473,7 +473,7 @@ WorkspaceStream::Header WorkspaceStream::Reader::readHeader(const TTransferClass
 
     // A desktop tied to one database refuses workspaces of any other.
     const Database *db = context.Database;
-    if (db && context.CanChangeAlias && !*context.CanChangeAlias) {
+    if (db && !context.KeepDatabase && context.CanChangeAlias && !*context.CanChangeAlias) {
         if (!h.alias.isEmpty() && asciiUpper(db->aliasName()) != h.alias)
             throw ConvertError(QStringLiteral("Document has unknown alias: ") + h.alias);
         if (h.alias.isEmpty() && !isDatabaseOf(*db, h.driver, h.params))
@@ -799,9 +799,10 @@ void WorkspaceStream::load(TTolmarDocs &docs, QIODevice &s)
     bool touched = false;
     try {
         if (db) {
-            const bool same = header.alias.isEmpty()
-                                  ? isDatabaseOf(*db, header.driver, header.params)
-                                  : asciiUpper(db->aliasName()) == header.alias;
+            const bool same =
+                context.KeepDatabase ||
+                (header.alias.isEmpty() ? isDatabaseOf(*db, header.driver, header.params)
+                                        : asciiUpper(db->aliasName()) == header.alias);
             if (!same || !db->isConnected()) {
                 touched = true;
                 db->disconnect();

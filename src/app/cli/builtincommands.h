@@ -10,6 +10,8 @@ Command tablesCommand();
 Command fieldsCommand();
 Command dumpCommand();
 Command sqlCommand();
+Command sqlgenCommand();
+Command runCommand();
 Command copyCommand();
 Command importCommand();
 Command exportCommand();

@@ -7,8 +7,8 @@ namespace dorvane::cli {
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
-        sqlCommand(),     copyCommand(),   importCommand(), exportCommand(),
+        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),   sqlCommand(),
+        sqlgenCommand(),  runCommand(),    copyCommand(),   importCommand(), exportCommand(),
         layoutCommand(),  printCommand(),  demoCommand(),
     };
     return list;
