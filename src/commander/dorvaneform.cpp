@@ -7,6 +7,7 @@
 #include "commander/helpwindow.h"
 #include "commander/logindialog.h"
 #include "commander/maintenancecommands.h"
+#include "commander/recordviewcommands.h"
 #include "commander/transfercommands.h"
 #include "commander/windowhelpers.h"
 #include "common/errors.h"
@@ -16,6 +17,7 @@
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
+#include "controls/recordview.h"
 #include "dbaccess/databasekind.h"
 #include "engine/aliascatalog.h"
 #include "engine/drivers/builtindrivers.h"
@@ -436,8 +438,14 @@ void TDorvaneForm::buildGrids()
         p.grid->setToolTip(
             QStringLiteral("Use right mouse button to maximize table\r\n"
                            "You can copy one row by dragging it from one table to the other"));
-        p.recView = new QFrame(p.gridPanel);
+        p.recView = new TRecordView(p.gridPanel);
         p.recView->setObjectName(paneName(side, "RecView"));
+        p.recView->setShowFieldType(true);
+        p.recView->setSaveLayoutToRegistry(true);
+        p.recView->setRightButtonMaximize(true);
+        p.recView->setFocusPolicy(Qt::StrongFocus);
+        p.recView->setToolTip(
+            QStringLiteral("You can copy this record by dragging it to the other table"));
         p.recView->hide();
         auto *gl = new QVBoxLayout(p.gridPanel);
         gl->setContentsMargins(0, 0, 0, 0);
@@ -736,6 +744,11 @@ void TDorvaneForm::connectPane(int side)
     m_transfer->installRowDrag(side);
     if (!m_maintenance)
         m_maintenance = new MaintenanceCommands(*this);
+    if (!m_recordViews)
+        m_recordViews = new RecordViewCommands(*this);
+    m_recordViews->install(side);
+    connect(p.recViewBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { m_recordViews->RRecViewBtnClick(side); }));
     connect(p.deleteAllBtn, &QPushButton::clicked, this,
             guarded(this, [this, side] { m_maintenance->LDelAllClick(side); }));
     connect(p.indexInfoBtn, &QPushButton::clicked, this,
@@ -977,6 +990,7 @@ QStringList TDorvaneForm::RestoreState(bool withLeftPane)
         SelectSide(side);
         try {
             m_paneData[size_t(side)]->restoreRecord(*records[side], state->systemTables, problems);
+            m_recordViews->showRecordView(side, records[side]->recordViewShown);
         } catch (const Error &e) {
             problems.append(QStringLiteral("%1 [%2]").arg(e.message(), records[side]->aliasName));
         }

@@ -17,6 +17,7 @@ namespace dorvane {
 class CommanderPane;
 class RegistryStore;
 class MaintenanceCommands;
+class RecordViewCommands;
 class Session;
 class SplitterKeeper;
 class TFormSizer;
@@ -61,6 +62,7 @@ public:
     int copyMode() const;
     TransferCommands &transfer() const { return *m_transfer; }
     MaintenanceCommands &maintenance() const { return *m_maintenance; }
+    RecordViewCommands &recordViews() const { return *m_recordViews; }
 
     // The two panes' state in the registry.
     void SaveState();
@@ -123,6 +125,7 @@ private:
     QString m_tableTool;
     TransferCommands *m_transfer = nullptr;
     MaintenanceCommands *m_maintenance = nullptr;
+    RecordViewCommands *m_recordViews = nullptr;
 
     RegistryStore &m_registry;
     std::unique_ptr<SplitterKeeper> m_splitters;

@@ -12,6 +12,7 @@ class QWidget;
 namespace dorvane {
 
 class TDBLookupGrid;
+class TRecordView;
 class TMyNavigator;
 class TMyRecordCount;
 
@@ -49,7 +50,7 @@ struct PaneWidgets
 
     QWidget *gridPanel = nullptr; // LeftPanel / RightPanel
     TDBLookupGrid *grid = nullptr;
-    QWidget *recView = nullptr;
+    TRecordView *recView = nullptr;
 
     QWidget *statusPanel = nullptr; // LStatusPanel / RStatusPanel
     QStatusBar *statusBar = nullptr;

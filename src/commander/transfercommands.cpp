@@ -5,6 +5,7 @@
 #include "commander/errorsform.h"
 #include "commander/windowhelpers.h"
 #include "controls/dblookupgrid.h"
+#include "controls/recordview.h"
 #include "dialogs/inputdlg.h"
 #include "engine/connection.h"
 #include "transfer/transfermode.h"
@@ -260,15 +261,20 @@ void TransferCommands::RunTransfer(bool fromDrop)
 
 void TransferCommands::installRowDrag(int side)
 {
-    TDBLookupGrid *grid = m_form.pane(side).grid;
-    grid->viewport()->installEventFilter(this);
-    grid->viewport()->setAcceptDrops(true);
+    // From and onto the grid, and from and onto the record view.
+    const QAbstractScrollArea *views[] = {m_form.pane(side).grid, m_form.pane(side).recView};
+    for (int i = 0; i < 2; ++i) {
+        QWidget *viewport = views[i]->viewport();
+        viewport->installEventFilter(this);
+        viewport->setAcceptDrops(true);
+        m_viewports[size_t(side)][size_t(i)] = viewport;
+    }
 }
 
 int TransferCommands::sideOfViewport(const QObject *watched) const
 {
     for (int side : {0, 1}) {
-        if (watched == m_form.pane(side).grid->viewport())
+        if (watched == m_viewports[size_t(side)][0] || watched == m_viewports[size_t(side)][1])
             return side;
     }
     return -1;
@@ -295,13 +301,14 @@ bool TransferCommands::eventFilter(QObject *watched, QEvent *event)
     if (side < 0)
         return false;
     TDBLookupGrid *grid = m_form.pane(side).grid;
+    const bool fromGrid = watched == m_viewports[size_t(side)][0];
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
-        // A data row, not the title row (the header is not the viewport).
-        m_pressSide =
-            e->button() == Qt::LeftButton && grid->indexAt(e->position().toPoint()).isValid() ? side
-                                                                                              : -1;
+        // On a grid a data row, not the title row (the header is not the
+        // viewport); on a record view anywhere.
+        const bool onRow = !fromGrid || grid->indexAt(e->position().toPoint()).isValid();
+        m_pressSide = e->button() == Qt::LeftButton && onRow ? side : -1;
         m_pressPos = e->position().toPoint();
         return false;
     }
@@ -315,7 +322,7 @@ bool TransferCommands::eventFilter(QObject *watched, QEvent *event)
         DataSet *ds = m_form.paneData(side).dataSet();
         if (!ds || !ds->isActive() || ds->isEmpty())
             return false;
-        auto *drag = new QDrag(grid);
+        auto *drag = new QDrag(static_cast<QWidget *>(watched)->parentWidget());
         auto *data = new QMimeData;
         data->setData(rowMimeType(), QByteArray::number(side));
         drag->setMimeData(data);

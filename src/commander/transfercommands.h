@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QStringList>
+#include <array>
 
 class QMimeData;
 class QWidget;
@@ -71,6 +72,10 @@ private:
     TOvBatchMover m_mover;
     QPoint m_pressPos;
     int m_pressSide = -1;
+    // Per side the viewports of the grid and the record view, compared by
+    // address only: while the window is destroyed they may outlive their
+    // neighbours.
+    std::array<std::array<const QObject *, 2>, 2> m_viewports{};
 };
 
 } // namespace dorvane

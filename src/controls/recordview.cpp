@@ -687,7 +687,12 @@ void TRecordView::updateData()
     Field *field = m_currentField;
     if (!field || !editing() || fieldsStale())
         return;
-    if (!m_written && !isBlobType(field->dataType()) && fieldEditorText(field) != m_editText) {
+    // Only what the user changed is written: a program that edits and
+    // posts the record (a copy into this table, another window) must not
+    // get the text the editor held when the row was entered.
+    const bool userChanged = m_valueModified || m_editText != m_entryText;
+    if (!m_written && userChanged && !isBlobType(field->dataType()) &&
+        fieldEditorText(field) != m_editText) {
         try {
             field->setText(m_editText);
         } catch (...) {

@@ -5,6 +5,7 @@
 #include "controls/dblookupgrid.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
+#include "controls/recordview.h"
 
 #include <QApplication>
 #include <QCheckBox>
