@@ -79,9 +79,64 @@ template <typename T> int threeWay(const T &a, const T &b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// How many code units the character at i takes: two for a surrogate pair,
+// which _ takes as the one character it is.
+qsizetype charWidth(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+bool sameChar(QChar a, QChar b, Qt::CaseSensitivity cs)
+{
+    return a == b || (cs == Qt::CaseInsensitive && a.toCaseFolded() == b.toCaseFolded());
+}
+
+// Whether the whole text matches a LIKE pattern.  A % that fails to lead
+// to a match lets the text go one character further and tries again from
+// the last %: an earlier % need never give back what it took, so this
+// ends after at most text length times pattern length steps.
+bool likeMatch(QStringView text, QStringView pattern, Qt::CaseSensitivity cs)
+{
+    qsizetype t = 0;
+    qsizetype p = 0;
+    qsizetype afterPercent = -1; // pattern position after the last %
+    qsizetype resumeAt = 0;      // where the text goes on when it fails
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            const QChar pc = pattern[p];
+            if (pc == u'%') {
+                afterPercent = ++p;
+                resumeAt = t;
+                continue;
+            }
+            if (pc == u'_') {
+                t += charWidth(text, t);
+                ++p;
+                continue;
+            }
+            if (sameChar(pc, text[t], cs)) {
+                ++t;
+                ++p;
+                continue;
+            }
+        }
+        if (afterPercent < 0)
+            return false;
+        p = afterPercent;
+        resumeAt += charWidth(text, resumeAt);
+        t = resumeAt;
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
+
 bool applyOp(FilterOp op, int c)
 {
     switch (op) {
+    case FilterOp::Like:
+    case FilterOp::NotLike:
+        return false; // text only, see evalCompare
     case FilterOp::Equal:
         return c == 0;
     case FilterOp::NotEqual:
@@ -122,6 +177,8 @@ bool evalCompare(const FilterNode &n, const Record &r, const FilterOptions &opti
             return false;
         const Qt::CaseSensitivity cs =
             options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (n.op == FilterOp::Like || n.op == FilterOp::NotLike)
+            return likeMatch(a, b, cs) == (n.op == FilterOp::Like);
         if (n.partial) {
             const bool match =
                 options.noPartialCompare ? a.compare(right.name, cs) == 0 : a.startsWith(b, cs);
