@@ -4,6 +4,7 @@
 // filter itself.  Every kind must select the same rows.
 #include "engine/contract/directoryfixture.h"
 #include "engine/contract/testsupport.h"
+#include "engine/currency.h"
 #include "sqldriver/sqlcontractfixture.h"
 
 #include <QTest>
@@ -21,6 +22,7 @@ FormatSettings settings()
 {
     FormatSettings fs = FormatSettings::standard();
     fs.shortDateFormat = QStringLiteral("dd.mm.yyyy");
+    fs.longTimeFormat = QStringLiteral("hh:nn:ss");
     return fs;
 }
 
@@ -30,20 +32,35 @@ const FieldDefs kFields = {
     FieldDef("AMOUNT", FieldType::Float, 12, false, 2),
     FieldDef("BORN", FieldType::Date),
     FieldDef("ACTIVE", FieldType::Boolean),
+    FieldDef("STAMP", FieldType::DateTime),
+    FieldDef("PRICE", FieldType::Currency),
 };
+
+QVariant at(int h, int m, int s, QDate day)
+{
+    return QDateTime(day, QTime(h, m, s));
+}
+
+QVariant money(const char *text)
+{
+    return QVariant::fromValue(*Currency::fromString(QString::fromLatin1(text)));
+}
 
 QList<QVariantList> rows()
 {
     const QVariant null;
     return {
-        {1, "O'Brien", 10.5, QDate(2001, 3, 5), true},
-        {2, "abc_def", 2.5, QDate(1999, 12, 31), false},
-        {3, "Abcde", -1000.0, null, null},
-        {4, null, 0.0, QDate(2020, 2, 29), true},
-        {5, "abc%x!", 250.25, QDate(2010, 7, 15), false},
-        {6, QString::fromUtf8("Zo\u00eb"), 99.99, QDate(2000, 1, 1), true},
-        {7, "abcdef", 100.0, QDate(2000, 1, 2), null},
-        {8, "ab", null, QDate(2005, 5, 5), true},
+        {1, "O'Brien", 10.5, QDate(2001, 3, 5), true, at(8, 30, 0, QDate(2001, 3, 5)),
+         money("1.5")},
+        {2, "abc_def", 2.5, QDate(1999, 12, 31), false, at(23, 59, 59, QDate(1999, 12, 31)),
+         money("0.1")},
+        {3, "Abcde", -1000.0, null, null, null, money("100")},
+        {4, null, 0.0, QDate(2020, 2, 29), true, at(0, 0, 0, QDate(2020, 2, 29)), money("0")},
+        {5, "abc%x!", 250.25, QDate(2010, 7, 15), false, at(12, 0, 0, QDate(2010, 7, 15)), null},
+        {6, QString::fromUtf8("Zo\u00eb"), 99.99, QDate(2000, 1, 1), true,
+         at(0, 0, 1, QDate(2000, 1, 1)), money("19.99")},
+        {7, "abcdef", 100.0, QDate(2000, 1, 2), null, null, money("2.25")},
+        {8, "ab", null, QDate(2005, 5, 5), true, at(18, 45, 30, QDate(2005, 5, 5)), money("0.1")},
     };
 }
 
@@ -228,6 +245,11 @@ void TestFilterSuite::sameRowsEverywhere_data()
     row("integer against a fraction", "ID > 6.5 OR ID <= 2.5", None, {1, 2, 7, 8});
     row("date range", "BORN >= '01.01.2000' AND BORN < '01.01.2006'", None, {1, 6, 7, 8});
     row("leap day", "BORN = '29.02.2020'", None, {4});
+    row("date-time range", "STAMP > '31.12.1999 23:59:58' AND STAMP < '01.01.2006'", None,
+        {1, 2, 6, 8});
+    row("date-time equal", "STAMP = '29.02.2020 00:00:00'", None, {4});
+    row("money equal", "PRICE = 0.1", None, {2, 8});
+    row("money range", "PRICE >= 1.5 AND PRICE < 100", None, {1, 6, 7});
     row("OR", "ID = 1 OR AMOUNT > 200", None, {1, 5});
     row("AND before OR", "ID < 3 OR ID > 7 AND ACTIVE", None, {1, 2, 8});
     // A comparison with a null is false, so NOT of it is true.
