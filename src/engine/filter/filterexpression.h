@@ -11,6 +11,7 @@
 namespace dorvane {
 
 class Record;
+class SourceRow;
 
 struct FilterOptions
 {
@@ -109,6 +110,7 @@ public:
 
     // The expression must be bound.
     bool matches(const Record &record, const FilterOptions &options) const;
+    bool matches(const SourceRow &row, const FilterOptions &options) const;
 
 private:
     QString m_text;

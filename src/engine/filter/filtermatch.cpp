@@ -2,6 +2,7 @@
 
 #include "engine/currency.h"
 #include "engine/record.h"
+#include "engine/sourcerow.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,14 +15,15 @@ using ValueKind = FilterNode::ValueKind;
 
 namespace {
 
-const QVariant &operandValue(const FilterNode &n, const Record &r)
+template <typename Row> const QVariant &operandValue(const FilterNode &n, const Row &r)
 {
     return n.kind == Kind::Field ? r.at(n.slot) : n.value;
 }
 
 // Text of an operand without copying when it is a field or a literal; the
 // case functions build their result in temp.
-bool textOperand(const FilterNode &n, const Record &r, QString &temp, QStringView &out)
+template <typename Row>
+bool textOperand(const FilterNode &n, const Row &r, QString &temp, QStringView &out)
 {
     if (n.kind == Kind::Upper || n.kind == Kind::Lower) {
         QStringView inner;
@@ -153,7 +155,7 @@ bool applyOp(FilterOp op, int c)
     return false;
 }
 
-bool isNullOperand(const FilterNode &n, const Record &r)
+template <typename Row> bool isNullOperand(const FilterNode &n, const Row &r)
 {
     if (n.kind == Kind::Null)
         return true;
@@ -162,7 +164,8 @@ bool isNullOperand(const FilterNode &n, const Record &r)
     return !operandValue(n, r).isValid();
 }
 
-bool evalCompare(const FilterNode &n, const Record &r, const FilterOptions &options)
+template <typename Row>
+bool evalCompare(const FilterNode &n, const Row &r, const FilterOptions &options)
 {
     const FilterNode &left = *n.left;
     const FilterNode &right = *n.right;
@@ -222,7 +225,8 @@ bool evalCompare(const FilterNode &n, const Record &r, const FilterOptions &opti
     return applyOp(n.op, c);
 }
 
-bool evalCondition(const FilterNode &n, const Record &r, const FilterOptions &options)
+template <typename Row>
+bool evalCondition(const FilterNode &n, const Row &r, const FilterOptions &options)
 {
     switch (n.kind) {
     case Kind::And:
@@ -247,6 +251,11 @@ bool evalCondition(const FilterNode &n, const Record &r, const FilterOptions &op
 bool matchFilterNode(const FilterNode &root, const Record &record, const FilterOptions &options)
 {
     return evalCondition(root, record, options);
+}
+
+bool matchFilterNode(const FilterNode &root, const SourceRow &row, const FilterOptions &options)
+{
+    return evalCondition(root, row, options);
 }
 
 } // namespace dorvane
