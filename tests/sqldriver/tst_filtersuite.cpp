@@ -328,7 +328,7 @@ void TestFilterSuite::serverCountsAndReadsOnePage_data()
                "WHERE i < 50000) SELECT i, CASE WHEN i % 10 = 0 THEN 'tenth' ELSE 'other' END, "
                "'note ' || i FROM n",
                // json() of text that is no JSON fails when it runs.
-               "CREATE VIEW BIGVIEW AS SELECT ID, CODE, CASE WHEN ID <= 2000 THEN NOTE "
+               "CREATE VIEW BIGVIEW AS SELECT ID, CODE, CASE WHEN ID <= 20000 THEN NOTE "
                "ELSE json('broken ' || ID) END AS NOTE FROM BIG"};
     QTest::newRow("PostgreSQL")
         << QStringLiteral("PostgreSQL")
@@ -336,13 +336,14 @@ void TestFilterSuite::serverCountsAndReadsOnePage_data()
                "CREATE TABLE big (id INTEGER PRIMARY KEY, code VARCHAR(10), note VARCHAR(20))",
                "INSERT INTO big SELECT i, CASE WHEN i % 10 = 0 THEN 'tenth' ELSE 'other' END, "
                "'note ' || i FROM generate_series(1, 50000) i",
-               "CREATE VIEW bigview AS SELECT id, code, CASE WHEN id <= 2000 THEN note "
+               "CREATE VIEW bigview AS SELECT id, code, CASE WHEN id <= 20000 THEN note "
                "ELSE (1 / (id - id))::text END AS note FROM big"};
 }
 
-// A view whose rows past the 2,000th fail to be read: a filtered data set
-// over it that counts its 5,000 rows and shows the first page of them never
-// has the server send a row the filter leaves out, nor more than a page.
+// A view whose rows past the 20,000th fail to be read: a filtered data set
+// over it that counts its 5,000 rows and shows the first of them never has
+// the server send a row the filter leaves out, nor more than its first read
+// (kFilteredFirstRows, here those up to the 10,240th).
 void TestFilterSuite::serverCountsAndReadsOnePage()
 {
     QFETCH(QString, server);
@@ -356,7 +357,7 @@ void TestFilterSuite::serverCountsAndReadsOnePage()
         server == u"SQLite" ? QStringLiteral("BIGVIEW") : QStringLiteral("bigview");
     std::unique_ptr<DataSet> ds = k->fixture->reopen(view);
     // The trap works: reading on through the rows unfiltered fails.
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->setRecordNumber(3000));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->setRecordNumber(30000));
     ds->close();
     ds->setFormatSettings(settings());
     ds->setFilterText(QStringLiteral("CODE = 'ten*' AND ID > 0"));

@@ -313,6 +313,15 @@ qint64 SqlTableSource::count(const QString &condition, const QVariantList &binds
 
 qint64 SqlTableSource::rowCount()
 {
+    if (!m_count && !m_filter.isEmpty() && m_cache.isEmpty() && !m_stream) {
+        // The rows a data set shows first, read before they are asked for.
+        SqlPage page = fetch(QString(), {}, false, kFilteredFirstRows, 0, 0);
+        if (page.rows < kFilteredFirstRows)
+            m_count = page.rows;
+        m_cache.readForwardTo(page.end());
+        if (page.rows > 0)
+            m_cache.insert(std::move(page));
+    }
     if (!m_count)
         m_count = count(QString(), {});
     return *m_count;
