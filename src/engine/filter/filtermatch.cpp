@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <cstring>
 
 namespace dorvane {
 
@@ -35,12 +36,13 @@ bool textOperand(const FilterNode &n, const Row &r, QString &temp, QStringView &
         return true;
     }
     const QVariant &v = operandValue(n, r);
-    if (!v.isValid())
-        return false;
+    // Text first: a filter scan asks this of every row.
     if (v.metaType() == QMetaType::fromType<QString>()) {
         out = *static_cast<const QString *>(v.constData());
         return true;
     }
+    if (!v.isValid())
+        return false;
     temp = v.toString();
     out = temp;
     return true;
@@ -79,6 +81,15 @@ QDateTime dateTimeOf(const QVariant &v)
 template <typename T> int threeWay(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// The common case of a scan with a prefix, compared in place.
+bool startsWith(QStringView text, QStringView prefix, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseInsensitive)
+        return text.startsWith(prefix, cs);
+    return text.size() >= prefix.size() &&
+           std::memcmp(text.data(), prefix.data(), size_t(prefix.size()) * sizeof(QChar)) == 0;
 }
 
 // How many code units the character at i takes: two for a surrogate pair,
@@ -184,7 +195,7 @@ bool evalCompare(const FilterNode &n, const Row &r, const FilterOptions &options
             return likeMatch(a, b, cs) == (n.op == FilterOp::Like);
         if (n.partial) {
             const bool match =
-                options.noPartialCompare ? a.compare(right.name, cs) == 0 : a.startsWith(b, cs);
+                options.noPartialCompare ? a.compare(right.name, cs) == 0 : startsWith(a, b, cs);
             return n.op == FilterOp::Equal ? match : !match;
         }
         return applyOp(n.op, a.compare(b, cs));

@@ -15,6 +15,9 @@ TextDecoder::TextDecoder(const CodePage &codePage)
         const QString decoded = m_cp.decode(QByteArrayView(all, 256));
         for (int i = 0; i < 256 && i < decoded.size(); ++i)
             m_table[size_t(i)] = decoded.at(i).unicode();
+        m_asciiAsIs = true;
+        for (int i = 0; i < 0x80; ++i)
+            m_asciiAsIs = m_asciiAsIs && m_table[size_t(i)] == i;
     }
 }
 
@@ -24,11 +27,32 @@ void TextDecoder::decode(const char *data, int size, QVariant &out) const
         assignText(out, m_cp.decode(QByteArrayView(data, size)));
         return;
     }
-    m_scratch.resize(size);
-    char16_t *dst = reinterpret_cast<char16_t *>(m_scratch.data());
+    // Straight into the slot's own string when it is one and not shared.
+    QString *text = nullptr;
+    if (out.metaType() == QMetaType::fromType<QString>()) {
+        text = static_cast<QString *>(out.data());
+        if (!text->isDetached() || text->capacity() < size)
+            text = nullptr;
+    }
+    if (!text) {
+        out = QString(size, Qt::Uninitialized);
+        text = static_cast<QString *>(out.data());
+    }
+    text->resize(size);
+    char16_t *dst = reinterpret_cast<char16_t *>(text->data());
+    const auto *bytes = reinterpret_cast<const uchar *>(data);
+    // Plain ASCII, most text of most tables, widens without the table, in
+    // loops the compiler turns into vector instructions.
+    uchar high = 0;
     for (int i = 0; i < size; ++i)
-        dst[i] = m_table[uchar(data[i])];
-    assignText(out, m_scratch);
+        high |= bytes[i];
+    if (m_asciiAsIs && high < 0x80) {
+        for (int i = 0; i < size; ++i)
+            dst[i] = bytes[i];
+        return;
+    }
+    for (int i = 0; i < size; ++i)
+        dst[i] = m_table[bytes[i]];
 }
 
 } // namespace dorvane

@@ -25,7 +25,7 @@ private:
     const CodePage &m_cp;
     bool m_singleByte;
     std::array<char16_t, 256> m_table{};
-    mutable QString m_scratch;
+    bool m_asciiAsIs = false; // bytes below 0x80 are those characters
 };
 
 } // namespace dorvane
