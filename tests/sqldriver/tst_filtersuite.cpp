@@ -5,6 +5,7 @@
 #include "engine/contract/directoryfixture.h"
 #include "engine/contract/testsupport.h"
 #include "engine/currency.h"
+#include "engine/query.h"
 #include "sqldriver/sqlcontractfixture.h"
 
 #include <QTest>
@@ -82,6 +83,7 @@ class ServerFixture : public SqlContractFixture
 public:
     using SqlContractFixture::SqlContractFixture;
     Connection *connection() { return m_database.connection(); }
+    Database *database() { return &m_database; }
 };
 
 struct TableKind
@@ -91,6 +93,8 @@ struct TableKind
     std::unique_ptr<ContractFixture> fixture;
     ServerFixture *server = nullptr;
     std::unique_ptr<DataSet> table;
+    std::unique_ptr<Query> query; // servers: the table's rows as a query result
+    QString querySql;
 };
 
 QList<int> idsOf(DataSet &ds)
@@ -196,6 +200,15 @@ void TestFilterSuite::initTestCase()
         k.table = k.fixture->makeTable(kTable, kFields, QStringLiteral("ID"), rows());
         k.table->setFormatSettings(settings());
         QCOMPARE(idsOf(*k.table), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+        if (!k.server)
+            continue;
+        k.querySql = k.database->sql(QStringLiteral("SELECT * FROM \"PEOPLE\" ORDER BY \"ID\""));
+        k.query = std::make_unique<Query>();
+        k.query->setDatabase(k.server->database());
+        k.query->setSqlText(k.querySql);
+        k.query->setFormatSettings(settings());
+        k.query->open();
+        QCOMPARE(idsOf(*k.query), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
     }
 }
 
@@ -287,32 +300,49 @@ void TestFilterSuite::sameRowsEverywhere()
 
     FilterOptions opts;
     opts.caseInsensitive = options & CaseInsensitive;
-    for (TableKind &k : m_kinds) {
-        DataSet &ds = *k.table;
+    auto filtered = [&](DataSet &ds) {
         ds.setFiltered(false);
         ds.setFilterOptions(opts);
         ds.setFilterText(filter);
         ds.setFiltered(true);
-        const QList<int> got = idsOf(ds);
-        QVERIFY2(got == expected, qPrintable(k.name + QStringLiteral(" gives ") + listText(got)));
-        QVERIFY2(ds.recordCount() == expected.size(), qPrintable(k.name));
-        if (!k.server)
-            continue;
-        // The table's own source, asked to filter: the server's WHERE alone
-        // gives the rows and their count.
-        auto source = k.server->connection()->openTable({kTable, QString(), false, true});
+        return idsOf(ds);
+    };
+    // A source asked to filter: where it can, the server's WHERE alone gives
+    // the rows and their count; where not, it says so and the data set
+    // filters instead.
+    auto byServer = [&](const TableKind &k, RecordSource &source, bool canServe) {
         FilterExpression e = FilterExpression::parse(filter);
         QList<FilterField> fields;
-        const FieldDefs defs = source->fieldDefs();
+        const FieldDefs defs = source.fieldDefs();
         for (int i = 0; i < defs.size(); ++i)
             fields.append({defs[i].name, defs[i].type, i});
         e.bind(fields, settings());
-        const bool byServer = where == AllServers || k.name != u"SQLite";
-        QVERIFY2(source->setFilter(&e, opts) == byServer, qPrintable(k.name));
-        if (byServer) {
-            QVERIFY2(idsOf(*source) == expected, qPrintable(k.name));
-            QVERIFY2(source->rowCount() == expected.size(), qPrintable(k.name));
+        const bool served = canServe && (where == AllServers || k.name != u"SQLite");
+        QVERIFY2(source.setFilter(&e, opts) == served, qPrintable(k.name));
+        if (served) {
+            QVERIFY2(idsOf(source) == expected, qPrintable(k.name));
+            QVERIFY2(source.rowCount() == expected.size(), qPrintable(k.name));
         }
+    };
+    for (TableKind &k : m_kinds) {
+        const QList<int> got = filtered(*k.table);
+        QVERIFY2(got == expected, qPrintable(k.name + QStringLiteral(" gives ") + listText(got)));
+        QVERIFY2(k.table->recordCount() == expected.size(), qPrintable(k.name));
+        if (!k.server)
+            continue;
+        const QList<int> fromQuery = filtered(*k.query);
+        QVERIFY2(fromQuery == expected,
+                 qPrintable(k.name + QStringLiteral(" query gives ") + listText(fromQuery)));
+        QVERIFY2(k.query->recordCount() == expected.size(), qPrintable(k.name));
+
+        auto table = k.server->connection()->openTable({kTable, QString(), false, true});
+        byServer(k, *table, true);
+        // MariaDB drops the order of a derived table, so a query result
+        // cannot be one under a WHERE there.
+        auto query = k.server->connection()->openQuery(k.querySql, {}, false);
+        byServer(k, *query, k.name != u"MariaDB");
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
