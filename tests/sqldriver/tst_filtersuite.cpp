@@ -142,6 +142,7 @@ private slots:
     void serverAvailable();
     void sameRowsEverywhere_data();
     void sameRowsEverywhere();
+    void calculatedFieldInTheFilter();
     void serverCountsAndReadsOnePage_data();
     void serverCountsAndReadsOnePage();
 
@@ -343,6 +344,30 @@ void TestFilterSuite::sameRowsEverywhere()
         byServer(k, *query, k.name != u"MariaDB");
         if (QTest::currentTestFailed())
             return;
+    }
+}
+
+// No server knows a calculated field: the data set filters the rows itself,
+// calculated in full, wherever they come from.
+void TestFilterSuite::calculatedFieldInTheFilter()
+{
+    for (TableKind &k : m_kinds) {
+        std::unique_ptr<DataSet> ds = k.fixture->reopen(kTable);
+        ds->close();
+        ds->createCalculatedField(QStringLiteral("TWICE"), FieldType::Float);
+        DataSetEvents events;
+        events.onCalcFields = [](DataSet &d) {
+            const Field *amount = d.fieldByName(u"AMOUNT");
+            if (!amount->value().isNull())
+                d.fieldByName(u"TWICE")->setValue(2 * amount->asFloat());
+        };
+        ds->setEvents(events);
+        ds->setFilterText(QStringLiteral("TWICE > 100 AND NAME LIKE 'abc%'"));
+        ds->setFiltered(true);
+        ds->open();
+        const QList<int> got = idsOf(*ds);
+        QVERIFY2(got == QList<int>({5, 7}),
+                 qPrintable(k.name + QStringLiteral(" gives ") + listText(got)));
     }
 }
 
