@@ -35,6 +35,7 @@ const FieldDefs kFields = {
     FieldDef("ACTIVE", FieldType::Boolean),
     FieldDef("STAMP", FieldType::DateTime),
     FieldDef("PRICE", FieldType::Currency),
+    FieldDef("NOTE", FieldType::Memo),
 };
 
 QVariant at(int h, int m, int s, QDate day)
@@ -51,17 +52,20 @@ QList<QVariantList> rows()
 {
     const QVariant null;
     return {
-        {1, "O'Brien", 10.5, QDate(2001, 3, 5), true, at(8, 30, 0, QDate(2001, 3, 5)),
-         money("1.5")},
+        {1, "O'Brien", 10.5, QDate(2001, 3, 5), true, at(8, 30, 0, QDate(2001, 3, 5)), money("1.5"),
+         "first line\nsecond line"},
         {2, "abc_def", 2.5, QDate(1999, 12, 31), false, at(23, 59, 59, QDate(1999, 12, 31)),
-         money("0.1")},
-        {3, "Abcde", -1000.0, null, null, null, money("100")},
-        {4, null, 0.0, QDate(2020, 2, 29), true, at(0, 0, 0, QDate(2020, 2, 29)), money("0")},
-        {5, "abc%x!", 250.25, QDate(2010, 7, 15), false, at(12, 0, 0, QDate(2010, 7, 15)), null},
+         money("0.1"), "paid"},
+        {3, "Abcde", -1000.0, null, null, null, money("100"), null},
+        {4, null, 0.0, QDate(2020, 2, 29), true, at(0, 0, 0, QDate(2020, 2, 29)), money("0"),
+         "Paid late"},
+        {5, "abc%x!", 250.25, QDate(2010, 7, 15), false, at(12, 0, 0, QDate(2010, 7, 15)), null,
+         null},
         {6, QString::fromUtf8("Zo\u00eb"), 99.99, QDate(2000, 1, 1), true,
-         at(0, 0, 1, QDate(2000, 1, 1)), money("19.99")},
-        {7, "abcdef", 100.0, QDate(2000, 1, 2), null, null, money("2.25")},
-        {8, "ab", null, QDate(2005, 5, 5), true, at(18, 45, 30, QDate(2005, 5, 5)), money("0.1")},
+         at(0, 0, 1, QDate(2000, 1, 1)), money("19.99"), "paid"},
+        {7, "abcdef", 100.0, QDate(2000, 1, 2), null, null, money("2.25"), null},
+        {8, "ab", null, QDate(2005, 5, 5), true, at(18, 45, 30, QDate(2005, 5, 5)), money("0.1"),
+         "unpaid"},
     };
 }
 
@@ -290,6 +294,11 @@ void TestFilterSuite::sameRowsEverywhere_data()
     row("boolean false", "ACTIVE = FALSE", None, {2, 5});
     row("NOT boolean", "NOT ACTIVE", None, {2, 3, 5, 7});
     row("constant", "1 = 1 AND ID < 3", None, {1, 2});
+    row("memo equal", "NOTE = 'paid'", None, {2, 6});
+    row("memo equal, any case", "NOTE = 'PAID'", CaseInsensitive, {2, 6});
+    row("memo LIKE across lines", "NOTE LIKE '%line%line'", None, {1});
+    row("memo starts with", "NOTE = 'Paid*'", None, {4});
+    row("memo range", "NOTE >= 'p' AND NOTE < 'q'", None, {2, 6});
 }
 
 void TestFilterSuite::sameRowsEverywhere()
