@@ -5,6 +5,8 @@
 #include "engine/contract/directoryfixture.h"
 #include "engine/contract/testsupport.h"
 #include "engine/currency.h"
+#include "engine/drivers/sql/sqldialect.h"
+#include "engine/drivers/sql/sqlfilter.h"
 #include "engine/query.h"
 #include "sqldriver/sqlcontractfixture.h"
 
@@ -147,6 +149,7 @@ private slots:
     void sameRowsEverywhere_data();
     void sameRowsEverywhere();
     void calculatedFieldInTheFilter();
+    void valuesAreBoundNotWritten();
     void serverCountsAndReadsOnePage_data();
     void serverCountsAndReadsOnePage();
 
@@ -250,6 +253,8 @@ void TestFilterSuite::sameRowsEverywhere_data()
     row("starts with a literal _", "NAME = 'abc_*'", None, {2});
     row("starts with a literal %", "NAME = 'abc%*'", None, {5});
     row("equal, with an apostrophe", "NAME = 'O''Brien'", None, {1});
+    row("text that reads as SQL", "NAME = 'x'' OR ''a'' = ''a' OR NAME LIKE ''' OR 1 = 1 --'", None,
+        {});
     row("equal is exact", "NAME = 'abcde'", None, {});
     row("equal, any case", "NAME = 'abcde'", CaseInsensitive, {3});
     row("equal, any case beyond ASCII", "NAME = 'ZOË'", CaseInsensitive, {6}, NotSqlite);
@@ -377,6 +382,36 @@ void TestFilterSuite::calculatedFieldInTheFilter()
         const QList<int> got = idsOf(*ds);
         QVERIFY2(got == QList<int>({5, 7}),
                  qPrintable(k.name + QStringLiteral(" gives ") + listText(got)));
+    }
+}
+
+// Whatever the user writes, the statement holds none of it: every value is
+// a parameter.
+void TestFilterSuite::valuesAreBoundNotWritten()
+{
+    const QString hostile = QStringLiteral("x' OR '1' = '1");
+    FilterExpression e = FilterExpression::parse(
+        QStringLiteral("NAME = 'x'' OR ''1'' = ''1' OR NAME LIKE 'x'' OR ''1'' = ''1' OR "
+                       "NAME = 'x'' OR ''1'' = ''1*' OR NAME > 'x'' OR ''1'' = ''1'"));
+    e.bind({{"NAME", FieldType::String, 0}}, settings());
+    SqlColumn name;
+    name.def = FieldDef("NAME", FieldType::String, 20);
+    name.quotedName = QStringLiteral("NAME");
+    for (const auto &dialect :
+         {makeSqliteDialect(), makePostgresDialect(), makeMySqlDialect(), makeFirebirdDialect()}) {
+        for (bool caseInsensitive : {false, true}) {
+            FilterOptions options;
+            options.caseInsensitive = caseInsensitive;
+            const auto condition = sqlFilterCondition(*e.root(), options, {name}, *dialect);
+            QVERIFY(condition);
+            QString sql = condition->sql;
+            sql.remove(QStringLiteral("ESCAPE '!'"));
+            QVERIFY2(!sql.contains(u'\''), qPrintable(condition->sql));
+            QCOMPARE(condition->binds.size(), 4);
+            const QString value = caseInsensitive ? hostile.toLower() : hostile;
+            for (const QVariant &v : condition->binds)
+                QVERIFY2(v.toString().contains(value), qPrintable(v.toString()));
+        }
     }
 }
 
