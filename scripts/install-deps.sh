@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-svg-dev
   qt6-image-formats-plugins
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc libqt6sql6-mysql
-  libgl-dev libxkbcommon-dev libsqlite3-dev libpq-dev sqlite3
+  libgl-dev libxkbcommon-dev libsqlite3-dev libpq-dev sqlite3 postgresql-client
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
   postgresql mariadb-server firebird3.0-server-core firebird3.0-utils
   unixodbc odbc-postgresql libsqliteodbc

@@ -9,8 +9,9 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" || status=1
 done
-# The pairs below time whole processes with hyperfine; the copy pair's
-# reference is pgdbf.  Each comes from Debian when missing.
+# The pairs below time whole processes with hyperfine; their references
+# are pgdbf, the sqlite3 shell and psql.  Each comes from Debian when
+# missing.
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 install() {
@@ -20,6 +21,8 @@ install() {
 }
 install hyperfine
 install pgdbf
+install sqlite3
+command -v psql >/dev/null || install postgresql-client
 # pairs NAME TOOL...: a script of bench/ timed beside its native twin,
 # when the tools it needs are there.
 pairs() {
@@ -42,4 +45,7 @@ pairs() {
 pairs sqlover-pairs hyperfine
 pairs copy-pairs hyperfine pgdbf
 pairs ascii-pairs hyperfine sqlite3
+# A filtered count of dBASE, Paradox and PostgreSQL tables beside the
+# sqlite3 shell's and psql's count of the same rows.
+pairs filter-pairs hyperfine sqlite3 psql
 exit $status

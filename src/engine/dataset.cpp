@@ -334,9 +334,20 @@ void DataSet::rebuildView()
     else if (m_filterInSource)
         m_source->setFilter(nullptr, m_filterOptions);
     m_filterInSource = inSource;
-    if ((byText && !inSource) || (m_filtered && m_events.onFilterRecord))
+    if (m_filtered && m_events.onFilterRecord) {
         m_view = std::make_unique<FilterView>(m_source.get(), m_recordSize,
                                               [this](Record &r) { return acceptRecord(r); });
+    } else if (byText && !inSource) {
+        // The filter alone decides: where the source reads fields one at a
+        // time, only those the filter looks at are read.
+        if (m_calcFields.empty() && m_source->canReadFields())
+            m_view = std::make_unique<FilterView>(
+                m_source.get(), m_recordSize,
+                [this](const SourceRow &row) { return m_filter.matches(row, m_filterOptions); });
+        else
+            m_view = std::make_unique<FilterView>(m_source.get(), m_recordSize,
+                                                  [this](Record &r) { return acceptRecord(r); });
+    }
 }
 
 bool DataSet::acceptRecord(Record &record)

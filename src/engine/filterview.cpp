@@ -10,15 +10,32 @@ FilterView::FilterView(RecordSource *source, int recordSize, Predicate accept)
     : m_source(source), m_accept(std::move(accept)), m_scratch(recordSize)
 {}
 
+FilterView::FilterView(RecordSource *source, int recordSize, FieldPredicate accept)
+    : m_source(source), m_acceptFields(std::move(accept))
+{
+    m_row.emplace(source, recordSize);
+}
+
 bool FilterView::scanNext()
 {
     if (m_complete)
         return false;
-    if (!m_source->readRow(m_scanned, m_scratch)) {
+    bool accepted = false;
+    if (m_row) {
+        if (m_source->openRow(m_scanned)) {
+            m_row->next();
+            accepted = m_acceptFields(*m_row);
+        } else {
+            m_complete = true;
+        }
+    } else if (m_source->readRow(m_scanned, m_scratch)) {
+        accepted = m_accept(m_scratch);
+    } else {
         m_complete = true;
-        return false;
     }
-    if (m_accept(m_scratch))
+    if (m_complete)
+        return false;
+    if (accepted)
         m_map.push_back(m_scanned);
     ++m_scanned;
     return true;

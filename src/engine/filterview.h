@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/record.h"
+#include "engine/sourcerow.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dorvane {
@@ -17,8 +19,12 @@ class FilterView
 {
 public:
     using Predicate = std::function<bool(Record &)>;
+    using FieldPredicate = std::function<bool(const SourceRow &)>;
 
     FilterView(RecordSource *source, int recordSize, Predicate accept);
+    // Rows judged by their fields one at a time; the source must be able
+    // to read them so (RecordSource::canReadFields).
+    FilterView(RecordSource *source, int recordSize, FieldPredicate accept);
 
     bool has(qint64 index);
     qint64 count();
@@ -37,6 +43,8 @@ private:
     RecordSource *m_source;
     Predicate m_accept;
     Record m_scratch;
+    FieldPredicate m_acceptFields;
+    std::optional<SourceRow> m_row;
     std::vector<qint64> m_map;
     qint64 m_scanned = 0;
     bool m_complete = false;

@@ -49,6 +49,26 @@ public:
     // Where a row stands now, or -1 when it is gone or outside the range.
     virtual qint64 positionOf(const RowId &id) = 0;
 
+    // A row's fields one at a time, where a source decodes each field on
+    // its own (table files): a data set filtering row by row then decodes
+    // only the fields its filter looks at, as far as the filter gets (see
+    // SourceRow).  openRow makes the row at position the open row, false
+    // when position is out of range as with readRow; readField gives one
+    // field of the open row as readRow gives it.  The open row lasts until
+    // any other call of the source.  Sources that read whole rows only
+    // keep canReadFields false.
+    virtual bool canReadFields() const { return false; }
+    virtual bool openRow(qint64 position)
+    {
+        Q_UNUSED(position);
+        return false;
+    }
+    virtual void readField(int slot, QVariant &out)
+    {
+        Q_UNUSED(slot);
+        Q_UNUSED(out);
+    }
+
     // Writing.  canModify is false for read-only opens and results that
     // cannot be written back.  Write calls throw DatabaseError and leave the
     // stored rows unchanged on failure.  insertRow and updateRow return the

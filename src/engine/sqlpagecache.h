@@ -19,6 +19,10 @@ constexpr qint64 kCacheRows = 16384;
 // On SQLite, reading on past pages of kStreamChunk rows leaves the cache
 // for one open statement, whose rows go straight to the reader.
 constexpr qint64 kStreamChunk = 1024;
+// Under a filter the first read takes this many rows: a filter often
+// leaves fewer, and a read that comes short has found the end, so their
+// count is known without a second pass over the table to count them.
+constexpr qint64 kFilteredFirstRows = 1024;
 
 // Rows start .. start + rows - 1 of a result, read in one statement, with
 // the order keys of its first and last row so that the rows next to it can

@@ -70,6 +70,7 @@ private slots:
     void errors();
     void literalGoesRightForDrivers();
     void failedBindKeepsPreviousBinding();
+    void likeTakesWholeCharacters();
 };
 
 void TestFilter::matches_data()
@@ -119,6 +120,23 @@ void TestFilter::matches_data()
     QTest::newRow("null test") << "LIMIT = NULL" << 0 << QList<int>{2};
     QTest::newRow("not null, null on the left") << "NULL <> BORN" << 0 << QList<int>{0, 1, 3};
     QTest::newRow("two values") << "1 = 1" << 0 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("LIKE prefix") << "NAME LIKE 'abc%'" << 0 << QList<int>{1};
+    QTest::newRow("LIKE ignoring case")
+        << "NAME like 'abc%'" << int(CaseInsensitive) << QList<int>{1, 2};
+    QTest::newRow("LIKE anywhere") << "NAME LIKE '%e%'" << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("LIKE one character each") << "NAME LIKE 'A_c_e'" << 0 << QList<int>{2};
+    QTest::newRow("LIKE matches the whole text") << "NAME LIKE 'A_c_'" << 0 << QList<int>{};
+    QTest::newRow("LIKE gives back to an earlier %")
+        << "[LAST NAME] LIKE '%s%n'" << 0 << QList<int>{3};
+    QTest::newRow("LIKE takes * as itself") << "NAME LIKE 'abc*'" << 0 << QList<int>{};
+    QTest::newRow("LIKE with a star") << "NAME LIKE 'abc*%'" << 0 << QList<int>{1};
+    QTest::newRow("LIKE empty pattern") << "NAME LIKE ''" << 0 << QList<int>{3};
+    QTest::newRow("LIKE % alone") << "NAME LIKE '%%'" << 0 << QList<int>{0, 1, 2, 3};
+    QTest::newRow("LIKE quote in pattern") << "NAME LIKE '_''B%'" << 0 << QList<int>{0};
+    // Like <>, NOT LIKE is false on a null text; NOT before it is true.
+    QTest::newRow("NOT LIKE") << "[LAST NAME] NOT LIKE 'Smith%'" << 0 << QList<int>{1};
+    QTest::newRow("NOT before LIKE") << "NOT [LAST NAME] LIKE 'Smith%'" << 0 << QList<int>{1, 2};
+    QTest::newRow("LIKE on UPPER") << "UPPER(NAME) LIKE 'ABC%'" << 0 << QList<int>{1, 2};
 }
 
 void TestFilter::matches()
@@ -190,6 +208,22 @@ void TestFilter::errors_data()
         << "Filter error at position 12: Expected a comparison for field 'NAME'";
     QTest::newRow("UPPER of a number") << "UPPER(ID) = 'X'"
                                        << "Filter error at position 1: UPPER needs a text value";
+    QTest::newRow("LIKE on a number") << "ID LIKE '1%'"
+                                      << "Filter error at position 4: LIKE needs a text field";
+    QTest::newRow("LIKE on a value") << "'abc' LIKE 'a%'"
+                                     << "Filter error at position 7: LIKE needs a text field";
+    QTest::newRow("LIKE a field") << "NAME LIKE [LAST NAME]"
+                                  << "Filter error at position 11: LIKE needs a quoted pattern";
+    QTest::newRow("LIKE NULL") << "NAME NOT LIKE NULL"
+                               << "Filter error at position 15: LIKE needs a quoted pattern";
+    QTest::newRow("NOT without LIKE")
+        << "NAME NOT = 'x'"
+        << "Filter error at position 10: Expected LIKE instead of '='";
+    QTest::newRow("NOT at the end") << "NAME NOT"
+                                    << "Filter error at position 9: Expected LIKE after NOT";
+    QTest::newRow("LIKE without a pattern")
+        << "NAME LIKE"
+        << "Filter error at position 10: Unexpected end of filter";
     QTest::newRow("text with number")
         << "NAME = ID"
         << "Filter error at position 6: Cannot compare String with Integer";
@@ -238,6 +272,27 @@ void TestFilter::failedBindKeepsPreviousBinding()
     prefix.bind(kFields, settings());
     prefix.bind(kFields, settings());
     QVERIFY(prefix.matches(rows()[1], {}));
+}
+
+void TestFilter::likeTakesWholeCharacters()
+{
+    // _ is one character even outside the basic plane (two UTF-16 units),
+    // and ignoring case folds letters beyond ASCII.
+    const QList<FilterField> fields = {{"NAME", FieldType::String, 0}};
+    const Record clef = row({QStringLiteral("a\U0001D11Eb")});
+    const Record accented = row({QStringLiteral("\u00C9cole")});
+    auto matches = [&](const char *text, const Record &r, bool caseInsensitive) {
+        FilterExpression e = FilterExpression::parse(QString::fromUtf8(text));
+        e.bind(fields, settings());
+        FilterOptions options;
+        options.caseInsensitive = caseInsensitive;
+        return e.matches(r, options);
+    };
+    QVERIFY(matches("NAME LIKE 'a_b'", clef, false));
+    QVERIFY(!matches("NAME LIKE 'a__b'", clef, false));
+    QVERIFY(matches("NAME LIKE '%_b'", clef, false));
+    QVERIFY(matches("NAME LIKE '\u00e9COLE'", accented, true));
+    QVERIFY(!matches("NAME LIKE '\u00e9cole'", accented, false));
 }
 
 QTEST_GUILESS_MAIN(TestFilter)

@@ -165,6 +165,10 @@ private:
     {
         bindOperand(*n.left);
         bindOperand(*n.right);
+        if (n.op == FilterOp::Like || n.op == FilterOp::NotLike) {
+            bindLike(n);
+            return;
+        }
         if (n.left->kind == Kind::Null || n.right->kind == Kind::Null) {
             if (n.op != FilterOp::Equal && n.op != FilterOp::NotEqual)
                 throwFilterError(n.position,
@@ -205,6 +209,20 @@ private:
             left.value = literalText(left);
             right.value = literalText(right);
         }
+    }
+
+    // The text on the left, the pattern on the right as written: LIKE
+    // never swaps its sides, and nothing but quoted text is a pattern.
+    static void bindLike(FilterNode &n)
+    {
+        const FilterNode &text = *n.left;
+        if (!isFieldLike(text) || !isTextType(operandType(text)))
+            throwFilterError(n.position, QStringLiteral("LIKE needs a text field"));
+        const FilterNode &pattern = *n.right;
+        if (pattern.kind != Kind::Literal ||
+            pattern.value.metaType() != QMetaType::fromType<QString>())
+            throwFilterError(pattern.position, QStringLiteral("LIKE needs a quoted pattern"));
+        n.valueKind = ValueKind::Text;
     }
 
     void bindFieldLiteral(FilterNode &n, FieldType type, FilterNode &lit)

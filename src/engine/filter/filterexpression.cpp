@@ -44,4 +44,9 @@ bool FilterExpression::matches(const Record &record, const FilterOptions &option
     return !m_bound || matchFilterNode(*m_bound, record, options);
 }
 
+bool FilterExpression::matches(const SourceRow &row, const FilterOptions &options) const
+{
+    return !m_bound || matchFilterNode(*m_bound, row, options);
+}
+
 } // namespace dorvane

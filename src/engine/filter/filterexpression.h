@@ -11,6 +11,7 @@
 namespace dorvane {
 
 class Record;
+class SourceRow;
 
 struct FilterOptions
 {
@@ -31,7 +32,7 @@ struct FilterField
     int slot = -1;
 };
 
-enum class FilterOp { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
+enum class FilterOp { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Like, NotLike };
 
 // One node of a parsed filter.  Drivers that evaluate filters themselves (an
 // SQL driver turning them into WHERE clauses with bound values) walk this
@@ -42,7 +43,7 @@ struct FilterNode
         And,     // left AND right
         Or,      // left OR right
         Not,     // NOT left
-        Compare, // left op right
+        Compare, // left op right (LIKE: right is the pattern, a text literal)
         Truth,   // a boolean field standing alone: left
         Field,   // name (slot and type after binding)
         Literal, // value: QString, qint64, double or bool as written
@@ -74,9 +75,14 @@ struct FilterNode
 // joined by AND, OR, NOT and parentheses.  Fields are plain names, [Field
 // Name] or "Field Name"; values are 'quoted text' ('' for a quote), numbers,
 // TRUE, FALSE and NULL (only with = and <>).  A quoted value ending in '*'
-// compared with = or <> means "starts with".  Dates and times are quoted
-// text in the settings' short date and time forms.  UPPER(x) and LOWER(x)
-// change the case of text.  A boolean field may stand alone as a condition.
+// compared with = or <> means "starts with".  Text LIKE 'pattern' (or NOT
+// LIKE) matches the whole text against a quoted pattern in which % stands
+// for any run of characters and _ for any one character; every other
+// character, '*' too, stands for itself.  Dates and times are quoted text
+// in the settings' short date and time forms.  UPPER(x) and LOWER(x) change
+// the case of text.  A boolean field may stand alone as a condition.  The
+// case-insensitive option makes every text comparison, LIKE too, ignore
+// case.
 //
 // Errors name the 1-based position: "Filter error at position 12: ...".
 class FilterExpression
@@ -104,6 +110,7 @@ public:
 
     // The expression must be bound.
     bool matches(const Record &record, const FilterOptions &options) const;
+    bool matches(const SourceRow &row, const FilterOptions &options) const;
 
 private:
     QString m_text;

@@ -2,10 +2,12 @@
 
 #include "engine/currency.h"
 #include "engine/record.h"
+#include "engine/sourcerow.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <cstring>
 
 namespace dorvane {
 
@@ -14,14 +16,15 @@ using ValueKind = FilterNode::ValueKind;
 
 namespace {
 
-const QVariant &operandValue(const FilterNode &n, const Record &r)
+template <typename Row> const QVariant &operandValue(const FilterNode &n, const Row &r)
 {
     return n.kind == Kind::Field ? r.at(n.slot) : n.value;
 }
 
 // Text of an operand without copying when it is a field or a literal; the
 // case functions build their result in temp.
-bool textOperand(const FilterNode &n, const Record &r, QString &temp, QStringView &out)
+template <typename Row>
+bool textOperand(const FilterNode &n, const Row &r, QString &temp, QStringView &out)
 {
     if (n.kind == Kind::Upper || n.kind == Kind::Lower) {
         QStringView inner;
@@ -33,12 +36,13 @@ bool textOperand(const FilterNode &n, const Record &r, QString &temp, QStringVie
         return true;
     }
     const QVariant &v = operandValue(n, r);
-    if (!v.isValid())
-        return false;
+    // Text first: a filter scan asks this of every row.
     if (v.metaType() == QMetaType::fromType<QString>()) {
         out = *static_cast<const QString *>(v.constData());
         return true;
     }
+    if (!v.isValid())
+        return false;
     temp = v.toString();
     out = temp;
     return true;
@@ -79,9 +83,73 @@ template <typename T> int threeWay(const T &a, const T &b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The common case of a scan with a prefix, compared in place.
+bool startsWith(QStringView text, QStringView prefix, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseInsensitive)
+        return text.startsWith(prefix, cs);
+    return text.size() >= prefix.size() &&
+           std::memcmp(text.data(), prefix.data(), size_t(prefix.size()) * sizeof(QChar)) == 0;
+}
+
+// How many code units the character at i takes: two for a surrogate pair,
+// which _ takes as the one character it is.
+qsizetype charWidth(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+bool sameChar(QChar a, QChar b, Qt::CaseSensitivity cs)
+{
+    return a == b || (cs == Qt::CaseInsensitive && a.toCaseFolded() == b.toCaseFolded());
+}
+
+// Whether the whole text matches a LIKE pattern.  A % that fails to lead
+// to a match lets the text go one character further and tries again from
+// the last %: an earlier % need never give back what it took, so this
+// ends after at most text length times pattern length steps.
+bool likeMatch(QStringView text, QStringView pattern, Qt::CaseSensitivity cs)
+{
+    qsizetype t = 0;
+    qsizetype p = 0;
+    qsizetype afterPercent = -1; // pattern position after the last %
+    qsizetype resumeAt = 0;      // where the text goes on when it fails
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            const QChar pc = pattern[p];
+            if (pc == u'%') {
+                afterPercent = ++p;
+                resumeAt = t;
+                continue;
+            }
+            if (pc == u'_') {
+                t += charWidth(text, t);
+                ++p;
+                continue;
+            }
+            if (sameChar(pc, text[t], cs)) {
+                ++t;
+                ++p;
+                continue;
+            }
+        }
+        if (afterPercent < 0)
+            return false;
+        p = afterPercent;
+        resumeAt += charWidth(text, resumeAt);
+        t = resumeAt;
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
+
 bool applyOp(FilterOp op, int c)
 {
     switch (op) {
+    case FilterOp::Like:
+    case FilterOp::NotLike:
+        return false; // text only, see evalCompare
     case FilterOp::Equal:
         return c == 0;
     case FilterOp::NotEqual:
@@ -98,7 +166,7 @@ bool applyOp(FilterOp op, int c)
     return false;
 }
 
-bool isNullOperand(const FilterNode &n, const Record &r)
+template <typename Row> bool isNullOperand(const FilterNode &n, const Row &r)
 {
     if (n.kind == Kind::Null)
         return true;
@@ -107,7 +175,8 @@ bool isNullOperand(const FilterNode &n, const Record &r)
     return !operandValue(n, r).isValid();
 }
 
-bool evalCompare(const FilterNode &n, const Record &r, const FilterOptions &options)
+template <typename Row>
+bool evalCompare(const FilterNode &n, const Row &r, const FilterOptions &options)
 {
     const FilterNode &left = *n.left;
     const FilterNode &right = *n.right;
@@ -122,9 +191,11 @@ bool evalCompare(const FilterNode &n, const Record &r, const FilterOptions &opti
             return false;
         const Qt::CaseSensitivity cs =
             options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (n.op == FilterOp::Like || n.op == FilterOp::NotLike)
+            return likeMatch(a, b, cs) == (n.op == FilterOp::Like);
         if (n.partial) {
             const bool match =
-                options.noPartialCompare ? a.compare(right.name, cs) == 0 : a.startsWith(b, cs);
+                options.noPartialCompare ? a.compare(right.name, cs) == 0 : startsWith(a, b, cs);
             return n.op == FilterOp::Equal ? match : !match;
         }
         return applyOp(n.op, a.compare(b, cs));
@@ -165,7 +236,8 @@ bool evalCompare(const FilterNode &n, const Record &r, const FilterOptions &opti
     return applyOp(n.op, c);
 }
 
-bool evalCondition(const FilterNode &n, const Record &r, const FilterOptions &options)
+template <typename Row>
+bool evalCondition(const FilterNode &n, const Row &r, const FilterOptions &options)
 {
     switch (n.kind) {
     case Kind::And:
@@ -190,6 +262,11 @@ bool evalCondition(const FilterNode &n, const Record &r, const FilterOptions &op
 bool matchFilterNode(const FilterNode &root, const Record &record, const FilterOptions &options)
 {
     return evalCondition(root, record, options);
+}
+
+bool matchFilterNode(const FilterNode &root, const SourceRow &row, const FilterOptions &options)
+{
+    return evalCondition(root, row, options);
 }
 
 } // namespace dorvane

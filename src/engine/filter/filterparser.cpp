@@ -291,6 +291,23 @@ private:
         }
         const int start = m_tok.position;
         NodePtr left = parseOperand();
+        if (isKeyword(m_tok, u"LIKE") || isKeyword(m_tok, u"NOT")) {
+            const int position = m_tok.position;
+            const bool negated = isKeyword(m_tok, u"NOT");
+            advance();
+            if (negated) {
+                if (!isKeyword(m_tok, u"LIKE"))
+                    throwFilterError(
+                        m_tok.position,
+                        m_tok.type == Token::Type::End
+                            ? QStringLiteral("Expected LIKE after NOT")
+                            : QStringLiteral("Expected LIKE instead of %1").arg(tokenText()));
+                advance();
+            }
+            auto node = join(FilterNode::Kind::Compare, position, std::move(left), parseOperand());
+            node->op = negated ? FilterOp::NotLike : FilterOp::Like;
+            return node;
+        }
         if (m_tok.type == Token::Type::Operator) {
             const FilterOp op = m_tok.op;
             const int position = m_tok.position;

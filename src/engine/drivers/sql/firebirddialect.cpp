@@ -175,6 +175,17 @@ public:
     bool concurrentCursors() const override { return true; }
     bool supportsReturning() const override { return true; }
 
+    // A parameter takes the type of what it is compared with, and text
+    // longer than that column refuses to go in: the value brings a type
+    // of its own length, up to the longest VARCHAR of UTF8 (four bytes a
+    // character).
+    QString textParameter(qsizetype length) const override
+    {
+        if (length > kMaxString / 4)
+            return QString();
+        return QStringLiteral("CAST(? AS VARCHAR(%1))").arg(qMax<qsizetype>(length, 1));
+    }
+
     QVariant toBindValue(const QVariant &value) const override
     {
         if (value.metaType() == QMetaType::fromType<Currency>())

@@ -178,6 +178,15 @@ public:
     // Creating or dropping a table commits the transaction.
     bool transactionalDdl() const override { return false; }
     bool supportsReturning() const override { return false; }
+
+    // The usual collations ignore case and accents; the binary one of the
+    // widest character set is exact for text of any column.
+    QString exactText(const QString &expr, bool) const override
+    {
+        return QStringLiteral("CONVERT(%1 USING utf8mb4) COLLATE utf8mb4_bin").arg(expr);
+    }
+    // Values are bound with their own type and compared as numbers.
+    QString floatParameter() const override { return QStringLiteral("?"); }
     QString insertDefaultValues(const QString &table) const override
     {
         return QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table);

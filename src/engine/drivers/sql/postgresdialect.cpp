@@ -156,6 +156,13 @@ public:
     bool nullsSortLow() const override { return false; }
     bool supportsReturning() const override { return true; }
 
+    // Equality is exact under every deterministic collation, but a
+    // language's collation orders text otherwise than by characters.
+    QString exactText(const QString &expr, bool ordering) const override
+    {
+        return ordering ? expr + QStringLiteral(" COLLATE \"C\"") : expr;
+    }
+
     FieldDef fieldDefOf(const QSqlField &field) const override
     {
         FieldDef def = SqlDialect::fieldDefOf(field);

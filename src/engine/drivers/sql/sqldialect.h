@@ -101,6 +101,35 @@ public:
         return QString();
     }
 
+    // Conditions of filters (see sqlfilter.h), which must select exactly
+    // the rows the engine's own evaluation would.
+    //
+    // Text as the engine compares it, character by character with case
+    // and accents counting, whatever the column's collation would make of
+    // it.  ordering: for <, > and the like rather than = or LIKE, which
+    // some servers' collations already keep exact.
+    virtual QString exactText(const QString &expr, bool ordering) const
+    {
+        Q_UNUSED(ordering);
+        return expr;
+    }
+    // Whether LIKE ignores case on this server whatever the collation, so
+    // that a pattern whose case counts is written otherwise.
+    virtual bool likeIgnoresCase() const { return false; }
+    // Whether LOWER and UPPER change ASCII letters only.
+    virtual bool asciiCaseMapping() const { return false; }
+    // The placeholder of a text value of length characters; empty when
+    // the server cannot take text that long.
+    virtual QString textParameter(qsizetype length) const
+    {
+        Q_UNUSED(length);
+        return QStringLiteral("?");
+    }
+    // The placeholder of a double compared with a numeric column of any
+    // type, which some servers would otherwise convert to the column's
+    // type (an integer, a fixed scale) before comparing.
+    virtual QString floatParameter() const { return QStringLiteral("CAST(? AS DOUBLE PRECISION)"); }
+
     // Field definitions of a query's columns from what the Qt driver says
     // about them.
     virtual FieldDef fieldDefOf(const QSqlField &field) const;

@@ -177,6 +177,18 @@ public:
 
     bool concurrentCursors() const override { return true; }
     bool supportsReturning() const override { return true; }
+
+    // A column declared COLLATE NOCASE compares without case even with a
+    // value; LIKE ignores the case of ASCII letters always, and LOWER
+    // changes only those.
+    QString exactText(const QString &expr, bool) const override
+    {
+        return expr + QStringLiteral(" COLLATE BINARY");
+    }
+    bool likeIgnoresCase() const override { return true; }
+    bool asciiCaseMapping() const override { return true; }
+    // Values are bound with their own type and compared as numbers.
+    QString floatParameter() const override { return QStringLiteral("?"); }
     // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE
     // through any later statement of another kind.
     QString changesCounter() const override { return QStringLiteral("SELECT total_changes()"); }

@@ -1,8 +1,10 @@
 #include "engine/drivers/sql/sqlquerysource.h"
 
 #include "engine/drivers/sql/sqldialect.h"
+#include "engine/drivers/sql/sqlfilter.h"
 #include "sqltext/sqltokens.h"
 
+#include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -10,7 +12,8 @@ namespace dorvane {
 
 SqlQuerySource::SqlQuerySource(std::shared_ptr<SqlLink> link, QString sql, QVariantList binds,
                                std::optional<SqlLiveTarget> live, const SqlColumns &typed)
-    : m_link(std::move(link)), m_sql(std::move(sql)), m_binds(std::move(binds)), m_cache(kCacheRows)
+    : m_link(std::move(link)), m_sql(std::move(sql)), m_binds(std::move(binds)), m_given(m_sql),
+      m_givenBinds(m_binds), m_cache(kCacheRows)
 {
     const SqlDialect &d = m_link->dialect();
     m_whole = !isRowQuery(m_sql);
@@ -292,6 +295,39 @@ void SqlQuerySource::deleteRow(const RowId &id, const Record &)
     checkWritable();
     m_writer->deleteRow(id);
     refresh();
+}
+
+bool SqlQuerySource::setFilter(const FilterExpression *filter, const FilterOptions &options)
+{
+    const SqlDialect &d = m_link->dialect();
+    std::optional<SqlCondition> condition;
+    if (filter && !filter->isEmpty() && m_wrap && d.derivedTablesKeepOrder()) {
+        SqlColumns columns;
+        QSet<QString> names;
+        for (int i = 0; i < m_defs.size(); ++i) {
+            names.insert(m_defs[i].name.toLower());
+            SqlColumn c;
+            c.def = m_defs[i];
+            c.quotedName = d.quote(m_defs[i].name);
+            c.padded = m_layout.fields[i].padded;
+            columns.append(c);
+        }
+        // A name the result has twice, or none, names no column of it.
+        if (names.size() == m_defs.size() && !names.contains(QString()))
+            condition = sqlFilterCondition(*filter->root(), options, columns, d);
+    }
+    if (condition) {
+        // The line breaks keep a trailing comment of the statement from
+        // swallowing what follows.
+        m_sql = QStringLiteral("SELECT * FROM (\n") + m_given +
+                QStringLiteral("\n) dorvane_f WHERE ") + condition->sql;
+        m_binds = m_givenBinds + condition->binds;
+    } else {
+        m_sql = m_given;
+        m_binds = m_givenBinds;
+    }
+    refresh();
+    return !filter || filter->isEmpty() || condition.has_value();
 }
 
 void SqlQuerySource::refresh()

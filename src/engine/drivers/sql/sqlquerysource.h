@@ -52,6 +52,9 @@ public:
     RowId insertRow(const Record &values) override;
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override;
     void deleteRow(const RowId &id, const Record &oldValues) override;
+    // The statement becomes a derived table under the filter's WHERE, when
+    // it can be one and its columns have names of their own.
+    bool setFilter(const FilterExpression *filter, const FilterOptions &options) override;
     void refresh() override;
 
 private:
@@ -71,8 +74,12 @@ private:
                   const std::optional<SqlLiveTarget> &live);
 
     std::shared_ptr<SqlLink> m_link;
+    // The statement read, and its values: the one given, or that one
+    // filtered (m_given, m_givenBinds).
     QString m_sql;
     QVariantList m_binds;
+    QString m_given;
+    QVariantList m_givenBinds;
     bool m_whole = false; // not a row query: read whole
     bool m_wrap = true;   // can be a derived table: counted and paged on the server
     FieldDefs m_defs;

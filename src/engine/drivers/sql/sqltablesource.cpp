@@ -1,6 +1,7 @@
 #include "engine/drivers/sql/sqltablesource.h"
 
 #include "engine/drivers/sql/sqldialect.h"
+#include "engine/drivers/sql/sqlfilter.h"
 #include "engine/drivers/sql/sqlitedirect.h"
 #include "engine/drivers/sql/sqllink.h"
 
@@ -172,12 +173,26 @@ void SqlTableSource::setIndexName(const QString &name)
 
 QString SqlTableSource::where(const QString &condition, QVariantList &binds) const
 {
-    if (m_range.isEmpty())
+    if (m_range.isEmpty() && m_filter.isEmpty())
         return condition;
-    binds = m_rangeBinds + binds;
-    if (condition.isEmpty())
-        return m_range;
-    return u'(' + m_range + QStringLiteral(") AND (") + condition + u')';
+    QStringList parts;
+    QVariantList all;
+    if (!m_range.isEmpty()) {
+        parts.append(m_range);
+        all += m_rangeBinds;
+    }
+    if (!m_filter.isEmpty()) {
+        parts.append(m_filter);
+        all += m_filterBinds;
+    }
+    if (!condition.isEmpty()) {
+        parts.append(condition);
+        all += binds;
+    }
+    binds = all;
+    if (parts.size() == 1)
+        return parts.front();
+    return u'(' + parts.join(QStringLiteral(") AND (")) + u')';
 }
 
 QString SqlTableSource::selectSql(const QString &condition, bool reversed, qint64 limit,
@@ -298,6 +313,15 @@ qint64 SqlTableSource::count(const QString &condition, const QVariantList &binds
 
 qint64 SqlTableSource::rowCount()
 {
+    if (!m_count && !m_filter.isEmpty() && m_cache.isEmpty() && !m_stream) {
+        // The rows a data set shows first, read before they are asked for.
+        SqlPage page = fetch(QString(), {}, false, kFilteredFirstRows, 0, 0);
+        if (page.rows < kFilteredFirstRows)
+            m_count = page.rows;
+        m_cache.readForwardTo(page.end());
+        if (page.rows > 0)
+            m_cache.insert(std::move(page));
+    }
     if (!m_count)
         m_count = count(QString(), {});
     return *m_count;
@@ -363,7 +387,8 @@ void SqlTableSource::changed(int rowDelta)
 {
     dropStream();
     m_cache.clear();
-    if (m_count && m_range.isEmpty())
+    // A row changed inside a range or under a filter may have gone in or out.
+    if (m_count && m_range.isEmpty() && m_filter.isEmpty())
         *m_count += rowDelta;
     else
         m_count.reset();
@@ -397,6 +422,17 @@ void SqlTableSource::emptyTable()
     checkWritable();
     m_writer->deleteAll();
     refresh();
+}
+
+bool SqlTableSource::setFilter(const FilterExpression *filter, const FilterOptions &options)
+{
+    std::optional<SqlCondition> condition;
+    if (filter && !filter->isEmpty())
+        condition = sqlFilterCondition(*filter->root(), options, m_columns, m_link->dialect());
+    m_filter = condition ? condition->sql : QString();
+    m_filterBinds = condition ? condition->binds : QVariantList();
+    refresh();
+    return !filter || filter->isEmpty() || condition.has_value();
 }
 
 void SqlTableSource::refresh()

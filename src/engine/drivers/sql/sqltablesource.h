@@ -17,7 +17,9 @@ namespace dorvane {
 class SqlLink;
 
 // The rows of one server table in the order of an index (the primary key
-// by default, the row id or the server's own order without one).
+// by default, the row id or the server's own order without one), within a
+// key range and a filter that the server evaluates, so that counting and
+// paging filtered rows reads no more of them than unfiltered.
 //
 // Rows are read a page at a time and kept in a bounded page cache.  The
 // page after (or before) a cached page is read by key range from the
@@ -49,6 +51,7 @@ public:
     std::optional<std::vector<qint64>> findRows(const std::vector<int> &fieldNos,
                                                 const QVariantList &values,
                                                 const LocateOptions &options) override;
+    bool setFilter(const FilterExpression *filter, const FilterOptions &options) override;
     void refresh() override;
 
     IndexDefs indexDefs() override { return indexDefsOf(m_indexes); }
@@ -69,7 +72,8 @@ private:
     SqlPage fetch(const QString &where, const QVariantList &binds, bool reversed, qint64 limit,
                   qint64 offset, qint64 start);
     QString selectSql(const QString &where, bool reversed, qint64 limit, qint64 offset) const;
-    // The range condition joined with another; binds in text order.
+    // The range and filter conditions joined with another; binds in text
+    // order.
     QString where(const QString &condition, QVariantList &binds) const;
     qint64 count(const QString &condition, const QVariantList &binds);
     void checkWritable() const;
@@ -94,6 +98,9 @@ private:
 
     QString m_range;
     QVariantList m_rangeBinds;
+    // The data set's filter, evaluated by the server.
+    QString m_filter;
+    QVariantList m_filterBinds;
 
     std::optional<qint64> m_count;
     SqlPageCache m_cache;

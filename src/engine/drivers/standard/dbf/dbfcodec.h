@@ -76,7 +76,7 @@ private:
 
     const DbfStructure &m_s;
     const CodePage &m_cp;
-    DbfTextDecoder m_text;
+    TextDecoder m_text;
     std::vector<DbfFieldDecoder> m_decoders; // by slot
 };
 

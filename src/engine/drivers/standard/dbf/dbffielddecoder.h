@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/drivers/standard/dbf/dbfstructure.h"
+#include "engine/drivers/standard/textdecoder.h"
 
 #include <QDate>
 #include <QVariant>
@@ -14,25 +15,6 @@ namespace dorvane {
 
 class CodePage;
 class DbfMemoFile;
-
-// Text in a table's code page into QStrings: a single-byte code page
-// through a table of its 256 characters, any other through the code page.
-class DbfTextDecoder
-{
-public:
-    explicit DbfTextDecoder(const CodePage &codePage);
-    DbfTextDecoder(const DbfTextDecoder &) = delete;
-    DbfTextDecoder &operator=(const DbfTextDecoder &) = delete;
-
-    const CodePage &codePage() const { return m_cp; }
-    void decode(const char *data, int size, QVariant &out) const;
-
-private:
-    const CodePage &m_cp;
-    bool m_singleByte;
-    std::array<char16_t, 256> m_table{};
-    mutable QString m_scratch;
-};
 
 // The text of a number field (N or F) as read.  Writers right-align the
 // digits behind blanks; an optional sign, one decimal point (some writers
@@ -59,8 +41,7 @@ struct DbfNumber
 class DbfFieldDecoder
 {
 public:
-    DbfFieldDecoder(const DbfStructure &structure, const DbfField &field,
-                    const DbfTextDecoder &text);
+    DbfFieldDecoder(const DbfStructure &structure, const DbfField &field, const TextDecoder &text);
 
     // Any field as the engine holds its value (see DbfCodec); memo fields
     // read their block from memo, and are null without one.
@@ -183,7 +164,7 @@ private:
         MemoBytes,
     };
 
-    const DbfTextDecoder &m_text;
+    const TextDecoder &m_text;
     Kind m_kind = Kind::Bytes;
     bool m_integer = false; // N or F read as an integer field
     quint8 m_nullMask = 0;

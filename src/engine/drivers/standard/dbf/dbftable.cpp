@@ -300,19 +300,41 @@ qint64 DbfTable::rowCount()
 
 bool DbfTable::readRow(qint64 position, Record &out)
 {
-    if (position < 0)
+    quint32 recno = 0;
+    const char *rec = recordAt(position, recno);
+    if (!rec)
         return false;
-    quint32 recno;
+    m_codec->decodeAll(rec, out, m_memo.get());
+    out.rowId = qint64(recno) + 1;
+    return true;
+}
+
+bool DbfTable::openRow(qint64 position)
+{
+    quint32 recno = 0;
+    m_openRecord = recordAt(position, recno);
+    return m_openRecord != nullptr;
+}
+
+void DbfTable::readField(int slot, QVariant &out)
+{
+    m_codec->decode(m_openRecord, slot, out, m_memo.get());
+}
+
+const char *DbfTable::recordAt(qint64 position, quint32 &recno)
+{
+    if (position < 0)
+        return nullptr;
     if (DbfIndexView *v = currentView()) {
         if (position >= m_hi - m_lo)
-            return false;
+            return nullptr;
         recno = v->recordAt(m_lo + position);
     } else {
         // Learning the stretch of the record may find deleted records
         // before it, which moves the position further on.
         for (;;) {
             if (position >= liveCount())
-                return false;
+                return nullptr;
             recno = naturalRecord(position);
             const size_t known = m_deleted.size();
             learnRecord(recno);
@@ -320,12 +342,7 @@ bool DbfTable::readRow(qint64 position, Record &out)
                 break;
         }
     }
-    const char *rec = m_file->record(recno);
-    if (!rec)
-        return false;
-    m_codec->decodeAll(rec, out, m_memo.get());
-    out.rowId = qint64(recno) + 1;
-    return true;
+    return m_file->record(recno);
 }
 
 qint64 DbfTable::positionOf(const RowId &id)

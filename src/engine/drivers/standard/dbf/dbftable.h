@@ -40,6 +40,9 @@ public:
     qint64 rowCount() override;
     bool readRow(qint64 position, Record &out) override;
     qint64 positionOf(const RowId &id) override;
+    bool canReadFields() const override { return true; }
+    bool openRow(qint64 position) override;
+    void readField(int slot, QVariant &out) override;
 
     bool canModify() const override
     {
@@ -107,6 +110,10 @@ private:
     // for the message when others have it open); the returned guard goes
     // back to shared use if the table was shared before.
     [[nodiscard]] QScopeGuard<std::function<void()>> holdExclusive(const QString &what);
+
+    // The bytes of the record at a position and its 0-based number; null
+    // when the position is out of range.
+    const char *recordAt(qint64 position, quint32 &recno);
 
     // Natural order.  Which records are deleted is learnt a stretch of
     // records at a time, when rows there are read: opening a table and
@@ -178,7 +185,8 @@ private:
     QString m_readOnlyReason;
     QString m_markerPath;
     bool m_indexRepairDue = false;
-    mutable QByteArray m_scratch; // a record checkValue encodes into
+    mutable QByteArray m_scratch;       // a record checkValue encodes into
+    const char *m_openRecord = nullptr; // see openRow
 
     bool m_scanned = false;         // every deleted record is known
     std::vector<quint32> m_deleted; // known ones: sorted 0-based record indexes

@@ -70,6 +70,7 @@ ParadoxSource::ParadoxSource(const QString &tablePath, const TableOpenOptions &o
     m_data.setWriteThrough(!m_exclusive);
     const PxHeader &h = m_data.header();
     m_cp = codePageOf(h);
+    m_text = std::make_unique<TextDecoder>(*m_cp);
     const PxValidity validity = readValidity(tablePath, h);
     m_required = validity.required;
     m_required.resize(h.fields.size(), false);
@@ -147,15 +148,46 @@ bool ParadoxSource::readRow(qint64 position, Record &out)
     return true;
 }
 
+bool ParadoxSource::openRow(qint64 position)
+{
+    m_openRecord = nullptr;
+    if (position < 0 || position >= rowCount())
+        return false;
+    qint64 n = position + (m_ranged ? m_rangeStart : 0);
+    if (m_order >= 0)
+        n = view().records[size_t(n)];
+    m_openRecord = m_data.record(n);
+    return m_openRecord != nullptr;
+}
+
+void ParadoxSource::readField(int slot, QVariant &out)
+{
+    decodeField(slot, m_openRecord, out);
+}
+
 void ParadoxSource::decodeRow(const char *raw, Record &out)
 {
-    const QList<PxField> &fields = m_data.header().fields;
-    for (int i = 0; i < fields.size(); ++i) {
-        const PxField &f = fields[i];
-        if (isBlobType(f.type))
-            decodeBlob(i, raw + f.offset, out[i]);
+    const qsizetype count = m_data.header().fields.size();
+    for (int i = 0; i < count; ++i)
+        decodeField(i, raw, out[i]);
+}
+
+void ParadoxSource::decodeField(int i, const char *raw, QVariant &out)
+{
+    const PxField &f = m_data.header().fields[i];
+    const char *p = raw + f.offset;
+    if (f.type == PxType::Alpha) {
+        // Text up to its first NUL, through the code page's table into the
+        // slot's own string; all NULs is null.
+        const int length = int(qstrnlen(p, size_t(f.size)));
+        if (length == 0 && std::all_of(p, p + f.size, [](char c) { return c == 0; }))
+            assignNull(out);
         else
-            decodeValue(f, raw + f.offset, m_cp, out[i]);
+            m_text->decode(p, length, out);
+    } else if (isBlobType(f.type)) {
+        decodeBlob(i, p, out);
+    } else {
+        decodeValue(f, p, m_cp, out);
     }
 }
 

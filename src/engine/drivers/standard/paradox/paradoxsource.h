@@ -6,6 +6,7 @@
 #include "engine/drivers/standard/paradox/pxsecondaryfile.h"
 #include "engine/drivers/standard/tablefilelock.h"
 #include "engine/drivers/standard/tableformat.h"
+#include "engine/drivers/standard/textdecoder.h"
 #include "engine/recordsource.h"
 
 #include <memory>
@@ -35,6 +36,9 @@ public:
     FieldDefs fieldDefs() const override { return m_defs; }
     qint64 rowCount() override;
     bool readRow(qint64 position, Record &out) override;
+    bool canReadFields() const override { return true; }
+    bool openRow(qint64 position) override;
+    void readField(int slot, QVariant &out) override;
     qint64 positionOf(const RowId &id) override;
 
     bool canModify() const override { return m_readOnlyReason.isEmpty(); }
@@ -79,6 +83,7 @@ private:
     struct View; // a secondary index's order
 
     void decodeRow(const char *raw, Record &out);
+    void decodeField(int field, const char *raw, QVariant &out);
     void decodeBlob(int field, const char *p, QVariant &out);
     QByteArray encodeRow(const Record &values, const char *old, std::vector<quint32> &released);
     void encodeBlob(int field, const QVariant &value, const char *old, char *p,
@@ -111,6 +116,7 @@ private:
     paradox::PxDataFile m_data;
     paradox::PxBlobFile m_blobs;
     const CodePage *m_cp = nullptr;
+    std::unique_ptr<TextDecoder> m_text;
     FieldDefs m_defs;
     IndexDefs m_indexDefs;
     QList<paradox::PxSecondaryIndex> m_secondaries;
@@ -126,7 +132,8 @@ private:
     QList<bool> m_required;
     QString m_readOnlyReason;
     bool m_exclusive = false;
-    mutable QByteArray m_scratch; // a field checkValue encodes into
+    mutable QByteArray m_scratch;       // a field checkValue encodes into
+    const char *m_openRecord = nullptr; // see openRow
 
     int m_order = -1; // index into m_secondaries, -1 for the file's order
     std::unique_ptr<View> m_view;
