@@ -135,10 +135,8 @@ QString clauseWithCondition(SqlClause clause, const QString &baseLine, const QSt
     return baseLine + QStringLiteral(" And ") + condition;
 }
 
-void openWithCondition(Query &query, int lineIndex, const QString &baseLine,
-                       const QString &condition)
+SqlClause conditionClause(const QStringList &lines, int lineIndex)
 {
-    QStringList lines = query.sql();
     if (!isGeneratedLayout(lines))
         throw DatabaseError(
             QStringLiteral("Find works on statements the query designer generated; this query's "
@@ -148,12 +146,18 @@ void openWithCondition(Query &query, int lineIndex, const QString &baseLine,
         throw DatabaseError(QStringLiteral("Line %1 of the query's statement is not a WHERE or "
                                            "HAVING line")
                                 .arg(lineIndex + 1));
-    // Checked before the query closes, so that a refused base line changes nothing.
-    const QString changed = clauseWithCondition(*clause, baseLine, condition);
+    return *clause;
+}
+
+void openWithCondition(Query &query, int lineIndex, const QString &baseLine,
+                       const QString &condition)
+{
+    QStringList lines = query.sql();
+    // Checked before the query closes, so that a refusal changes nothing.
+    const QString changed =
+        clauseWithCondition(conditionClause(lines, lineIndex), baseLine, condition);
     query.setFiltered(false);
     query.close();
-    while (lines.size() <= lineIndex)
-        lines.append(QString());
     lines[lineIndex] = changed;
     query.setSql(lines);
     try {

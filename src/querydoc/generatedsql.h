@@ -42,6 +42,11 @@ QString andCondition(const QString &base, const QString &condition,
 // when the base line is not a line of that clause.
 QString clauseWithCondition(SqlClause clause, const QString &baseLine, const QString &condition);
 
+// The clause of the line at lineIndex when it is the WHERE or HAVING line
+// of a statement in the generated layout; otherwise throws DatabaseError
+// saying why no condition can go there.
+SqlClause conditionClause(const QStringList &lines, int lineIndex);
+
 // Puts a condition into the WHERE or HAVING line at lineIndex of a query's
 // generated statement (see clauseWithCondition) and opens the query with
 // its filter switched off.  When the database rejects the statement the
