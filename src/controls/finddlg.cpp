@@ -527,8 +527,8 @@ bool TFindDlg::FindIn(DataSet *dataSet, int lineIndex, const QString &baseText)
             return false;
         }
     }
-    if (!m_dataSet)
-        m_dataSet = dataSet;
+    // The rows are found in the data set that is searched.
+    m_dataSet = dataSet;
     if (!Execute())
         return false;
 

@@ -110,13 +110,13 @@ public:
     // built.  False on Cancel, and when a row's field cannot be found (the
     // message says which).
     bool Execute();
-    // Execute, then applies the condition to dataSet: in SQL mode to the
-    // WHERE (or HAVING) line lineIndex of a query's generated statement,
-    // starting from baseText; when filtering, as its filter, baseText AND
-    // the condition.  A condition the database or the filter rejects
-    // leaves the data set as it was (the base line back and the query open
-    // on it, or the previous filter) and the message is shown.  True when
-    // the condition is in force.
+    // Execute on dataSet (which becomes the dialog's data set), then
+    // applies the condition to it: in SQL mode to the WHERE (or HAVING)
+    // line lineIndex of a query's generated statement, starting from
+    // baseText; when filtering, as its filter, baseText AND the condition.  A condition the
+    // database or the filter rejects leaves the data set as it was (the base line back and the
+    // query open on it, or the previous filter) and the message is shown.  True when the condition
+    // is in force.
     bool FindIn(DataSet *dataSet, int lineIndex, const QString &baseText);
 
     TFindRow &AddRow();
