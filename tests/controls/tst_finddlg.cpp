@@ -5,6 +5,7 @@
 // offscreen: rows, operators, typed characters, "Delete all", the "..."
 // condition window, pages, a borrowed lookup list, and a picture of it.
 #include "common/errors.h"
+#include "controls/dblookuparea.h"
 #include "controls/finddlg.h"
 #include "controls/findrowitems.h"
 #include "controls/lookuparea.h"
@@ -395,6 +396,55 @@ private slots:
         shortRecord.open(QIODevice::ReadOnly);
         QVERIFY_THROWS_EXCEPTION(StreamError, other.LoadState(shortRecord));
         QCOMPARE(other.oldValues().rows[0].operation, QString());
+    }
+
+    // Deleting a row moves the values of the rows after it up with them.
+    void deletedRowTakesItsValues()
+    {
+        auto table = people();
+        TFindDlg dlg;
+        dlg.RowsFromDataSet(table.get(), false);
+        FindState state;
+        state.rowCount = 3;
+        for (int i = 0; i < 3; ++i)
+            state.rows[i].typedValue = QString::number(i);
+        dlg.setOldValues(state);
+        dlg.DeleteRow(1);
+        QCOMPARE(dlg.RowCount(), 2);
+        QCOMPARE(dlg.Rows(1).fieldName, QStringLiteral("CITY"));
+        QCOMPARE(dlg.oldValues().rows[0].typedValue, QStringLiteral("0"));
+        QCOMPARE(dlg.oldValues().rows[1].typedValue, QStringLiteral("2"));
+        QCOMPARE(dlg.oldValues().rows[2].typedValue, QString());
+    }
+
+    // A copy of a data set's lookup list reads the same rows and names
+    // the same fields, and serves nobody until it is attached.
+    void lookupCopies()
+    {
+        auto cities = people();
+        QObject owner;
+        TDBLookupArea area(&owner);
+        area.setObjectName(QStringLiteral("Cities"));
+        area.setLookupDataSet(cities.get());
+        area.setLookupField(QStringLiteral("ID"));
+        area.setLookupField2(QStringLiteral("NAME"));
+        area.setLookupFieldIndex(QStringLiteral("ById"));
+        area.setLookupWidth(333);
+        area.setLimitToLookup(false);
+        QLineEdit master;
+        area.setLookupMaster(&master);
+        QObject window;
+        std::unique_ptr<TDBLookupArea> copy(area.clone(&window));
+        QCOMPARE(copy->parent(), &window);
+        QCOMPARE(copy->objectName(), QStringLiteral("Cities"));
+        QCOMPARE(copy->lookupDataSet(), cities.get());
+        QCOMPARE(copy->lookupField2(), QStringLiteral("NAME"));
+        QVERIFY(copy->lookupFieldUseIndex());
+        QCOMPARE(copy->lookupWidth(), quint16(333));
+        QVERIFY(!copy->limitToLookup());
+        QCOMPARE(copy->lookupMaster(), nullptr);
+        QCOMPARE(copy->decode(QStringLiteral("3")), QStringLiteral("Beech"));
+        QCOMPARE(area.lookupMaster(), &master);
     }
 
     // Every field gets a row; the window shows the first 50.
