@@ -280,7 +280,7 @@ void TFindDlg::addRowItems(const ShownRow &shown, bool advanced, bool withButton
     label->setHint(shown.hint);
     m_dialog.addItem(std::move(label), rowHeight);
 
-    auto combo = std::make_unique<FindRowPart<TComboItem>>();
+    auto combo = std::make_unique<SameRowItem<TComboItem>>();
     combo->rowHeight = rowHeight;
     combo->setCtrlName(itemName(u'C', i));
     combo->items = FindConditions::operatorsFor(shown.field.type);
@@ -292,7 +292,7 @@ void TFindDlg::addRowItems(const ShownRow &shown, bool advanced, bool withButton
     combo->enabled = !advanced;
     m_dialog.addItem(std::move(combo), 0)->left = kComboLeft;
 
-    auto edit = std::make_unique<FindRowPart<FindValueItem>>();
+    auto edit = std::make_unique<SameRowItem<FindValueItem>>();
     edit->rowHeight = rowHeight;
     edit->setCtrlName(itemName(u'E', i));
     edit->editWidth = editWidth;
@@ -306,7 +306,7 @@ void TFindDlg::addRowItems(const ShownRow &shown, bool advanced, bool withButton
     m_dialog.addItem(std::move(edit), 0)->left = kEditLeft;
 
     if (withButton) {
-        auto button = std::make_unique<FindRowPart<TButtonItem>>();
+        auto button = std::make_unique<SameRowItem<TButtonItem>>();
         button->rowHeight = rowHeight;
         button->setCtrlName(itemName(u'B', i));
         button->caption = QStringLiteral("...");
@@ -333,7 +333,7 @@ void TFindDlg::windowShown()
         if (candidate && &candidate->dialog() == &m_dialog && candidate->isVisible())
             window = candidate;
     }
-    // A window shown again (after being minimized) already has its parts.
+    // A window shown again (after being minimized) already has its button and lookup lists.
     if (!window || m_deleteAll)
         return;
     for (const ShownRow &shown : m_shown)

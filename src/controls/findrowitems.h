@@ -13,13 +13,13 @@ class TCustomLookupArea;
 
 // A row of the find dialog is one line of the input dialog: the label
 // leads it, and the operator choice, the value edit and the "..." button
-// sit on the same line.  Such a part takes the top of the row it joins and
+// sit on the same line.  Such an item takes the top of the row it joins and
 // leaves the column's next free row where the leader put it, so the row
 // stays one line when the page is laid out again.
-template <class Base> class FindRowPart : public Base
+template <class Base> class SameRowItem : public Base
 {
 public:
-    // The height of the row, which the leader and every part share.
+    // The height of the row, which the leader and every item on it share.
     int rowHeight = 0;
     int topGap() const override { return -(rowHeight + Base::bottomGap()); }
 };
