@@ -69,6 +69,24 @@ void TCustomLookupArea::setLookupMaster(QWidget *master)
     m_master = master;
 }
 
+void TCustomLookupArea::copySettingsTo(TCustomLookupArea &copy) const
+{
+    copy.setObjectName(objectName());
+    copy.m_alwaysVisible = m_alwaysVisible;
+    copy.m_gridColor = m_gridColor;
+    copy.m_gridFont = m_gridFont;
+    copy.m_gridBorder = m_gridBorder;
+    copy.m_lookupWidth = m_lookupWidth;
+    copy.m_lookupHeight = m_lookupHeight;
+    copy.m_addNewBtnHint = m_addNewBtnHint;
+    copy.m_addNewBtnShowHint = m_addNewBtnShowHint;
+    copy.onAddNewElement = onAddNewElement;
+    copy.m_masterField = m_masterField;
+    copy.m_canSearchBySecondField = m_canSearchBySecondField;
+    copy.m_limitToLookup = m_limitToLookup;
+    copy.m_useHeaderLine = m_useHeaderLine;
+}
+
 LookupMaster *TCustomLookupArea::master() const
 {
     return dynamic_cast<LookupMaster *>(m_master.data());

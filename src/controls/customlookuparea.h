@@ -32,6 +32,12 @@ public:
     // A common dialog's Execute; the area has nothing to run.
     bool Execute() { return true; }
 
+    // A new area with the same settings and name, owned by owner and
+    // serving no master yet: a window that borrows another window's list
+    // for one of its own edits (the find dialog) attaches the copy and
+    // leaves the original alone.
+    virtual TCustomLookupArea *clone(QObject *owner) const = 0;
+
     bool alwaysVisible() const { return m_alwaysVisible; }
     void setAlwaysVisible(bool on) { m_alwaysVisible = on; }
     QColor gridColor() const { return m_gridColor; }
@@ -108,6 +114,8 @@ public:
     QWidget *listWidget() const { return m_list; }
 
 protected:
+    // Copies the settings every area has (not the master) into a clone.
+    void copySettingsTo(TCustomLookupArea &copy) const;
     LookupMaster *master() const;
     // The list control on the panel; may throw.
     virtual QWidget *createList(QWidget *panel) = 0;

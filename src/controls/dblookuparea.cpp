@@ -15,6 +15,22 @@ TDBLookupArea::~TDBLookupArea()
     hide();
 }
 
+TDBLookupArea *TDBLookupArea::clone(QObject *owner) const
+{
+    auto *copy = new TDBLookupArea(owner);
+    copySettingsTo(*copy);
+    copy->m_dataSet = m_dataSet;
+    copy->m_lookupField = m_lookupField;
+    copy->m_lookupFieldIndex = m_lookupFieldIndex;
+    copy->m_lookupFieldUseIndex = m_lookupFieldUseIndex;
+    copy->m_lookupField2 = m_lookupField2;
+    copy->m_lookupField2Index = m_lookupField2Index;
+    copy->m_lookupField2UseIndex = m_lookupField2UseIndex;
+    copy->m_titleFont = m_titleFont;
+    copy->onDrawDataCell = onDrawDataCell;
+    return copy;
+}
+
 void TDBLookupArea::setLookupDataSet(DataSet *dataSet)
 {
     if (dataSet == m_dataSet)

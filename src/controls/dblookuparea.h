@@ -51,6 +51,8 @@ public:
                        QStyle::State)>
         onDrawDataCell;
 
+    // The copy reads the same data set, which stays the owner's.
+    TDBLookupArea *clone(QObject *owner) const override;
     QString decode(const QString &key) override;
     QString currentValue() const override;
     QString currentDescription() const override;

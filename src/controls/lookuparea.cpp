@@ -50,6 +50,20 @@ TLookupArea::~TLookupArea()
     hide();
 }
 
+TLookupArea *TLookupArea::clone(QObject *owner) const
+{
+    auto *copy = new TLookupArea(owner);
+    copySettingsTo(*copy);
+    copy->m_caseSensitive = m_caseSensitive;
+    copy->m_lines = m_lines;
+    copy->m_values = m_values;
+    copy->m_rowHeight = m_rowHeight;
+    copy->m_valuesColWidth = m_valuesColWidth;
+    copy->m_descColWidth = m_descColWidth;
+    copy->onDrawCell = onDrawCell;
+    return copy;
+}
+
 void TLookupArea::setLookupValues(const QStringList &lines)
 {
     m_values = LookupValueList::parse(lines);

@@ -42,6 +42,7 @@ public:
                        QStyle::State)>
         onDrawCell;
 
+    TLookupArea *clone(QObject *owner) const override;
     QString decode(const QString &key) override;
     QString currentValue() const override;
     QString currentDescription() const override;

@@ -399,8 +399,13 @@ constexpr int kOrderByLine = 5;
 
 SqlNameStyle SqlNameStyle::forContext(const TTransferClass &context)
 {
+    return forDatabase(context.Database, context.startQuote(), context.endQuote());
+}
+
+SqlNameStyle SqlNameStyle::forDatabase(Database *database, const QString &open,
+                                       const QString &close)
+{
     SqlNameStyle names;
-    Database *database = context.Database;
     if (database) {
         if (!database->isConnected())
             database->connect();
@@ -425,8 +430,6 @@ SqlNameStyle SqlNameStyle::forContext(const TTransferClass &context)
             }
         }
     }
-    const QString open = context.startQuote();
-    const QString close = context.endQuote();
     if (open.size() == 1 && close.size() == 1 && (open != u"\"" || close != u"\"")) {
         names.openQuote = open.front();
         names.closeQuote = close.front();

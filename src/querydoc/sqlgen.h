@@ -7,6 +7,7 @@
 
 namespace dorvane {
 
+class Database;
 class TTolmarDoc;
 struct TTransferClass;
 
@@ -36,6 +37,10 @@ struct SqlNameStyle
     // quote (the default, which stands for "the database's own") is used
     // instead of the database's marks when it is a single character.
     static SqlNameStyle forContext(const TTransferClass &context);
+    // The same for a database and quotation marks given apart from a
+    // context (the find dialog's).
+    static SqlNameStyle forDatabase(Database *database, const QString &open = QStringLiteral("\""),
+                                    const QString &close = QStringLiteral("\""));
 
     // The name as the statement spells it, before any quoting.
     QString written(const QString &name) const;
