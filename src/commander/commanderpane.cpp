@@ -440,6 +440,10 @@ void CommanderPane::restoreRecord(const PaneRecord &r, bool systemTables, QStrin
                                 .arg(r.isTable ? r.tableName : QStringLiteral("the query")));
         } else if (DataSet *ds = dataSet()) {
             try {
+                // Filters come from Find, whose text compares ignore case.
+                FilterOptions options = ds->filterOptions();
+                options.caseInsensitive = true;
+                ds->setFilterOptions(options);
                 ds->setFilterText(r.filterText);
                 ds->setFiltered(true);
             } catch (const Error &e) {

@@ -4,6 +4,7 @@
 
 #include "commander/commanderpane.h"
 #include "commander/dorvanestate.h"
+#include "commander/findcommands.h"
 #include "commander/helpwindow.h"
 #include "commander/logindialog.h"
 #include "commander/maintenancecommands.h"
@@ -744,6 +745,10 @@ void TDorvaneForm::connectPane(int side)
     m_transfer->installRowDrag(side);
     if (!m_maintenance)
         m_maintenance = new MaintenanceCommands(*this);
+    if (!m_find)
+        m_find = new FindCommands(*this);
+    connect(p.findBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { m_find->LFindBtnClick(side); }));
     if (!m_recordViews)
         m_recordViews = new RecordViewCommands(*this);
     m_recordViews->install(side);
@@ -896,11 +901,10 @@ void TDorvaneForm::UpdateButtons()
     for (int side : {0, 1}) {
         PaneWidgets &p = m_panes[side];
         const PaneButtons rules = buttonRules(side);
-        // The find dialog, the query desktop and relations are not part of
-        // the program yet: their buttons stay disabled whatever the rules
-        // say.
+        // The query desktop and relations are not part of the program
+        // yet: their buttons stay disabled whatever the rules say.
         PaneButtons built;
-        built.fastCopy = built.copyAll = built.deleteAll = built.indexInfo = true;
+        built.fastCopy = built.copyAll = built.deleteAll = built.indexInfo = built.find = true;
         p.fastCopyBtn->setEnabled(rules.fastCopy && built.fastCopy);
         p.deleteAllBtn->setEnabled(rules.deleteAll && built.deleteAll);
         p.findBtn->setEnabled(rules.find && built.find);
@@ -962,6 +966,8 @@ void TDorvaneForm::SaveState()
     state.systemTables = m_systemTablesChk->isChecked();
     state.right = m_paneData[1]->saveRecord();
     state.left = m_paneData[0]->saveRecord();
+    state.right.findState = m_find->findState(1);
+    state.left.findState = m_find->findState(0);
     const QByteArray blob = encodeDorvaneState(state);
     m_registry.writeInteger(dorvaneStateKey(), QStringLiteral("Size"), qint32(blob.size()));
     m_registry.writeBinary(dorvaneStateKey(), QStringLiteral("DorvaneState"), blob);
@@ -991,6 +997,7 @@ QStringList TDorvaneForm::RestoreState(bool withLeftPane)
         try {
             m_paneData[size_t(side)]->restoreRecord(*records[side], state->systemTables, problems);
             m_recordViews->showRecordView(side, records[side]->recordViewShown);
+            m_find->restoreFindState(side, records[side]->findState);
         } catch (const Error &e) {
             problems.append(QStringLiteral("%1 [%2]").arg(e.message(), records[side]->aliasName));
         }

@@ -16,6 +16,7 @@ namespace dorvane {
 
 class CommanderPane;
 class RegistryStore;
+class FindCommands;
 class MaintenanceCommands;
 class RecordViewCommands;
 class Session;
@@ -63,6 +64,7 @@ public:
     TransferCommands &transfer() const { return *m_transfer; }
     MaintenanceCommands &maintenance() const { return *m_maintenance; }
     RecordViewCommands &recordViews() const { return *m_recordViews; }
+    FindCommands &find() const { return *m_find; }
 
     // The two panes' state in the registry.
     void SaveState();
@@ -126,6 +128,7 @@ private:
     TransferCommands *m_transfer = nullptr;
     MaintenanceCommands *m_maintenance = nullptr;
     RecordViewCommands *m_recordViews = nullptr;
+    FindCommands *m_find = nullptr;
 
     RegistryStore &m_registry;
     std::unique_ptr<SplitterKeeper> m_splitters;

@@ -5,6 +5,7 @@
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
 #include "commander/dorvanestate.h"
+#include "commander/findcommands.h"
 #include "common/colors.h"
 #include "common/errors.h"
 #include "common/registrystore.h"
@@ -12,6 +13,8 @@
 #include "controls/myrecordcount.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
+#include "dialogs/inputdlg.h"
+#include "dialogs/inputdlgwindow.h"
 #include "engine/datasetmodel.h"
 #include "engine/session.h"
 #include "panetestsupport.h"
@@ -128,7 +131,7 @@ private slots:
                      QStringLiteral("%1 / %1").arg(count));
         }
 
-        // Both panes hold editable tables: every rule is met, but only the
+        // Both panes hold editable tables: every rule is met, and the
         // buttons whose windows exist are enabled.
         for (int side : {0, 1}) {
             const PaneButtons rules = form.buttonRules(side);
@@ -137,7 +140,7 @@ private slots:
             QVERIFY(form.pane(side).browseBtn->isEnabled());
             QVERIFY(form.pane(side).copyBtn->isEnabled());
             QVERIFY(form.pane(side).fastCopyBtn->isEnabled());
-            QVERIFY(!form.pane(side).findBtn->isEnabled());
+            QVERIFY(form.pane(side).findBtn->isEnabled());
         }
         saveShot(form, QStringLiteral("commander-panes.png"));
         // The photos of the employees show in the grid.
@@ -450,6 +453,56 @@ private slots:
                  answer ? QStringLiteral("SQL Query") : QString());
         if (answer)
             QVERIFY(form.paneData(1).query().recordCount() > 0);
+    }
+
+    // Find on a dBASE table narrows the rows by a name with an apostrophe
+    // in it, a cleared Find shows them all, and a closed window brings the
+    // filter and the find values back.
+    void findFiltersAndIsKept()
+    {
+        RegistryStore reg(m_dir.filePath(QStringLiteral("find.conf")));
+        int all = 0;
+        {
+            auto session = demoSession(m_sqlite);
+            TDorvaneForm form(reg, session.get());
+            form.OpenDatabaseByPath(0, m_demo);
+            activate(form.pane(0).tables, QStringLiteral("CUSTOMER.DBF"));
+            Table &customers = form.paneData(0).table();
+            QVERIFY(customers.isActive());
+            all = int(customers.recordCount());
+            // A company with an apostrophe, so that quoting is tried.
+            customers.last();
+            customers.edit();
+            customers.fieldByName(u"COMPANY")->setAsString(QStringLiteral("O'Brien Sports"));
+            customers.post();
+            QVERIFY(form.pane(0).findBtn->isEnabled());
+            auto find = [&](const QString &op, const QString &value) {
+                dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *w) {
+                    w->dialog().setCtrlValue(QStringLiteral("C1"), op); // COMPANY
+                    w->dialog().setCtrlValue(QStringLiteral("E1"), value);
+                    w->tryAccept();
+                });
+                form.pane(0).findBtn->click();
+            };
+            find(QStringLiteral("="), QStringLiteral("o'brien sports"));
+            QCOMPARE(customers.recordCount(), 1);
+            QCOMPARE(customers.fieldByName(u"COMPANY")->asString(),
+                     QStringLiteral("O'Brien Sports"));
+            find(QString(), QString());
+            QCOMPARE(int(customers.recordCount()), all);
+            find(QStringLiteral("LIKE"), QStringLiteral("%brien%"));
+            QCOMPARE(customers.recordCount(), 1);
+            form.SaveState();
+        }
+        auto session = demoSession(m_sqlite);
+        TDorvaneForm form(reg, session.get());
+        QVERIFY(form.RestoreState(true).isEmpty());
+        Table &customers = form.paneData(0).table();
+        QVERIFY(customers.isFiltered());
+        QCOMPARE(customers.recordCount(), 1);
+        const FindState state = form.find().findState(0);
+        QCOMPARE(state.rows[1].operation, QStringLiteral("LIKE"));
+        QCOMPARE(state.rows[1].typedValue, QStringLiteral("%brien%"));
     }
 
     // A damaged state is no state: the window starts empty.
