@@ -142,7 +142,7 @@ TDorvaneForm::TDorvaneForm(RegistryStore &registry, Session *session, QWidget *p
     // UpdateButtons keeps the others in step.
     for (int side : {0, 1}) {
         for (QWidget *w : m_panes[side].commandPanel->findChildren<QPushButton *>())
-            w->setEnabled(w == m_panes[side].browseBtn);
+            w->setEnabled(w == m_panes[side].browseBtn || w == m_panes[side].recViewBtn);
         connectPane(side);
     }
     m_dbdShowBtn->setEnabled(false);
@@ -442,6 +442,7 @@ void TDorvaneForm::buildGrids()
         p.recView = new TRecordView(p.gridPanel);
         p.recView->setObjectName(paneName(side, "RecView"));
         p.recView->setShowFieldType(true);
+        p.recView->setFixedColWidth(170); // names with their types
         p.recView->setSaveLayoutToRegistry(true);
         p.recView->setRightButtonMaximize(true);
         p.recView->setFocusPolicy(Qt::StrongFocus);
