@@ -20,40 +20,11 @@ runs=${RUNS:-3}
 rows=${DORVANE_BENCH_ROWS:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
 cli="$build/bin/dorvane-cli"
-for tool in hyperfine pgdbf psql sqlite3; do
-  command -v "$tool" >/dev/null ||
-    { echo "$tool is not installed (scripts/run-benchmarks.sh installs it)" >&2; exit 1; }
-done
-
-dir=$(mktemp -d)
-servers=""
 pgdb=dorvane_copy_bench
-export PGOPTIONS="-c client_min_messages=warning"
-pg() { psql -h "$DORVANE_PG_HOST" -p "$DORVANE_PG_PORT" -U "$DORVANE_PG_USER" -q -v ON_ERROR_STOP=1 "$@"; }
-cleanup() {
-  if [ -n "${DORVANE_PG_HOST:-}" ]; then
-    pg -d postgres -c "DROP DATABASE IF EXISTS $pgdb WITH (FORCE)" >/dev/null 2>&1 || true
-  fi
-  if [ -n "$servers" ]; then bash "$here/../scripts/test-servers.sh" stop "$servers" || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-if [ -z "${DORVANE_PG_HOST:-}" ] || [ -z "${DORVANE_PG_PORT:-}" ] || [ -z "${DORVANE_PG_USER:-}" ]; then
-  servers="$dir/servers"
-  # A missing server is this script's failure, below, not the test servers'.
-  CI='' bash "$here/../scripts/test-servers.sh" start "$servers" >&2
-  set -a
-  # shellcheck disable=SC1091
-  . "$servers/test-servers.env"
-  set +a
-  [ -n "${DORVANE_PG_HOST:-}" ] || { echo "no PostgreSQL server could be started" >&2; exit 1; }
-fi
+tools="hyperfine pgdbf psql sqlite3"
+# shellcheck source=bench/pgbench-setup.sh
+. "$here/pgbench-setup.sh"
 pg -d postgres -c "DROP DATABASE IF EXISTS $pgdb WITH (FORCE)" -c "CREATE DATABASE $pgdb" >/dev/null
-# The program's alias catalog stays out of the user's own.
-export DORVANE_ALIASES="$dir/aliases.conf"
-printf '[PGBENCH]\nDRIVER=POSTGRESQL\nSERVER NAME=%s:%s\nDATABASE NAME=%s\nUSER NAME=%s\n' \
-  "$DORVANE_PG_HOST" "$DORVANE_PG_PORT" "$pgdb" "$DORVANE_PG_USER" >"$DORVANE_ALIASES"
 
 echo "Writing a $rows-row dBASE table..." >&2
 "$build/bench/copysource" "$dir" "$rows"
