@@ -406,10 +406,11 @@ void CommanderPane::restoreRecord(const PaneRecord &r, bool systemTables, QStrin
                     .arg(m_w.side == 0 ? QStringLiteral("left") : QStringLiteral("right")));
             return;
         }
-        // Lines holding nothing are dropped; running the query may take
-        // long, so the user is asked first.
-        QStringList lines = r.sql.split(u'\n');
-        lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+        // The lines as they were, empty ones too: a generated statement's
+        // clauses are found by their line, and Find adds its condition to
+        // the WHERE line.  Running the query may take long, so the user is
+        // asked first.
+        const QStringList lines = r.sql.split(u'\n');
         m_query.close();
         m_query.setSql(lines);
         m_source.setDataSet(&m_query);

@@ -443,11 +443,12 @@ private slots:
             return answer;
         };
         QVERIFY(form.RestoreState(true).isEmpty());
-        QVERIFY(
-            asked.endsWith(QLatin1String("\r\rSELECT ORDERNO, QTY\nFROM ORDERS\nWHERE QTY > 3")));
+        // Empty lines stay: they are the clauses of a generated statement.
+        QVERIFY(asked.endsWith(
+            QLatin1String("\r\rSELECT ORDERNO, QTY\n   \nFROM ORDERS\n\nWHERE QTY > 3")));
         QCOMPARE(form.paneData(1).dataSet(), &form.paneData(1).query());
         QCOMPARE(form.paneData(1).query().sqlText(),
-                 QStringLiteral("SELECT ORDERNO, QTY\nFROM ORDERS\nWHERE QTY > 3"));
+                 QStringLiteral("SELECT ORDERNO, QTY\n   \nFROM ORDERS\n\nWHERE QTY > 3"));
         QCOMPARE(form.paneData(1).query().isActive(), answer);
         QCOMPARE(form.pane(1).activeTable->text(),
                  answer ? QStringLiteral("SQL Query") : QString());
