@@ -13,47 +13,47 @@ int lookupPopupHeight(qint64 rows)
     return rows > 20 ? 400 : int(15 * std::max<qint64>(rows, 0) + 80);
 }
 
-LookupControlSpec describeLookupControl(TLookupProps &props, const QString &columnId,
-                                        Database *database, const NameTaken &nameTaken)
+LookupPopupDescription describeLookupControl(TLookupProps &props, const QString &columnId,
+                                             Database *database, const NameTaken &nameTaken)
 {
-    LookupControlSpec spec;
-    spec.headLine = props.HeadLine;
-    spec.field2 = props.Field2;
-    spec.limit = props.Limit;
-    spec.allDBFields = props.AllDBFields;
+    LookupPopupDescription popup;
+    popup.headLine = props.HeadLine;
+    popup.field2 = props.Field2;
+    popup.limit = props.Limit;
+    popup.allDBFields = props.AllDBFields;
     const QString baseName = QStringLiteral("Lookup") + columnId;
 
     if (props.DoDecode) {
         props.freeLookupTable();
-        spec.kind = LookupControlSpec::Kind::DecodeList;
-        spec.name = baseName;
-        spec.valueWidth = std::max(props.LookW - props.LookKeyW - 25, 1);
-        spec.descriptionWidth = std::max(props.LookKeyW, 1);
-        spec.rows.append(QStringLiteral("Value;description"));
+        popup.kind = LookupPopupDescription::Kind::DecodeList;
+        popup.name = baseName;
+        popup.valueWidth = std::max(props.LookW - props.LookKeyW - 25, 1);
+        popup.descriptionWidth = std::max(props.LookKeyW, 1);
+        popup.rows.append(QStringLiteral("Value;description"));
         if (!props.DecodeValues().isEmpty())
-            spec.rows.append(props.DecodeValues().split(u','));
-        spec.height = lookupPopupHeight(spec.rows.size() - 1);
-        return spec;
+            popup.rows.append(props.DecodeValues().split(u','));
+        popup.height = lookupPopupHeight(popup.rows.size() - 1);
+        return popup;
     }
     if (props.DoLookup) {
         LookupSource &source = props.lookupSource();
         source.open(database, props.LookupTable);
-        spec.kind = LookupControlSpec::Kind::TableLookup;
+        popup.kind = LookupPopupDescription::Kind::TableLookup;
         int number = 0;
         while (nameTaken && nameTaken(baseName + QString::number(number)))
             ++number;
-        spec.name = baseName + QString::number(number);
-        spec.table = source.table();
-        spec.tableName = props.LookupTable;
-        spec.keyField = props.LookKey;
-        spec.shownField = props.LookRep;
-        spec.valueWidth = std::max((props.LookW - props.LookKeyW - 25) / 5, 1);
-        spec.descriptionWidth = std::max(props.LookKeyW / 5 - 25, 1);
-        spec.height = lookupPopupHeight(spec.table->recordCount());
-        return spec;
+        popup.name = baseName + QString::number(number);
+        popup.table = source.table();
+        popup.tableName = props.LookupTable;
+        popup.keyField = props.LookKey;
+        popup.shownField = props.LookRep;
+        popup.valueWidth = std::max((props.LookW - props.LookKeyW - 25) / 5, 1);
+        popup.descriptionWidth = std::max(props.LookKeyW / 5 - 25, 1);
+        popup.height = lookupPopupHeight(popup.table->recordCount());
+        return popup;
     }
     props.freeLookupTable();
-    return spec;
+    return popup;
 }
 
 void buildLookupControl(TLookupProps &props, const QString &columnId, Database *database,

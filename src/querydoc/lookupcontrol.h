@@ -14,7 +14,7 @@ class Table;
 
 // What the lookup pop-up of a column is to be, without widgets: the window
 // layer that owns the pop-ups makes (or frees) the widget from it.
-struct LookupControlSpec
+struct LookupPopupDescription
 {
     enum class Kind {
         None,        // no pop-up: free the column's pop-up
@@ -58,12 +58,12 @@ using NameTaken = std::function<bool(const QString &name)>;
 // count, and is named "Lookup" + columnId + the first number from 0 that
 // nameTaken refuses (0 without nameTaken); a decode list is named "Lookup" +
 // columnId.  Every kind but the table lookup frees the lookup table.
-LookupControlSpec describeLookupControl(TLookupProps &props, const QString &columnId,
-                                        Database *database, const NameTaken &nameTaken = {});
+LookupPopupDescription describeLookupControl(TLookupProps &props, const QString &columnId,
+                                             Database *database, const NameTaken &nameTaken = {});
 
 // Makes, remakes or (for Kind::None) frees a column's pop-up; supplied by
 // the window layer.
-using LookupControlBuilder = std::function<void(const LookupControlSpec &spec)>;
+using LookupControlBuilder = std::function<void(const LookupPopupDescription &popup)>;
 
 // describeLookupControl handed to builder; without a builder nothing is
 // described or built.

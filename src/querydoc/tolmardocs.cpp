@@ -49,7 +49,7 @@ void TTolmarDocs::freeLookupControls(TTolmarDoc &doc) const
 {
     if (!Context->LookupBuilder)
         return;
-    const LookupControlSpec none;
+    const LookupPopupDescription none;
     for (int i = 0; i < doc.ColumnCount(); ++i)
         Context->LookupBuilder(*doc.Columns(i), none);
 }

@@ -13,7 +13,7 @@ namespace dorvane {
 class TTolmarColumn;
 class TTolmarDoc;
 class TTolmarTable;
-struct LookupControlSpec;
+struct LookupPopupDescription;
 
 // One entry of the context's table list: a table name, optionally followed
 // by ";" and a flag word.
@@ -47,10 +47,10 @@ struct TTransferClass
     using SqlParamsPrompt =
         std::function<bool(TTolmarDoc &doc, QString &sql, const QString &caption,
                            QStringList *remembered, QStringList *given)>;
-    // Makes, remakes or (for a spec of kind None) frees a column's lookup
+    // Makes, remakes or (for a popup of kind None) frees a column's lookup
     // pop-up: the window layer owns the pop-ups.
     using LookupBuilderHandler =
-        std::function<void(TTolmarColumn &column, const LookupControlSpec &spec)>;
+        std::function<void(TTolmarColumn &column, const LookupPopupDescription &popup)>;
 
     // Table names (see TableNameEntry); when not empty they limit the
     // tables the designer offers and name the tables SQL expressions use.

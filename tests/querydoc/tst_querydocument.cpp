@@ -625,8 +625,8 @@ private slots:
         f->column("T", "B");
         second->AddColumn()->ColumnId = "S";
         QStringList freed;
-        f->context.LookupBuilder = [&](TTolmarColumn &column, const LookupControlSpec &spec) {
-            QCOMPARE(spec.kind, LookupControlSpec::Kind::None);
+        f->context.LookupBuilder = [&](TTolmarColumn &column, const LookupPopupDescription &popup) {
+            QCOMPARE(popup.kind, LookupPopupDescription::Kind::None);
             freed << column.ColumnId;
         };
         docs.Delete(0);

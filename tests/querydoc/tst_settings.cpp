@@ -714,9 +714,10 @@ private slots:
         for (int i = 0; i < rows; ++i)
             pairs << QStringLiteral("%1;N%1").arg(i);
         props.SetDecodeValues(pairs.join(u','));
-        const LookupControlSpec spec = describeLookupControl(props, QStringLiteral("C"), nullptr);
-        QCOMPARE(spec.rows.size(), rows + 1);
-        QCOMPARE(spec.height, height);
+        const LookupPopupDescription popup =
+            describeLookupControl(props, QStringLiteral("C"), nullptr);
+        QCOMPARE(popup.rows.size(), rows + 1);
+        QCOMPARE(popup.height, height);
     }
 
     void popupWidths_data()
@@ -755,10 +756,10 @@ private slots:
         }
         props.LookW = lookW;
         props.LookKeyW = lookKeyW;
-        const LookupControlSpec spec =
+        const LookupPopupDescription popup =
             describeLookupControl(props, QStringLiteral("C"), f.database("SQLite"));
-        QCOMPARE(spec.valueWidth, valueWidth);
-        QCOMPARE(spec.descriptionWidth, descriptionWidth);
+        QCOMPARE(popup.valueWidth, valueWidth);
+        QCOMPARE(popup.descriptionWidth, descriptionWidth);
     }
 
     void tableLookupPopup()
@@ -771,26 +772,26 @@ private slots:
         props.AllDBFields = true;
         const QStringList taken{QStringLiteral("LookupCOLOR0"), QStringLiteral("LookupCOLOR1"),
                                 QStringLiteral("LookupCOLOR3")};
-        const LookupControlSpec spec =
+        const LookupPopupDescription popup =
             describeLookupControl(props, QStringLiteral("COLOR"), f.database("dBASE"),
                                   [&](const QString &name) { return taken.contains(name); });
-        QCOMPARE(spec.kind, LookupControlSpec::Kind::TableLookup);
-        QCOMPARE(spec.name, QStringLiteral("LookupCOLOR2"));
-        QVERIFY(spec.table);
-        QCOMPARE(spec.table, props.lookupSource().table());
-        QVERIFY(spec.table->isReadOnly());
-        QCOMPARE(spec.tableName, QStringLiteral("COLORS.DBF"));
-        QCOMPARE(spec.keyField, QStringLiteral("CODE"));
-        QCOMPARE(spec.shownField, QStringLiteral("NAME"));
-        QVERIFY(spec.headLine);
-        QVERIFY(spec.field2);
-        QVERIFY(!spec.limit);
-        QVERIFY(spec.allDBFields);
-        QCOMPARE(spec.height, 15 * 3 + 80);
-        QCOMPARE(spec.color, TColor(0xFFD2D2));
-        QVERIFY(spec.rows.isEmpty());
+        QCOMPARE(popup.kind, LookupPopupDescription::Kind::TableLookup);
+        QCOMPARE(popup.name, QStringLiteral("LookupCOLOR2"));
+        QVERIFY(popup.table);
+        QCOMPARE(popup.table, props.lookupSource().table());
+        QVERIFY(popup.table->isReadOnly());
+        QCOMPARE(popup.tableName, QStringLiteral("COLORS.DBF"));
+        QCOMPARE(popup.keyField, QStringLiteral("CODE"));
+        QCOMPARE(popup.shownField, QStringLiteral("NAME"));
+        QVERIFY(popup.headLine);
+        QVERIFY(popup.field2);
+        QVERIFY(!popup.limit);
+        QVERIFY(popup.allDBFields);
+        QCOMPARE(popup.height, 15 * 3 + 80);
+        QCOMPARE(popup.color, TColor(0xFFD2D2));
+        QVERIFY(popup.rows.isEmpty());
 
-        const LookupControlSpec unnamed =
+        const LookupPopupDescription unnamed =
             describeLookupControl(props, QStringLiteral("COLOR"), f.database("dBASE"));
         QCOMPARE(unnamed.name, QStringLiteral("LookupCOLOR0"));
     }
@@ -807,9 +808,9 @@ private slots:
 
         props.DoDecode = true;
         props.SetDecodeValues(QStringLiteral("1;One,2;Two"));
-        const LookupControlSpec list = describeLookupControl(
+        const LookupPopupDescription list = describeLookupControl(
             props, QStringLiteral("C"), f.database("SQLite"), [](const QString &) { return true; });
-        QCOMPARE(list.kind, LookupControlSpec::Kind::DecodeList);
+        QCOMPARE(list.kind, LookupPopupDescription::Kind::DecodeList);
         QCOMPARE(list.name, QStringLiteral("LookupC"));
         QCOMPARE(list.rows, (QStringList{QStringLiteral("Value;description"),
                                          QStringLiteral("1;One"), QStringLiteral("2;Two")}));
@@ -821,9 +822,9 @@ private slots:
         describeLookupControl(props, QStringLiteral("C"), f.database("SQLite"));
         props.DoDecode = false;
         props.DoLookup = false;
-        const LookupControlSpec none =
+        const LookupPopupDescription none =
             describeLookupControl(props, QStringLiteral("C"), f.database("SQLite"));
-        QCOMPARE(none.kind, LookupControlSpec::Kind::None);
+        QCOMPARE(none.kind, LookupPopupDescription::Kind::None);
         QVERIFY(none.name.isEmpty());
         QVERIFY(!props.lookupSource().isOpen());
     }
@@ -837,11 +838,11 @@ private slots:
         buildLookupControl(props, QStringLiteral("C"), f.database("SQLite"), {}, {});
         QVERIFY(!props.lookupSource().isOpen());
 
-        QList<LookupControlSpec> built;
+        QList<LookupPopupDescription> built;
         buildLookupControl(props, QStringLiteral("C"), f.database("SQLite"), {},
-                           [&](const LookupControlSpec &spec) { built.append(spec); });
+                           [&](const LookupPopupDescription &popup) { built.append(popup); });
         QCOMPARE(built.size(), 1);
-        QCOMPARE(built.front().kind, LookupControlSpec::Kind::TableLookup);
+        QCOMPARE(built.front().kind, LookupPopupDescription::Kind::TableLookup);
         QCOMPARE(built.front().name, QStringLiteral("LookupC0"));
     }
 };
