@@ -11,6 +11,7 @@
 //                                 catalog DORVANE_ALIASES names
 // The rows: an integer, text of 9 to 40 characters, a number with two
 // decimals, a small integer, a date and a logical field.
+#include "benchrows.h"
 #include "dbffill.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
@@ -28,27 +29,8 @@ using namespace dorvane;
 
 namespace {
 
-const FieldDefs kFields = {
-    FieldDef("ID", FieldType::Integer),
-    FieldDef("NAME", FieldType::String, 40),
-    FieldDef("AMOUNT", FieldType::Float, 12, false, 2),
-    FieldDef("QTY", FieldType::SmallInt),
-    FieldDef("DAY", FieldType::Date),
-    FieldDef("PAID", FieldType::Boolean),
-};
-
-Record row(int i)
-{
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
-    Record r(int(kFields.size()));
-    r[0] = i + 1;
-    r[1] = QStringLiteral("Client %1 ").arg(i % 9973) + letters.left((i * 7) % 28);
-    r[2] = double((qint64(i) * 7919) % 1000000) / 100.0 - 2500.0;
-    r[3] = i % 500;
-    r[4] = QDate(1990, 1, 1).addDays(i % 12000);
-    r[5] = i % 3 == 0;
-    return r;
-}
+using benchrows::kFields;
+using benchrows::row;
 
 void writeParadox(DirectoryConnection &db, int rows)
 {
