@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/fieldtype.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace dorvane {
+
+class TTolmarDoc;
+
+// The questions the designer asks the user.  The designer window answers
+// them with its input dialog, confirmation boxes and the condition window;
+// a script of answers can stand in for the user.  Every method that returns
+// an optional gives nothing when the user cancelled.
+class DesignerDialogs
+{
+public:
+    virtual ~DesignerDialogs() = default;
+
+    // A Yes/No box with No as the default; information or warning look.
+    enum class BoxKind { Warning, Information };
+    virtual bool confirm(const QString &message, BoxKind kind) = 0;
+    // A message that does not stop the action shown after it.
+    virtual void inform(const QString &message) = 0;
+
+    // "Document name": the caption of a new document (required).
+    virtual std::optional<QString> askDocumentName() = 0;
+
+    // "Active document": the workspace's documents, one row each, which the
+    // user may drag into another order and pick one of.  Rows are the
+    // documents themselves, so two documents with one caption stay apart.
+    struct ActiveDocumentAnswer
+    {
+        std::vector<TTolmarDoc *> order; // every document of the list, once
+        TTolmarDoc *chosen = nullptr;
+    };
+    virtual std::optional<ActiveDocumentAnswer>
+    chooseActiveDocument(const std::vector<TTolmarDoc *> &documents, TTolmarDoc *active) = 0;
+
+    // One radio group in its own dialog: sort mode, grouping mode.  Gives
+    // the chosen index.
+    struct ChoiceRequest
+    {
+        QString formCaption;
+        QString title;
+        QString itemName;
+        QString itemCaption;
+        QStringList choices;
+        int index = 0;
+    };
+    virtual std::optional<int> askChoice(const ChoiceRequest &request) = 0;
+
+    // "Column caption": a caption edit and a description memo.
+    struct CaptionAnswer
+    {
+        QString caption;
+        QString description;
+    };
+    virtual std::optional<CaptionAnswer> askCaption(const QString &title, const QString &caption,
+                                                    const QString &description) = 0;
+
+    // The data type of a calculated column (see CalcFieldTypeItems for the
+    // items and how answers map to types).  kind is asked only for a new
+    // column; kinds lists the kinds offered (0 local, 1 SQL).
+    struct CalcTypeRequest
+    {
+        QString formCaption;
+        QString title;
+        bool askKind = false;
+        QList<int> kinds;
+        int dataTypeIndex = 0; // -1: none selected
+        int size = 10;
+    };
+    struct CalcTypeAnswer
+    {
+        int kind = 0; // index into the kind choices
+        int dataTypeIndex = 0;
+        int size = 10;
+    };
+    virtual std::optional<CalcTypeAnswer> askCalcType(const CalcTypeRequest &request) = 0;
+
+    // A search criterion of one column in the condition window.
+    struct CriteriaField
+    {
+        QString name; // as it goes into SQL, qualified and quoted
+        FieldType type = FieldType::Unknown;
+    };
+    struct CriteriaRequest
+    {
+        QList<CriteriaField> fields; // of every table of the document
+        QString databaseName;
+        QString startQuote;
+        QString endQuote;
+        QString trueFalse;   // "YES/NO"
+        QString fieldText;   // "EXPR:TYPENAME" of the column edited
+        QString currentText; // the criterion as written, empty for a new one
+    };
+    struct CriteriaAnswer
+    {
+        QString displayText; // as written; empty deletes the criterion
+        QString sqlText;
+    };
+    virtual std::optional<CriteriaAnswer> editCriteria(const CriteriaRequest &request) = 0;
+};
+
+} // namespace dorvane
