@@ -114,6 +114,8 @@ public:
     int groupTab() const;
     void SelectGroupTab(int index);
     void RefreshGroupTabs();
+    // Another document is shown: its grouping tabs are made afresh.
+    void resetShownMode() { m_shownMode = 255; }
 
     // Union tabs --------------------------------------------------------------------
     bool unionTabsShown() const { return !m_unionTabs.isEmpty(); }

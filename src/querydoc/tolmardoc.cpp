@@ -7,6 +7,7 @@
 #include "engine/field.h"
 #include "engine/query.h"
 #include "querydoc/decodetext.h"
+#include "querydoc/ownedorder.h"
 #include "querydoc/printgroup.h"
 #include "querydoc/querynames.h"
 #include "querydoc/tolmarcalculator.h"
@@ -264,6 +265,11 @@ void TTolmarDoc::RemoveTable(const QString &name)
 }
 
 // Columns ---------------------------------------------------------------------
+
+void TTolmarDoc::ReorderColumns(const std::vector<TTolmarColumn *> &order)
+{
+    reorderOwned(m_columns, order);
+}
 
 TTolmarColumn *TTolmarDoc::AddColumn()
 {

@@ -117,6 +117,9 @@ public:
     void DeleteColumn(TTolmarColumn *column);
     int ColumnCount() const { return int(m_columns.size()); }
     TTolmarColumn *Columns(int index) const { return m_columns.at(size_t(index)).get(); }
+    // Puts the columns in the given list order, which must hold every
+    // column once; any other list changes nothing and is refused.
+    void ReorderColumns(const std::vector<TTolmarColumn *> &order);
     // Ignoring case; raises "Unknown column name: " + the id in capitals.
     TTolmarColumn *FindColumn(const QString &id) const;
     // The data and SQL columns of a union level, in list order.

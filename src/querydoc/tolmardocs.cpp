@@ -2,6 +2,7 @@
 
 #include "engine/query.h"
 #include "querydoc/lookupcontrol.h"
+#include "querydoc/ownedorder.h"
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/transferclass.h"
@@ -71,6 +72,11 @@ int TTolmarDocs::IndexOf(const TTolmarDoc *doc) const
             return int(i);
     }
     return -1;
+}
+
+void TTolmarDocs::Reorder(const std::vector<TTolmarDoc *> &order)
+{
+    reorderOwned(m_docs, order);
 }
 
 void TTolmarDocs::SetActive(TTolmarDoc *doc)

@@ -43,6 +43,9 @@ public:
     int Count() const { return int(m_docs.size()); }
     TTolmarDoc *Items(int index) const { return m_docs.at(size_t(index)).get(); }
     int IndexOf(const TTolmarDoc *doc) const;
+    // Puts the documents in the given order, which must hold every
+    // document once; any other list changes nothing and is refused.
+    void Reorder(const std::vector<TTolmarDoc *> &order);
 
     TTolmarDoc *ActiveDoc() const { return m_activeDoc; }
     void SetActive(TTolmarDoc *doc);
