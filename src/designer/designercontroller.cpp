@@ -118,9 +118,8 @@ void DesignerController::FillTablesCombo()
             const QString wanted = asciiUpper(TableNameEntry::parse(entry).name);
             const QString wantedShort = asciiUpper(tableShortName(wanted));
             // The exact name first, then the same name with another extension.
-            auto found = std::find_if(names.begin(), names.end(), [&](const QString &n) {
-                return asciiUpper(n) == wanted;
-            });
+            auto found = std::find_if(names.begin(), names.end(),
+                                      [&](const QString &n) { return asciiUpper(n) == wanted; });
             if (found == names.end())
                 found = std::find_if(names.begin(), names.end(), [&](const QString &n) {
                     return asciiUpper(tableShortName(n)) == wantedShort;
@@ -149,8 +148,9 @@ TTolmarTable *DesignerController::AddTableFromCombo(const QString &name)
     int k = 0;
     const int count = std::max<int>(int(m_comboItems.size()), 1);
     for (; k < count; ++k) {
-        const bool taken = std::any_of(m_windows.begin(), m_windows.end(),
-                                       [k](const auto &w) { return w.second.bounds.x() == 10 * k; });
+        const bool taken = std::any_of(m_windows.begin(), m_windows.end(), [k](const auto &w) {
+            return w.second.bounds.x() == 10 * k;
+        });
         if (!taken)
             break;
     }
@@ -186,10 +186,9 @@ void DesignerController::tableGridCreated(TTolmarTable &table)
     if (table.Doc != activeDoc())
         return;
     TableWindow window;
-    window.bounds = QRect(table.GridLeft, table.GridTop,
-                          table.GridWidth > 0 ? table.GridWidth : tablewindow::kWidth,
-                          table.GridHeight > 0 ? table.GridHeight
-                                               : tablewindow::height(table.FieldCount()));
+    window.bounds = QRect(
+        table.GridLeft, table.GridTop, table.GridWidth > 0 ? table.GridWidth : tablewindow::kWidth,
+        table.GridHeight > 0 ? table.GridHeight : tablewindow::height(table.FieldCount()));
     m_windows[&table] = window;
 }
 
@@ -206,7 +205,8 @@ void DesignerController::showTables()
             table->GridHeight == 0)
             m_windows[table].bounds.moveTo(10, 10);
         // A window narrowed by its type column keeps it hidden.
-        if (table->GridWidth > 0 && table->GridWidth <= tablewindow::kWidth - tablewindow::kTypeWidth)
+        if (table->GridWidth > 0 &&
+            table->GridWidth <= tablewindow::kWidth - tablewindow::kTypeWidth)
             m_windows[table].typesShown = false;
     }
 }
@@ -275,10 +275,8 @@ bool DesignerController::CanRelate(const TTolmarTable &source, int sourceField,
                                    fieldTypeFromCode(target.Fields(targetField)->DataType));
 }
 
-DesignerController::DropResult DesignerController::DropField(TTolmarTable *source,
-                                                             int sourceField,
-                                                             TTolmarTable *target,
-                                                             int targetField)
+DesignerController::DropResult DesignerController::DropField(TTolmarTable *source, int sourceField,
+                                                             TTolmarTable *target, int targetField)
 {
     if (!source || !target || !CanRelate(*source, sourceField, *target, targetField))
         return DropResult::Refused;
@@ -336,10 +334,9 @@ DesignerController::RelationArrows(const std::map<const TTolmarTable *, int> &to
             arrow.source = source;
             arrow.target = target;
             arrow.relation = relation;
-            arrow.shape = relationArrow(from->bounds,
-                                        rowMiddle(from->bounds, sourceRow, topOf(source)),
-                                        to->bounds, rowMiddle(to->bounds, targetRow, topOf(target)),
-                                        source == target);
+            arrow.shape = relationArrow(
+                from->bounds, rowMiddle(from->bounds, sourceRow, topOf(source)), to->bounds,
+                rowMiddle(to->bounds, targetRow, topOf(target)), source == target);
             arrows.push_back(arrow);
         }
     }
@@ -469,9 +466,8 @@ bool DesignerController::AddNewDocument()
 
 bool DesignerController::DeleteActiveDocument()
 {
-    if (!m_dialogs->confirm(
-            QStringLiteral("You chose to delete active document. Are you sure?"),
-            DesignerDialogs::BoxKind::Warning))
+    if (!m_dialogs->confirm(QStringLiteral("You chose to delete active document. Are you sure?"),
+                            DesignerDialogs::BoxKind::Warning))
         return false;
     TTolmarDoc *doc = activeDoc();
     if (m_docs->Count() <= 1) {

@@ -149,7 +149,8 @@ public:
     // The arrows of every relation whose two windows and fields exist, from
     // the windows' bounds (area coordinates) and the first row shown in each
     // window (0 unless it scrolled).
-    std::vector<Arrow> RelationArrows(const std::map<const TTolmarTable *, int> &topRows = {}) const;
+    std::vector<Arrow>
+    RelationArrows(const std::map<const TTolmarTable *, int> &topRows = {}) const;
     // Area y of the middle of a field row (1-based, 0 for the title).
     static int rowMiddle(const QRect &window, int row, int topRow = 0);
 

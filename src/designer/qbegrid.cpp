@@ -25,9 +25,9 @@ constexpr TColor kOptionsSetColor = 0x00E7B4E9;
 
 const QStringList &rowLabels()
 {
-    static const QStringList labels{"Field name",  "Table name", "Field type",
+    static const QStringList labels{"Field name",    "Table name",  "Field type",
                                     "Visible field", "Column name", "Options",
-                                    "Sort",        "Grouping",   "Criteria:"};
+                                    "Sort",          "Grouping",    "Criteria:"};
     return labels;
 }
 
@@ -322,9 +322,8 @@ void QbeGridController::editLabels(int row)
     DesignerDialogs *dialogs = m_designer.dialogs();
     TTolmarDoc *d = doc();
     if (row == SortRow) {
-        if (!dialogs->confirm(
-                QStringLiteral("You chose to clear all sort options. Are you sure?"),
-                DesignerDialogs::BoxKind::Warning))
+        if (!dialogs->confirm(QStringLiteral("You chose to clear all sort options. Are you sure?"),
+                              DesignerDialogs::BoxKind::Warning))
             return;
         for (int i = 0; i < d->ColumnCount(); ++i)
             d->Columns(i)->SetSortMode(0);
@@ -491,9 +490,14 @@ void QbeGridController::editCriteria(int gridColumn, int row, bool applyToSelect
     request.trueFalse = QStringLiteral("YES/NO");
     request.fieldText = criteriaFieldText(*c);
     request.currentText = c->CriteriaText().value(line);
-    const auto answer = m_designer.dialogs()->editCriteria(request);
-    if (!answer)
+    const auto reply = m_designer.dialogs()->editCriteria(request);
+    if (!reply)
         return;
+    // The condition window ends every piece with a blank; a stored criterion
+    // does without the last one.
+    const DesignerDialogs::CriteriaAnswer trimmed{reply->displayText.trimmed(),
+                                                  reply->sqlText.trimmed()};
+    const auto *answer = &trimmed;
     for (TTolmarColumn *each : selected(gridColumn, applyToSelection)) {
         if (!isEligible(*each))
             continue;

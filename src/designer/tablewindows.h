@@ -41,7 +41,7 @@ inline int height(int fieldCount)
 
 // What a point of a table window does.
 enum class Zone {
-    Cell, // ordinary grid behaviour
+    Cell,    // ordinary grid behaviour
     Caption, // the title row's number and name cells: moves the window
     Left,
     Right,
@@ -92,12 +92,12 @@ QString cellHint(int row, int column);
 // field row of another (or the same) window.
 struct RelationArrow
 {
-    bool sourceRight = false; // leaves the source's right edge
-    bool targetRight = false; // arrives at the target's right edge
-    QPoint start;             // on the source window's edge
-    QPoint out;               // 7 pixels outward: drawn 2 pixels wide
-    QPoint bend;              // 11 pixels before the target: 1 pixel wide
-    QPoint neck;              // 9 pixels before the target: 2 pixels wide
+    bool sourceRight = false;  // leaves the source's right edge
+    bool targetRight = false;  // arrives at the target's right edge
+    QPoint start;              // on the source window's edge
+    QPoint out;                // 7 pixels outward: drawn 2 pixels wide
+    QPoint bend;               // 11 pixels before the target: 1 pixel wide
+    QPoint neck;               // 9 pixels before the target: 2 pixels wide
     std::array<QPoint, 3> tip; // the filled black triangle
 };
 

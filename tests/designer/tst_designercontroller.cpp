@@ -1,0 +1,549 @@
+// The designer's table area and documents on real databases: tables placed
+// from the combo, relations by dropping one field on another, columns made
+// from table windows, and the document commands.
+
+#include "designer/tablewindows.h"
+#include "designerfixture.h"
+#include "querydoc/docfixture.h"
+#include "querydoc/docrun.h"
+#include "querydoc/printgroup.h"
+#include "querydoc/shopfixture.h"
+#include "sqldriver/sqltestdatabase.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dorvane;
+using dorvane::sqltest::Backend;
+using dorvane::sqltest::TestDatabase;
+using dorvane::test::DesignerFixture;
+using dorvane::test::ShopNames;
+
+namespace {
+
+QStringList visibleTabs(const QStringList &lines)
+{
+    QStringList out;
+    for (QString line : lines)
+        out << line.replace(u'\t', QStringLiteral("→"));
+    return out;
+}
+
+} // namespace
+
+class TestDesignerController : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_sqlite;
+    QTemporaryDir m_folder;
+
+    std::unique_ptr<DesignerFixture> shop(bool folder) const
+    {
+        if (folder)
+            return std::make_unique<DesignerFixture>(QStringLiteral("STANDARD"),
+                                                     QStringList{"PATH=" + m_folder.path()});
+        return std::make_unique<DesignerFixture>(m_sqlite->driverName(), m_sqlite->params().params);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        m_sqlite = std::make_unique<TestDatabase>(Backend::Sqlite);
+        QVERIFY2(m_sqlite->unavailable().isEmpty(), qPrintable(m_sqlite->unavailable()));
+        DesignerFixture sqlite(m_sqlite->driverName(), m_sqlite->params().params);
+        test::makeShop(sqlite.database, ShopNames::server(), false);
+        DesignerFixture folder(QStringLiteral("STANDARD"), {"PATH=" + m_folder.path()});
+        test::makeShop(folder.database, ShopNames::folder(), true);
+    }
+
+    // Customers and orders placed from the combo, the order's CUST_NO
+    // dropped on the customer's, NAME sorted and a criterion typed on
+    // AMOUNT: the statement of the worked example, and its rows.  Dropping
+    // the same pair again takes the join away.
+    void workedExample_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("sqlite") << false << "FROM CUSTOMER,ORDERS";
+        QTest::newRow("dbase folder") << true << "FROM \"CUSTOMER.DB\" CUSTOMER,ORDERS";
+    }
+    void workedExample()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, from);
+        auto f = shop(folder);
+        const ShopNames names = folder ? ShopNames::folder() : ShopNames::server();
+        QVERIFY(f->designer->tablesComboItems().contains(names.customer));
+        QVERIFY(f->designer->tablesComboItems().contains(names.orders));
+        TTolmarTable *customer = f->place(names.customer);
+        TTolmarTable *orders = f->place(names.orders);
+        QVERIFY(customer && orders);
+
+        const int ordersKey = f->fieldIndex(orders, "CUST_NO");
+        const int customerKey = f->fieldIndex(customer, "CUST_NO");
+        QCOMPARE(f->designer->DropField(orders, ordersKey, customer, customerKey),
+                 DesignerController::DropResult::Added);
+        QCOMPARE(f->designer->RelationArrows().size(), size_t(1));
+
+        TTolmarColumn *name = f->column(customer, "NAME");
+        TTolmarColumn *amount = f->column(orders, "AMOUNT");
+        f->dialogs.choices.push_back(1);
+        f->grid().CellEdit(f->gridColumn(name), QbeGridController::SortRow, false);
+        f->dialogs.criteria.push_back("ORDERS.AMOUNT > 100");
+        f->grid().CellEdit(f->gridColumn(amount), QbeGridController::CriteriaRow, false);
+        QCOMPARE(f->gridRow(QbeGridController::SortRow), QStringLiteral("Ascending|"));
+        QCOMPARE(f->gridRow(QbeGridController::CriteriaRow),
+                 QStringLiteral("|ORDERS.AMOUNT > 100"));
+
+        QCOMPARE(
+            visibleTabs(f->designer->CloseDesigner()),
+            (QStringList{"SELECT CUSTOMER.NAME NAME, ORDERS.AMOUNT AMOUNT", from,
+                         "WHERE→(CUSTOMER.CUST_NO=ORDERS.CUST_NO)→    AND (ORDERS.AMOUNT > 100)",
+                         "", "", "ORDER BY CUSTOMER.NAME ASC"}));
+        QCOMPARE(f->doc().Run(DocRunEvents()), TTolmarDoc::RunOutcome::Opened);
+        QCOMPARE(test::shopRows(*f->doc().ResultQuery()), (QStringList{"Alder|150", "Birch|250"}));
+
+        QCOMPARE(f->designer->DropField(orders, ordersKey, customer, customerKey),
+                 DesignerController::DropResult::Removed);
+        QCOMPARE(orders->RelationCount(), 0);
+        QVERIFY(f->designer->RelationArrows().empty());
+        QCOMPARE(visibleTabs(f->doc().BuildSQL()).at(2),
+                 QStringLiteral("WHERE→(ORDERS.AMOUNT > 100)"));
+    }
+
+    // A date field dropped on an integer field is refused and leaves no
+    // relation; on a float field it makes one.
+    void incompatibleDrop()
+    {
+        auto f = shop(false);
+        TTolmarTable *orders = f->place("ORDERS");
+        TTolmarTable *customer = f->place("CUSTOMER");
+        const int date = f->fieldIndex(orders, "DATE");
+        QCOMPARE(f->designer->DropField(orders, date, customer, f->fieldIndex(customer, "CUST_NO")),
+                 DesignerController::DropResult::Refused);
+        QCOMPARE(orders->RelationCount(), 0);
+        QCOMPARE(f->designer->DropField(orders, date, orders, f->fieldIndex(orders, "AMOUNT")),
+                 DesignerController::DropResult::Added);
+        QCOMPARE(orders->RelationCount(), 1);
+    }
+
+    // The pairs of field types a relation may join: source (dragged) first.
+    void compatibility_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("accepted");
+        const auto row = [](const char *tag, FieldType s, FieldType t, bool ok) {
+            QTest::newRow(tag) << fieldTypeCode(s) << fieldTypeCode(t) << ok;
+        };
+        using T = FieldType;
+        row("string-string", T::String, T::String, true);
+        row("string-date", T::String, T::Date, true);
+        row("string-blob", T::String, T::Blob, false);
+        row("memo-string", T::Memo, T::String, false);
+        row("unknown-string", T::Unknown, T::String, false);
+        row("bytes-bytes", T::Bytes, T::Bytes, false);
+        row("varbytes-string", T::VarBytes, T::String, false);
+        row("string-cursor", T::String, T::Cursor, false);
+        row("integer-integer", T::Integer, T::Integer, true);
+        row("integer-float", T::Integer, T::Float, true);
+        row("integer-string", T::Integer, T::String, true);
+        row("smallint-boolean", T::SmallInt, T::Boolean, false);
+        row("currency-date", T::Currency, T::Date, false);
+        row("bcd-datetime", T::BCD, T::DateTime, true);
+        row("boolean-boolean", T::Boolean, T::Boolean, true);
+        row("boolean-word", T::Boolean, T::Word, false);
+        row("boolean-currency", T::Boolean, T::Currency, false);
+        row("boolean-date", T::Boolean, T::Date, false);
+        row("boolean-time", T::Boolean, T::Time, true);
+        row("boolean-string", T::Boolean, T::String, true);
+        row("date-float", T::Date, T::Float, true);
+        row("date-integer", T::Date, T::Integer, false);
+        row("date-boolean", T::Date, T::Boolean, false);
+        row("date-bcd", T::Date, T::BCD, false);
+        row("date-date", T::Date, T::Date, true);
+        row("date-time", T::Date, T::Time, true);
+        row("date-datetime", T::Date, T::DateTime, true);
+        row("datetime-integer", T::DateTime, T::Integer, true);
+        row("autoinc-date", T::AutoInc, T::Date, true);
+        row("time-boolean", T::Time, T::Boolean, true);
+    }
+    void compatibility()
+    {
+        QFETCH(int, source);
+        QFETCH(int, target);
+        QFETCH(bool, accepted);
+        QCOMPARE(relationTypesCompatible(fieldTypeFromCode(source), fieldTypeFromCode(target)),
+                 accepted);
+    }
+
+    // Tables from the combo land at (10k, 10k), the first k no window has
+    // as its left edge: with windows at 0 ... 80 the next lands at (90, 90),
+    // and a window moved away frees its place.  A placed table is not
+    // placed again; a table the database lacks is refused with its name.
+    void placement()
+    {
+        TestDatabase db(Backend::Sqlite);
+        QVERIFY2(db.unavailable().isEmpty(), qPrintable(db.unavailable()));
+        {
+            DesignerFixture maker(db.driverName(), db.params().params);
+            for (int i = 0; i < 11; ++i)
+                test::makeShopTable(maker.database,
+                                    QStringLiteral("T%1").arg(i, 2, 10, QChar(u'0')),
+                                    {FieldDef("ID", FieldType::Integer)}, QString(), {});
+        }
+        DesignerFixture f(db.driverName(), db.params().params);
+        QCOMPARE(f.designer->tablesComboItems().size(), 11);
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(
+                f.designer->tableWindow(f.place(QStringLiteral("T%1").arg(i, 2, 10, QChar(u'0'))))
+                    ->bounds.topLeft(),
+                QPoint(10 * i, 10 * i));
+        TTolmarTable *next = f.place("T09");
+        QCOMPARE(f.designer->tableWindow(next)->bounds.topLeft(), QPoint(90, 90));
+        QCOMPARE(QPoint(next->GridLeft, next->GridTop), QPoint(90, 90));
+
+        TTolmarTable *third = f.doc().FindTable("T03");
+        f.designer->SetWindowBounds(third, QRect(300, 30, 132, 45));
+        QCOMPARE(f.designer->tableWindow(f.place("T10"))->bounds.topLeft(), QPoint(30, 30));
+
+        QCOMPARE(f.place("t01"), nullptr);
+        QCOMPARE(f.doc().TableCount(), 11);
+
+        const QString before = test::dumpDoc(f.doc());
+        try {
+            f.place("MISSING_TABLE");
+            QFAIL("a table the database lacks was placed");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains("MISSING_TABLE", Qt::CaseInsensitive),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(test::dumpDoc(f.doc()), before);
+        QCOMPARE(f.designer->tablesOnArea().size(), size_t(11));
+    }
+
+    // Tables of the context list marked ";TRUE" start every new document,
+    // 140 pixels apart by their place in the list.
+    void initialTables()
+    {
+        auto f = shop(false);
+        f->tableNames = QStringList{"CITIES", "CUSTOMER;TRUE", "ORDERS;true"};
+        f->dialogs.names.push_back("Second");
+        QVERIFY(f->designer->AddNewDocument());
+        QCOMPARE(f->doc().Props.Caption, QStringLiteral("Second"));
+        QCOMPARE(f->doc().TableCount(), 2);
+        QCOMPARE(f->designer->tableWindow(f->doc().FindTable("CUSTOMER"))->bounds.topLeft(),
+                 QPoint(140, 0));
+        QCOMPARE(f->designer->tableWindow(f->doc().FindTable("ORDERS"))->bounds.topLeft(),
+                 QPoint(280, 0));
+        f->designer->FillTablesCombo();
+        QCOMPARE(f->designer->tablesComboItems(), (QStringList{"CITIES", "CUSTOMER", "ORDERS"}));
+        QCOMPARE(f->designer->tablesDropDownCount(), 3);
+    }
+
+    // A column made from a field: visible, no sort or grouping, the field's
+    // type and size, alignment and format by type; the type column's
+    // double click makes one per field.
+    void columnsFromFields()
+    {
+        auto f = shop(false);
+        TTolmarTable *orders = f->place("ORDERS");
+        TTolmarColumn *amount = f->column(orders, "AMOUNT");
+        QVERIFY(amount->Visible);
+        QCOMPARE(amount->FieldName, QStringLiteral("AMOUNT"));
+        QCOMPARE(amount->DataType, fieldTypeCode(FieldType::Float));
+        QCOMPARE(amount->Style.DataStyle.DisplayFormat, QStringLiteral(",#0.00"));
+        QCOMPARE(amount->Style.TitleStyle.ArtPower.Alignment, TextAlignment::Right);
+        QCOMPARE(f->grid().currentColumn(), f->gridColumn(amount));
+        QVERIFY(!f->doc().Saved);
+
+        f->designer->AddAllColumns(orders);
+        QCOMPARE(f->doc().ColumnCount(), 1 + orders->FieldCount());
+        QCOMPARE(f->gridRow(QbeGridController::FieldNameRow),
+                 QStringLiteral("AMOUNT|ORDER_NO|CUST_NO|AMOUNT1|DATE1|NOTES"));
+        QCOMPARE(f->grid().currentColumn(), f->grid().columnCount() - 1);
+    }
+
+    // Hiding a table whose column a program reads is refused and changes
+    // nothing: the workspace streams to the same bytes, the window stays.
+    // Allowed, it takes the table's columns and relations with it.
+    void hideTable()
+    {
+        auto f = shop(false);
+        TTolmarTable *customer = f->place("CUSTOMER");
+        TTolmarTable *orders = f->place("ORDERS");
+        f->designer->DropField(orders, f->fieldIndex(orders, "CUST_NO"), customer,
+                               f->fieldIndex(customer, "CUST_NO"));
+        f->column(customer, "NAME");
+        f->column(orders, "ORDER_NO");
+        f->column(orders, "AMOUNT");
+        f->program("TOTAL", {"AMOUNT"}, "RESULT = AMOUNT * 2;");
+        const QByteArray before = f->streamBytes();
+        try {
+            f->designer->HideTable(orders);
+            QFAIL("hiding a table a program reads was not refused");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("You cannot delete field because it is used in expression for "
+                                    "field TOTAL"));
+        }
+        QCOMPARE(f->streamBytes(), before);
+        QVERIFY(f->designer->tableWindow(orders));
+        QCOMPARE(f->grid().columnCount(), 5);
+
+        f->designer->HideTable(customer);
+        QCOMPARE(f->doc().TableCount(), 1);
+        QCOMPARE(orders->RelationCount(), 0);
+        QCOMPARE(f->gridRow(QbeGridController::FieldNameRow),
+                 QStringLiteral("ORDER_NO|AMOUNT|TOTAL"));
+        QCOMPARE(f->designer->tablesOnArea(), std::vector<TTolmarTable *>{orders});
+    }
+
+    // Delete all with five documents leaves the first, emptied, with one
+    // print group; "No" keeps them all.
+    void deleteAll()
+    {
+        auto f = shop(false);
+        TTolmarDoc *first = &f->doc();
+        f->column(f->place("ORDERS"), "AMOUNT");
+        first->AddPrintGroup();
+        for (int i = 0; i < 4; ++i) {
+            f->dialogs.names.push_back(QStringLiteral("Doc %1").arg(i));
+            QVERIFY(f->designer->AddNewDocument());
+            f->column(f->place("CUSTOMER"), "NAME");
+        }
+        QCOMPARE(f->designer->docs().Count(), 5);
+        QVERIFY(f->designer->UpdateDesignerButtons().changeActive);
+
+        f->dialogs.confirms.push_back(false);
+        QVERIFY(!f->designer->DeleteAllDocuments());
+        QCOMPARE(f->designer->docs().Count(), 5);
+
+        f->dialogs.confirms.push_back(true);
+        QVERIFY(f->designer->DeleteAllDocuments());
+        QCOMPARE(f->dialogs.asked.last(),
+                 QStringLiteral("You are about to delete ALL Tolmar documents. Are You sure?"));
+        QCOMPARE(f->designer->docs().Count(), 1);
+        QCOMPARE(&f->doc(), first);
+        QCOMPARE(first->TableCount(), 0);
+        QCOMPARE(first->ColumnCount(), 0);
+        QCOMPARE(first->PrintGroupCount(), 1);
+        QCOMPARE(f->grid().columnCount(), 1);
+        QVERIFY(f->designer->tablesOnArea().empty());
+        const DesignerButtons buttons = f->designer->UpdateDesignerButtons();
+        QVERIFY(!buttons.changeActive);
+        QVERIFY(!buttons.calcField);
+    }
+
+    // Deleting the active one of several documents makes the first active;
+    // the only document is emptied instead.
+    void deleteActive()
+    {
+        auto f = shop(false);
+        TTolmarDoc *first = &f->doc();
+        f->dialogs.names.push_back("Second");
+        f->designer->AddNewDocument();
+        f->column(f->place("ORDERS"), "AMOUNT");
+        f->dialogs.confirms.push_back(true);
+        QVERIFY(f->designer->DeleteActiveDocument());
+        QCOMPARE(f->designer->docs().Count(), 1);
+        QCOMPARE(&f->doc(), first);
+        f->column(f->place("ORDERS"), "AMOUNT");
+        f->dialogs.confirms.push_back(true);
+        QVERIFY(f->designer->DeleteActiveDocument());
+        QCOMPARE(f->designer->docs().Count(), 1);
+        QCOMPARE(first->ColumnCount(), 0);
+        QCOMPARE(first->TableCount(), 0);
+    }
+
+    // Two documents with one caption: the row chosen is the document made
+    // active, and the rows' order becomes the workspace's.
+    void changeActiveSameCaption()
+    {
+        auto f = shop(false);
+        TTolmarDoc *first = &f->doc();
+        first->Props.Caption = "Same";
+        f->place("ORDERS");
+        f->dialogs.names.push_back("Same");
+        f->designer->AddNewDocument();
+        TTolmarDoc *second = &f->doc();
+        f->place("CUSTOMER");
+        QCOMPARE(f->designer->Caption(), QStringLiteral("Tolmar Designer -  [Same]"));
+
+        f->dialogs.activeChoices.push_back({{1, 0}, 1});
+        QVERIFY(f->designer->ChangeActiveDocument());
+        QCOMPARE(&f->doc(), first);
+        QCOMPARE(f->designer->docs().Items(0), second);
+        QCOMPARE(f->designer->docs().Items(1), first);
+        QCOMPARE(f->designer->tablesOnArea(),
+                 std::vector<TTolmarTable *>{first->FindTable("ORDERS")});
+
+        f->dialogs.activeChoices.push_back({{0, 1}, 0});
+        QVERIFY(f->designer->ChangeActiveDocument());
+        QCOMPARE(&f->doc(), second);
+    }
+
+    // The union-level setter's refusals name the column; a column back on
+    // level 0 goes to the end of print group 0.
+    void unionLevels()
+    {
+        auto f = shop(false);
+        TTolmarTable *orders = f->place("ORDERS");
+        TTolmarColumn *number = f->column(orders, "ORDER_NO");
+        TTolmarColumn *amount = f->column(orders, "AMOUNT");
+        TTolmarColumn *date = f->column(orders, "DATE");
+        TTolmarColumn *total = f->program("TOTAL", {"AMOUNT"}, "RESULT = AMOUNT * 2;");
+        f->doc().Props.XAxisField = "DATE1";
+        date->Style.FieldInGraph = true;
+        const QString before = test::dumpDoc(f->doc());
+        const auto refusal = [&](TTolmarColumn *c) {
+            try {
+                f->designer->SetUnionLevel(c, 1);
+            } catch (const Error &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal(total),
+                 QStringLiteral("Cannot change union level of local calculated field:TOTAL"));
+        QCOMPARE(refusal(amount), QStringLiteral("Cannot change field`s union level bacause the "
+                                                 "field is used in expression for TOTAL"));
+        QCOMPARE(
+            refusal(date),
+            QStringLiteral("Cannot move the graph's X axis column above union level 0: DATE1"));
+        QCOMPARE(test::dumpDoc(f->doc()), before);
+
+        f->designer->SetUnionLevel(number, 1);
+        number->PrintGroup = 2;
+        QCOMPARE(f->doc().UnionFlags.size(), size_t(2));
+        f->grid().RebuildGrid(nullptr);
+        QCOMPARE(f->grid().unionTabs(), (QStringList{"Union level 1", "Union level 2"}));
+        f->designer->SetUnionLevel(number, 0);
+        QCOMPARE(number->PrintGroup, 0);
+        QCOMPARE(number->GroupPos, 3);
+    }
+
+    // Print groups follow the visible, print-visible columns.
+    void printGroupsInLine()
+    {
+        auto f = shop(false);
+        TTolmarTable *orders = f->place("ORDERS");
+        TTolmarColumn *a = f->column(orders, "AMOUNT");
+        TTolmarColumn *b = f->column(orders, "DATE");
+        a->PrintGroup = 2;
+        b->PrintGroup = 4;
+        b->Style.PrintVisible = false;
+        f->designer->AlignPrintGroups();
+        QCOMPARE(f->doc().PrintGroupCount(), 3);
+        a->PrintGroup = 0;
+        f->designer->AlignPrintGroups();
+        QCOMPARE(f->doc().PrintGroupCount(), 1);
+    }
+
+    // A statement that cannot be built is refused on close with the
+    // generator's message.
+    void closeWithoutColumns()
+    {
+        auto f = shop(false);
+        f->place("ORDERS");
+        QVERIFY_THROWS_EXCEPTION(Error, f->designer->CloseDesigner());
+    }
+
+    // What the table windows show and do.
+    void tableWindowLook()
+    {
+        auto f = shop(false);
+        TTolmarTable *customer = f->place("CUSTOMER");
+        TTolmarTable *orders = f->place("ORDERS");
+        f->designer->DropField(orders, f->fieldIndex(orders, "CUST_NO"), customer,
+                               f->fieldIndex(customer, "CUST_NO"));
+        using namespace tablewindow;
+        QCOMPARE(cellText(*orders, 0, 1), QStringLiteral("ORDERS"));
+        QCOMPARE(cellText(*orders, 3, 2), QStringLiteral("Float"));
+        QCOMPARE(cellLook(*orders, 0, 1, false).background, kTitleNameColor);
+        QCOMPARE(cellLook(*orders, 0, 2, false).background, kTitleTypeColor);
+        const CellLook key = cellLook(*customer, 1, 1, true);
+        QCOMPARE(key.background, kKeyColor);
+        QVERIFY(key.bold);
+        QCOMPARE(cellLook(*orders, 2, 1, false).background, kRelationColor); // CUST_NO
+        QCOMPARE(cellLook(*orders, 3, 1, false).background, colors::clDefault);
+        QCOMPARE(cellLook(*customer, 2, 1, false).background, colors::clDefault);
+
+        f->designer->ToggleDataTypes(orders);
+        QVERIFY(!f->designer->tableWindow(orders)->typesShown);
+        QCOMPARE(orders->GridWidth, kWidth - kTypeWidth);
+        f->designer->ToggleDataTypes(orders);
+        QCOMPARE(orders->GridWidth, kWidth);
+    }
+
+    void hitZones_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("zone");
+        using Z = tablewindow::Zone;
+        const auto row = [](const char *tag, QPoint p, int r, int c, Z z) {
+            QTest::newRow(tag) << p << r << c << int(z);
+        };
+        // A window 132 x 90.
+        row("left edge", {4, 40}, 2, 0, Z::Left);
+        row("inside left", {5, 40}, 2, 0, Z::Cell);
+        row("right edge", {128, 40}, 2, 2, Z::Right);
+        row("inside right", {127, 40}, 2, 2, Z::Cell);
+        row("top edge", {60, 0}, 0, 1, Z::Top);
+        row("bottom edge", {60, 86}, 5, 1, Z::Bottom);
+        row("top left", {2, 3}, 0, 0, Z::TopLeft);
+        row("top right", {131, 4}, 0, 2, Z::TopRight);
+        row("bottom left", {0, 89}, 5, 0, Z::BottomLeft);
+        row("bottom right", {130, 88}, 5, 2, Z::BottomRight);
+        row("title number", {8, 8}, 0, 0, Z::Caption);
+        row("title name", {40, 8}, 0, 1, Z::Caption);
+        row("title type", {100, 8}, 0, 2, Z::Cell);
+        row("field", {40, 30}, 1, 1, Z::Cell);
+    }
+    void hitZones()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, zone);
+        QCOMPARE(int(tablewindow::hitZone(QSize(132, 90), point, row, column)), zone);
+    }
+
+    // Arrows leave and reach the nearest sides; a table related to itself
+    // uses its right edge twice.
+    void arrows()
+    {
+        const QRect left(0, 0, 132, 90);
+        const QRect right(300, 50, 132, 90);
+        RelationArrow a = relationArrow(left, 22, right, 82, false);
+        QVERIFY(a.sourceRight);
+        QVERIFY(!a.targetRight);
+        QCOMPARE(a.start, QPoint(132, 22));
+        QCOMPARE(a.out, QPoint(139, 22));
+        QCOMPARE(a.bend, QPoint(289, 83));
+        QCOMPARE(a.neck, QPoint(291, 83));
+        QCOMPARE(a.tip[0], QPoint(300, 82));
+        QCOMPARE(a.tip[1], QPoint(291, 78));
+        QCOMPARE(a.tip[2], QPoint(291, 86));
+
+        a = relationArrow(right, 82, left, 22, false);
+        QVERIFY(!a.sourceRight);
+        QVERIFY(a.targetRight);
+        QCOMPARE(a.out, QPoint(293, 82));
+
+        a = relationArrow(left, 22, left, 52, true);
+        QVERIFY(a.sourceRight && a.targetRight);
+        QCOMPARE(a.tip[1], QPoint(141, 48));
+
+        // One above the other: left-left comes first among equals.
+        a = relationArrow(QRect(0, 0, 132, 90), 22, QRect(0, 200, 132, 90), 222, false);
+        QVERIFY(!a.sourceRight && !a.targetRight);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesignerController)
+#include "tst_designercontroller.moc"
