@@ -369,15 +369,20 @@ void QbeGridController::deleteColumns(int gridColumn, bool applyToSelection)
     {
         QbeGridController &grid;
         int at;
+        int deleted = 0;
         ~Rebuild()
         {
+            if (deleted == 0)
+                return;
             grid.RebuildGrid(nullptr);
             grid.m_current = std::min(at, grid.columnCount() - 1);
             grid.edited();
         }
     } rebuild{*this, gridColumn};
-    for (TTolmarColumn *column : doomed)
+    for (TTolmarColumn *column : doomed) {
         d->DeleteColumn(column);
+        ++rebuild.deleted;
+    }
 }
 
 void QbeGridController::editVisible(int gridColumn, bool applyToSelection)
