@@ -419,8 +419,11 @@ void DesignerController::SetActiveDocument(TTolmarDoc *doc)
 {
     if (!doc || doc == activeDoc())
         return;
-    if (TTolmarDoc *previous = activeDoc())
-        previous->OnFilterRecord = nullptr;
+    // The record filter of the document left behind goes with it.
+    if (TTolmarDoc *previous = activeDoc()) {
+        if (Query *query = previous->ResultQuery(); query && query->isFiltered())
+            query->setFiltered(false);
+    }
     m_docs->SetActive(doc);
     doc->UnionTab = -1;
     showTables();
@@ -472,6 +475,7 @@ bool DesignerController::DeleteActiveDocument()
     TTolmarDoc *doc = activeDoc();
     if (m_docs->Count() <= 1) {
         doc->Clear();
+        lastStoredName.clear();
         startEmptiedDocument(doc);
     } else {
         const bool wasActive = doc == activeDoc();
@@ -501,6 +505,7 @@ bool DesignerController::DeleteAllDocuments()
     while (m_docs->Count() > 1)
         m_docs->Delete(m_docs->Count() - 1);
     first->Clear();
+    lastStoredName.clear();
     m_docs->SetActive(first);
     first->UnionTab = -1;
     m_grid->resetShownMode();

@@ -215,6 +215,25 @@ QString QbeGridController::criteriaFieldText(const TTolmarColumn &column) const
     return expression + u':' + FieldTypeName(column.DataType);
 }
 
+QString QbeGridController::typeMenuCaption(int gridColumn) const
+{
+    const TTolmarColumn *c = column(gridColumn);
+    if (!c || c->Kind() == TTolmarColumn::DataColumn)
+        return QString();
+    return c->Kind() == TTolmarColumn::LocalCalculated
+               ? QStringLiteral("Field data type...")
+               : QStringLiteral("Expression of SQL calc. field...");
+}
+
+QString QbeGridController::menuCaption(int row)
+{
+    static const QStringList captions{
+        "Visible properties...", "Field data type...", "Delete field", "Visible field",
+        "Column name...",        "Options...",         "Sort...",      "Grouping...",
+        "Search criteria..."};
+    return captions.value(row);
+}
+
 // Cell edits ----------------------------------------------------------------------------
 
 bool QbeGridController::canEdit(int gridColumn, int row) const

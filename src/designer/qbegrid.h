@@ -76,6 +76,14 @@ public:
     // wrapped in the aggregate when the column has one.
     QString criteriaFieldText(const TTolmarColumn &column) const;
 
+    // The grid menu's type item for the column: hidden (empty) for a data
+    // column, "Field data type..." for a local calculated column and
+    // "Expression of SQL calc. field..." for an SQL calculated one.
+    QString typeMenuCaption(int gridColumn) const;
+    // The grid menu's items by row, "Visible properties..." to "Search
+    // criteria...".
+    static QString menuCaption(int row);
+
     // Whether a cell's edit can run at all (the windows of some edits are
     // not part of the program yet).
     bool canEdit(int gridColumn, int row) const;

@@ -443,12 +443,27 @@ private slots:
     }
 
     // A statement that cannot be built is refused on close with the
-    // generator's message.
-    void closeWithoutColumns()
+    // generator's message; one that can closes a query opened on another.
+    void closeDesigner()
     {
         auto f = shop(false);
-        f->place("ORDERS");
-        QVERIFY_THROWS_EXCEPTION(Error, f->designer->CloseDesigner());
+        TTolmarTable *orders = f->place("ORDERS");
+        try {
+            f->designer->CloseDesigner();
+            QFAIL("a document without columns closed with a statement");
+        } catch (const ConvertError &e) {
+            QCOMPARE(e.message(), QStringLiteral("The query has no visible column"));
+        }
+        f->column(orders, "AMOUNT");
+        QCOMPARE(f->doc().Run(DocRunEvents()), TTolmarDoc::RunOutcome::Opened);
+        QVERIFY(f->doc().ResultQuery()->isActive());
+        QCOMPARE(f->designer->CloseDesigner(), f->doc().SQLLines);
+        QVERIFY(f->doc().ResultQuery()->isActive());
+        f->column(orders, "DATE");
+        QCOMPARE(f->designer->CloseDesigner().first(),
+                 QStringLiteral("SELECT ORDERS.AMOUNT, ORDERS.\"DATE\""));
+        QVERIFY(!f->doc().ResultQuery()->isActive());
+        QVERIFY(!f->doc().NeedsRequery);
     }
 
     // What the table windows show and do.

@@ -113,6 +113,10 @@ private slots:
         QCOMPARE(f.grid().cellHint(f.gridColumn(last), Grid::FieldTypeRow),
                  QStringLiteral("Double click to delete column  CUSTOMER.\"LAST NAME\""));
 
+        QCOMPARE(f.grid().typeMenuCaption(1), QString());
+        QCOMPARE(f.grid().typeMenuCaption(4), QStringLiteral("Field data type..."));
+        QCOMPARE(f.grid().typeMenuCaption(5), QStringLiteral("Expression of SQL calc. field..."));
+
         // The windows of the visual properties and the field options are
         // not there yet: their cells do nothing.
         QVERIFY(!f.grid().canEdit(1, Grid::FieldNameRow));
