@@ -7,8 +7,10 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace dorvane {
@@ -55,6 +57,14 @@ std::optional<double> realFromText(const QString &text)
     if (day.isValid())
         return dateTimeToDays(QDateTime(day, QTime(0, 0)));
     return std::nullopt;
+}
+
+template <typename Key> void keepFirst(QHash<Key, int> &hash, const Key &key, int id)
+{
+    const qsizetype before = hash.size();
+    int &slot = hash[key];
+    if (hash.size() != before)
+        slot = id;
 }
 
 } // namespace
@@ -138,16 +148,16 @@ TreeKey treeKey(const QVariant &value, TreeKeyKind kind)
 
 QString TNodeIndex::keyText() const
 {
-    if (kind == TreeKeyKind::Integer && key.valid)
-        return QString::number(key.number);
-    return keyValue.toString();
+    const TreeKey k = key();
+    return kind == TreeKeyKind::Integer && k.valid ? QString::number(k.number)
+                                                   : keyValue.toString();
 }
 
 QString TNodeIndex::parentKeyText() const
 {
-    if (kind == TreeKeyKind::Integer && parentKey.valid)
-        return QString::number(parentKey.number);
-    return parentValue.toString();
+    const TreeKey k = parentKey();
+    return kind == TreeKeyKind::Integer && k.valid ? QString::number(k.number)
+                                                   : parentValue.toString();
 }
 
 // ---------------------------------------------------------------------------
@@ -207,13 +217,14 @@ void DBTreeModel::setRootValue(const QString &text)
     if (m_nodes.empty()) {
         beginResetModel();
         Node root;
+        root.index.kind = m_kind;
         root.index.keyValue = m_nilValue;
-        root.index.key = treeKey(m_nilValue, m_kind);
         m_nodes.push_back(std::move(root));
+        m_sequence = {0};
+        layoutChildren();
         m_orderDirty = true;
         endResetModel();
     }
-    m_nodes[0].text = text;
     const QModelIndex root = createIndex(0, 0, quintptr(0));
     emit dataChanged(root, root);
 }
@@ -223,7 +234,6 @@ void DBTreeModel::setNilValue(const QString &value)
     m_nilValue = value;
     if (!m_nodes.empty()) {
         m_nodes[0].index.keyValue = value;
-        m_nodes[0].index.key = treeKey(value, m_kind);
     }
 }
 
@@ -252,9 +262,27 @@ void DBTreeModel::clear()
 {
     beginResetModel();
     m_nodes.clear();
-    m_byKey.clear();
+    m_texts.clear();
+    m_childIds.clear();
+    m_sequence.clear();
+    m_numberKeys.clear();
+    m_textKeys.clear();
+    m_denseKeys.clear();
     m_orderDirty = true;
     endResetModel();
+}
+
+int DBTreeModel::lookup(const TreeKey &key) const
+{
+    if (!key.valid)
+        return -1;
+    if (m_kind == TreeKeyKind::Text)
+        return m_textKeys.value(key.text, -1);
+    if (!m_denseKeys.empty()) {
+        const quint64 at = quint64(key.number) - quint64(m_denseBase);
+        return at < m_denseKeys.size() ? m_denseKeys[size_t(at)] : -1;
+    }
+    return m_numberKeys.value(key.number, -1);
 }
 
 void DBTreeModel::buildTree()
@@ -262,7 +290,12 @@ void DBTreeModel::buildTree()
     Table &table = checkedTable();
     beginResetModel();
     m_nodes.clear();
-    m_byKey.clear();
+    m_texts.clear();
+    m_childIds.clear();
+    m_sequence.clear();
+    m_numberKeys.clear();
+    m_textKeys.clear();
+    m_denseKeys.clear();
     m_orderDirty = true;
     struct Reset
     {
@@ -279,46 +312,38 @@ void DBTreeModel::buildTree()
 
     const qint64 total = table.recordCount();
     m_nodes.reserve(size_t(total) + 1);
-    m_byKey.reserve(qsizetype(total));
     Node root;
-    root.text = m_rootValue;
     root.index.kind = m_kind;
     root.index.keyValue = m_nilValue;
-    root.index.key = treeKey(m_nilValue, m_kind);
     m_nodes.push_back(std::move(root));
 
     // First pass: one node per record, in table order; the first record of
     // each key is the one its children find.
     qint64 done = 0;
+    QString text;
     for (table.first(); !table.eof(); table.next()) {
-        Node node;
+        Node &node = m_nodes.emplace_back();
         node.index.kind = m_kind;
         node.index.keyValue = keyField->value();
         node.index.parentValue = parentField->value();
-        node.index.key = treeKey(node.index.keyValue, m_kind);
-        node.index.parentKey = treeKey(node.index.parentValue, m_kind);
         if (onGetNodeData) {
-            onGetNodeData(node.text);
-            node.text.truncate(kMaxNodeText);
+            text.clear();
+            onGetNodeData(text);
+            node.textStart = int(m_texts.size());
+            node.textLength = int(std::min<qsizetype>(text.size(), kMaxNodeText));
+            m_texts.append(QStringView(text).left(node.textLength));
         }
-        if (node.index.key.valid) {
-            // Only the first record of a key is found by its children.
-            const qsizetype before = m_byKey.size();
-            int &first = m_byKey[node.index.key];
-            if (m_byKey.size() != before)
-                first = int(m_nodes.size());
-        }
-        m_nodes.push_back(std::move(node));
         if (onProgress && (++done & 1023) == 0)
             onProgress(done, total);
     }
+    const int n = int(m_nodes.size());
+    indexKeys();
 
     // Second pass, in table order: a record goes under its parent unless
     // the parent key is nil or has no record, or the parent is the record
     // itself or already hangs below it.  Every record still under the root
     // heads its own group of nodes; the groups are kept in a disjoint-set
     // forest so that "hangs below it" is a near-constant lookup.
-    const int n = int(m_nodes.size());
     std::vector<int> set(m_nodes.size());
     std::vector<int> head(m_nodes.size()); // set representative -> its top node
     for (int i = 0; i < n; ++i)
@@ -330,32 +355,98 @@ void DBTreeModel::buildTree()
         }
         return x;
     };
-    const TreeKey nil = m_nodes[0].index.key;
-    std::vector<int> parentOf(m_nodes.size(), 0);
-    parentOf[0] = -1;
+    const TreeKey nil = m_nodes[0].index.key();
+    m_nodes[0].parent = -1;
     for (int i = 1; i < n; ++i) {
-        const TreeKey &pk = m_nodes[size_t(i)].index.parentKey;
+        Node &node = m_nodes[size_t(i)];
+        node.parent = 0;
+        const TreeKey pk = node.index.parentKey();
         if (!pk.valid || pk == nil)
             continue;
-        const auto it = m_byKey.constFind(pk);
-        if (it == m_byKey.cend())
+        const int p = lookup(pk);
+        if (p < 0)
             continue;
-        const int p = it.value();
         const int top = find(p);
         if (head[size_t(top)] == i)
             continue; // p is i or hangs below it
-        parentOf[size_t(i)] = p;
-        const int mine = find(i);
-        set[size_t(mine)] = top;
+        node.parent = p;
+        set[size_t(find(i))] = top;
     }
-    for (int i = 1; i < n; ++i) {
-        Node &parentNode = m_nodes[size_t(parentOf[size_t(i)])];
-        m_nodes[size_t(i)].parent = parentOf[size_t(i)];
-        m_nodes[size_t(i)].row = int(parentNode.children.size());
-        parentNode.children.push_back(i);
-    }
+    m_sequence.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_sequence[size_t(i)] = i;
+    layoutChildren();
     if (onProgress)
         onProgress(total, total);
+}
+
+void DBTreeModel::indexKeys()
+{
+    // Only the first record of a key is found by its children.
+    const int n = int(m_nodes.size());
+    if (m_kind == TreeKeyKind::Text) {
+        m_textKeys.reserve(n);
+        for (int id = 1; id < n; ++id) {
+            const TreeKey key = m_nodes[size_t(id)].index.key();
+            if (key.valid)
+                keepFirst(m_textKeys, key.text, id);
+        }
+        return;
+    }
+    std::vector<TreeKey> keys(m_nodes.size());
+    qint64 low = std::numeric_limits<qint64>::max();
+    qint64 high = std::numeric_limits<qint64>::min();
+    for (int id = 1; id < n; ++id) {
+        keys[size_t(id)] = m_nodes[size_t(id)].index.key();
+        if (keys[size_t(id)].valid && m_kind == TreeKeyKind::Integer) {
+            low = std::min(low, keys[size_t(id)].number);
+            high = std::max(high, keys[size_t(id)].number);
+        }
+    }
+    const bool dense = m_kind == TreeKeyKind::Integer && low <= high &&
+                       quint64(high) - quint64(low) < quint64(n) * 4 + 1024;
+    if (dense) {
+        m_denseBase = low;
+        m_denseKeys.assign(size_t(quint64(high) - quint64(low) + 1), -1);
+    } else {
+        m_numberKeys.reserve(n);
+    }
+    for (int id = 1; id < n; ++id) {
+        const TreeKey &key = keys[size_t(id)];
+        if (!key.valid)
+            continue;
+        if (dense) {
+            int &slot = m_denseKeys[size_t(quint64(key.number) - quint64(low))];
+            if (slot < 0)
+                slot = id;
+        } else {
+            keepFirst(m_numberKeys, key.number, id);
+        }
+    }
+}
+
+void DBTreeModel::layoutChildren()
+{
+    for (Node &node : m_nodes)
+        node.childCount = 0;
+    for (size_t i = 1; i < m_nodes.size(); ++i)
+        ++m_nodes[size_t(m_nodes[i].parent)].childCount;
+    int offset = 0;
+    for (Node &node : m_nodes) {
+        node.firstChild = offset;
+        offset += node.childCount;
+        node.childCount = 0;
+    }
+    m_childIds.resize(size_t(offset));
+    for (const int id : m_sequence) {
+        Node &node = m_nodes[size_t(id)];
+        if (node.parent < 0)
+            continue;
+        Node &parent = m_nodes[size_t(node.parent)];
+        node.row = parent.childCount++;
+        m_childIds[size_t(parent.firstChild + node.row)] = id;
+    }
+    m_orderDirty = true;
 }
 
 // Numbers -------------------------------------------------------------------
@@ -377,10 +468,10 @@ void DBTreeModel::renumber() const
             stack.pop_back();
             m_order.push_back(id);
             m_number[size_t(id)] = int(m_order.size());
-            const auto &children = m_nodes[size_t(id)].children;
-            for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                m_level[size_t(*it)] = m_level[size_t(id)] + 1;
-                stack.push_back(*it);
+            for (int r = m_nodes[size_t(id)].childCount - 1; r >= 0; --r) {
+                const int c = childId(id, r);
+                m_level[size_t(c)] = m_level[size_t(id)] + 1;
+                stack.push_back(c);
             }
         }
     }
@@ -418,21 +509,21 @@ int DBTreeModel::parentNode(int number) const
 int DBTreeModel::childCount(int number) const
 {
     const int id = idOf(number);
-    return id < 0 ? 0 : int(m_nodes[size_t(id)].children.size());
+    return id < 0 ? 0 : m_nodes[size_t(id)].childCount;
 }
 
 int DBTreeModel::child(int number, int i) const
 {
     const int id = idOf(number);
-    if (id < 0 || i < 0 || i >= int(m_nodes[size_t(id)].children.size()))
+    if (id < 0 || i < 0 || i >= m_nodes[size_t(id)].childCount)
         return 0;
-    return numberOf(m_nodes[size_t(id)].children[size_t(i)]);
+    return numberOf(childId(id, i));
 }
 
 QString DBTreeModel::text(int number) const
 {
     const int id = idOf(number);
-    return id < 0 ? QString() : m_nodes[size_t(id)].text;
+    return id < 0 ? QString() : nodeText(id).toString();
 }
 
 const TNodeIndex *DBTreeModel::nodeIndex(int number) const
@@ -453,16 +544,11 @@ QString DBTreeModel::nodeParentKey(int number) const
     return index ? index->parentKeyText() : m_nilValue;
 }
 
-TreeKey DBTreeModel::keyOfText(const QString &text) const
-{
-    return treeKey(text, m_kind);
-}
-
 int DBTreeModel::findKey(const QString &key) const
 {
-    const TreeKey wanted = keyOfText(key);
-    const auto it = m_byKey.constFind(wanted);
-    return it == m_byKey.cend() ? 0 : numberOf(it.value());
+    const TreeKey wanted = treeKey(key, m_kind);
+    const int id = lookup(wanted);
+    return id < 0 ? 0 : numberOf(id);
 }
 
 int DBTreeModel::selectableNode(int number, bool allowLeafSelect) const
@@ -480,8 +566,8 @@ int DBTreeModel::findText(int from, const QString &text, QChar joker, bool caseS
     const QString wanted = contains ? text.mid(1) : text;
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (int number = std::max(from, 1); number <= count(); ++number) {
-        const QString &nodeText = m_nodes[size_t(idOf(number))].text;
-        if (contains ? nodeText.contains(wanted, cs) : nodeText.startsWith(wanted, cs))
+        const QStringView text = nodeText(idOf(number));
+        if (contains ? text.contains(wanted, cs) : text.startsWith(wanted, cs))
             return number;
     }
     return 0;
@@ -542,9 +628,9 @@ DBTreeModel::MoveResult DBTreeModel::moveNode(int source, int target)
         return MoveResult::Unchanged;
     const QString sourceKey = nodeKey(source);
     const QString targetKey = nodeKey(target);
-    const TreeKey s = m_nodes[size_t(sourceId)].index.key;
+    const TreeKey s = m_nodes[size_t(sourceId)].index.key();
     const TreeKey t =
-        targetId == 0 ? treeKey(m_nilValue, m_kind) : m_nodes[size_t(targetId)].index.key;
+        targetId == 0 ? treeKey(m_nilValue, m_kind) : m_nodes[size_t(targetId)].index.key();
     const TreeKey nil = treeKey(m_nilValue, m_kind);
     if (sourceKey.isEmpty() || targetKey.isEmpty() || sourceId == targetId || s == t)
         return MoveResult::Unchanged;
@@ -594,7 +680,6 @@ DBTreeModel::MoveResult DBTreeModel::moveNode(int source, int target)
     reparent(sourceId, targetId);
     TNodeIndex &index = m_nodes[size_t(sourceId)].index;
     index.parentValue = written;
-    index.parentKey = treeKey(written, m_kind);
     return MoveResult::Moved;
 }
 
@@ -602,7 +687,7 @@ void DBTreeModel::reparent(int id, int newParent)
 {
     Node &node = m_nodes[size_t(id)];
     const int oldParent = node.parent;
-    const int last = int(m_nodes[size_t(newParent)].children.size());
+    const int last = m_nodes[size_t(newParent)].childCount;
     if (oldParent == newParent && node.row == last - 1)
         return; // already the last child there
     const QModelIndex from = createIndex(m_nodes[size_t(oldParent)].row, 0, quintptr(oldParent));
@@ -610,15 +695,11 @@ void DBTreeModel::reparent(int id, int newParent)
     const bool announced = beginMoveRows(from, node.row, node.row, to, last);
     if (!announced)
         beginResetModel();
-    auto &oldChildren = m_nodes[size_t(oldParent)].children;
-    oldChildren.erase(oldChildren.begin() + node.row);
-    for (int r = node.row; r < int(oldChildren.size()); ++r)
-        m_nodes[size_t(oldChildren[size_t(r)])].row = r;
-    auto &newChildren = m_nodes[size_t(newParent)].children;
-    node.row = int(newChildren.size());
-    newChildren.push_back(id);
+    // The node comes after all its new siblings.
+    m_sequence.erase(std::find(m_sequence.begin(), m_sequence.end(), id));
+    m_sequence.push_back(id);
     node.parent = newParent;
-    m_orderDirty = true;
+    layoutChildren();
     if (announced)
         endMoveRows();
     else
@@ -633,10 +714,10 @@ QModelIndex DBTreeModel::index(int row, int column, const QModelIndex &parent) c
         return {};
     if (!parent.isValid())
         return row == 0 && !m_nodes.empty() ? createIndex(0, 0, quintptr(0)) : QModelIndex();
-    const Node &p = m_nodes[size_t(parent.internalId())];
-    if (row >= int(p.children.size()))
+    const int p = int(parent.internalId());
+    if (row >= m_nodes[size_t(p)].childCount)
         return {};
-    return createIndex(row, 0, quintptr(p.children[size_t(row)]));
+    return createIndex(row, 0, quintptr(childId(p, row)));
 }
 
 QModelIndex DBTreeModel::parent(const QModelIndex &child) const
@@ -656,7 +737,7 @@ int DBTreeModel::rowCount(const QModelIndex &parent) const
         return m_nodes.empty() ? 0 : 1;
     if (parent.column() != 0)
         return 0;
-    return int(m_nodes[size_t(parent.internalId())].children.size());
+    return m_nodes[size_t(parent.internalId())].childCount;
 }
 
 int DBTreeModel::columnCount(const QModelIndex &) const
@@ -673,7 +754,7 @@ QVariant DBTreeModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return m_nodes[size_t(index.internalId())].text;
+    return nodeText(int(index.internalId())).toString();
 }
 
 Qt::ItemFlags DBTreeModel::flags(const QModelIndex &index) const

@@ -42,17 +42,17 @@ size_t qHash(const TreeKey &key, size_t seed = 0) noexcept;
 // The key of a value as a tree of the given kind compares it.
 TreeKey treeKey(const QVariant &value, TreeKeyKind kind);
 
-// What a node knows of its record: its key and parent key as values and as
-// compared, and the key kind.  The root's index holds the nil value as its
-// key.
+// What a node knows of its record: its key and parent key as read, and the
+// key kind they are compared by.  The root's index holds the nil value as
+// its key.
 struct TNodeIndex
 {
     TreeKeyKind kind = TreeKeyKind::Text;
     QVariant keyValue;
     QVariant parentValue;
-    TreeKey key;
-    TreeKey parentKey;
 
+    TreeKey key() const { return treeKey(keyValue, kind); }
+    TreeKey parentKey() const { return treeKey(parentValue, kind); }
     QString keyText() const;
     QString parentKeyText() const;
 };
@@ -166,10 +166,12 @@ private:
     struct Node
     {
         TNodeIndex index;
-        QString text;
-        int parent = -1; // node id; -1 for the root
-        int row = 0;     // place among the parent's children
-        std::vector<int> children;
+        int textStart = 0; // in m_texts
+        int textLength = 0;
+        int parent = -1;    // node id; -1 for the root
+        int row = 0;        // place among the parent's children
+        int firstChild = 0; // where the children start in m_childIds
+        int childCount = 0;
     };
 
     // Opens the table when closed, holds its controls, remembers its record
@@ -180,7 +182,24 @@ private:
     int idOf(int number) const;
     int numberOf(int id) const;
     void renumber() const;
-    TreeKey keyOfText(const QString &text) const;
+    int childId(int id, int row) const
+    {
+        return m_childIds[size_t(m_nodes[size_t(id)].firstChild + row)];
+    }
+    // The root's is the root value.
+    QStringView nodeText(int id) const
+    {
+        const Node &node = m_nodes[size_t(id)];
+        return id == 0 ? QStringView(m_rootValue)
+                       : QStringView(m_texts).mid(node.textStart, node.textLength);
+    }
+    // The node holding a key first; -1 when none.
+    int lookup(const TreeKey &key) const;
+    // Fills the key lookup from the nodes.
+    void indexKeys();
+    // Lays the children of every node out in m_childIds, in m_sequence
+    // order.
+    void layoutChildren();
     void reparent(int id, int newParent);
 
     QPointer<Table> m_table;
@@ -192,7 +211,18 @@ private:
 
     // Node 0 is the root; the others in table order.
     std::vector<Node> m_nodes;
-    QHash<TreeKey, int> m_byKey; // the first node of each key
+    QString m_texts; // the texts of the nodes one after another
+    // The children of each node one after another; siblings stand in
+    // m_sequence order: table order, a moved node after all others.
+    std::vector<int> m_childIds;
+    std::vector<int> m_sequence;
+    // The first node of each key.
+    QHash<qint64, int> m_numberKeys;
+    QHash<QString, int> m_textKeys;
+    // Integer keys of a close range (the usual counters) by their distance
+    // from the smallest, in place of the hash.
+    std::vector<int> m_denseKeys;
+    qint64 m_denseBase = 0;
     // Display order, made again after a move.
     mutable std::vector<int> m_order;  // number - 1 -> id
     mutable std::vector<int> m_number; // id -> number
