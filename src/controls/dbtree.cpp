@@ -251,7 +251,7 @@ void TDBTree::ShowNodeRecords(Table *table, const QString &keyField, const QStri
     const int node = selectedNode();
     if (!table || node == 0)
         return;
-    const TNodeIndex *index = m_model.nodeIndex(node);
+    const std::optional<TNodeIndex> index = m_model.nodeIndex(node);
     const bool hasChildren = m_model.childCount(node) > 0;
     // The parent value the shown records carry.
     QVariant value;

@@ -217,9 +217,12 @@ void DBTreeModel::setRootValue(const QString &text)
     if (m_nodes.empty()) {
         beginResetModel();
         Node root;
-        root.index.kind = m_kind;
-        root.index.keyValue = m_nilValue;
         m_nodes.push_back(std::move(root));
+        if (m_kind != TreeKeyKind::Integer) {
+            m_keyValues.resize(1);
+            m_parentValues.resize(1);
+        }
+        setKeyValue(0, m_nilValue);
         m_sequence = {0};
         layoutChildren();
         m_orderDirty = true;
@@ -233,7 +236,7 @@ void DBTreeModel::setNilValue(const QString &value)
 {
     m_nilValue = value;
     if (!m_nodes.empty()) {
-        m_nodes[0].index.keyValue = value;
+        setKeyValue(0, value);
     }
 }
 
@@ -263,6 +266,8 @@ void DBTreeModel::clear()
     beginResetModel();
     m_nodes.clear();
     m_texts.clear();
+    m_keyValues.clear();
+    m_parentValues.clear();
     m_childIds.clear();
     m_sequence.clear();
     m_numberKeys.clear();
@@ -291,6 +296,8 @@ void DBTreeModel::buildTree()
     beginResetModel();
     m_nodes.clear();
     m_texts.clear();
+    m_keyValues.clear();
+    m_parentValues.clear();
     m_childIds.clear();
     m_sequence.clear();
     m_numberKeys.clear();
@@ -313,9 +320,15 @@ void DBTreeModel::buildTree()
     const qint64 total = table.recordCount();
     m_nodes.reserve(size_t(total) + 1);
     Node root;
-    root.index.kind = m_kind;
-    root.index.keyValue = m_nilValue;
     m_nodes.push_back(std::move(root));
+    const bool integers = m_kind == TreeKeyKind::Integer;
+    if (!integers) {
+        m_keyValues.reserve(size_t(total) + 1);
+        m_parentValues.reserve(size_t(total) + 1);
+        m_keyValues.resize(1);
+        m_parentValues.resize(1);
+    }
+    setKeyValue(0, m_nilValue);
 
     // First pass: one node per record, in table order; the first record of
     // each key is the one its children find.
@@ -323,9 +336,17 @@ void DBTreeModel::buildTree()
     QString text;
     for (table.first(); !table.eof(); table.next()) {
         Node &node = m_nodes.emplace_back();
-        node.index.kind = m_kind;
-        node.index.keyValue = keyField->value();
-        node.index.parentValue = parentField->value();
+        if (integers) {
+            const TreeKey key = treeKey(keyField->value(), m_kind);
+            const TreeKey parent = treeKey(parentField->value(), m_kind);
+            node.key = key.number;
+            node.keyValid = key.valid;
+            node.parentKey = parent.number;
+            node.parentKeyValid = parent.valid;
+        } else {
+            m_keyValues.push_back(keyField->value());
+            m_parentValues.push_back(parentField->value());
+        }
         if (onGetNodeData) {
             text.clear();
             onGetNodeData(text);
@@ -355,12 +376,12 @@ void DBTreeModel::buildTree()
         }
         return x;
     };
-    const TreeKey nil = m_nodes[0].index.key();
+    const TreeKey nil = keyOf(0);
     m_nodes[0].parent = -1;
     for (int i = 1; i < n; ++i) {
         Node &node = m_nodes[size_t(i)];
         node.parent = 0;
-        const TreeKey pk = node.index.parentKey();
+        const TreeKey pk = parentKeyOf(i);
         if (!pk.valid || pk == nil)
             continue;
         const int p = lookup(pk);
@@ -387,7 +408,7 @@ void DBTreeModel::indexKeys()
     if (m_kind == TreeKeyKind::Text) {
         m_textKeys.reserve(n);
         for (int id = 1; id < n; ++id) {
-            const TreeKey key = m_nodes[size_t(id)].index.key();
+            const TreeKey key = keyOf(id);
             if (key.valid)
                 keepFirst(m_textKeys, key.text, id);
         }
@@ -397,7 +418,7 @@ void DBTreeModel::indexKeys()
     qint64 low = std::numeric_limits<qint64>::max();
     qint64 high = std::numeric_limits<qint64>::min();
     for (int id = 1; id < n; ++id) {
-        keys[size_t(id)] = m_nodes[size_t(id)].index.key();
+        keys[size_t(id)] = keyOf(id);
         if (keys[size_t(id)].valid && m_kind == TreeKeyKind::Integer) {
             low = std::min(low, keys[size_t(id)].number);
             high = std::max(high, keys[size_t(id)].number);
@@ -526,21 +547,77 @@ QString DBTreeModel::text(int number) const
     return id < 0 ? QString() : nodeText(id).toString();
 }
 
-const TNodeIndex *DBTreeModel::nodeIndex(int number) const
+std::optional<TNodeIndex> DBTreeModel::nodeIndex(int number) const
 {
     const int id = idOf(number);
-    return id <= 0 ? nullptr : &m_nodes[size_t(id)].index;
+    if (id <= 0)
+        return std::nullopt;
+    return TNodeIndex{m_kind, keyValueOf(id), parentValueOf(id)};
+}
+
+TreeKey DBTreeModel::keyOf(int id) const
+{
+    if (m_kind != TreeKeyKind::Integer)
+        return treeKey(m_keyValues[size_t(id)], m_kind);
+    const Node &node = m_nodes[size_t(id)];
+    return TreeKey{node.key, QString(), node.keyValid};
+}
+
+TreeKey DBTreeModel::parentKeyOf(int id) const
+{
+    if (m_kind != TreeKeyKind::Integer)
+        return treeKey(m_parentValues[size_t(id)], m_kind);
+    const Node &node = m_nodes[size_t(id)];
+    return TreeKey{node.parentKey, QString(), node.parentKeyValid};
+}
+
+QVariant DBTreeModel::keyValueOf(int id) const
+{
+    if (m_kind != TreeKeyKind::Integer)
+        return m_keyValues[size_t(id)];
+    const Node &node = m_nodes[size_t(id)];
+    return node.keyValid ? QVariant(node.key) : QVariant();
+}
+
+QVariant DBTreeModel::parentValueOf(int id) const
+{
+    if (m_kind != TreeKeyKind::Integer)
+        return m_parentValues[size_t(id)];
+    const Node &node = m_nodes[size_t(id)];
+    return node.parentKeyValid ? QVariant(node.parentKey) : QVariant();
+}
+
+void DBTreeModel::setKeyValue(int id, const QVariant &value)
+{
+    if (m_kind != TreeKeyKind::Integer) {
+        m_keyValues[size_t(id)] = value;
+        return;
+    }
+    const TreeKey key = treeKey(value, m_kind);
+    m_nodes[size_t(id)].key = key.number;
+    m_nodes[size_t(id)].keyValid = key.valid;
+}
+
+void DBTreeModel::setParentValue(int id, const QVariant &value)
+{
+    if (m_kind != TreeKeyKind::Integer) {
+        m_parentValues[size_t(id)] = value;
+        return;
+    }
+    const TreeKey key = treeKey(value, m_kind);
+    m_nodes[size_t(id)].parentKey = key.number;
+    m_nodes[size_t(id)].parentKeyValid = key.valid;
 }
 
 QString DBTreeModel::nodeKey(int number) const
 {
-    const TNodeIndex *index = nodeIndex(number);
+    const auto index = nodeIndex(number);
     return index ? index->keyText() : m_nilValue;
 }
 
 QString DBTreeModel::nodeParentKey(int number) const
 {
-    const TNodeIndex *index = nodeIndex(number);
+    const auto index = nodeIndex(number);
     return index ? index->parentKeyText() : m_nilValue;
 }
 
@@ -628,9 +705,8 @@ DBTreeModel::MoveResult DBTreeModel::moveNode(int source, int target)
         return MoveResult::Unchanged;
     const QString sourceKey = nodeKey(source);
     const QString targetKey = nodeKey(target);
-    const TreeKey s = m_nodes[size_t(sourceId)].index.key();
-    const TreeKey t =
-        targetId == 0 ? treeKey(m_nilValue, m_kind) : m_nodes[size_t(targetId)].index.key();
+    const TreeKey s = keyOf(sourceId);
+    const TreeKey t = targetId == 0 ? treeKey(m_nilValue, m_kind) : keyOf(targetId);
     const TreeKey nil = treeKey(m_nilValue, m_kind);
     if (sourceKey.isEmpty() || targetKey.isEmpty() || sourceId == targetId || s == t)
         return MoveResult::Unchanged;
@@ -641,15 +717,13 @@ DBTreeModel::MoveResult DBTreeModel::moveNode(int source, int target)
     Field *keyField = table.fieldByName(m_keyField);
     Field *parentField = table.fieldByName(m_parentField);
     const auto missing = [] { return ConvertError(QStringLiteral("Parent is missing!")); };
-    const auto locate = [&](const TNodeIndex &index) {
-        return table.locate(m_keyField, index.keyValue);
-    };
+    const auto locate = [&](int id) { return table.locate(m_keyField, keyValueOf(id)); };
     const QString cycle =
         QStringLiteral("Ancestor node cannot become descendant of its descendant!");
 
     // The target's chain of parents, read from the table.
     if (targetId != 0) {
-        if (!locate(m_nodes[size_t(targetId)].index))
+        if (!locate(targetId))
             throw missing();
         QSet<TreeKey> seen{t};
         QVariant parentValue = parentField->value();
@@ -667,19 +741,18 @@ DBTreeModel::MoveResult DBTreeModel::moveNode(int source, int target)
     if (onCanMove && !onCanMove(sourceKey, targetKey))
         return MoveResult::Vetoed;
 
-    if (!locate(m_nodes[size_t(sourceId)].index))
+    if (!locate(sourceId))
         throw missing();
     table.edit();
     if (targetId == 0)
         parentField->setAsString(m_nilValue);
     else
-        parentField->setValue(m_nodes[size_t(targetId)].index.keyValue);
+        parentField->setValue(keyValueOf(targetId));
     table.post();
     const QVariant written = parentField->value();
 
     reparent(sourceId, targetId);
-    TNodeIndex &index = m_nodes[size_t(sourceId)].index;
-    index.parentValue = written;
+    setParentValue(sourceId, written);
     return MoveResult::Moved;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dorvane {
@@ -112,8 +113,8 @@ public:
     // The number of the node's i-th child (0-based); 0 when none.
     int child(int number, int i) const;
     QString text(int number) const;
-    // The node's index; null for the root and out of range.
-    const TNodeIndex *nodeIndex(int number) const;
+    // The node's index; none for the root and out of range.
+    std::optional<TNodeIndex> nodeIndex(int number) const;
     // The node's key and parent key texts; the nil value for the root.
     QString nodeKey(int number) const;
     QString nodeParentKey(int number) const;
@@ -165,7 +166,11 @@ public:
 private:
     struct Node
     {
-        TNodeIndex index;
+        // Integer keys; the others are kept in m_keyValues, m_parentValues.
+        qint64 key = 0;
+        qint64 parentKey = 0;
+        bool keyValid = false;
+        bool parentKeyValid = false;
         int textStart = 0; // in m_texts
         int textLength = 0;
         int parent = -1;    // node id; -1 for the root
@@ -193,6 +198,12 @@ private:
         return id == 0 ? QStringView(m_rootValue)
                        : QStringView(m_texts).mid(node.textStart, node.textLength);
     }
+    TreeKey keyOf(int id) const;
+    TreeKey parentKeyOf(int id) const;
+    QVariant keyValueOf(int id) const;
+    QVariant parentValueOf(int id) const;
+    void setKeyValue(int id, const QVariant &value);
+    void setParentValue(int id, const QVariant &value);
     // The node holding a key first; -1 when none.
     int lookup(const TreeKey &key) const;
     // Fills the key lookup from the nodes.
@@ -211,7 +222,9 @@ private:
 
     // Node 0 is the root; the others in table order.
     std::vector<Node> m_nodes;
-    QString m_texts; // the texts of the nodes one after another
+    QString m_texts;                      // the texts of the nodes one after another
+    std::vector<QVariant> m_keyValues;    // keys that are not integers
+    std::vector<QVariant> m_parentValues; // parent keys that are not integers
     // The children of each node one after another; siblings stand in
     // m_sequence order: table order, a moved node after all others.
     std::vector<int> m_childIds;
