@@ -416,25 +416,30 @@ private slots:
     // quote and a '*' are matched whole.
     void showNodeRecords_data()
     {
+        QTest::addColumn<bool>("useRange");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("current");
-        QTest::newRow("root") << ""
-                              << "O'Neil Smith"
-                              << "O'Neil";
-        QTest::newRow("children") << "O'Neil"
-                                  << "a* b"
-                                  << "a*";
-        QTest::newRow("leaf shows its siblings") << "b"
-                                                 << "a* b"
-                                                 << "b";
-        QTest::newRow("star key, whole") << "a*"
-                                         << "ab"
-                                         << "ab";
+        for (const bool range : {false, true}) {
+            const char *how = range ? "range" : "filter";
+            QTest::addRow("%s: root", how) << range << ""
+                                           << "O'Neil Smith"
+                                           << "O'Neil";
+            QTest::addRow("%s: children", how) << range << "O'Neil"
+                                               << "a* b"
+                                               << "a*";
+            QTest::addRow("%s: leaf shows its siblings", how) << range << "b"
+                                                              << "a* b"
+                                                              << "b";
+            QTest::addRow("%s: star key, whole", how) << range << "a*"
+                                                      << "ab"
+                                                      << "ab";
+        }
     }
 
     void showNodeRecords()
     {
+        QFETCH(bool, useRange);
         QFETCH(QString, key);
         QFETCH(QString, shown);
         QFETCH(QString, current);
@@ -450,6 +455,7 @@ private slots:
             tree.selectNode(1);
         else
             QVERIFY(tree.SelectNodeByKey(key));
+        db.exec(QStringLiteral("CREATE INDEX BYPARENT ON NODES (PARENT, ID)"));
         Table view;
         view.setDatabase(&db.database);
         view.setTableName(QStringLiteral("NODES"));
@@ -458,9 +464,11 @@ private slots:
         DataSetEvents events;
         events.afterScroll = [&scrolled](DataSet &) { ++scrolled; };
         view.setEvents(events);
-        tree.ShowNodeRecords(&view, QStringLiteral("ID"), QString(), false,
+        tree.ShowNodeRecords(&view, QStringLiteral("ID"), QString(), useRange,
                              QStringLiteral("PARENT"));
         QCOMPARE(scrolled, 0);
+        QCOMPARE(view.hasRange(), useRange);
+        QCOMPARE(view.isFiltered(), !useRange);
         const QString at = view.fieldByName(u"ID")->asString();
         QStringList ids;
         for (view.first(); !view.eof(); view.next())
@@ -589,6 +597,16 @@ private slots:
         QVERIFY(THintPanel::current());
         QCOMPARE(THintPanel::current()->text(), QStringLiteral("Documents of the year"));
         QCOMPARE(THintPanel::current()->parentWidget(), &form);
+
+        // A right double click spreads the tree over the window and back.
+        const QRect placed = tree->geometry();
+        QTest::mouseDClick(tree->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(tree->isMaximized());
+        QCOMPARE(tree->geometry(), form.rect());
+        QTest::mouseDClick(tree->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(!tree->isMaximized());
+        layout->activate();
+        QCOMPARE(tree->geometry(), placed);
 
         const QString png = screenshotPath(QStringLiteral("dbtree.png"));
         QVERIFY(form.grab().save(png));
