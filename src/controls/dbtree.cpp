@@ -423,7 +423,26 @@ void TDBTree::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Escape)
         m_cutNode = 0;
+    const int key = event->key();
+    const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown || key == Qt::Key_End;
+    const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp || key == Qt::Key_Home;
+    if (m_allowLeafSelect || (!down && !up)) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    // Leaves cannot be selected here, so a step by the keyboard goes on past
+    // them the way it went; were it to settle back on the parent, the arrow
+    // keys could never get beyond an open group of leaves.
+    const QModelIndex start = currentIndex();
     QTreeView::keyPressEvent(event);
+    QModelIndex at = currentIndex();
+    const auto blocked = [this](const QModelIndex &index) {
+        const int node = m_model.nodeOfIndex(index);
+        return m_model.selectableNode(node, false) != node;
+    };
+    while (at.isValid() && blocked(at))
+        at = down ? indexBelow(at) : indexAbove(at);
+    setCurrentIndex(at.isValid() ? at : start);
 }
 
 void TDBTree::keyReleaseEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 namespace dorvane {
@@ -386,8 +387,10 @@ bool TDBTreeNavigator::findBoxKey(QKeyEvent *event)
         }
         return true;
     }
+    // Typing narrows the search: the current node stays when it still
+    // matches the longer text.
     const QString wanted = m_findBox->text() + ch;
-    if (findFrom(next, wanted)) {
+    if (findFrom(std::max(next - 1, 1), wanted)) {
         m_findBox->setText(wanted);
         m_findBox->setCursorPosition(int(wanted.size()));
     }

@@ -641,6 +641,41 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("x*bb"));
         QCOMPARE(box->text(), QStringLiteral("*bb"));
         QCOMPARE(tree.NodeKey(tree.selectedNode()), QStringLiteral("4"));
+        // Typing on keeps the current node while it still matches.
+        navigator.setUseJokersInFind(false);
+        box->clear();
+        tree.selectNode(tree.treeModel().findKey("1"));
+        QTest::keyClicks(box, QStringLiteral("Cr"));
+        QCOMPARE(box->text(), QStringLiteral("Cr"));
+        QCOMPARE(tree.NodeKey(tree.selectedNode()), QStringLiteral("1"));
+    }
+
+    void arrowKeysPassLeaves()
+    {
+        TreeDb db(QStringLiteral("INTEGER PRIMARY KEY"),
+                  {"1|-1|Alpha", "2|1|leaf", "3|1|leaf", "4|-1|Beta", "5|4|leaf"});
+        TDBTree tree;
+        tree.setDataSet(&db.table);
+        tree.setPrimaryKeyField(QStringLiteral("ID"));
+        tree.setParentKeyField(QStringLiteral("PARENT"));
+        tree.BuildTree();
+        tree.expandAll();
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QVERIFY(tree.SelectNodeByKey(QStringLiteral("1")));
+        const auto key = [&tree] { return tree.NodeKey(tree.selectedNode()); };
+        // Down goes over Alpha's leaves to Beta; past Beta only a leaf is
+        // left, so it stays; Up goes back over the leaves to Alpha.
+        QTest::keyClick(&tree, Qt::Key_Down);
+        QCOMPARE(key(), QStringLiteral("4"));
+        QTest::keyClick(&tree, Qt::Key_Down);
+        QCOMPARE(key(), QStringLiteral("4"));
+        QTest::keyClick(&tree, Qt::Key_Up);
+        QCOMPARE(key(), QStringLiteral("1"));
+        // With leaves allowed the arrow stops on each.
+        tree.setAllowLeafSelect(true);
+        QTest::keyClick(&tree, Qt::Key_Down);
+        QCOMPARE(key(), QStringLiteral("2"));
     }
 
     void navigatorLayout_data()
