@@ -7,6 +7,7 @@
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
 #include "commander/tolmarcommands.h"
+#include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/recordview.h"
 #include "desktop/tolmardesktop.h"
@@ -247,6 +248,23 @@ private slots:
             QCOMPARE(pane.table().recordCount(), 3);
             QCOMPARE(w->widgets().activeTable->text(), QStringLiteral("CUSTOMER"));
         }
+    }
+
+    // A statement the database refuses: the error goes to the caller (the
+    // button shows it), and the pane shows the query, closed, with the
+    // statement kept for another try.
+    void refusedStatementIsReported()
+    {
+        auto w = window("refused");
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        const QStringList lines = {"SELECT MISSING", "FROM \"CUSTOMER\"", "", "", "", ""};
+        QVERIFY_THROWS_EXCEPTION(Error, w->form.tolmar().showStatement(0, lines, "SHOP"));
+        Query &query = w->pane().query();
+        QCOMPARE(w->pane().dataSet(), &query);
+        QVERIFY(!query.isActive());
+        QVERIFY(query.requestLive());
+        QCOMPARE(query.sql(), lines);
+        QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
     }
 
     void aliasChangedInDesktop_data()
