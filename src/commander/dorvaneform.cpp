@@ -9,8 +9,8 @@
 #include "commander/logindialog.h"
 #include "commander/maintenancecommands.h"
 #include "commander/recordviewcommands.h"
+#include "commander/tolmarcommands.h"
 #include "commander/transfercommands.h"
-#include "commander/windowhelpers.h"
 #include "common/errors.h"
 #include "common/program.h"
 #include "common/registrystore.h"
@@ -20,6 +20,7 @@
 #include "controls/pictlookupgrid.h"
 #include "controls/recordview.h"
 #include "dbaccess/databasekind.h"
+#include "desktop/tolmardesktop.h"
 #include "engine/aliascatalog.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
@@ -27,6 +28,7 @@
 #include "widgets/errorguard.h"
 #include "widgets/exceptiondlg.h"
 #include "widgets/placeholderlabel.h"
+#include "widgets/windowhelpers.h"
 #include "widgets/windowkeys.h"
 
 #include <QApplication>
@@ -750,6 +752,10 @@ void TDorvaneForm::connectPane(int side)
         m_find = new FindCommands(*this);
     connect(p.findBtn, &QPushButton::clicked, this,
             guarded(this, [this, side] { m_find->LFindBtnClick(side); }));
+    if (!m_tolmar)
+        m_tolmar = new TolmarCommands(*this);
+    connect(p.tolmarBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { m_tolmar->LTolmarBtnClick(side); }));
     if (!m_recordViews)
         m_recordViews = new RecordViewCommands(*this);
     m_recordViews->install(side);
@@ -902,10 +908,12 @@ void TDorvaneForm::UpdateButtons()
     for (int side : {0, 1}) {
         PaneWidgets &p = m_panes[side];
         const PaneButtons rules = buttonRules(side);
-        // The query desktop and relations are not part of the program
-        // yet: their buttons stay disabled whatever the rules say.
+        // Relations are not part of the program yet, and the query desktop
+        // only once a designer window is there to open: until then their
+        // buttons stay disabled whatever the rules say.
         PaneButtons built;
         built.fastCopy = built.copyAll = built.deleteAll = built.indexInfo = built.find = true;
+        built.tolmar = TTolmarDesktop::hasDesignerWindow();
         p.fastCopyBtn->setEnabled(rules.fastCopy && built.fastCopy);
         p.deleteAllBtn->setEnabled(rules.deleteAll && built.deleteAll);
         p.findBtn->setEnabled(rules.find && built.find);

@@ -23,6 +23,7 @@ class Session;
 class SplitterKeeper;
 class TFormSizer;
 class TMyExceptionDlg;
+class TolmarCommands;
 class TransferCommands;
 
 // The commander: two panes, each browsing one database, over two grids.
@@ -65,6 +66,7 @@ public:
     MaintenanceCommands &maintenance() const { return *m_maintenance; }
     RecordViewCommands &recordViews() const { return *m_recordViews; }
     FindCommands &find() const { return *m_find; }
+    TolmarCommands &tolmar() const { return *m_tolmar; }
 
     // The two panes' state in the registry.
     void SaveState();
@@ -129,6 +131,7 @@ private:
     MaintenanceCommands *m_maintenance = nullptr;
     RecordViewCommands *m_recordViews = nullptr;
     FindCommands *m_find = nullptr;
+    TolmarCommands *m_tolmar = nullptr;
 
     RegistryStore &m_registry;
     std::unique_ptr<SplitterKeeper> m_splitters;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace dorvane {
+
+class TDorvaneForm;
+class TTolmarDesktop;
+
+// The Tolmar button of each pane: the query desktop on the pane's database
+// and tables, and the statement the user built there shown in the pane.
+class TolmarCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TolmarCommands(TDorvaneForm &form);
+    ~TolmarCommands() override;
+
+    // The launcher the window keeps for both panes.
+    TTolmarDesktop &launcher() const { return *m_launcher; }
+
+    // Opens the desktop on the pane's database and tables.  When it closes
+    // with a statement, the pane shows its result, unless Shift was held
+    // at the click.  A statement the desktop could not build leaves the
+    // pane as it was.
+    void LTolmarBtnClick(int side);
+
+    // What the pane does with the desktop's statement (given as lines):
+    // notedAlias is the pane's alias, in capitals, as it was before the
+    // desktop opened; when the desktop left the database on another alias
+    // the pane follows it.  The statement's parameters are asked for (a
+    // cancelled prompt leaves the pane showing what it showed); it opens
+    // live when it can, read-only otherwise, as the pane's "SQL Query".
+    void showStatement(int side, const QStringList &sql, const QString &notedAlias);
+
+private:
+    TDorvaneForm &m_form;
+    TTolmarDesktop *m_launcher;
+};
+
+} // namespace dorvane

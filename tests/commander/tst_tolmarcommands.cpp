@@ -1,0 +1,381 @@
+// The Tolmar button of a pane, in a real window: the statement the query
+// desktop hands back opens in the pane as "SQL Query" on SQLite and
+// PostgreSQL, live when it can and read-only otherwise; its parameters are
+// asked for; the pane follows an alias changed inside the desktop; Shift,
+// a cancelled prompt and a statement that cannot be built leave the pane as
+// it was.
+#include "commander/commanderpane.h"
+#include "commander/dorvaneform.h"
+#include "commander/tolmarcommands.h"
+#include "common/errors.h"
+#include "common/registrystore.h"
+#include "controls/recordview.h"
+#include "desktop/tolmardesktop.h"
+#include "dialogs/dialogtesting.h"
+#include "dialogs/dlgedit.h"
+#include "dialogs/inputdlgwindow.h"
+#include "engine/session.h"
+#include "panetestsupport.h"
+#include "querydoc/shopfixture.h"
+#include "querydoc/tolmarcolumn.h"
+#include "querydoc/tolmardoc.h"
+#include "querydoc/tolmardocs.h"
+#include "sqldriver/sqltestdatabase.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace dorvane;
+using namespace dorvane::test;
+using dorvane::sqltest::Backend;
+using dorvane::sqltest::TestDatabase;
+
+namespace {
+
+const QString kSqlQuery = QStringLiteral("SQL Query");
+
+// The shop's tables, and on the second database one more table the first
+// one does not have.
+void fillShop(const TestDatabase &target, bool withExtra)
+{
+    Session session{AliasCatalog()};
+    registerBuiltinDrivers(session.drivers());
+    Database database(&session);
+    database.setDriverName(target.driverName());
+    database.setParams(target.params().params);
+    database.setLoginPrompt(false);
+    database.connect();
+    makeShop(database, ShopNames::server(), false);
+    if (withExtra)
+        makeShopTable(database, QStringLiteral("EXTRA"),
+                      {FieldDef("NOTE", FieldType::String, 20, true)}, QStringLiteral("NOTE"),
+                      {{"elsewhere"}});
+}
+
+// The commander on a session of its own, closed before the session goes.
+struct Window
+{
+    std::unique_ptr<Session> session;
+    RegistryStore registry;
+    TDorvaneForm form;
+
+    Window(std::unique_ptr<Session> s, const QString &registryFile)
+        : session(std::move(s)), registry(registryFile), form(registry, session.get())
+    {
+        form.show();
+    }
+    ~Window() { form.close(); }
+
+    CommanderPane &pane() { return form.paneData(0); }
+    PaneWidgets &widgets() { return form.pane(0); }
+
+    // Opens an alias and a table of the left pane from its lists; a server
+    // alias asks for the login, which is confirmed as it comes.
+    void open(const QString &alias, const QString &table, bool login = false)
+    {
+        if (login)
+            dialogtesting::whenModal<QDialog>([](QDialog *dialog) { dialog->accept(); });
+        activate(widgets().alias, alias);
+        activate(widgets().tables, table);
+    }
+};
+
+QStringList sortedRows(DataSet &data)
+{
+    QStringList rows = shopRows(data);
+    rows.sort();
+    return rows;
+}
+
+} // namespace
+
+class TestTolmarCommands : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestDatabase> m_shop;
+    std::unique_ptr<TestDatabase> m_other;
+    std::unique_ptr<TestDatabase> m_postgres;
+    int m_windows = 0;
+
+    std::unique_ptr<Session> shopSession() const
+    {
+        AliasCatalog catalog;
+        catalog.set({QStringLiteral("SHOP"), m_shop->driverName(), m_shop->params().params});
+        catalog.set({QStringLiteral("OTHER"), m_other->driverName(), m_other->params().params});
+        if (m_postgres->unavailable().isEmpty())
+            catalog.set(
+                {QStringLiteral("PGSHOP"), m_postgres->driverName(), m_postgres->params().params});
+        auto session = std::make_unique<Session>(catalog);
+        registerBuiltinDrivers(session->drivers());
+        return session;
+    }
+
+    // A window whose saved state is new: nothing is restored into it.
+    std::unique_ptr<Window> window(const char *name)
+    {
+        const QString file = m_dir.filePath(
+            QStringLiteral("%1-%2.conf").arg(QString::fromLatin1(name)).arg(++m_windows));
+        auto w = std::make_unique<Window>(shopSession(), file);
+        if (!QTest::qWaitForWindowExposed(&w->form))
+            qWarning("the window was not exposed");
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_shop = std::make_unique<TestDatabase>(Backend::Sqlite);
+        m_other = std::make_unique<TestDatabase>(Backend::Sqlite);
+        m_postgres = std::make_unique<TestDatabase>(Backend::Postgres);
+        QVERIFY2(m_shop->unavailable().isEmpty(), qPrintable(m_shop->unavailable()));
+        fillShop(*m_shop, false);
+        fillShop(*m_other, true);
+        if (m_postgres->unavailable().isEmpty())
+            fillShop(*m_postgres, false);
+    }
+
+    void cleanup() { TTolmarDesktop::setDesignerWindow(nullptr); }
+
+    void statementInPane_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QStringList>("rows");
+
+        const QStringList oneTable = {
+            "SELECT \"CUST_NO\", \"NAME\"", "FROM \"CUSTOMER\"", "", "", "",
+            "ORDER BY \"CUST_NO\""};
+        const QStringList grouped = {"SELECT \"CUSTOMER\".\"NAME\", SUM(\"ORDERS\".\"AMOUNT\")",
+                                     "FROM \"CUSTOMER\", \"ORDERS\"",
+                                     "WHERE \"CUSTOMER\".\"CUST_NO\" = \"ORDERS\".\"CUST_NO\"",
+                                     "GROUP BY \"CUSTOMER\".\"NAME\"",
+                                     "",
+                                     "ORDER BY \"CUSTOMER\".\"NAME\""};
+        const QStringList oneTableRows = {"1|Alder", "2|Birch", "3|Cedar"};
+        const QStringList groupedRows = {"Alder|230", "Birch|310", "Cedar|40"};
+        for (bool pg : {false, true}) {
+            const char *where = pg ? "PostgreSQL" : "SQLite";
+            QTest::addRow("%s, one table opens live", where)
+                << pg << oneTable << true << oneTableRows;
+            QTest::addRow("%s, a grouped join opens read-only", where)
+                << pg << grouped << false << groupedRows;
+        }
+    }
+
+    void statementInPane()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, live);
+        QFETCH(QStringList, rows);
+        if (postgres)
+            DORVANE_REQUIRE(m_postgres->unavailable().isEmpty(), m_postgres->unavailable());
+
+        auto w = window("statement");
+        const QString alias = postgres ? QStringLiteral("PGSHOP") : QStringLiteral("SHOP");
+        w->open(alias, QStringLiteral("CUSTOMER"), postgres);
+        QCOMPARE(w->widgets().activeTable->text(), QStringLiteral("CUSTOMER"));
+
+        w->form.tolmar().showStatement(0, lines, alias);
+        CommanderPane &pane = w->pane();
+        Query &query = pane.query();
+        QCOMPARE(pane.dataSet(), &query);
+        QVERIFY(query.isActive());
+        QCOMPARE(query.isLive(), live);
+        QCOMPARE(query.sql(), lines);
+        QCOMPARE(shopRows(query), rows);
+        QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
+        QCOMPARE(w->widgets().statusTable->text(), kSqlQuery);
+        QCOMPARE(w->widgets().dbPathLabel->text(), alias);
+        QCOMPARE(w->widgets().recView->col3Caption(), QStringLiteral("2 Field(s)"));
+        QVERIFY(pane.keyFields().isEmpty());
+        QCOMPARE(w->widgets().grid->model()->columnCount(), 2);
+        QVERIFY(columnOf(w->widgets().grid, QStringLiteral("NAME")) >= 0);
+    }
+
+    void parameterPrompt_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("answered") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // The statement's parameter is asked for in the prompt window; a
+    // cancelled prompt leaves the pane on the table it showed.
+    void parameterPrompt()
+    {
+        QFETCH(bool, answer);
+        auto w = window("prompt");
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        CommanderPane &pane = w->pane();
+
+        bool missed = false;
+        dialogtesting::whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *window) {
+                auto *edit = window->findChild<DlgEdit *>();
+                QVERIFY(edit);
+                if (!answer) {
+                    QTest::keyClick(window, Qt::Key_Escape);
+                    return;
+                }
+                edit->setText(QStringLiteral("2"));
+                window->tryAccept();
+            },
+            &missed);
+        w->form.tolmar().showStatement(0,
+                                       {"SELECT \"NAME\"", "FROM \"CUSTOMER\"",
+                                        "WHERE \"CUST_NO\" = :\"Customer number;INTEGER;NO\"", "",
+                                        "", ""},
+                                       QStringLiteral("SHOP"));
+        QVERIFY(!missed);
+        if (answer) {
+            QCOMPARE(pane.dataSet(), &pane.query());
+            QCOMPARE(shopRows(pane.query()), QStringList{"Birch"});
+            QCOMPARE(pane.query().sql().value(2), QStringLiteral("WHERE \"CUST_NO\" =  2 "));
+            QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
+        } else {
+            QCOMPARE(pane.dataSet(), &pane.table());
+            QVERIFY(pane.table().isActive());
+            QVERIFY(!pane.query().isActive());
+            QCOMPARE(pane.table().recordCount(), 3);
+            QCOMPARE(w->widgets().activeTable->text(), QStringLiteral("CUSTOMER"));
+        }
+    }
+
+    // A statement the database refuses: the error goes to the caller (the
+    // button shows it), and the pane shows the query, closed, with the
+    // statement kept for another try.
+    void refusedStatementIsReported()
+    {
+        auto w = window("refused");
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        const QStringList lines = {"SELECT MISSING", "FROM \"CUSTOMER\"", "", "", "", ""};
+        QVERIFY_THROWS_EXCEPTION(Error, w->form.tolmar().showStatement(0, lines, "SHOP"));
+        Query &query = w->pane().query();
+        QCOMPARE(w->pane().dataSet(), &query);
+        QVERIFY(!query.isActive());
+        QVERIFY(query.requestLive());
+        QCOMPARE(query.sql(), lines);
+        QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
+    }
+
+    void aliasChangedInDesktop_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("an alias of the pane's list") << QStringLiteral("OTHER") << true;
+        QTest::newRow("an alias added since the list was made")
+            << QStringLiteral("ELSEWHERE") << false;
+    }
+
+    // The desktop left the pane's database on another alias: the pane
+    // opens that alias (or, when its list does not have it, lists that
+    // database's tables) and shows the statement there.
+    void aliasChangedInDesktop()
+    {
+        QFETCH(QString, alias);
+        QFETCH(bool, listed);
+        auto w = window("alias");
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        if (!listed)
+            w->session->aliases().set({alias, m_other->driverName(), m_other->params().params});
+        QCOMPARE(w->widgets().alias->findItems(alias, Qt::MatchFixedString).isEmpty(), !listed);
+
+        Database &database = w->pane().database();
+        database.disconnect();
+        database.setAliasName(alias);
+        QVERIFY(database.connect());
+        w->form.tolmar().showStatement(0, {"SELECT \"NOTE\"", "FROM \"EXTRA\"", "", "", "", ""},
+                                       QStringLiteral("SHOP"));
+
+        QCOMPARE(w->pane().dataSet(), &w->pane().query());
+        QCOMPARE(shopRows(w->pane().query()), QStringList{"elsewhere"});
+        QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
+        QCOMPARE(w->widgets().dbPathLabel->text(), alias);
+        QVERIFY(!w->widgets()
+                     .tables->findItems(QStringLiteral("EXTRA"), Qt::MatchFixedString)
+                     .isEmpty());
+        const auto selected = w->widgets().alias->selectedItems();
+        if (listed) {
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first()->text(), alias);
+        } else {
+            QVERIFY(selected.isEmpty());
+        }
+    }
+
+    // The button itself: enabled only with a designer window to open, the
+    // desktop on the pane's database and tables, Shift keeping the pane,
+    // and a statement that cannot be built shown as an error.
+    void throughTheButton()
+    {
+        auto w = window("button");
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        QPushButton *button = w->widgets().tolmarBtn;
+        QVERIFY(w->form.buttonRules(0).tolmar);
+        QVERIFY(!button->isEnabled());
+
+        enum class Build { Names, Nothing, Hidden };
+        Build build = Build::Names;
+        int opened = 0;
+        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &docs, TTolmarDesktop &) {
+            ++opened;
+            QCOMPARE(docs.Context->Database, &w->pane().database());
+            QVERIFY(docs.Context->TableNames->contains(QStringLiteral("ORDERS")));
+            TTolmarDoc &doc = *docs.ActiveDoc();
+            if (build == Build::Nothing)
+                return;
+            doc.AddTable(QStringLiteral("CUSTOMER"));
+            TTolmarColumn *name = doc.AddColumn();
+            name->SetSourceField(QStringLiteral("CUSTOMER"), QStringLiteral("NAME"));
+            name->Visible = build == Build::Names;
+        });
+        w->form.UpdateButtons();
+        QVERIFY(button->isEnabled());
+
+        QTest::mouseClick(button, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(opened, 1);
+        QCOMPARE(w->pane().dataSet(), &w->pane().table());
+        QCOMPARE(w->widgets().activeTable->text(), QStringLiteral("CUSTOMER"));
+
+        build = Build::Hidden;
+        QString error;
+        dialogtesting::takeError(&error);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened, 2);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(w->pane().dataSet(), &w->pane().table());
+        QVERIFY(w->pane().table().isActive());
+        QCOMPARE(w->widgets().activeTable->text(), QStringLiteral("CUSTOMER"));
+
+        // Leaving with nothing built shows the pane's query, closed while
+        // the pane showed a table.
+        build = Build::Nothing;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened, 3);
+        QCOMPARE(w->pane().dataSet(), &w->pane().query());
+        QVERIFY(!w->pane().query().isActive());
+        QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
+
+        build = Build::Names;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened, 4);
+        QCOMPARE(w->pane().dataSet(), &w->pane().query());
+        QCOMPARE(sortedRows(w->pane().query()), (QStringList{"Alder", "Birch", "Cedar"}));
+        QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
+        QCOMPARE(w->widgets().recView->col3Caption(), QStringLiteral("1 Field(s)"));
+
+        QVERIFY(button->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestTolmarCommands)
+#include "tst_tolmarcommands.moc"
