@@ -9,6 +9,7 @@
 #include "engine/table.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace dorvane {
@@ -448,6 +449,9 @@ void UserStore::attachRules(DataSet &users, int taskGroup, int minimumPriority)
     // The transaction a new record's ID is taken in, open from the ID's
     // reading to the end of the post.
     auto transaction = std::make_shared<std::unique_ptr<OwnTransaction>>();
+    // A new record's ID is given while it is posted.
+    if (Field *id = users.findField(kId))
+        id->setRequired(false);
     DataSetEvents events = users.events();
     events.beforePost = [this, taskGroup, minimumPriority, transaction](DataSet &ds) {
         checkRecord(ds, taskGroup, minimumPriority);
@@ -517,15 +521,28 @@ void UserStore::convert(const std::function<void()> &midway)
     const int hashAt = int(defs.size()) - 1;
 
     std::vector<Record> rows;
+    QSet<qint64> ids;
+    bool idsUnique = true;
     {
         std::unique_ptr<Table> t = openTable(true);
+        const int idAt = indexOfFieldDef(defs, kId);
         for (t->first(); !t->eof(); t->next()) {
             Record r(int(defs.size()));
             for (int i = 0; i < hashAt; ++i)
                 r[i] = t->fieldByName(defs[i].name)->value();
+            if (r[idAt].isNull() || ids.contains(r[idAt].toLongLong()))
+                idsUnique = false;
+            else
+                ids.insert(r[idAt].toLongLong());
             rows.push_back(std::move(r));
         }
     }
+    // A table without a key cannot be edited on an SQL server: the
+    // converted one is keyed on ID, unless its IDs repeat.
+    const bool keyed =
+        std::any_of(indexes.begin(), indexes.end(), [](const IndexDef &ix) { return ix.primary; });
+    if (!keyed && idsUnique)
+        indexes.prepend(newTableIndexes().front());
     for (Record &r : rows) {
         r[hashAt] = passwordhash::hash(r[passAt].toString());
         r[passAt] = passwordhash::randomText(kPassLength);

@@ -161,6 +161,7 @@ public:
     // unique in any case; empty masks become 0 and TaskGroup taskGroup; an
     // owner's masks are -1; a new record gets its ID in the post's
     // transaction.  No record may get a priority below minimumPriority.
+    // Needs the data set open.
     void attachRules(DataSet &users, int taskGroup, int minimumPriority);
     // Puts the hash of password into the record being edited of such a
     // data set (random characters into Pass).
