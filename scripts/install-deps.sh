@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
   postgresql mariadb-server firebird3.0-server-core firebird3.0-utils
   unixodbc odbc-postgresql libsqliteodbc
-  python3-dbfread lua5.4
+  python3-dbfread lua5.4 libsodium-dev
 )
 
 missing=()

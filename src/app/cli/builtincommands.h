@@ -18,5 +18,6 @@ Command exportCommand();
 Command layoutCommand();
 Command printCommand();
 Command demoCommand();
+Command usersCommand();
 
 } // namespace dorvane::cli

@@ -1,0 +1,317 @@
+// The login and administration windows on a real SQLite users table,
+// offscreen: the administration as owner and as administrator, rights
+// boxes and masks, the first owner of an empty table, the login with its
+// attempts, and the login of the first Tolmar press with the conversion of
+// a plain table.
+
+#include "controls/myrecordcount.h"
+#include "dbaccess/usersettings.h"
+#include "dialogs/inputdlgwindow.h"
+#include "engine/table.h"
+#include "userfixture.h"
+#include "users/passwordcheckwindow.h"
+#include "users/passworddesk.h"
+#include "users/passworddlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dorvane;
+using namespace usertest;
+
+namespace {
+
+const QStringList kRights = {"EDIT;Edit documents", "DEL;Delete documents", "PRN;Print"};
+
+QString screenshotPath(const QString &name)
+{
+    QString dir = qEnvironmentVariable("DORVANE_SCREENSHOTS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name);
+}
+
+// Acts on the modal windows as they come up, one step each, in order; a
+// window that comes up after the last step is cancelled, so that a test
+// never waits for a person.
+class ModalScript : public QObject
+{
+public:
+    using Step = std::function<void(QWidget *)>;
+    explicit ModalScript(QList<Step> steps) : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(5);
+    }
+    int done() const { return m_done; }
+
+private:
+    void poll()
+    {
+        if (m_acted && m_acted->isVisible())
+            return;
+        m_acted = nullptr;
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        m_acted = w;
+        // A window shown again at once (the login after a refusal) is never
+        // seen hidden: its end is what lets the next step act on it.
+        if (auto *d = qobject_cast<QDialog *>(w))
+            connect(
+                d, &QDialog::finished, this, [this] { m_acted = nullptr; },
+                Qt::SingleShotConnection);
+        if (m_done < m_steps.size())
+            m_steps[m_done++](w);
+        else if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+    }
+
+    QList<Step> m_steps;
+    int m_done = 0;
+    QPointer<QWidget> m_acted;
+    QTimer m_timer;
+};
+
+// Fills the edits of an input dialog in order and presses OK.
+ModalScript::Step fillInput(const QStringList &values)
+{
+    return [values](QWidget *w) {
+        auto *window = qobject_cast<InputDlgWindow *>(w);
+        QVERIFY(window);
+        const QList<QLineEdit *> edits = window->findChildren<QLineEdit *>();
+        for (int i = 0; i < values.size() && i < edits.size(); ++i)
+            edits[i]->setText(values[i]);
+        window->okButton()->click();
+    };
+}
+
+ModalScript::Step login(const QString &name, const QString &password)
+{
+    return [name, password](QWidget *w) {
+        auto *window = qobject_cast<PasswordCheckWindow *>(w);
+        QVERIFY(window);
+        window->nameEdit()->setText(name);
+        window->passwordEdit()->setText(password);
+        window->okButton()->click();
+    };
+}
+
+ModalScript::Step answer(QMessageBox::StandardButton button, QString *text = nullptr)
+{
+    return [button, text](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        if (text)
+            *text = box->text();
+        box->button(button)->click();
+    };
+}
+
+} // namespace
+
+class TestPasswordDesk : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<UserDatabase> m_u;
+    std::unique_ptr<UserStore> m_store;
+
+    UserSession sessionOf(const QString &name, const QString &password)
+    {
+        std::optional<UserSession> s = m_store->login(name, password, 15);
+        return s ? *s : UserSession();
+    }
+
+private slots:
+    void init()
+    {
+        m_u = std::make_unique<UserDatabase>(Kind::Sqlite);
+        UserStore::createTable(m_u->db(), QStringLiteral("users"));
+        m_store = std::make_unique<UserStore>(m_u->db(), QStringLiteral("users"));
+        m_store->addUser({QStringLiteral("Boss"), QStringLiteral("bosspw"), 0, 15, 0, 0});
+        m_store->addUser({QStringLiteral("Ann"), QStringLiteral("annpw"), 1, 15, 7, 1});
+        m_store->addUser({QStringLiteral("Uwe"), QStringLiteral("uwepw"), 2, 15, 0, 0});
+    }
+    void cleanup()
+    {
+        m_store.reset();
+        m_u.reset();
+    }
+
+    // As owner: every user, the Owner choice, every box; an owner's masks
+    // stay -1 whatever is clicked; a user added in the grid is stored with
+    // the next ID and can log in.
+    void asOwner()
+    {
+        const UserSession boss = sessionOf(QStringLiteral("boss"), QStringLiteral("bosspw"));
+        QVERIFY(boss.loggedIn);
+        TPasswordDesk desk(*m_store, boss, 15, parseAccessRights(kRights));
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        QCOMPARE(desk.users().recordCount(), 3);
+        QCOMPARE(desk.priorityLevel()->count(), 3);
+        QCOMPARE(desk.priorityLevel()->itemText(0), QStringLiteral("Owner"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(desk.rightBox(i)->isEnabled() && desk.grantBox(i)->isEnabled());
+        QVERIFY(desk.users().locate(QStringLiteral("Name"), QStringLiteral("Boss")));
+        QVERIFY(desk.rightBox(1)->isChecked());
+        desk.rightBox(1)->click();
+        QCOMPARE(desk.users().fieldByName(u"AccessRights")->asInteger(), -1);
+        QVERIFY(desk.rightBox(1)->isChecked());
+
+        QVERIFY(desk.users().locate(QStringLiteral("Name"), QStringLiteral("Uwe")));
+        desk.rightBox(1)->click();
+        desk.grantBox(2)->click();
+        QCOMPARE(desk.users().fieldByName(u"AccessRights")->asInteger(), 2);
+        QCOMPARE(desk.users().fieldByName(u"TransferAR")->asInteger(), 4);
+
+        desk.users().append();
+        desk.users().fieldByName(u"Name")->setAsString(QStringLiteral("Neu"));
+        desk.choosePriority(kPriorityAdministrator);
+        desk.setPassword(QStringLiteral("neupw"));
+        QCOMPARE(desk.recordCount()->text(), QStringLiteral("Row 4 of 4"));
+        desk.grab().save(screenshotPath(QStringLiteral("users-password-desktop-owner.png")));
+        desk.closeButton()->click();
+        QVERIFY(!desk.isVisible());
+        const std::optional<UserSession> neu =
+            m_store->login(QStringLiteral("NEU"), QStringLiteral("NEUPW"), 3);
+        QVERIFY(neu);
+        QCOMPARE(neu->userId, 4);
+        QCOMPARE(neu->priority, kPriorityAdministrator);
+        const UserRecord uwe = m_store->users()[2];
+        QCOMPARE(uwe.accessRights, 2);
+        QCOMPARE(uwe.transferAR, 4);
+    }
+
+    // As administrator: no owner shown, no Owner choice, only the boxes of
+    // the rights he may grant; a name another user has is refused and the
+    // window stays open.
+    void asAdministrator()
+    {
+        const UserSession ann = sessionOf(QStringLiteral("ann"), QStringLiteral("annpw"));
+        TPasswordDesk desk(*m_store, ann, 15, parseAccessRights(kRights));
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        QCOMPARE(desk.users().recordCount(), 2);
+        QVERIFY(!desk.users().locate(QStringLiteral("Name"), QStringLiteral("Boss")));
+        QCOMPARE(desk.priorityLevel()->count(), 2);
+        QCOMPARE(desk.priorityLevel()->findText(QStringLiteral("Owner")), -1);
+        QVERIFY_THROWS_EXCEPTION(Error, desk.choosePriority(kPriorityOwner));
+        QVERIFY(desk.rightBox(0)->isEnabled() && desk.grantBox(0)->isEnabled());
+        QVERIFY(!desk.rightBox(1)->isEnabled() && !desk.grantBox(2)->isEnabled());
+        desk.grab().save(screenshotPath(QStringLiteral("users-password-desktop-admin.png")));
+
+        desk.users().append();
+        desk.users().fieldByName(u"Name")->setAsString(QStringLiteral("uwe"));
+        desk.setPassword(QStringLiteral("x"));
+        ModalScript script({[](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); }});
+        desk.closeButton()->click();
+        QVERIFY(desk.isVisible());
+        desk.users().cancel();
+        desk.closeButton()->click();
+        QVERIFY(!desk.isVisible());
+        QCOMPARE(m_store->users().size(), 3);
+    }
+
+    // An empty table: the first owner is made, then the login follows; an
+    // owner is offered the administration and logs in with the next OK.
+    void firstOwnerThenLogin()
+    {
+        UserDatabase u(Kind::Sqlite);
+        UserStore::createTable(u.db(), QStringLiteral("users"));
+        TPasswordDlg dlg;
+        dlg.setDatabase(&u.db());
+        dlg.setPasswordTable(QStringLiteral("users"));
+        dlg.setTaskGroup(15);
+        ModalScript script(
+            {fillInput({"Chief", "chiefpw", "chiefpw"}), login("chief", "CHIEFPW"), [](QWidget *w) {
+                 auto *window = qobject_cast<PasswordCheckWindow *>(w);
+                 QVERIFY(window && window->administrationButton()->isEnabled());
+                 window->passwordEdit()->setText(QStringLiteral("chiefpw"));
+                 window->okButton()->click();
+             }});
+        QVERIFY(dlg.Execute());
+        QCOMPARE(script.done(), 3);
+        QVERIFY(dlg.session().loggedIn);
+        QCOMPARE(dlg.session().priority, kPriorityOwner);
+        QCOMPARE(dlg.session().userId, 1);
+        QCOMPARE(usersettings::lastUserName(), QStringLiteral("chief"));
+    }
+
+    // Two attempts, each refusal shown with the message alone; then nobody.
+    void twoAttempts()
+    {
+        TPasswordDlg dlg;
+        dlg.setDatabase(&m_u->db());
+        dlg.setPasswordTable(QStringLiteral("users"));
+        dlg.setTaskGroup(15);
+        QString first;
+        QString second;
+        ModalScript script({login("Uwe", "wrong"), answer(QMessageBox::Ok, &first),
+                            login("Nobody", "uwepw"), answer(QMessageBox::Ok, &second)});
+        QVERIFY(!dlg.Execute());
+        QCOMPARE(script.done(), 4);
+        QCOMPARE(first, QStringLiteral("Unknown password! Access denied!"));
+        QCOMPARE(second, first);
+        QVERIFY(dlg.refusedLastTime());
+        QVERIFY(!dlg.session().loggedIn);
+        QCOMPARE(dlg.session().userId, -1);
+        QCOMPARE(dlg.session().priority, kPriorityUser);
+    }
+
+    // The first Tolmar press: nothing set, no login; a plain table set, the
+    // owner's login offers the conversion, Yes converts and the same
+    // passwords still work; Cancel opens the module without a user.
+    void tolmarPress()
+    {
+        UserSession session;
+        usersettings::setUsersTable(QString(), QString());
+        QVERIFY(tolmarLogin(nullptr, m_u->session(), session));
+        QVERIFY(!session.loggedIn);
+
+        UserDatabase folder(Kind::Folder);
+        folder.makePlainTable(QStringLiteral("USERS"),
+                              {{1, "Boss", "Secret7", 0, 3}, {2, "Uwe", "uwePw", 2, 15}});
+        folder.db().disconnect();
+        usersettings::setUsersTable(folder.folder(), QStringLiteral("USERS"));
+        QString question;
+        {
+            ModalScript script(
+                {login("boss", "secret7"), answer(QMessageBox::Yes, &question), [](QWidget *w) {
+                     auto *window = qobject_cast<PasswordCheckWindow *>(w);
+                     QVERIFY(window);
+                     window->passwordEdit()->setText(QStringLiteral("SECRET7"));
+                     window->okButton()->click();
+                 }});
+            QVERIFY(tolmarLogin(nullptr, m_u->session(), session));
+            QCOMPARE(script.done(), 3);
+        }
+        QCOMPARE(question, TPasswordDlg::convertQuestion());
+        QVERIFY(session.loggedIn);
+        QCOMPARE(session.userName, QStringLiteral("Boss"));
+        folder.db().connect();
+        UserStore store(folder.db(), QStringLiteral("USERS"));
+        QVERIFY(!store.keepsPlainText());
+        QVERIFY(store.login(QStringLiteral("uwe"), QStringLiteral("UWEPW"), 15));
+        folder.db().disconnect();
+
+        ModalScript cancel({[](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); }});
+        QVERIFY(tolmarLogin(nullptr, m_u->session(), session));
+        QCOMPARE(cancel.done(), 1);
+        QVERIFY(!session.loggedIn);
+        QCOMPARE(session.userId, -1);
+    }
+};
+
+QTEST_MAIN(TestPasswordDesk)
+#include "tst_passworddesk.moc"
