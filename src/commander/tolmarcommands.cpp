@@ -7,6 +7,7 @@
 #include "controls/recordview.h"
 #include "desktop/tolmardesktop.h"
 #include "dialogs/promptsqlparams.h"
+#include "users/passworddlg.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -38,6 +39,13 @@ void TolmarCommands::LTolmarBtnClick(int side)
     // Shift held at the click keeps the pane as it is.
     const bool keepPane = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     m_form.SelectSide(side);
+    if (!m_loggedIn) {
+        UserSession user;
+        if (!tolmarLogin(&m_form, m_form.session(), user))
+            return;
+        m_launcher->setUser(user);
+        m_loggedIn = true;
+    }
     CommanderPane &pane = m_form.paneData(side);
     const QListWidget *tables = m_form.pane(side).tables;
     QStringList names;

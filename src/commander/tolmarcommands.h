@@ -21,7 +21,8 @@ public:
     // The launcher the window keeps for both panes.
     TTolmarDesktop &launcher() const { return *m_launcher; }
 
-    // Opens the desktop on the pane's database and tables.  When it closes
+    // Opens the desktop on the pane's database and tables; the first time
+    // in a run, when a users table is set, after the login.  When it closes
     // with a statement, the pane shows its result, unless Shift was held
     // at the click.  A statement the desktop could not build leaves the
     // pane as it was.
@@ -38,6 +39,7 @@ public:
 private:
     TDorvaneForm &m_form;
     TTolmarDesktop *m_launcher;
+    bool m_loggedIn = false; // the login was shown and let the module open
 };
 
 } // namespace dorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/userstore.h"
 #include "querydoc/transferclass.h"
 
 #include <QObject>
@@ -36,6 +37,12 @@ public:
     bool canChangeAlias() const { return m_canChangeAlias; }
     void setCanChangeAlias(bool on) { m_canChangeAlias = on; }
 
+    // Who logged in on the module's first start (nobody when no users table
+    // is set or the login was cancelled); the document store's rights come
+    // from it.
+    const UserSession &user() const { return m_user; }
+    void setUser(const UserSession &user) { m_user = user; }
+
     TTransferClass &context() { return m_context; }
 
 protected:
@@ -47,6 +54,7 @@ private:
     QString m_documentAlias;
     QString m_documentTable;
     bool m_canChangeAlias = false;
+    UserSession m_user;
 };
 
 } // namespace dorvane

@@ -10,6 +10,8 @@
 #include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/recordview.h"
+#include "dbaccess/usersettings.h"
+#include "dbaccess/userstore.h"
 #include "desktop/tolmardesktop.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/dlgedit.h"
@@ -21,7 +23,10 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "sqldriver/sqltestdatabase.h"
+#include "support/modalscript.h"
+#include "users/passwordcheckwindow.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -374,6 +379,52 @@ private slots:
         QCOMPARE(w->widgets().recView->col3Caption(), QStringLiteral("1 Field(s)"));
 
         QVERIFY(button->isEnabled());
+    }
+
+    // With a users table set, the run's first press shows the login, and
+    // the launcher keeps who logged in; later presses ask no more.
+    void firstPressLogsIn()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("users"));
+        QVERIFY(QDir().mkpath(folder));
+        {
+            Session session{AliasCatalog()};
+            registerBuiltinDrivers(session.drivers());
+            std::unique_ptr<Database> db = usersettings::usersDatabase(session, folder);
+            db->connect();
+            UserStore::createTable(*db, QStringLiteral("USERS"));
+            UserStore store(*db, QStringLiteral("USERS"));
+            store.addUser({QStringLiteral("Boss"), QStringLiteral("Secret7"), kPriorityOwner,
+                           kTaskGroupTolmar, 0, 0});
+            QVERIFY(
+                store.login(QStringLiteral("boss"), QStringLiteral("SECRET7"), kTaskGroupTolmar));
+        }
+        usersettings::setUsersTable(folder, QStringLiteral("USERS"));
+        auto w = window("login");
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        QStringList users;
+        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &, TTolmarDesktop &launcher) {
+            users.append(launcher.user().loggedIn ? launcher.user().userName : QString());
+        });
+        w->form.UpdateButtons();
+        {
+            // An owner's first OK shows the login again with Administration
+            // on; the second logs in.
+            const auto login = [](QWidget *window) {
+                auto *check = qobject_cast<PasswordCheckWindow *>(window);
+                QVERIFY(check);
+                check->nameEdit()->setText(QStringLiteral("boss"));
+                check->passwordEdit()->setText(QStringLiteral("SECRET7"));
+                check->okButton()->click();
+            };
+            ModalScript script({login, login});
+            QTest::mouseClick(w->widgets().tolmarBtn, Qt::LeftButton, Qt::ShiftModifier);
+            QCOMPARE(script.done(), 2);
+            QTest::mouseClick(w->widgets().tolmarBtn, Qt::LeftButton, Qt::ShiftModifier);
+            QCOMPARE(script.done(), 2);
+        }
+        QCOMPARE(users, (QStringList{"Boss", "Boss"}));
+        usersettings::setUsersTable(QString(), QString());
     }
 };
 
