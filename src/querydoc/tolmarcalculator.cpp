@@ -11,6 +11,7 @@
 #include "querydoc/settingcheck.h"
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
+#include "querydoc/tolmartable.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -47,9 +48,18 @@ const QDate &dayZero()
     return zero;
 }
 
+// The column's type; a data column that was given none has its table
+// field's.
 FieldType typeOf(const TTolmarColumn *column)
 {
-    return fieldTypeFromCode(column->DataType);
+    const FieldType type = fieldTypeFromCode(column->DataType);
+    if (type != FieldType::Unknown || column->Kind() != TTolmarColumn::DataColumn)
+        return type;
+    if (const TTolmarTable *table = column->Doc->FindTable(column->TableName())) {
+        if (const TMyFieldDef *field = table->FindField(column->FieldName))
+            return fieldTypeFromCode(field->DataType);
+    }
+    return type;
 }
 
 } // namespace
