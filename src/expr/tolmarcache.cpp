@@ -90,7 +90,7 @@ void TTolmarCache::SetLayout(const Layout &keyTemplate, const Layout &valueTempl
     checkLayout(valueTemplate);
     m_keyLayout = keyTemplate;
     m_valueLayout = valueTemplate;
-    m_entries.clear();
+    Clear();
 }
 
 int TTolmarCache::TypeOf(const QVariant &element)
@@ -255,14 +255,20 @@ size_t TTolmarCache::search(const QByteArray &key, bool &found) const
 
 bool TTolmarCache::Find(const QVariant &key, QVariant &value) const
 {
-    m_key.clear();
+    m_key.resize(0); // keeps the buffer of the last key
     encode(m_keyLayout, key, m_key);
     bool found;
     const size_t at = search(m_key, found);
     if (!found)
         return false;
-    const QByteArray &block = m_entries[at];
-    value = decode(m_valueLayout, block.constData() + kHeader + blockLength(block, 0));
+    QVariant &decoded = m_decoded[at];
+    if (!decoded.isValid()) {
+        const QByteArray &block = m_entries[at];
+        decoded = decode(m_valueLayout, block.constData() + kHeader + blockLength(block, 0));
+        if (!decoded.isValid())
+            decoded = QVariant::fromValue(NullValue());
+    }
+    value = decoded.metaType() == QMetaType::fromType<NullValue>() ? QVariant() : decoded;
     return true;
 }
 
@@ -278,11 +284,14 @@ void TTolmarCache::Add(const QVariant &key, const QVariant &value, bool replace)
     bool found;
     const size_t at = search(block.mid(kHeader, keyLength), found);
     if (found) {
-        if (replace)
+        if (replace) {
             m_entries[at] = std::move(block);
+            m_decoded[at] = QVariant();
+        }
         return;
     }
     m_entries.insert(m_entries.begin() + qsizetype(at), std::move(block));
+    m_decoded.insert(m_decoded.begin() + qsizetype(at), QVariant());
 }
 
 } // namespace dorvane

@@ -54,7 +54,11 @@ public:
     // Keeps value for key; an entry already there is replaced when replace
     // is set and kept otherwise.
     void Add(const QVariant &key, const QVariant &value, bool replace);
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_decoded.clear();
+    }
     int Count() const { return int(m_entries.size()); }
 
     // The type number of an element as the layouts name it; -1 for a null.
@@ -71,6 +75,11 @@ private:
     Layout m_keyLayout;
     Layout m_valueLayout;
     std::vector<QByteArray> m_entries;
+    // A value once found is kept decoded beside its block (a null as
+    // NullValue), so finding it again builds no string.
+    struct NullValue
+    {};
+    mutable std::vector<QVariant> m_decoded;
     mutable QByteArray m_key; // the key being looked up, reused
 };
 

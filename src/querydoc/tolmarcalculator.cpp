@@ -88,11 +88,12 @@ double programNumber(const QVariant &value)
     }
 }
 
-QVariant columnRowValue(const TTolmarColumn *column, const Record *record)
+const QVariant &columnRowValue(const TTolmarColumn *column, const Record *record)
 {
+    static const QVariant none;
     const Field *field = column->ResultField;
     if (!field)
-        return QVariant();
+        return none;
     return record ? field->valueIn(*record) : field->value();
 }
 
@@ -313,6 +314,7 @@ void TTolmarCalculator::clearPrepared()
     m_sqlTokens.clear();
     m_itemColumns.clear();
     m_vars.clear();
+    m_referenceTypes.clear();
     m_runSql.clear();
 }
 
@@ -437,6 +439,8 @@ void TTolmarCalculator::prepareStatement()
         textStart = scanner.Position();
     }
     addText(m_sqlExpr.size());
+    for (const TTolmarColumn *column : m_references)
+        m_referenceTypes.push_back(fieldTypeCode(typeOf(column)));
     layOutCache();
 }
 
@@ -513,11 +517,13 @@ QVariant TTolmarCalculator::evaluateProgram(const Record *record)
 QVariant TTolmarCalculator::cacheKey(const Record *record) const
 {
     if (m_references.size() == 1)
-        return toCache(columnRowValue(m_references.front(), record), typeOf(m_references.front()));
+        return toCache(columnRowValue(m_references.front(), record),
+                       fieldTypeFromCode(m_referenceTypes.front()));
     QVariantList key;
     key.reserve(qsizetype(m_references.size()));
-    for (const TTolmarColumn *column : m_references)
-        key << toCache(columnRowValue(column, record), typeOf(column));
+    for (size_t i = 0; i < m_references.size(); ++i)
+        key << toCache(columnRowValue(m_references[i], record),
+                       fieldTypeFromCode(m_referenceTypes[i]));
     return key;
 }
 

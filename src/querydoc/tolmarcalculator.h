@@ -153,6 +153,8 @@ private:
     };
     std::vector<VarBinding> m_vars;
     std::vector<double> m_varValues;
+    // Statements: the type of each reference, as its key element is made.
+    std::vector<int> m_referenceTypes;
     double m_result = 0;
     bool m_assigned = false;
     std::vector<TTolmarColumn *> m_references;
@@ -182,6 +184,6 @@ double programNumber(const QVariant &value);
 // The value of a column in a row of the document's query: the record being
 // calculated or the current one, or record (read with readRecords).  A
 // column without a result field (not shown) has none.
-QVariant columnRowValue(const TTolmarColumn *column, const Record *record);
+const QVariant &columnRowValue(const TTolmarColumn *column, const Record *record);
 
 } // namespace dorvane
