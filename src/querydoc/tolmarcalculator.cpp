@@ -176,13 +176,16 @@ QVariant readAs(const Field &field, FieldType type)
     }
 }
 
-// How the cache keeps a value of a column type.
+// How the cache keeps a value of a column type.  A column whose type is
+// not known (a data column of a table not placed) is keyed by its values'
+// text, which tells its values apart as well.
 int cacheType(FieldType type)
 {
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::FmtMemo:
+    case FieldType::Unknown:
         return TTolmarCache::String;
     case FieldType::SmallInt:
         return TTolmarCache::SmallInt;
@@ -201,8 +204,6 @@ int cacheType(FieldType type)
         return TTolmarCache::DateTime;
     case FieldType::Boolean:
         return TTolmarCache::Boolean;
-    case FieldType::Unknown:
-        return 0;
     default:
         return 0x2011; // an array of bytes
     }
