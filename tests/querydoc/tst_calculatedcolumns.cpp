@@ -498,6 +498,29 @@ private slots:
         QVERIFY(!doc.ResultQuery()->isActive());
     }
 
+    // What the designer offers a program: the other visible numeric and
+    // date columns of union level 0, and the five aggregates.
+    void programNames()
+    {
+        Numbers n(sqlite());
+        TTolmarColumn *text = n.f->column("NUMS", "ID");
+        text->ColumnId = "LABEL";
+        typed(text, FieldType::String, 10);
+        TTolmarColumn *elsewhere = typed(n.f->column("NUMS", "AMOUNT", 1), FieldType::Float);
+        elsewhere->ColumnId = "OTHERLEVEL";
+        for (const char *id : {"ID", "AMOUNT", "QTY", "SOLD", "BLANK"}) {
+            TTolmarColumn *c = n.f->doc->FindColumn(id);
+            c->DataType =
+                fieldTypeCode(QByteArray(id) == "SOLD" ? FieldType::Date : FieldType::Float);
+        }
+        n.f->doc->FindColumn("BLANK")->Visible = false;
+        TTolmarColumn *own = n.program("OWN", FieldType::Float, "RESULT = 1;");
+        const ProgramNames names = defaultProgramNames(*own);
+        QCOMPARE(names.fields, (QStringList{"ID", "AMOUNT", "QTY", "SOLD"}));
+        QCOMPARE(names.vars, (QStringList{"Result", "ID", "AMOUNT", "QTY", "SOLD"}));
+        QCOMPARE(names.aggFunctions, (QStringList{"SUM", "COUNT", "AVG", "MIN", "MAX"}));
+    }
+
     // Values are kept per row: a posted row is computed again, and with the
     // desktop's switch on the aggregates over the edited column too.
     void editedRows_data()
