@@ -190,6 +190,16 @@ void DataSet::refresh()
     afterSourceRowsChanged(id, true);
 }
 
+void DataSet::recalculate()
+{
+    checkActive();
+    if (m_state != DataSetState::Browse || m_pos < 0)
+        return;
+    calculate(m_current);
+    // Views keep rows they read before: all of them may show other values.
+    notify(DataSource::Event::DataSet);
+}
+
 void DataSet::flushBuffers()
 {
     checkActive();

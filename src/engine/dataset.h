@@ -166,6 +166,14 @@ public:
     // which the new record shows.  -1 when there is none.
     qint64 currentIndex() const;
     int recordSize() const { return m_recordSize; }
+    // The row id of the record the fields read now: the one being
+    // calculated or filtered, else the current one.  Invalid for a record
+    // being inserted.
+    const RowId &activeRowId() const { return m_active ? m_active->rowId : m_current.rowId; }
+    // Computes the calculated fields of the current record again (what they
+    // read has changed) and tells the links that every row may show new
+    // values.
+    void recalculate();
 
 protected:
     // The field definitions while closed.

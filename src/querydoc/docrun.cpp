@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
+#include "querydoc/calculatedcolumns.h"
 #include "querydoc/sqlgen.h"
 #include "querydoc/tolmarcalculator.h"
 #include "querydoc/tolmarcolumn.h"
@@ -88,6 +89,7 @@ TTolmarDoc::RunOutcome TTolmarDoc::Run(const DocRunEvents &events)
         OnRowCalculated = events.onRowCalculated;
         OnFilterRecord = events.onFilterRecord;
         OnProgress = events.onProgress;
+        OnError = events.onError;
     };
 
     BuildSQL();
@@ -102,6 +104,7 @@ TTolmarDoc::RunOutcome TTolmarDoc::Run(const DocRunEvents &events)
     NeedsRequery = false;
     storeEvents();
 
+    SortCalculators();
     for (const auto &calculator : m_calculators)
         calculator->Prepare();
     TotalsDone = false;
@@ -114,23 +117,36 @@ TTolmarDoc::RunOutcome TTolmarDoc::Run(const DocRunEvents &events)
     CollectNamedParams();
     Database *database = Context->Database;
     query.setDatabase(database);
-    QString sql = query.sqlText();
-    bool confirmed;
-    if (Context->PromptParams) {
-        confirmed = Context->PromptParams(*this, sql, Props.Caption, &ParamValues, &ExtraParams);
-    } else {
+    // The values of :"..." prompts: asked (or taken from the values given)
+    // once for the document's statement and once for each statement of a
+    // calculated column, which takes the values already given or asked.
+    auto fillParams = [&](QString &sql, QStringList *remembered) {
+        if (Context->PromptParams)
+            return Context->PromptParams(*this, sql, Props.Caption, remembered, &ExtraParams);
         SqlLiteralStyle literals;
         if (database && !database->isConnected())
             database->connect();
         if (database && database->isConnected())
             literals = database->sqlStyle().literals;
-        confirmed =
-            fillGivenParams(sql, ParamValues, ExtraParams, literals, query.formatSettings());
-    }
-    if (!confirmed)
+        QStringList none;
+        return fillGivenParams(sql, remembered ? *remembered : none, ExtraParams, literals,
+                               query.formatSettings());
+    };
+    QString sql = query.sqlText();
+    if (!fillParams(sql, &ParamValues))
         return RunOutcome::Cancelled;
     if (sql != query.sqlText())
         query.setSqlText(sql);
+    for (const auto &calculator : m_calculators) {
+        if (calculator->Mode() != TTolmarCalculator::IsSQLexpr)
+            continue;
+        QString statement = calculator->StatementText();
+        if (!fillParams(statement, nullptr))
+            return RunOutcome::Cancelled;
+        calculator->SetRunStatement(statement);
+        if (calculator->AuxQuery)
+            calculator->AuxQuery->setDatabase(database);
+    }
 
     query.disableControls();
     const auto enableControls = qScopeGuard([&query] { query.enableControls(); });
@@ -175,17 +191,25 @@ TTolmarDoc::RunOutcome TTolmarDoc::Run(const DocRunEvents &events)
     const bool aggregates =
         std::any_of(m_calculators.begin(), m_calculators.end(),
                     [](const auto &calculator) { return !calculator->AggrDefs().empty(); });
+    m_calculated->begin();
+    CalculateColumns = [](TTolmarDoc &doc) { doc.m_calculated->calculateRow(); };
+    RecalcAggregates = [](TTolmarDoc &doc) { doc.m_calculated->recalcAggregates(); };
     DataSetEvents handlers = query.events();
     handlers.onFilterRecord = OnFilterRecord;
     handlers.afterOpen = nullptr;
     handlers.onCalcFields = nullptr;
+    // With aggregates the rows are computed once the aggregate pass after
+    // the open has gathered what the programs read.
     if (aggregates) {
         handlers.afterOpen = [this](DataSet &) {
             if (RecalcAggregates)
                 RecalcAggregates(*this);
         };
-    } else if (calculated) {
+    }
+    if (calculated) {
         handlers.onCalcFields = [this](DataSet &) {
+            if (!m_calculated->rowCalculationOn())
+                return;
             if (CalculateColumns)
                 CalculateColumns(*this);
             if (OnRowCalculated)

@@ -26,18 +26,20 @@ class TTolmarColumn;
 //  - builds the statement (errors of the generator pass on, nothing changed);
 //  - stops when the query is open, NeedsRequery is off and the query already
 //    holds that text;
-//  - closes the query, prepares every calculator, clears TotalsDone, clears
-//    ExtraParams and calls OnGetSQLParams, collects the named parameters and
-//    writes the parameter values in (the context's PromptParams, or without
-//    one the values given; ParamValues is what the prompt remembers) - a
-//    cancelled prompt ends the run with the query closed;
+//  - closes the query, sorts and prepares every calculator, clears
+//    TotalsDone, clears ExtraParams and calls OnGetSQLParams, collects the
+//    named parameters and writes the parameter values in (the context's
+//    PromptParams, or without one the values given; ParamValues is what the
+//    prompt remembers), then the same for each calculator's statement
+//    (without remembered values) - a cancelled prompt ends the run with the
+//    query closed;
 //  - makes one result field per visible column: the data and SQL columns of
 //    union level 0 and every local calculated column, by LevelPos; data
 //    fields take the result's columns in order, local calculated columns
-//    become calculated fields (their values come from CalculateColumns, or
-//    from RecalcAggregates after the open when a calculator reads
-//    aggregates).  Each field gets the column's caption, alignment and
-//    formats and its Tag points back at the column;
+//    become calculated fields (their values come from CalculateColumns, run
+//    by the row calculation once the aggregate pass after the open is done
+//    when a calculator reads aggregates; see CalculatedColumns).  Each field gets the column's
+//    caption, alignment and formats and its Tag points back at the column;
 //  - asks for a live result when the statement is one SELECT of one table
 //    without grouping or SQL columns;
 //  - calls beforeOpen, opens the query and remembers OpenedSQL.
@@ -49,6 +51,8 @@ struct DocRunEvents
     TTolmarDoc::DocEvent onRowCalculated;
     std::function<bool(DataSet &)> onFilterRecord;
     std::function<void(qint64 position, qint64 maximum)> onProgress;
+    // Errors of local calculated columns (TTolmarDoc::OnError).
+    TTolmarDoc::ErrorEvent onError;
     std::function<void(QObject *desktop, TTolmarDoc &doc, Query &query)> beforeOpen;
 };
 

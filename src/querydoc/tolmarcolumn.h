@@ -50,6 +50,21 @@ public:
     Field *ResultField = nullptr;
     int DisplayWidth = -1; // in the results grid; -1 is the default
 
+    // What the aggregate pass of local calculated columns gathered over the
+    // column's non-null values of the open result; not stored.  Programs
+    // read these doubles directly.  Over no values Count and Sum are 0 and
+    // the average, minimum and maximum have no value.
+    struct Statistics
+    {
+        double Sum = 0;
+        double Count = 0;
+        double Avg = 0;
+        double Min = 0;
+        double Max = 0;
+        bool Computed = false;
+    };
+    Statistics Stats;
+
     // 0 data, 1 local calculated, 2 SQL calculated.  Kind 1 and only kind 1
     // has a calculator: setting it makes one, any other kind frees it.
     int Kind() const { return m_kind; }

@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
+#include "querydoc/calculatedcolumns.h"
 #include "querydoc/decodetext.h"
 #include "querydoc/ownedorder.h"
 #include "querydoc/printgroup.h"
@@ -87,7 +88,8 @@ struct TTolmarDoc::Shift
 };
 
 TTolmarDoc::TTolmarDoc(TTolmarDocs *docs, int docID, TTransferClass *context)
-    : Docs(docs), Context(context), DocID(docID), m_query(std::make_unique<Query>())
+    : Docs(docs), Context(context), DocID(docID), m_query(std::make_unique<Query>()),
+      m_calculated(std::make_unique<CalculatedColumns>(*this))
 {
     m_query->setObjectName(docs->UniqueQueryName());
     m_query->setDatabase(context->Database);
@@ -112,11 +114,21 @@ TTolmarDoc::~TTolmarDoc()
 void TTolmarDoc::installQueryEvents()
 {
     DataSetEvents events = m_query->events();
-    events.afterPost = [this](DataSet &) {
+    // A row being edited is computed afresh from what is typed; once posted
+    // (or gone) it is computed again when next read.
+    events.beforeEdit = [this](DataSet &) { m_calculated->editStarted(); };
+    events.beforeInsert = [this](DataSet &) { m_calculated->editStarted(); };
+    events.afterCancel = [this](DataSet &) { m_calculated->editEnded(); };
+    events.beforePost = [this](DataSet &query) { m_calculated->forgetRow(query.activeRowId()); };
+    events.beforeDelete = [this](DataSet &query) { m_calculated->forgetRow(query.activeRowId()); };
+    events.afterPost = [this](DataSet &query) {
+        m_calculated->editEnded();
+        m_calculated->forgetRow(query.activeRowId());
         if (isActive() && Context->recalcAfterPost() && RecalcAggregates)
             RecalcAggregates(*this);
     };
     events.beforeClose = [this](DataSet &) {
+        m_calculated->closed();
         for (const auto &calculator : m_calculators)
             calculator->ResetCache();
         NeedsRequery = false;
@@ -145,6 +157,7 @@ Query *TTolmarDoc::AuxQuery()
 
 void TTolmarDoc::clearOwned()
 {
+    m_calculated->forgetCalculators();
     m_calculators.clear();
     m_columns.clear();
     m_tables.clear();
@@ -505,6 +518,7 @@ void TTolmarDoc::FreeCalculator(TTolmarCalculator *calculator)
 {
     if (calculator->Column && calculator->Column->m_calculator == calculator)
         calculator->Column->m_calculator = nullptr;
+    m_calculated->forgetCalculators();
     std::erase_if(m_calculators, [calculator](const auto &c) { return c.get() == calculator; });
 }
 

@@ -12,6 +12,7 @@
 
 namespace dorvane {
 
+class CalculatedColumns;
 class DataSet;
 class Query;
 class TPrintGroup;
@@ -35,6 +36,7 @@ class TTolmarDoc
 public:
     // The desktop's events for a run.
     using DocEvent = std::function<void(TTolmarDoc &doc)>;
+    using ErrorEvent = std::function<void(TTolmarDoc &doc, const QString &message)>;
 
     // A new document of the workspace: one union level, one print group,
     // default properties and a query named by the workspace's
@@ -73,10 +75,15 @@ public:
     DocEvent OnRowCalculated;
     std::function<bool(DataSet &)> OnFilterRecord;
     std::function<void(qint64 position, qint64 maximum)> OnProgress;
-    // The aggregate pass of local calculated columns; when set, it runs
-    // after an edited result row is posted if the document is active and
-    // the desktop's recalc-after-post switch is on, and after a run opens
-    // the query when some calculator reads aggregates.
+    // Errors of local calculated columns while rows are computed: the first
+    // of each calculator in a run, as "Column NAME: message".  The failing
+    // cells stay empty and the result goes on.
+    ErrorEvent OnError;
+    // The aggregate pass of local calculated columns (see
+    // CalculatedColumns::recalcAggregates), installed by Run; it runs after
+    // an edited result row is posted if the document is active and the
+    // desktop's recalc-after-post switch is on, and after a run opens the
+    // query when some calculator reads aggregates.
     DocEvent RecalcAggregates;
 
     Query *ResultQuery() const { return m_query.get(); }
@@ -217,8 +224,11 @@ public:
     // empty until a run opens it.
     QString OpenedSQL;
     // Fills the local calculated columns of the row being calculated (the
-    // calculators' row pass).  Until it is set those result fields stay null.
+    // calculators' row pass), installed by Run.  Until it is set those
+    // result fields stay null.
     DocEvent CalculateColumns;
+    // The local calculated columns of the open result.
+    CalculatedColumns &Calculated() { return *m_calculated; }
 
 private:
     friend class WorkspaceStream;
@@ -242,6 +252,7 @@ private:
     ElementList m_changes;
     std::unique_ptr<Query> m_query;
     std::unique_ptr<Query> m_auxQuery;
+    std::unique_ptr<CalculatedColumns> m_calculated;
 };
 
 } // namespace dorvane

@@ -285,6 +285,59 @@ private slots:
         QCOMPARE(rows(r.out), (QStringList{"NAME,AMOUNT", "Alder,150", "Birch,250"}));
     }
 
+    // Local calculated columns are printed like the others: a program over
+    // the row and a statement per row, on every kind of database.
+    void runComputesLocalColumns_data() { runWritesTheRows_data(); }
+    void runComputesLocalColumns()
+    {
+        QFETCH(QString, alias);
+        QFETCH(bool, folder);
+        if (const QString why = unavailable(alias); !why.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        const QString file = m_dir.filePath(QStringLiteral("calculated.tws"));
+        writeFile(file, calculatedWorkspace(
+                            folder, R"(SELECT "COUNTRY" FROM "CITIES" WHERE "CITY" = [CITY])"));
+        const test::CliRun r = cli({QStringLiteral("run"), file, alias});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(rows(r.out), (QStringList{"CUST_NO,CITY,NEXT,COUNTRY", "1,Brno,101,CZ",
+                                           "2,Praha,102,CZ", "3,Brno,103,CZ"}));
+    }
+
+    // A failing statement leaves its cells empty and is told once; a
+    // statement's parameter comes from --param, and without it the run
+    // fails naming it.
+    void runReportsCalculationErrors()
+    {
+        QVERIFY2(m_sqlite.unavailable().isEmpty(), qPrintable(m_sqlite.unavailable()));
+        const QString file = m_dir.filePath(QStringLiteral("broken.tws"));
+        writeFile(file, calculatedWorkspace(
+                            false, R"(SELECT "COUNTRY" FROM "NOWHERE" WHERE "CITY" = [CITY])"));
+        const test::CliRun r = cli({QStringLiteral("run"), file, QStringLiteral("SHOP_SQLITE")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.count(QStringLiteral("Column COUNTRY: ")), 1);
+        QVERIFY2(r.err.contains(QStringLiteral("NOWHERE")), qPrintable(r.err));
+        QCOMPARE(rows(r.out), (QStringList{"CUST_NO,CITY,NEXT,COUNTRY", "1,Brno,101,",
+                                           "2,Praha,102,", "3,Brno,103,"}));
+
+        writeFile(
+            file,
+            calculatedWorkspace(
+                false, R"(SELECT "COUNTRY" FROM "CITIES" WHERE "CITY" = :"Town;STRING;TOWN")"));
+        const test::CliRun given = cli({QStringLiteral("run"), file, QStringLiteral("SHOP_SQLITE"),
+                                        QStringLiteral("--param"), QStringLiteral("town=Praha")});
+        QVERIFY2(given.code == 0, qPrintable(given.err));
+        QCOMPARE(rows(given.out), (QStringList{"CUST_NO,CITY,NEXT,COUNTRY", "1,Brno,101,CZ",
+                                               "2,Praha,102,CZ", "3,Brno,103,CZ"}));
+        const test::CliRun missing =
+            cli({QStringLiteral("run"), file, QStringLiteral("SHOP_SQLITE")});
+        QCOMPARE(missing.code, 1);
+        QVERIFY(missing.out.isEmpty());
+        QVERIFY2(missing.err.contains(QStringLiteral("TOWN")), qPrintable(missing.err));
+    }
+
     // Every cut of the file is refused with the stream's message: exit
     // status 1, nothing on standard output.
     void cutFileIsRefused()
@@ -306,6 +359,49 @@ private slots:
     }
 
 private:
+    // Why the alias's server cannot be used here; empty when it can.
+    QString unavailable(const QString &alias) const
+    {
+        const TestDatabase *db = alias == QLatin1String("SHOP_PG")       ? &m_postgres
+                                 : alias == QLatin1String("SHOP_FB")     ? &m_firebird
+                                 : alias == QLatin1String("SHOP_SQLITE") ? &m_sqlite
+                                                                         : nullptr;
+        return db ? db->unavailable() : QString();
+    }
+
+    // Customers with their city, a program column and a statement column,
+    // made with the model and stored by the program's own writer.
+    QByteArray calculatedWorkspace(bool folder, const QString &statement)
+    {
+        const ShopNames names = folder ? ShopNames::folder() : ShopNames::server();
+        std::unique_ptr<test::DocFixture> f =
+            folder ? std::make_unique<test::DocFixture>(QStringLiteral("STANDARD"),
+                                                        QStringList{"PATH=" + m_folder.path()})
+                   : std::make_unique<test::DocFixture>(m_sqlite.driverName(),
+                                                        m_sqlite.params().params);
+        f->doc->AddTable(names.customer);
+        TTolmarColumn *number = f->column(names.customer, "CUST_NO");
+        number->SetSortMode(1);
+        for (TTolmarColumn *c : {number, f->column(names.customer, "CITY")}) {
+            c->Visible = true;
+            c->Caption = c->FieldName;
+        }
+        TTolmarColumn *next = f->program("NEXT", {"CUST_NO"}, "RESULT = CUST_NO + 100;");
+        TTolmarColumn *country = f->statement("COUNTRY", statement);
+        country->Calculator()->SetUseCache(true);
+        next->DataType = int(FieldType::Integer);
+        country->DataType = int(FieldType::String);
+        country->Size = 20;
+        for (TTolmarColumn *c : {next, country}) {
+            c->Visible = true;
+            c->Caption = c->ColumnId;
+        }
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        f->docs.SaveToStream(b, QString());
+        return b.data();
+    }
+
     QTemporaryDir m_dir;
     QTemporaryDir m_folder;
     QString m_program;

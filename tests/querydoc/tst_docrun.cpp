@@ -298,7 +298,7 @@ private slots:
         doc.AddTable("CUSTOMER");
         doc.AddTable("ORDERS")->AddRelation("CUSTOMER", "CUST_NO", "CUST_NO");
         TTolmarColumn *name = shown(*f, "CUSTOMER", "NAME");
-        TTolmarColumn *shout = f->program("SHOUT", {"NAME"}, "RESULT = NAME;");
+        TTolmarColumn *shout = f->statement("SHOUT", "SELECT UPPER([NAME])");
         shout->Visible = true;
         shout->DataType = int(FieldType::String);
         shout->Size = 12;
@@ -319,9 +319,6 @@ private slots:
         city->Style.DataStyle.DisplayFormat = "not for text";
 
         int rowsCalculated = 0;
-        doc.CalculateColumns = [&](TTolmarDoc &) {
-            shout->ResultField->setValue(name->ResultField->asString().toUpper());
-        };
         DocRunEvents events;
         events.onRowCalculated = [&](TTolmarDoc &) { ++rowsCalculated; };
         QCOMPARE(doc.Run(events), Outcome::Opened);
@@ -397,8 +394,8 @@ private slots:
         }
     }
 
-    // A calculator that reads aggregates computes after the open, not row
-    // by row.
+    // A calculator that reads aggregates computes its rows once the pass
+    // after the open has gathered them: the desktop hears of no row before.
     void aggregatesAfterOpen()
     {
         auto f = fixture();
@@ -408,17 +405,18 @@ private slots:
         TTolmarColumn *share = f->program("SHARE", {"AMOUNT"}, "RESULT = AMOUNT / SUM(AMOUNT);");
         share->Visible = true;
         share->DataType = int(FieldType::Float);
-        int passes = 0;
+        int rowsBeforePass = -1;
         int rows = 0;
-        doc.RecalcAggregates = [&](TTolmarDoc &) {
-            ++passes;
-            QVERIFY(doc.ResultQuery()->isActive());
+        DocRunEvents events;
+        events.onRowCalculated = [&](TTolmarDoc &) { ++rows; };
+        events.onProgress = [&](qint64 position, qint64 maximum) {
+            if (position == maximum && rowsBeforePass < 0)
+                rowsBeforePass = rows;
         };
-        doc.CalculateColumns = [&](TTolmarDoc &) { ++rows; };
-        QCOMPARE(doc.Run(DocRunEvents()), Outcome::Opened);
-        QCOMPARE(passes, 1);
-        QCOMPARE(rows, 0);
-        QVERIFY(share->ResultField->isNull());
+        QCOMPARE(doc.Run(events), Outcome::Opened);
+        QCOMPARE(rowsBeforePass, 0);
+        QVERIFY(rows > 0);
+        QCOMPARE(share->ResultField->asFloat(), 150.0 / 580.0);
     }
 
     void calculatedColumnNeedsAType()

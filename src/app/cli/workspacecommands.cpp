@@ -101,8 +101,9 @@ Command sqlgenCommand()
 }
 
 // A stored document run on a database of the user's choice: its rows as
-// the sql command writes them.  Parameters the statement names come from
-// --param; a missing one is an error that names it.
+// the sql command writes them, local calculated columns included.
+// Parameters the statements name come from --param; a missing one is an
+// error that names it.
 Command runCommand()
 {
     Command c;
@@ -133,10 +134,19 @@ Command runCommand()
             [&given](QObject *, TTolmarDoc &, QStringList &params) { params << given; };
         workspace.context().OnGetSQLParams = &fill;
         TTolmarDoc &doc = workspace.document(a.value(QStringLiteral("--document")));
-        doc.Run(DocRunEvents());
+        // A calculated column that fails leaves its cells empty and the rows
+        // go on; its first error is told once and the command fails.
+        bool calculationFailed = false;
+        DocRunEvents events;
+        events.onError = [&calculationFailed](TTolmarDoc &, const QString &message) {
+            calculationFailed = true;
+            QTextStream err(stderr);
+            err << "dorvane-cli run: " << message << '\n';
+        };
+        doc.Run(events);
         writeDataSet(*doc.ResultQuery(), out, tsv);
         CliSession::printWarnings(db, QStringLiteral("run"));
-        return 0;
+        return calculationFailed ? 1 : 0;
     };
     return c;
 }
