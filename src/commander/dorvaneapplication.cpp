@@ -1,7 +1,7 @@
 #include "commander/dorvaneapplication.h"
 
-#include "commander/windowhelpers.h"
 #include "widgets/errorguard.h"
+#include "widgets/windowhelpers.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

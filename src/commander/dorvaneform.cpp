@@ -10,7 +10,6 @@
 #include "commander/maintenancecommands.h"
 #include "commander/recordviewcommands.h"
 #include "commander/transfercommands.h"
-#include "commander/windowhelpers.h"
 #include "common/errors.h"
 #include "common/program.h"
 #include "common/registrystore.h"
@@ -27,6 +26,7 @@
 #include "widgets/errorguard.h"
 #include "widgets/exceptiondlg.h"
 #include "widgets/placeholderlabel.h"
+#include "widgets/windowhelpers.h"
 #include "widgets/windowkeys.h"
 
 #include <QApplication>

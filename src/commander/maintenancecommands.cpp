@@ -2,9 +2,7 @@
 
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
-#include "commander/errorsform.h"
 #include "commander/tablemaintenance.h"
-#include "commander/windowhelpers.h"
 #include "common/colors.h"
 #include "common/errors.h"
 #include "common/fontspec.h"
@@ -12,6 +10,8 @@
 #include "dbaccess/databasekind.h"
 #include "dialogs/inputdlg.h"
 #include "engine/connection.h"
+#include "widgets/errorsform.h"
+#include "widgets/windowhelpers.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,8 +2,6 @@
 
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
-#include "commander/errorsform.h"
-#include "commander/windowhelpers.h"
 #include "controls/dblookupgrid.h"
 #include "controls/recordview.h"
 #include "dialogs/inputdlg.h"
@@ -11,6 +9,8 @@
 #include "transfer/transfermode.h"
 #include "transfer/ui/copyform.h"
 #include "widgets/errorguard.h"
+#include "widgets/errorsform.h"
+#include "widgets/windowhelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,6 @@
 // external table tool started with both panes' table files.
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
-#include "commander/errorsform.h"
 #include "commander/maintenancecommands.h"
 #include "commander/tablemaintenance.h"
 #include "common/registrystore.h"
@@ -18,6 +17,7 @@
 #include "engine/session.h"
 #include "engine/table.h"
 #include "panetestsupport.h"
+#include "widgets/errorsform.h"
 #include "widgets/exceptiondlg.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,6 @@
 
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
-#include "commander/errorsform.h"
 #include "commander/transfercommands.h"
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
@@ -15,6 +14,7 @@
 #include "engine/field.h"
 #include "panetestsupport.h"
 #include "transfer/ui/copyform.h"
+#include "widgets/errorsform.h"
 
 #include <QLabel>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "commander/errorsform.h"
+#include "widgets/errorsform.h"
 
 #include "common/errors.h"
 #include "widgets/errorguard.h"

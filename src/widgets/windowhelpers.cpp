@@ -1,4 +1,4 @@
-#include "commander/windowhelpers.h"
+#include "widgets/windowhelpers.h"
 
 #include "common/rounding.h"
 

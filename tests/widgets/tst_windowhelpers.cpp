@@ -1,9 +1,9 @@
 // Registry keys of window layouts, splitter persistence, hint timing, width
 // scaling and the error-list and exception windows.
-#include "commander/errorsform.h"
-#include "commander/windowhelpers.h"
 #include "common/registrystore.h"
+#include "widgets/errorsform.h"
 #include "widgets/exceptiondlg.h"
+#include "widgets/windowhelpers.h"
 #include "widgets/windowkeys.h"
 
 #include <QApplication>
