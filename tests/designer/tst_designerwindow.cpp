@@ -14,6 +14,7 @@
 #include "dialogs/inputdlgwindow.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
+#include "engine/query.h"
 #include "engine/session.h"
 #include "querydoc/shopfixture.h"
 #include "querydoc/tolmardoc.h"
@@ -388,6 +389,39 @@ private slots:
         QVERIFY2(sql.join(u'\n').contains(QStringLiteral("CUSTOMER.NAME <> 'Cedar'")),
                  qPrintable(sql.join(u'\n')));
         QVERIFY(errors.shown.isEmpty());
+    }
+
+    // A table the database lost after the combo was filled: the engine's
+    // message names it, and the document stays without tables.
+    void missingTableReported()
+    {
+        dialogtesting::ExceptionWindows errors;
+        {
+            Session session;
+            registerBuiltinDrivers(session.drivers());
+            Database database(&session);
+            database.setDriverName(m_sqlite->driverName());
+            database.setParams(m_sqlite->params().params);
+            database.setLoginPrompt(false);
+            database.connect();
+            test::makeShopTable(database, "GONE", {FieldDef("ID", FieldType::Integer, 0, true)},
+                                "ID", {{1}});
+        }
+        auto d = desk();
+        QVERIFY(d->show());
+        QVERIFY(d->form->tablesCombo()->findText("GONE") >= 0);
+        Query drop;
+        drop.setDatabase(&d->database);
+        drop.setSqlText(QStringLiteral("DROP TABLE GONE"));
+        drop.execSql();
+
+        d->form->tablesCombo()->setCurrentText("GONE");
+        QCOMPARE(errors.shown.size(), 1);
+        QVERIFY2(errors.shown.front().message.contains(QStringLiteral("GONE")),
+                 qPrintable(errors.shown.front().message));
+        QCOMPARE(d->doc().TableCount(), 0);
+        QVERIFY(d->form->controller().tablesOnArea().empty());
+        QCOMPARE(d->form->tablesCombo()->currentIndex(), -1);
     }
 
     // The desktop's entry runs the window modally on its workspace; what
