@@ -185,11 +185,18 @@ private slots:
         auto d = desk();
         QVERIFY(d->show());
         QVERIFY(d->form->tablesCombo()->findText("CUSTOMER") >= 0);
+        // The commands whose windows the program does not have are grey.
+        for (const char *name : {"OpenBtn", "SaveBtn", "PropsBtn", "GroupBtn", "UnionBtn",
+                                 "DBStructureBtn", "SetRelBtn", "HelpBtn"})
+            QVERIFY2(!d->form->command(name)->isEnabled(), name);
         TTolmarTable *customer = d->place("CUSTOMER");
         TTolmarTable *orders = d->place("ORDERS");
         QVERIFY(customer && orders);
         QVERIFY(d->grid(customer) && d->grid(orders));
         QCOMPARE(d->grid(orders)->geometry().topLeft(), QPoint(10, 10));
+
+        QVERIFY(d->form->command("NewDocBtn")->isEnabled());
+        QVERIFY(d->form->command("NewDocBtn")->toolTip().contains("Ctrl+N"));
 
         moveWindow(d->grid(orders), QPoint(250, 40));
         QCOMPARE(d->grid(orders)->geometry().topLeft(), QPoint(260, 50));
@@ -422,6 +429,41 @@ private slots:
         QCOMPARE(d->doc().TableCount(), 0);
         QVERIFY(d->form->controller().tablesOnArea().empty());
         QCOMPARE(d->form->tablesCombo()->currentIndex(), -1);
+    }
+
+    // Closing a document whose statement cannot be built shows the
+    // generator's message; the entry says so and the documents stay.
+    void closingWithoutStatement()
+    {
+        dialogtesting::ExceptionWindows errors;
+        Session session;
+        registerBuiltinDrivers(session.drivers());
+        Database database(&session);
+        database.setDriverName(m_sqlite->driverName());
+        database.setParams(m_sqlite->params().params);
+        database.setLoginPrompt(false);
+        database.connect();
+        QStringList names;
+        TTransferClass context;
+        context.Database = &database;
+        context.TableNames = &names;
+        TTolmarDocs docs(&context);
+        RegistryStore registry(m_dir.filePath(QStringLiteral("closing.conf")));
+        DesignerWindowOptions options;
+        options.registry = &registry;
+        bool missed = false;
+        dialogtesting::whenModal<TTolmarDesignerForm>(
+            [](TTolmarDesignerForm *form) {
+                form->tablesCombo()->setCurrentText(QStringLiteral("CUSTOMER"));
+                form->command("CloseBtn")->trigger();
+            },
+            &missed);
+        QVERIFY(!runDesignerWindow(docs, nullptr, options));
+        QVERIFY(!missed);
+        QCOMPARE(errors.shown.size(), 1);
+        QCOMPARE(errors.shown.front().message, QStringLiteral("The query has no visible column"));
+        QCOMPARE(docs.ActiveDoc()->TableCount(), 1);
+        docs.Clear();
     }
 
     // The desktop's entry runs the window modally on its workspace; what

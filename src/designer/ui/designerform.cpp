@@ -155,6 +155,14 @@ TTolmarDesignerForm::TTolmarDesignerForm(TTolmarDocs &docs, QWidget *parent,
     connect(back, &QAction::triggered, this, [this] { cycleFocus(-1); });
     addAction(back);
 
+    // The mouse over the window's bare parts clears the hint.
+    setMouseTracking(true);
+    for (QWidget *w : {static_cast<QWidget *>(m_toolBar), static_cast<QWidget *>(m_unionTabs),
+                       static_cast<QWidget *>(m_groupTabs), m_tableArea->viewport()}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+
     ShowTables();
     refillGrid();
 }
@@ -384,7 +392,8 @@ bool TTolmarDesignerForm::ShowDesigner(bool reload)
         m_closingError = QString::fromUtf8(e.what());
         if (const auto *error = dynamic_cast<const Error *>(&e))
             m_closingError = error->message();
-        showException(e, parentWidget());
+        if (m_options.showClosingError)
+            showException(e, parentWidget());
     }
     return false;
 }
@@ -404,6 +413,19 @@ bool TTolmarDesignerForm::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         m_splitters->RestoreSplitters(this);
     return QDialog::event(event);
+}
+
+void TTolmarDesignerForm::mouseMoveEvent(QMouseEvent *event)
+{
+    QDialog::mouseMoveEvent(event);
+    setStatus(QString());
+}
+
+bool TTolmarDesignerForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove)
+        setStatus(QString());
+    return QDialog::eventFilter(watched, event);
 }
 
 void TTolmarDesignerForm::changeEvent(QEvent *event)

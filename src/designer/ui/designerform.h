@@ -42,6 +42,9 @@ struct DesignerWindowOptions
     std::function<void(QWidget *parent, const QString &page)> showHelp;
     // Where the splitter position is kept; the user's settings when null.
     RegistryStore *registry = nullptr;
+    // Off: a statement that cannot be built when the window closes is only
+    // reported by the return value (the caller shows the message itself).
+    bool showClosingError = true;
 };
 
 // The query designer: the tables combo and the tool bar, the table area
@@ -95,6 +98,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -187,7 +192,7 @@ private:
 // The designer shown modally over parent on the workspace, for the
 // desktop's hook: returns when the user closes it, the documents updated;
 // false when the active document's statement could not be built (its
-// message was shown).
+// message was shown unless options.showClosingError is off).
 bool runDesignerWindow(TTolmarDocs &docs, QWidget *parent, DesignerWindowOptions options = {});
 
 } // namespace dorvane

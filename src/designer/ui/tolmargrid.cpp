@@ -76,7 +76,7 @@ void TolmarGrid::refill()
     }
     const int current = m_grid.currentColumn();
     if (current > 0 && current < columns)
-        setCurrentCell(std::max(currentRow(), 0) < rows ? std::max(currentRow(), 1) : 1, current);
+        setCurrentCell(currentRow() >= 0 && currentRow() < rows ? currentRow() : 1, current);
     m_filling = false;
     viewport()->update();
 }
