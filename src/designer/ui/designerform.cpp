@@ -191,7 +191,11 @@ QAction *TTolmarDesignerForm::addCommand(const QString &name, const QString &hin
     }
     action->setToolTip(withKey(hint, key));
     action->setStatusTip(withKey(hint, key));
-    connect(action, &QAction::triggered, this, guarded(this, slot));
+    if (slot)
+        connect(action, &QAction::triggered, this, guarded(this, slot));
+    else
+        action->setProperty("later", true);
+    action->setEnabled(slot != nullptr);
     m_toolBar->addAction(action);
     if (QWidget *button = m_toolBar->widgetForAction(action))
         button->setObjectName(name);
@@ -240,37 +244,30 @@ void TTolmarDesignerForm::buildToolBar()
                &TTolmarDesignerForm::deleteAllDocsClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("GroupBtn"), QStringLiteral("Print gruping"),
-               QKeySequence(Qt::CTRL | Qt::Key_G), SP::SP_FileDialogDetailedView,
-               &TTolmarDesignerForm::groupClick);
+               QKeySequence(Qt::CTRL | Qt::Key_G), SP::SP_FileDialogDetailedView, nullptr);
     addCommand(QStringLiteral("UnionBtn"), QStringLiteral("Create union"),
-               QKeySequence(Qt::CTRL | Qt::Key_U), SP::SP_FileDialogListView,
-               &TTolmarDesignerForm::unionClick);
+               QKeySequence(Qt::CTRL | Qt::Key_U), SP::SP_FileDialogListView, nullptr);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("CalcFieldBtn"), QStringLiteral("Add calculated field"),
                QKeySequence(Qt::CTRL | Qt::Key_E), SP::SP_FileDialogNewFolder,
                &TTolmarDesignerForm::calcFieldClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("DBStructureBtn"), QStringLiteral("Database structure"),
-               QKeySequence(Qt::CTRL | Qt::Key_B), SP::SP_DriveHDIcon,
-               &TTolmarDesignerForm::dbStructureClick);
+               QKeySequence(Qt::CTRL | Qt::Key_B), SP::SP_DriveHDIcon, nullptr);
     addCommand(QStringLiteral("SQLScriptBtn"), QStringLiteral("Resulting SQL script"),
                QKeySequence(Qt::CTRL | Qt::Key_R), SP::SP_FileDialogContentsView,
                &TTolmarDesignerForm::sqlScriptClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("SetRelBtn"), QStringLiteral("Set all relations"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), SP::SP_ArrowRight,
-               &TTolmarDesignerForm::setRelClick);
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), SP::SP_ArrowRight, nullptr);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("PropsBtn"), QStringLiteral("Properties"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), SP::SP_FileDialogInfoView,
-               &TTolmarDesignerForm::propsClick);
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), SP::SP_FileDialogInfoView, nullptr);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("OpenBtn"), QStringLiteral("Open Tolmar document"),
-               QKeySequence(Qt::CTRL | Qt::Key_O), SP::SP_DialogOpenButton,
-               &TTolmarDesignerForm::openClick);
+               QKeySequence(Qt::CTRL | Qt::Key_O), SP::SP_DialogOpenButton, nullptr);
     addCommand(QStringLiteral("SaveBtn"), QStringLiteral("Save Tolmar document"),
-               QKeySequence(Qt::CTRL | Qt::Key_S), SP::SP_DialogSaveButton,
-               &TTolmarDesignerForm::saveClick);
+               QKeySequence(Qt::CTRL | Qt::Key_S), SP::SP_DialogSaveButton, nullptr);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("HelpBtn"), QStringLiteral("help"), QKeySequence(Qt::Key_F1),
                SP::SP_DialogHelpButton, &TTolmarDesignerForm::helpClick);
@@ -463,8 +460,10 @@ void TTolmarDesignerForm::updateButtons()
         {"HelpBtn", bool(m_options.showHelp)},
         {"CloseBtn", b.close},
     };
-    for (const auto &[name, on] : states)
-        m_commands.at(QString::fromLatin1(name))->setEnabled(on);
+    for (const auto &[name, on] : states) {
+        QAction *action = m_commands.at(QString::fromLatin1(name));
+        action->setEnabled(on && !action->property("later").toBool());
+    }
 }
 
 void TTolmarDesignerForm::setStatus(const QString &text)

@@ -108,6 +108,8 @@ private:
     void buildTableArea();
     void buildGridPanel();
     void buildDebug();
+    // slot null: a command whose window the program does not have yet; it
+    // stays disabled.
     QAction *addCommand(const QString &name, const QString &hint, const QKeySequence &key,
                         QStyle::StandardPixmap icon, void (TTolmarDesignerForm::*slot)());
 
@@ -137,15 +139,8 @@ private:
     void newDocClick();
     void delDocClick();
     void deleteAllDocsClick();
-    void groupClick() {}
-    void unionClick() {}
     void calcFieldClick();
-    void dbStructureClick() {}
     void sqlScriptClick();
-    void setRelClick() {}
-    void propsClick() {}
-    void openClick() {}
-    void saveClick() {}
     void helpClick();
     void closeClick();
     void debugClick();
