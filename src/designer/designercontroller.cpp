@@ -33,11 +33,27 @@ QStringList contextEntries(const TTransferClass &context)
 DesignerController::DesignerController(TTransferClass *context, DesignerDialogs *dialogs,
                                        QObject *parent)
     : QObject(parent), m_context(context), m_dialogs(dialogs),
-      m_docs(std::make_unique<TTolmarDocs>(context))
+      m_ownedDocs(std::make_unique<TTolmarDocs>(context)), m_docs(m_ownedDocs.get())
 {
     m_grid = std::make_unique<QbeGridController>(*this);
     m_context->OnTableGridCreated = [this](TTolmarTable &table) { tableGridCreated(table); };
     SetActiveDocument(m_docs->NewDoc());
+}
+
+DesignerController::DesignerController(TTolmarDocs &docs, DesignerDialogs *dialogs, QObject *parent)
+    : QObject(parent), m_context(docs.Context), m_dialogs(dialogs), m_docs(&docs)
+{
+    m_grid = std::make_unique<QbeGridController>(*this);
+    m_context->OnTableGridCreated = [this](TTolmarTable &table) { tableGridCreated(table); };
+    if (TTolmarDoc *active = m_docs->ActiveDoc()) {
+        active->UnionTab = -1;
+        showTables();
+        m_grid->resetShownMode();
+        m_grid->RefreshUnionTabs(true);
+        m_grid->RebuildGrid(nullptr);
+    } else {
+        SetActiveDocument(m_docs->Count() > 0 ? m_docs->Items(0) : m_docs->NewDoc());
+    }
 }
 
 DesignerController::~DesignerController()
@@ -45,7 +61,8 @@ DesignerController::~DesignerController()
     m_context->OnTableGridCreated = nullptr;
     m_grid->Clear();
     m_windows.clear();
-    m_docs->Clear();
+    if (m_ownedDocs)
+        m_ownedDocs->Clear();
 }
 
 TTolmarDoc *DesignerController::activeDoc() const

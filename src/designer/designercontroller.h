@@ -70,6 +70,10 @@ public:
     // again when destroyed).  dialogs answers the questions asked.
     DesignerController(TTransferClass *context, DesignerDialogs *dialogs,
                        QObject *parent = nullptr);
+    // A designer over a workspace the caller keeps (the desktop's): its
+    // context is the workspace's, its active document (a new one when it has
+    // none) is shown, and the documents stay when the designer goes.
+    DesignerController(TTolmarDocs &docs, DesignerDialogs *dialogs, QObject *parent = nullptr);
     ~DesignerController() override;
 
     TTransferClass *context() const { return m_context; }
@@ -201,7 +205,8 @@ private:
 
     TTransferClass *m_context;
     DesignerDialogs *m_dialogs;
-    std::unique_ptr<TTolmarDocs> m_docs;
+    std::unique_ptr<TTolmarDocs> m_ownedDocs;
+    TTolmarDocs *m_docs;
     std::unique_ptr<QbeGridController> m_grid;
     QStringList m_comboItems;
     std::map<const TTolmarTable *, TableWindow> m_windows;

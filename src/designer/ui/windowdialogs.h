@@ -1,0 +1,45 @@
+#pragma once
+
+#include "designer/designerdialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace dorvane {
+
+class Database;
+class TInputDLG;
+
+// The designer's questions asked with the program's windows: the input
+// dialog (one object, reused), confirmation boxes and the condition window.
+class WindowDialogs : public DesignerDialogs
+{
+public:
+    WindowDialogs(TInputDLG &dialog, QWidget *parent);
+
+    // The database criteria are written for: their values become its
+    // literals and their names are quoted its way.
+    void setDatabase(Database *database) { m_database = database; }
+
+    // Every dialog starts here: no items, no events, window caption and
+    // title line set.
+    void prepare(const QString &formCaption, const QString &title);
+
+    bool confirm(const QString &message, BoxKind kind) override;
+    void inform(const QString &message) override;
+    std::optional<QString> askDocumentName() override;
+    std::optional<ActiveDocumentAnswer>
+    chooseActiveDocument(const std::vector<TTolmarDoc *> &documents, TTolmarDoc *active) override;
+    std::optional<int> askChoice(const ChoiceRequest &request) override;
+    std::optional<CaptionAnswer> askCaption(const QString &title, const QString &caption,
+                                            const QString &description) override;
+    std::optional<CalcTypeAnswer> askCalcType(const CalcTypeRequest &request) override;
+    std::optional<CriteriaAnswer> editCriteria(const CriteriaRequest &request) override;
+
+private:
+    TInputDLG &m_dialog;
+    QPointer<QWidget> m_parent;
+    Database *m_database = nullptr;
+};
+
+} // namespace dorvane

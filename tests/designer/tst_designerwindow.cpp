@@ -1,0 +1,508 @@
+// The designer window on a real SQLite shop: table windows placed from the
+// combo and moved by their caption, relations by dragging a field onto
+// another with the mouse or by the keyboard alone, the arrow painted
+// between the windows, and columns edited through the QBE grid's cells.
+
+#include "common/registrystore.h"
+#include "controls/canvaspanel.h"
+#include "designer/qbegrid.h"
+#include "designer/ui/designerform.h"
+#include "designer/ui/tablegrid.h"
+#include "designer/ui/tolmargrid.h"
+#include "dialogs/dialogtesting.h"
+#include "dialogs/expressionform.h"
+#include "dialogs/inputdlgwindow.h"
+#include "engine/database.h"
+#include "engine/drivers/builtindrivers.h"
+#include "engine/query.h"
+#include "engine/session.h"
+#include "querydoc/shopfixture.h"
+#include "querydoc/tolmardoc.h"
+#include "querydoc/tolmardocs.h"
+#include "querydoc/tolmartable.h"
+#include "querydoc/transferclass.h"
+#include "sqldriver/sqltestdatabase.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace dorvane;
+using dorvane::sqltest::Backend;
+using dorvane::sqltest::TestDatabase;
+using dorvane::test::ShopNames;
+
+namespace {
+
+// The desktop's side of one designer: the database, the context and the
+// workspace, and the window over them, shown.
+struct Desk
+{
+    Session session;
+    Database database{&session};
+    QStringList tableNames;
+    TTransferClass context;
+    std::unique_ptr<TTolmarDocs> docs;
+    std::unique_ptr<RegistryStore> registry;
+    std::unique_ptr<TTolmarDesignerForm> form;
+
+    Desk(const TestDatabase &db, const QString &registryFile)
+    {
+        registerBuiltinDrivers(session.drivers());
+        database.setDriverName(db.driverName());
+        database.setParams(db.params().params);
+        database.setLoginPrompt(false);
+        database.connect();
+        context.Database = &database;
+        context.TableNames = &tableNames;
+        docs = std::make_unique<TTolmarDocs>(&context);
+        registry = std::make_unique<RegistryStore>(registryFile);
+        DesignerWindowOptions options;
+        options.registry = registry.get();
+        form = std::make_unique<TTolmarDesignerForm>(*docs, nullptr, options);
+        form->resize(900, 640);
+        form->prepare(true);
+    }
+    ~Desk()
+    {
+        form.reset();
+        docs->Clear();
+    }
+
+    bool show() const
+    {
+        form->show();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+    TTolmarDoc &doc() const { return *docs->ActiveDoc(); }
+    // Picks the table in the tables combo.
+    TTolmarTable *place(const QString &name) const
+    {
+        form->tablesCombo()->setCurrentText(name);
+        return doc().FindTable(name);
+    }
+    TTableGrid *grid(const TTolmarTable *table) const { return form->tableGrid(table); }
+    static int row(const TTolmarTable *table, const QString &field)
+    {
+        for (int i = 0; i < table->FieldCount(); ++i) {
+            if (table->Fields(i)->FieldName == field)
+                return i + 1;
+        }
+        return -1;
+    }
+    // The middle of a field's name cell.
+    QPoint cell(const TTolmarTable *table, const QString &field) const
+    {
+        return grid(table)->cellRect(row(table, field), 1).center();
+    }
+};
+
+// Drags a window by its caption, the title's name cell.
+void moveWindow(TTableGrid *grid, QPoint by)
+{
+    // The window follows the mouse, so each point is taken from the screen.
+    const QPoint start = grid->mapToGlobal(grid->cellRect(0, 1).center());
+    QTest::mousePress(grid, Qt::LeftButton, {}, grid->mapFromGlobal(start));
+    QTest::mouseMove(grid, grid->mapFromGlobal(start + by / 2));
+    QTest::mouseMove(grid, grid->mapFromGlobal(start + by));
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, grid->mapFromGlobal(start + by));
+}
+
+// Drags the field at from of one window and lets it go at to of another.
+void dragField(TTableGrid *source, QPoint from, TTableGrid *target, QPoint to)
+{
+    const QPoint end = source->mapFromGlobal(target->mapToGlobal(to));
+    QTest::mousePress(source, Qt::LeftButton, {}, from);
+    QTest::mouseMove(source, from + QPoint(12, 0));
+    QTest::mouseMove(source, end);
+    QTest::mouseRelease(source, Qt::LeftButton, {}, end);
+}
+
+// The middle of the arrow's tip on the rendered table area.
+QPoint tipMiddle(const RelationArrow &arrow)
+{
+    const QPoint sum = arrow.tip[0] + arrow.tip[1] + arrow.tip[2];
+    return QPoint(sum.x() / 3, sum.y() / 3);
+}
+
+bool isBlack(const QImage &image, QPoint at)
+{
+    return image.rect().contains(at) && QColor(image.pixel(at)).lightness() < 40;
+}
+
+QStringList relationsOf(const TTolmarTable *table)
+{
+    QStringList out;
+    for (int i = 0; i < table->RelationCount(); ++i) {
+        const TMyRelation *r = table->Relations(i);
+        out << r->SourceField + u'>' + r->TargetTable + u'.' + r->TargetField;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDesignerWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_sqlite;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<Desk> desk() const
+    {
+        return std::make_unique<Desk>(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_sqlite = std::make_unique<TestDatabase>(Backend::Sqlite);
+        QVERIFY2(m_sqlite->unavailable().isEmpty(), qPrintable(m_sqlite->unavailable()));
+        Session session;
+        registerBuiltinDrivers(session.drivers());
+        Database database(&session);
+        database.setDriverName(m_sqlite->driverName());
+        database.setParams(m_sqlite->params().params);
+        database.setLoginPrompt(false);
+        database.connect();
+        test::makeShop(database, ShopNames::server(), false);
+    }
+
+    // The order's CUST_NO dragged with the mouse onto the customer's: the
+    // relation is made and its arrow drawn between the two windows, the
+    // tip black on the rendered area.  The window is saved as a picture for
+    // review.  Dropping the same pair again takes the relation away.
+    void dragRelatesAndPaintsArrow()
+    {
+        auto d = desk();
+        QVERIFY(d->show());
+        QVERIFY(d->form->tablesCombo()->findText("CUSTOMER") >= 0);
+        // The commands whose windows the program does not have are grey.
+        for (const char *name : {"OpenBtn", "SaveBtn", "PropsBtn", "GroupBtn", "UnionBtn",
+                                 "DBStructureBtn", "SetRelBtn", "HelpBtn"})
+            QVERIFY2(!d->form->command(name)->isEnabled(), name);
+        TTolmarTable *customer = d->place("CUSTOMER");
+        TTolmarTable *orders = d->place("ORDERS");
+        QVERIFY(customer && orders);
+        QVERIFY(d->grid(customer) && d->grid(orders));
+        QCOMPARE(d->grid(orders)->geometry().topLeft(), QPoint(10, 10));
+
+        QVERIFY(d->form->command("NewDocBtn")->isEnabled());
+        QVERIFY(d->form->command("NewDocBtn")->toolTip().contains("Ctrl+N"));
+
+        moveWindow(d->grid(orders), QPoint(250, 40));
+        QCOMPARE(d->grid(orders)->geometry().topLeft(), QPoint(260, 50));
+        QCOMPARE(QPoint(orders->GridLeft, orders->GridTop), QPoint(260, 50));
+
+        const QImage before = d->form->renderTableArea();
+        dragField(d->grid(orders), d->cell(orders, "CUST_NO"), d->grid(customer),
+                  d->cell(customer, "CUST_NO"));
+        QCOMPARE(relationsOf(orders), QStringList{"CUST_NO>CUSTOMER.CUST_NO"});
+        QVERIFY(!d->doc().Saved);
+
+        const auto arrows = d->form->controller().RelationArrows();
+        QCOMPARE(arrows.size(), size_t(1));
+        const QPoint tip = tipMiddle(arrows.front().shape) + d->form->tableCanvas()->pos();
+        const QImage after = d->form->renderTableArea();
+        QVERIFY(!isBlack(before, tip));
+        QVERIFY2(isBlack(after, tip), "the arrow's tip is not painted");
+        // The tip sits on the customer's right edge, pointing at CUST_NO.
+        QCOMPARE(arrows.front().shape.tip[0], QPoint(d->grid(customer)->geometry().right() + 1,
+                                                     d->grid(customer)->geometry().top() + 15 + 7));
+
+        // Two columns for the picture, made by double clicks.
+        QTest::mouseDClick(d->grid(customer), Qt::LeftButton, {}, d->cell(customer, "NAME"));
+        QTest::mouseDClick(d->grid(orders), Qt::LeftButton, {}, d->cell(orders, "AMOUNT"));
+        QCOMPARE(d->form->tolmarGrid()->columnCount(), 3);
+        const QString picture = QDir::temp().filePath(QStringLiteral("dorvane-designer.png"));
+        QVERIFY(d->form->grab().save(picture));
+        qInfo("designer window saved for review: %s", qPrintable(picture));
+
+        dragField(d->grid(orders), d->cell(orders, "CUST_NO"), d->grid(customer),
+                  d->cell(customer, "CUST_NO"));
+        QVERIFY(relationsOf(orders).isEmpty());
+        QVERIFY(!isBlack(d->form->renderTableArea(), tip));
+    }
+
+    // A date dropped on an integer is refused with the reason in the status
+    // panel; nothing is related and no arrow drawn.  A memo cannot be
+    // dragged onto anything.
+    void incompatibleDropRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("date on integer") << "DATE";
+        QTest::newRow("memo on integer") << "NOTES";
+    }
+    void incompatibleDropRefused()
+    {
+        QFETCH(QString, field);
+        auto d = desk();
+        QVERIFY(d->show());
+        TTolmarTable *customer = d->place("CUSTOMER");
+        TTolmarTable *orders = d->place("ORDERS");
+        moveWindow(d->grid(orders), QPoint(250, 0));
+        dragField(d->grid(orders), d->cell(orders, field), d->grid(customer),
+                  d->cell(customer, "CUST_NO"));
+        QVERIFY(relationsOf(orders).isEmpty());
+        QVERIFY(relationsOf(customer).isEmpty());
+        QVERIFY2(d->form->statusText().contains(QStringLiteral("cannot be related")),
+                 qPrintable(d->form->statusText()));
+        QVERIFY(d->form->statusText().contains(field));
+        QVERIFY(d->form->controller().RelationArrows().empty());
+        // Nothing black between the two windows.
+        const QImage area = d->form->renderTableArea();
+        const QRect gap(
+            QPoint(d->grid(customer)->geometry().right() + 2, 0),
+            QPoint(d->grid(orders)->geometry().left() - 2, d->grid(customer)->geometry().bottom()));
+        for (int x = gap.left(); x <= gap.right(); ++x) {
+            for (int y = gap.top(); y <= gap.bottom(); ++y)
+                QVERIFY2(!isBlack(area, QPoint(x, y)), "a line is drawn between the windows");
+        }
+    }
+
+    // The keyboard alone: Ctrl+Tab from the combo to the orders window, Down
+    // to CUST_NO, Shift+F10 and "Relate to..." with the customer's CUST_NO,
+    // then Enter makes CUST_NO a column and Ctrl+Enter every field of it.
+    void keyboardRelatesAndMakesColumns()
+    {
+        auto d = desk();
+        QVERIFY(d->show());
+        TTolmarTable *customer = d->place("CUSTOMER");
+        TTolmarTable *orders = d->place("ORDERS");
+        QVERIFY(customer && orders);
+        d->form->tablesCombo()->setFocus();
+        QTest::keyClick(d->form->tablesCombo(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), d->grid(customer));
+        QTest::keyClick(d->grid(customer), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), d->grid(orders));
+
+        TTableGrid *grid = d->grid(orders);
+        QCOMPARE(grid->currentRow(), 1);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentRow(), Desk::row(orders, "CUST_NO"));
+        QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu, d->form->tableMenu());
+        QTest::keyClick(menu, Qt::Key_R);
+        auto *relate = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(relate && relate != menu);
+        QStringList offered;
+        for (QAction *a : relate->actions())
+            offered << a->text();
+        // Integer joins integers and text, never the float or the date.
+        QCOMPARE(offered, (QStringList{"CUSTOMER.CUST_NO", "CUSTOMER.NAME", "CUSTOMER.CITY",
+                                       "CUSTOMER.LAST NAME"}));
+        if (relate->activeAction() != relate->actions().front())
+            QTest::keyClick(relate, Qt::Key_Down);
+        QCOMPARE(relate->activeAction(), relate->actions().front());
+        QTest::keyClick(relate, Qt::Key_Return);
+        QCOMPARE(relationsOf(orders), QStringList{"CUST_NO>CUSTOMER.CUST_NO"});
+        QCOMPARE(d->form->controller().RelationArrows().size(), size_t(1));
+
+        QTest::keyClick(grid, Qt::Key_Return);
+        TolmarGrid *qbe = d->form->tolmarGrid();
+        QCOMPARE(qbe->columnCount(), 2);
+        QCOMPARE(qbe->cellText(QbeGridController::FieldNameRow, 1), QStringLiteral("CUST_NO"));
+        QCOMPARE(qbe->cellText(QbeGridController::TableNameRow, 1), QStringLiteral("ORDERS"));
+
+        QTest::keyClick(d->grid(customer), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(qbe->columnCount(), 2 + customer->FieldCount());
+        QCOMPARE(qbe->cellText(QbeGridController::TableNameRow, 2), QStringLiteral("CUSTOMER"));
+        QVERIFY(d->form->command("CalcFieldBtn")->isEnabled());
+
+        // Ctrl+Tab goes on to the grid and from there back to the combo.
+        QTest::keyClick(d->grid(customer), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(qbe));
+        QTest::keyClick(qbe, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->form->tablesCombo()));
+    }
+
+    // A column made by a double click on NAME, sorted by Enter on its sort
+    // cell (the sort window answered), a criterion typed in the condition
+    // window opened by F2 on its criteria cell; Delete on the column asks
+    // and, answered No, keeps it.
+    void columnSortedAndCriteriaThroughCells()
+    {
+        dialogtesting::ExceptionWindows errors;
+        auto d = desk();
+        QVERIFY(d->show());
+        TTolmarTable *customer = d->place("CUSTOMER");
+        QTest::mouseDClick(d->grid(customer), Qt::LeftButton, {}, d->cell(customer, "NAME"));
+        TolmarGrid *qbe = d->form->tolmarGrid();
+        QCOMPARE(qbe->columnCount(), 2);
+        QCOMPARE(qbe->cellText(QbeGridController::FieldNameRow, 1), QStringLiteral("NAME"));
+
+        qbe->setFocus();
+        qbe->setCurrentCell(QbeGridController::SortRow, 1);
+        bool missed = false;
+        dialogtesting::whenModal<InputDlgWindow>(
+            [](InputDlgWindow *window) {
+                for (QRadioButton *b : window->findChildren<QRadioButton *>()) {
+                    if (b->text().remove(u'&') == QStringLiteral("Ascending order"))
+                        b->click();
+                }
+                window->okButton()->click();
+            },
+            &missed);
+        QTest::keyClick(qbe, Qt::Key_Return);
+        QVERIFY(!missed);
+        QCOMPARE(qbe->cellText(QbeGridController::SortRow, 1), QStringLiteral("Ascending"));
+
+        qbe->setCurrentCell(QbeGridController::CriteriaRow, 1);
+        QString refused;
+        dialogtesting::whenModal<TExpressionForm>(
+            [&errors, &refused](TExpressionForm *form) {
+                form->memo()->setFocus();
+                form->memo()->selectAll();
+                QTest::keyClicks(form->memo(), QStringLiteral("CUSTOMER.NAME <> \"Cedar\""));
+                form->okButton()->click();
+                // A condition that does not pass keeps the window open.
+                if (form->isVisible()) {
+                    refused = form->memo()->toPlainText() + QStringLiteral(": ") +
+                              (errors.shown.isEmpty() ? QString() : errors.shown.back().message);
+                    form->cancelButton()->click();
+                }
+            },
+            &missed);
+        QTest::keyClick(qbe, Qt::Key_F2);
+        QVERIFY(!missed);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(qbe->cellText(QbeGridController::CriteriaRow, 1),
+                 QStringLiteral("CUSTOMER.NAME <> \"Cedar\""));
+        QCOMPARE(qbe->rowCount(), QbeGridController::kFixedRows + 1);
+
+        QString asked;
+        dialogtesting::whenModal<QMessageBox>([&asked](QMessageBox *box) {
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        qbe->setCurrentCell(QbeGridController::CaptionRow, 1);
+        QTest::keyClick(qbe, Qt::Key_Delete);
+        QCOMPARE(asked, QStringLiteral("NAME: You choose to delete field. Are you sure?"));
+        QCOMPARE(qbe->columnCount(), 2);
+
+        const QStringList sql = d->form->controller().ResultingSql();
+        QVERIFY2(sql.join(u'\n').contains(QStringLiteral("ORDER BY CUSTOMER.NAME ASC")),
+                 qPrintable(sql.join(u'\n')));
+        QVERIFY2(sql.join(u'\n').contains(QStringLiteral("CUSTOMER.NAME <> 'Cedar'")),
+                 qPrintable(sql.join(u'\n')));
+        QVERIFY(errors.shown.isEmpty());
+    }
+
+    // A table the database lost after the combo was filled: the engine's
+    // message names it, and the document stays without tables.
+    void missingTableReported()
+    {
+        dialogtesting::ExceptionWindows errors;
+        {
+            Session session;
+            registerBuiltinDrivers(session.drivers());
+            Database database(&session);
+            database.setDriverName(m_sqlite->driverName());
+            database.setParams(m_sqlite->params().params);
+            database.setLoginPrompt(false);
+            database.connect();
+            test::makeShopTable(database, "GONE", {FieldDef("ID", FieldType::Integer, 0, true)},
+                                "ID", {{1}});
+        }
+        auto d = desk();
+        QVERIFY(d->show());
+        QVERIFY(d->form->tablesCombo()->findText("GONE") >= 0);
+        Query drop;
+        drop.setDatabase(&d->database);
+        drop.setSqlText(QStringLiteral("DROP TABLE GONE"));
+        drop.execSql();
+
+        d->form->tablesCombo()->setCurrentText("GONE");
+        QCOMPARE(errors.shown.size(), 1);
+        QVERIFY2(errors.shown.front().message.contains(QStringLiteral("GONE")),
+                 qPrintable(errors.shown.front().message));
+        QCOMPARE(d->doc().TableCount(), 0);
+        QVERIFY(d->form->controller().tablesOnArea().empty());
+        QCOMPARE(d->form->tablesCombo()->currentIndex(), -1);
+    }
+
+    // Closing a document whose statement cannot be built shows the
+    // generator's message; the entry says so and the documents stay.
+    void closingWithoutStatement()
+    {
+        dialogtesting::ExceptionWindows errors;
+        Session session;
+        registerBuiltinDrivers(session.drivers());
+        Database database(&session);
+        database.setDriverName(m_sqlite->driverName());
+        database.setParams(m_sqlite->params().params);
+        database.setLoginPrompt(false);
+        database.connect();
+        QStringList names;
+        TTransferClass context;
+        context.Database = &database;
+        context.TableNames = &names;
+        TTolmarDocs docs(&context);
+        RegistryStore registry(m_dir.filePath(QStringLiteral("closing.conf")));
+        DesignerWindowOptions options;
+        options.registry = &registry;
+        bool missed = false;
+        dialogtesting::whenModal<TTolmarDesignerForm>(
+            [](TTolmarDesignerForm *form) {
+                form->tablesCombo()->setCurrentText(QStringLiteral("CUSTOMER"));
+                form->command("CloseBtn")->trigger();
+            },
+            &missed);
+        QVERIFY(!runDesignerWindow(docs, nullptr, options));
+        QVERIFY(!missed);
+        QCOMPARE(errors.shown.size(), 1);
+        QCOMPARE(errors.shown.front().message, QStringLiteral("The query has no visible column"));
+        QCOMPARE(docs.ActiveDoc()->TableCount(), 1);
+        docs.Clear();
+    }
+
+    // The desktop's entry runs the window modally on its workspace; what
+    // the user did stays in the documents, and the statement is built when
+    // the window closes.
+    void entryKeepsTheDocuments()
+    {
+        Session session;
+        registerBuiltinDrivers(session.drivers());
+        Database database(&session);
+        database.setDriverName(m_sqlite->driverName());
+        database.setParams(m_sqlite->params().params);
+        database.setLoginPrompt(false);
+        database.connect();
+        QStringList names;
+        TTransferClass context;
+        context.Database = &database;
+        context.TableNames = &names;
+        TTolmarDocs docs(&context);
+        RegistryStore registry(m_dir.filePath(QStringLiteral("entry.conf")));
+        DesignerWindowOptions options;
+        options.registry = &registry;
+        bool missed = false;
+        dialogtesting::whenModal<TTolmarDesignerForm>(
+            [](TTolmarDesignerForm *form) {
+                form->tablesCombo()->setCurrentText(QStringLiteral("ORDERS"));
+                TTolmarTable *orders = form->controller().activeDoc()->FindTable("ORDERS");
+                QTest::keyClick(form->tableGrid(orders), Qt::Key_Return, Qt::ControlModifier);
+                QTest::keyClick(form, Qt::Key_Escape);
+            },
+            &missed);
+        QVERIFY(runDesignerWindow(docs, nullptr, options));
+        QVERIFY(!missed);
+        QCOMPARE(docs.Count(), 1);
+        QCOMPARE(docs.ActiveDoc()->ColumnCount(), 5);
+        QVERIFY(docs.ActiveDoc()->BuildSQL().front().startsWith(QStringLiteral("SELECT ")));
+        docs.Clear();
+    }
+};
+
+QTEST_MAIN(TestDesignerWindow)
+#include "tst_designerwindow.moc"
