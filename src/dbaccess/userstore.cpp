@@ -453,6 +453,14 @@ void UserStore::attachRules(DataSet &users, int taskGroup, int minimumPriority)
     if (Field *id = users.findField(kId))
         id->setRequired(false);
     DataSetEvents events = users.events();
+    // A new user starts as a plain user of this application with no rights,
+    // which is what the window shows before anything is chosen.
+    events.onNewRecord = [taskGroup](DataSet &ds) {
+        ds.fieldByName(kPriority)->setAsInteger(kPriorityUser);
+        ds.fieldByName(kTaskGroup)->setAsInteger(taskGroup);
+        ds.fieldByName(kAccessRights)->setAsInteger(0);
+        ds.fieldByName(kTransferAR)->setAsInteger(0);
+    };
     events.beforePost = [this, taskGroup, minimumPriority, transaction](DataSet &ds) {
         checkRecord(ds, taskGroup, minimumPriority);
         if (ds.state() != DataSetState::Insert)
@@ -552,6 +560,10 @@ void UserStore::convert(const std::function<void()> &midway)
     const QString beside = info.suffix().isEmpty()
                                ? actual + QStringLiteral("_conv")
                                : info.completeBaseName() + QStringLiteral("_conv.") + info.suffix();
+    // SQLite keeps a dropped table's pages in the file until they are
+    // reused: zeroed, the plain passwords leave no trace there.
+    if (m_database->driverName().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0)
+        conn->execute(QStringLiteral("PRAGMA secure_delete = ON"), QueryParams());
     OwnTransaction transaction(*m_database);
     conn->createTable(beside, defs, indexes);
     {

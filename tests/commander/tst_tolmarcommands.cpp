@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -136,6 +137,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // No users table unless a test sets one: the button then opens the
+        // desktop without a login.
+        usersettings::setUsersTable(QString(), QString());
         m_shop = std::make_unique<TestDatabase>(Backend::Sqlite);
         m_other = std::make_unique<TestDatabase>(Backend::Sqlite);
         m_postgres = std::make_unique<TestDatabase>(Backend::Postgres);
@@ -400,6 +404,7 @@ private slots:
                 store.login(QStringLiteral("boss"), QStringLiteral("SECRET7"), kTaskGroupTolmar));
         }
         usersettings::setUsersTable(folder, QStringLiteral("USERS"));
+        const auto noUsers = qScopeGuard([] { usersettings::setUsersTable(QString(), QString()); });
         auto w = window("login");
         w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
         QStringList users;
@@ -424,7 +429,6 @@ private slots:
             QCOMPARE(script.done(), 2);
         }
         QCOMPARE(users, (QStringList{"Boss", "Boss"}));
-        usersettings::setUsersTable(QString(), QString());
     }
 };
 

@@ -141,8 +141,22 @@ private slots:
         desk.setPassword(QStringLiteral("neupw"));
         QCOMPARE(desk.recordCount()->text(), QStringLiteral("Row 4 of 4"));
         desk.grab().save(screenshotPath(QStringLiteral("users-password-desktop-owner.png")));
+        if (desk.users().state() == DataSetState::Insert)
+            desk.users().post();
+        // Given only a name and a password, a new user is a plain user of
+        // this application.
+        desk.users().append();
+        desk.users().fieldByName(u"Name")->setAsString(QStringLiteral("Plain"));
+        desk.setPassword(QStringLiteral("plainpw"));
+        desk.users().post();
         desk.closeButton()->click();
         QVERIFY(!desk.isVisible());
+        const std::optional<UserSession> plain =
+            m_store->login(QStringLiteral("plain"), QStringLiteral("PLAINPW"), 15);
+        QVERIFY(plain);
+        QCOMPARE(plain->priority, kPriorityUser);
+        QCOMPARE(plain->accessRights, 0);
+        QVERIFY(!m_store->login(QStringLiteral("plain"), QStringLiteral("PLAINPW"), 3));
         const std::optional<UserSession> neu =
             m_store->login(QStringLiteral("NEU"), QStringLiteral("NEUPW"), 3);
         QVERIFY(neu);

@@ -1,9 +1,12 @@
 // dorvane: the two-pane database commander.
 #include "commander/dorvaneapplication.h"
 #include "commander/dorvaneform.h"
+#include "commander/helpwindow.h"
 #include "commander/logoform.h"
 #include "common/program.h"
 #include "common/registrystore.h"
+#include "designer/ui/designerform.h"
+#include "desktop/tolmardesktop.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -57,6 +60,14 @@ int main(int argc, char **argv)
         DorvaneApplication::processEvents();
         shown.start();
     }
+
+    // The Tolmar button opens the query designer on the pane's database.
+    TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
+        DesignerWindowOptions options;
+        options.showHelp = showHelp;
+        options.showClosingError = false; // the launcher reports it
+        runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
+    });
 
     RegistryStore registry;
     TDorvaneForm form(registry);
