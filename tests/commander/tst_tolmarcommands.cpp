@@ -12,6 +12,9 @@
 #include "controls/recordview.h"
 #include "dbaccess/usersettings.h"
 #include "dbaccess/userstore.h"
+#include "designer/designercontroller.h"
+#include "designer/ui/designerform.h"
+#include "designer/ui/tablegrid.h"
 #include "desktop/tolmardesktop.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/dlgedit.h"
@@ -22,10 +25,12 @@
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
+#include "querydoc/tolmartable.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/modalscript.h"
 #include "users/passwordcheckwindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -383,6 +388,57 @@ private slots:
         QCOMPARE(w->widgets().recView->col3Caption(), QStringLiteral("1 Field(s)"));
 
         QVERIFY(button->isEnabled());
+    }
+
+    void throughTheDesigner_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+
+    // The program's own designer window behind the button: a table placed
+    // and all its fields made columns by the keyboard; closing it shows the
+    // rows in the pane.
+    void throughTheDesigner()
+    {
+        QFETCH(bool, postgres);
+        if (postgres)
+            DORVANE_REQUIRE(m_postgres->unavailable().isEmpty(), m_postgres->unavailable());
+        auto w = window("designer");
+        const QString alias = postgres ? QStringLiteral("PGSHOP") : QStringLiteral("SHOP");
+        w->open(alias, QStringLiteral("CUSTOMER"), postgres);
+        TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
+            DesignerWindowOptions options;
+            options.showClosingError = false;
+            runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
+        });
+        w->form.UpdateButtons();
+        bool missed = false;
+        dialogtesting::whenModal<TTolmarDesignerForm>(
+            [](TTolmarDesignerForm *form) {
+                const int at =
+                    form->tablesCombo()->findText(QStringLiteral("CUSTOMER"), Qt::MatchFixedString);
+                QVERIFY(at >= 0);
+                form->tablesCombo()->setCurrentText(form->tablesCombo()->itemText(at));
+                TTolmarTable *customer =
+                    form->controller().activeDoc()->FindTable(form->tablesCombo()->itemText(at));
+                QVERIFY(customer);
+                QTest::keyClick(form->tableGrid(customer), Qt::Key_Return, Qt::ControlModifier);
+                QTest::keyClick(form, Qt::Key_Escape);
+            },
+            &missed);
+        QTest::mouseClick(w->widgets().tolmarBtn, Qt::LeftButton);
+        QVERIFY(!missed);
+        QCOMPARE(w->pane().dataSet(), &w->pane().query());
+        QVERIFY(w->pane().query().isActive());
+        Query &query = w->pane().query();
+        QStringList names;
+        for (query.first(); !query.eof(); query.next())
+            names << query.fieldByName(u"NAME")->asString();
+        names.sort();
+        QCOMPARE(names, (QStringList{"Alder", "Birch", "Cedar"}));
+        QCOMPARE(w->widgets().activeTable->text(), kSqlQuery);
     }
 
     // With a users table set, the run's first press shows the login, and
