@@ -8,6 +8,7 @@
 //    SELECT (target: at most 2 times as long).
 // The best of three rounds counts.  Prints the times, their ratios and
 // whether the targets are met (exit status 1 when not).
+#include "benchsqlite.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/field.h"
@@ -38,21 +39,17 @@ constexpr int kRounds = 3;
 
 bool makeTables(const QString &path)
 {
-    const QString name = QStringLiteral("bench-calc-fill");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+    return benchsqlite::fill(
+        path,
+        [](QSqlQuery &q) {
             q.exec(QStringLiteral("CREATE TABLE NUMS (ID INTEGER PRIMARY KEY, A DOUBLE, B DOUBLE, "
                                   "C DOUBLE)"));
             q.exec(QStringLiteral(
                 "CREATE TABLE CUSTOMER (CUST_NO INTEGER PRIMARY KEY, NAME VARCHAR(30))"));
             q.exec(QStringLiteral(
                 "CREATE TABLE ORDERS (ORDER_NO INTEGER PRIMARY KEY, CUST_NO INTEGER)"));
-            db.transaction();
+        },
+        [](QSqlQuery &q) {
             q.prepare(QStringLiteral("INSERT INTO NUMS VALUES (?, ?, ?, ?)"));
             for (int i = 1; i <= kRows; ++i) {
                 q.addBindValue(i);
@@ -73,12 +70,7 @@ bool makeTables(const QString &path)
                 q.addBindValue((i * 7) % kCustomers + 1);
                 q.exec();
             }
-            ok = db.commit();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+        });
 }
 
 // Reads every row of an open data set, taking the value of field, and

@@ -6,6 +6,7 @@
 // Targets: open with the first screen and the last screen each under a
 // tenth of the shell's full scan (they must not read the table); the dump
 // within 1.5 times the shell.
+#include "benchsqlite.h"
 #include "engine/driverregistry.h"
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/recordsource.h"
@@ -35,18 +36,14 @@ constexpr int kRounds = 3;
 
 bool makeTable(const QString &path)
 {
-    const QString name = QStringLiteral("bench-fill");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+    return benchsqlite::fill(
+        path,
+        [](QSqlQuery &q) {
             q.exec(
                 QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL, "
                                "city VARCHAR(20), amount NUMERIC(10,2), born DATE)"));
-            db.transaction();
+        },
+        [](QSqlQuery &q) {
             q.prepare(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"));
             const QDate base(1950, 1, 1);
             for (int i = 1; i <= kRows; ++i) {
@@ -58,12 +55,7 @@ bool makeTable(const QString &path)
                 q.addBindValue(base.addDays(i % 20000).toString(Qt::ISODate));
                 q.exec();
             }
-            ok = db.commit();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+        });
 }
 
 // Seconds the sqlite3 shell takes to read every row to /dev/null.

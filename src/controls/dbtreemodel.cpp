@@ -264,6 +264,12 @@ Table &DBTreeModel::checkedTable() const
 void DBTreeModel::clear()
 {
     beginResetModel();
+    dropNodes();
+    endResetModel();
+}
+
+void DBTreeModel::dropNodes()
+{
     m_nodes.clear();
     m_texts.clear();
     m_keyValues.clear();
@@ -274,7 +280,6 @@ void DBTreeModel::clear()
     m_textKeys.clear();
     m_denseKeys.clear();
     m_orderDirty = true;
-    endResetModel();
 }
 
 int DBTreeModel::lookup(const TreeKey &key) const
@@ -294,16 +299,7 @@ void DBTreeModel::buildTree()
 {
     Table &table = checkedTable();
     beginResetModel();
-    m_nodes.clear();
-    m_texts.clear();
-    m_keyValues.clear();
-    m_parentValues.clear();
-    m_childIds.clear();
-    m_sequence.clear();
-    m_numberKeys.clear();
-    m_textKeys.clear();
-    m_denseKeys.clear();
-    m_orderDirty = true;
+    dropNodes();
     struct Reset
     {
         DBTreeModel *model;

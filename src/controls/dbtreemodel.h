@@ -164,6 +164,8 @@ public:
     int nodeOfIndex(const QModelIndex &index) const;
 
 private:
+    // Forgets every node, key and text (the model reset is the caller's).
+    void dropNodes();
     struct Node
     {
         // Integer keys; the others are kept in m_keyValues, m_parentValues.
