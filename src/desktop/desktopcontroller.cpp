@@ -1,6 +1,7 @@
 #include "desktop/desktopcontroller.h"
 
 #include "common/errors.h"
+#include "designer/designercontroller.h"
 #include "desktop/tolmardesktop.h"
 #include "engine/database.h"
 #include "engine/field.h"
@@ -41,6 +42,12 @@ QString rowKey(const RowId &id)
         return parts.join(QChar(0x1f));
     }
     return QString::fromLatin1(id.typeName()) + u':' + id.toString();
+}
+
+DesktopDocumentStore &registeredStore()
+{
+    static DesktopDocumentStore store;
+    return store;
 }
 
 bool isMemoField(const Field *field)
@@ -154,11 +161,65 @@ const DesktopButtonSpec &DesktopController::spec(DesktopButton button)
     return toolBar().at(size_t(button));
 }
 
+void DesktopController::setDocumentStore(DesktopDocumentStore store)
+{
+    registeredStore() = std::move(store);
+}
+
 bool DesktopController::storeAvailable() const
 {
-    // Open and Save need the document store's window, which the desktop
-    // does not have yet; a configured store alone does not make them work.
-    return false;
+    const DesktopDocumentStore &store = registeredStore();
+    return store.open && store.save && !m_launcher.documentAlias().isEmpty() &&
+           !m_launcher.documentTable().isEmpty();
+}
+
+bool DesktopController::Open()
+{
+    if (!storeAvailable())
+        return false;
+    bool opened = false;
+    try {
+        opened = registeredStore().open(*this);
+    } catch (const Error &e) {
+        m_docs->Clear();
+        m_docs->SetActive(m_docs->NewDoc());
+        rebindGrid();
+        reportError(e.message());
+        return false;
+    }
+    if (!opened)
+        return false;
+    if (m_docs->Count() == 0)
+        m_docs->SetActive(m_docs->NewDoc());
+    else if (!m_docs->ActiveDoc())
+        m_docs->SetActive(m_docs->Items(0));
+    if (TTolmarDoc *doc = activeDoc()) {
+        try {
+            if (doc->ColumnCount() > 0)
+                doc->BuildSQL();
+        } catch (const Error &) {
+            // Open table reports it when pressed.
+        }
+        m_launcher.setUnionFlag(doc->HighestLevel() > 0);
+    }
+    rebindGrid();
+    return true;
+}
+
+bool DesktopController::Save()
+{
+    if (!storeAvailable())
+        return false;
+    try {
+        if (!registeredStore().save(*this))
+            return false;
+    } catch (const Error &e) {
+        reportError(e.message());
+        return false;
+    }
+    m_docs->MarkAllSaved();
+    emit captionChanged();
+    return true;
 }
 
 bool DesktopController::canEdit() const
@@ -415,13 +476,15 @@ void DesktopController::EditQBE()
 void DesktopController::ChangeActiveDocument()
 {
     clearTotals();
-    // The designer asks which document; without its window the next one in
-    // the workspace becomes active.
     if (m_docs->Count() < 2)
         return;
-    const int index = m_docs->IndexOf(activeDoc());
-    m_docs->SetActive(m_docs->Items((index + 1) % m_docs->Count()));
-    UpdateDesktopButtons();
+    try {
+        DesignerController designer(*m_docs, &checkedUi().designerDialogs());
+        designer.ChangeActiveDocument();
+    } catch (const Error &e) {
+        reportError(e.message());
+    }
+    rebindGrid();
 }
 
 // Totals -------------------------------------------------------------------------
@@ -1016,9 +1079,8 @@ bool DesktopController::canClose()
     case DesktopUi::Answer::No:
         return true;
     case DesktopUi::Answer::Yes:
-        // Saving goes through the document store; the window stays open
-        // unless it succeeded.
-        return false;
+        // The window closes only when the work was saved.
+        return Save();
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace dorvane {
 
 class DataSet;
+class DesignerDialogs;
+class DesktopController;
 class Field;
 class Query;
 class TTolmarColumn;
@@ -182,6 +185,18 @@ public:
     virtual bool editPictureField(Field &field) = 0;
     // The totals hint at the last mouse position (260 x 75).
     virtual void showTotalsHint(const QString &text) = 0;
+    // The designer's questions (Change of active document asks through
+    // them).
+    virtual DesignerDialogs &designerDialogs() = 0;
+};
+
+// Open and Save of the document store, provided by the store's window
+// library: each works on the controller's workspace and returns whether it
+// did (false: cancelled; errors pass on).
+struct DesktopDocumentStore
+{
+    std::function<bool(DesktopController &controller)> open;
+    std::function<bool(DesktopController &controller)> save;
 };
 
 // The query desktop without its window: the workspace and its active
@@ -228,9 +243,19 @@ public:
     // "Tolmar Desktop - " + the last stored name + " [" + active caption + "]".
     QString caption() const;
     QString lastStoredName;
-    // A store is configured (document alias and table) and its window has
-    // landed: only then are Open and Save offered.
+    // The document store's Open and Save; until one is registered they stay
+    // off.
+    static void setDocumentStore(DesktopDocumentStore store);
+    // A store is configured (document alias and table) and registered: only
+    // then are Open and Save offered.
     bool storeAvailable() const;
+    // Open document: the store loads a workspace; then the grid, caption
+    // and buttons follow it.  On failure the workspace is one new document
+    // again and the error is shown.
+    bool Open();
+    // Save document through the store (the window stores its grid layout
+    // with saveGridLayout first).
+    bool Save();
 
     // Grid ----------------------------------------------------------------
     // The grid's columns for a grid of gridWidth pixels: a stored width of
@@ -309,7 +334,9 @@ public:
     // Whether the field may be edited in the grid or record view now.
     bool canEdit() const;
 
-    // Closing: false keeps the window open.
+    // Closing: with unsaved work and a store, "Current work is not saved.
+    // Save?"; Cancel, or Yes with a save that did not succeed, keeps the
+    // window open.  False keeps it open.
     bool canClose();
 
     // Disabled until their windows land: said by button(), and a call

@@ -5,6 +5,7 @@
 // desktop said (errors, messages, progress, hints) is kept for the test to
 // read.
 
+#include "designer/designerfixture.h"
 #include "desktop/desktopcontroller.h"
 #include "engine/field.h"
 
@@ -84,6 +85,8 @@ public:
     bool editMemoField(Field &field, const QString &) override { return edit && edit(field); }
     bool editPictureField(Field &field) override { return edit && edit(field); }
     void showTotalsHint(const QString &text) override { hint = text; }
+    ScriptedDialogs designer;
+    DesignerDialogs &designerDialogs() override { return designer; }
 };
 
 } // namespace dorvane::test

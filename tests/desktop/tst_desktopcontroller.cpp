@@ -282,6 +282,87 @@ private slots:
         QVERIFY(c.button(DesktopButton::RecGridSwap).down);
     }
 
+    // Change of active document asks the designer's question; the grid
+    // follows the document chosen.
+    void changeActiveDocument()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
+        QVERIFY(!c.button(DesktopButton::ChangeActive).enabled);
+        TTolmarDoc *second = c.docs().NewDoc();
+        second->Props.Caption = QStringLiteral("Cities");
+        oneTable(*second, "CITIES", {"CITY", "COUNTRY"});
+        QVERIFY(c.button(DesktopButton::ChangeActive).enabled);
+        QVERIFY(c.RunActiveDocument());
+        int rebound = 0;
+        QObject::connect(&c, &DesktopController::gridRebound, this, [&rebound] { ++rebound; });
+        script.designer.activeChoices.push_back({{0, 1}, 1});
+        c.ChangeActiveDocument();
+        QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
+        QCOMPARE(c.activeDoc(), second);
+        QVERIFY(rebound > 0);
+        QCOMPARE(c.caption(), QStringLiteral("Tolmar Desktop -  [Cities]"));
+        QVERIFY(!c.queryOpen());
+        QVERIFY(c.RunActiveDocument());
+        QCOMPARE(c.query()->fieldCount(), 2);
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveWorks");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("Cancel") << int(DesktopUi::Answer::Cancel) << true << false << 0;
+        QTest::newRow("No") << int(DesktopUi::Answer::No) << true << true << 0;
+        QTest::newRow("Yes, saved") << int(DesktopUi::Answer::Yes) << true << true << 1;
+        QTest::newRow("Yes, save failed") << int(DesktopUi::Answer::Yes) << false << false << 1;
+    }
+    // Closing with unsaved work asks; the window stays open unless the
+    // answer lets it go and a save that was asked for succeeded.
+    void closing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saveWorks);
+        QFETCH(bool, closes);
+        QFETCH(int, saves);
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        QVERIFY(!c.button(DesktopButton::Save).enabled);
+        int saved = 0;
+        DesktopController::setDocumentStore({[](DesktopController &) { return true; },
+                                             [&](DesktopController &) -> bool {
+                                                 ++saved;
+                                                 if (!saveWorks)
+                                                     throw DatabaseError(
+                                                         QStringLiteral("The store is full"));
+                                                 return true;
+                                             }});
+        const auto unregister = qScopeGuard([] { DesktopController::setDocumentStore({}); });
+        // Without the store's alias and table nothing is asked.
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
+        c.activeDoc()->Saved = false;
+        QVERIFY(c.canClose());
+        QVERIFY(script.questions.isEmpty());
+        launcher.setDocumentAlias(QStringLiteral("STORE"));
+        launcher.setDocumentTable(QStringLiteral("DOCS"));
+        QVERIFY(c.button(DesktopButton::Save).enabled);
+        script.answers.push_back(DesktopUi::Answer(answer));
+        QCOMPARE(c.canClose(), closes);
+        QCOMPARE(script.questions, QStringList{QStringLiteral("Current work is not saved. Save?")});
+        QCOMPARE(saved, saves);
+        QCOMPARE(c.docs().AllSaved(), saves == 1 && saveWorks);
+        if (saves == 1 && !saveWorks)
+            QCOMPARE(script.errors, QStringList{QStringLiteral("The store is full")});
+    }
+
     // A statement that cannot be built: the generator's message, no result.
     void unbuildableStatementLeavesGridEmpty()
     {
