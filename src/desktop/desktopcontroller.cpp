@@ -527,6 +527,14 @@ void DesktopController::computeTotals()
             fields.push_back(q->field(i));
     }
     std::vector<FieldTotals> totals(fields.size());
+    if (totalsByStatement(fields, totals)) {
+        for (size_t f = 0; f < fields.size(); ++f)
+            m_totals.emplace_back(fields[f], totals[f]);
+        if (TTolmarDoc *doc = activeDoc())
+            doc->TotalsDone = true;
+        return;
+    }
+    totals.assign(fields.size(), FieldTotals());
     const qint64 rows = q->recordCount();
     DesktopUi *ui = m_ui;
     if (ui)
@@ -574,6 +582,58 @@ void DesktopController::computeTotals()
     }
     if (TTolmarDoc *doc = activeDoc())
         doc->TotalsDone = true;
+}
+
+// The totals of a result that holds exactly the rows of its statement, by
+// one aggregate statement over it in the database: no row travels.  A
+// filtered result, calculated fields, parameters still bound, or a
+// database that refuses the statement leave it to the scan.
+bool DesktopController::totalsByStatement(const std::vector<Field *> &fields,
+                                          std::vector<FieldTotals> &totals)
+{
+    Query *q = query();
+    Database *database = q ? q->database() : nullptr;
+    if (!database || !database->isConnected() || q->isFiltered() ||
+        q->state() != DataSetState::Browse || !q->params().isEmpty())
+        return false;
+    for (int i = 0; i < q->fieldCount(); ++i) {
+        if (q->field(i)->isCalculated())
+            return false;
+    }
+    try {
+        const SqlStyle style = database->sqlStyle();
+        QStringList parts{QStringLiteral("COUNT(*)")};
+        for (const Field *field : fields) {
+            const QString name = QStringLiteral("R_.") + style.quoteName(field->fieldName());
+            parts << QStringLiteral("SUM(%1)").arg(name) << QStringLiteral("MIN(%1)").arg(name)
+                  << QStringLiteral("MAX(%1)").arg(name) << QStringLiteral("COUNT(%1)").arg(name)
+                  << QStringLiteral("SUM(CASE WHEN %1 = 0 THEN 1 ELSE 0 END)").arg(name);
+        }
+        Query aggregate;
+        aggregate.setDatabase(database);
+        aggregate.setSqlText(QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM (") + q->sqlText() + QStringLiteral(") R_"));
+        aggregate.open();
+        const qint64 rows = aggregate.field(0)->asInteger();
+        for (size_t f = 0; f < fields.size(); ++f) {
+            FieldTotals &t = totals[f];
+            const int at = 1 + int(f) * 5;
+            t.count = rows;
+            const qint64 values = aggregate.field(at + 3)->asInteger();
+            t.nullCount = rows - values;
+            t.zeroCount = aggregate.field(at + 4)->asInteger();
+            if (values > 0) {
+                t.sum = aggregate.field(at)->asFloat();
+                t.min = aggregate.field(at + 1)->asFloat();
+                t.max = aggregate.field(at + 2)->asFloat();
+                t.avg = t.sum / double(values);
+            }
+        }
+    } catch (const Error &) {
+        totals.assign(fields.size(), FieldTotals());
+        return false;
+    }
+    return true;
 }
 
 const FieldTotals *DesktopController::totals(Field *field)

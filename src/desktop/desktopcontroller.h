@@ -357,6 +357,7 @@ private:
     void resetMemoSearch();
     bool memoFilter(DataSet &data) const;
     void computeTotals();
+    bool totalsByStatement(const std::vector<Field *> &fields, std::vector<FieldTotals> &totals);
     Field *memoFieldByLabel(const QString &label) const;
     void reportError(const QString &message);
     DesktopUi &checkedUi() const;

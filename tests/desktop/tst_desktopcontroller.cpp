@@ -388,29 +388,40 @@ private slots:
 
     void totalsText_data()
     {
+        QTest::addColumn<bool>("scan");
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QString>("switches");
         QTest::addColumn<QString>("text");
         const QVariantList mixed{10.5, QVariant(), 0.0, 20.0};
-        QTest::newRow("all switches")
-            << mixed << "SMXAC"
-            << "Sum=\t30.50000\r\nMin=\t0.00000\r\nMax=\t20.00000\r\nAvg=\t10.16667\r\n"
-               "Count=\t4\r\n";
-        QTest::newRow("Sum and Cnt only") << mixed << "SC"
-                                          << "Sum=\t30.50000\r\n\r\n\r\n\r\nCount=\t4\r\n";
-        QTest::newRow("nulls only")
-            << QVariantList{QVariant(), QVariant()} << "SMXAC"
-            << "Sum=\t0.00000\r\nMin=\t\r\nMax=\t\r\nAvg=\t\r\nCount=\t2\r\n";
-        QTest::newRow("negatives") << QVariantList{-3.0, -1.5, -0.25} << "SMXA"
-                                   << "Sum=\t-4.75000\r\nMin=\t-3.00000\r\nMax=\t-0.25000\r\n"
-                                      "Avg=\t-1.58333\r\n";
-        QTest::newRow("no switches") << mixed << ""
-                                     << "\r\n\r\n\r\n\r\n";
+        // Each case twice: by the database's aggregate statement, and by a
+        // scan of the rows (a filtered result).
+        for (const bool scan : {false, true}) {
+            auto row = [scan](const char *name) -> QTestData * {
+                QTestData &data = QTest::newRow(
+                    qPrintable(QString::fromLatin1(name) + (scan ? " (scan)" : " (statement)")));
+                data << scan;
+                return &data;
+            };
+            *row("all switches")
+                << mixed << "SMXAC"
+                << "Sum=\t30.50000\r\nMin=\t0.00000\r\nMax=\t20.00000\r\nAvg=\t10.16667\r\n"
+                   "Count=\t4\r\n";
+            *row("Sum and Cnt only") << mixed << "SC"
+                                     << "Sum=\t30.50000\r\n\r\n\r\n\r\nCount=\t4\r\n";
+            *row("nulls only") << QVariantList{QVariant(), QVariant()} << "SMXAC"
+                               << "Sum=\t0.00000\r\nMin=\t\r\nMax=\t\r\nAvg=\t\r\nCount=\t2\r\n";
+            *row("negatives") << QVariantList{-3.0, -1.5, -0.25} << "SMXA"
+                              << "Sum=\t-4.75000\r\nMin=\t-3.00000\r\nMax=\t-0.25000\r\n"
+                                 "Avg=\t-1.58333\r\n";
+            *row("no switches") << mixed << ""
+                                << "\r\n\r\n\r\n\r\n";
+        }
     }
     // Right click on an amount: the totals its column asks for, over every
     // row of the result.
     void totalsText()
     {
+        QFETCH(bool, scan);
         QFETCH(QVariantList, values);
         QFETCH(QString, switches);
         QFETCH(QString, text);
@@ -437,9 +448,16 @@ private slots:
         l.Avg = switches.contains(u'A');
         l.Cnt = switches.contains(u'C');
         QVERIFY(c.RunActiveDocument());
+        if (scan) {
+            c.query()->setFilterText(QStringLiteral("ID > 0"));
+            c.query()->setFiltered(true);
+        }
         c.query()->last();
         Field *amount = c.query()->fieldByName(u"AMOUNT");
         QCOMPARE(c.showTotals(amount), text);
+        // Only the scan reads the rows, behind the progress window.
+        QCOMPARE(script.progressCaptions.size(), scan ? 1 : 0);
+        QCOMPARE(script.openProgress, 0);
         QCOMPARE(script.hint, text);
         // Computed once per result, and the cursor stayed where it was.
         QVERIFY(c.activeDoc()->TotalsDone);
