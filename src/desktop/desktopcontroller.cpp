@@ -515,26 +515,27 @@ QString DesktopController::totalsText(const FieldTotals &totals, const TotalsSwi
     return text;
 }
 
-void DesktopController::computeTotals()
+void DesktopController::computeTotals(Field *asked)
 {
-    m_totals.clear();
     Query *q = query();
     if (!q || !q->isActive())
         return;
+    // The database totals the asked column alone in one statement; a scan
+    // reads every row once, so it totals every numeric column at once.
+    std::vector<FieldTotals> one(1);
+    if (totalsByStatement({asked}, one)) {
+        m_totals.emplace_back(asked, one.front());
+        if (TTolmarDoc *doc = activeDoc())
+            doc->TotalsDone = true;
+        return;
+    }
+    m_totals.clear();
     std::vector<Field *> fields;
     for (int i = 0; i < q->fieldCount(); ++i) {
         if (isNumericType(q->field(i)->dataType()))
             fields.push_back(q->field(i));
     }
     std::vector<FieldTotals> totals(fields.size());
-    if (totalsByStatement(fields, totals)) {
-        for (size_t f = 0; f < fields.size(); ++f)
-            m_totals.emplace_back(fields[f], totals[f]);
-        if (TTolmarDoc *doc = activeDoc())
-            doc->TotalsDone = true;
-        return;
-    }
-    totals.assign(fields.size(), FieldTotals());
     const qint64 rows = q->recordCount();
     DesktopUi *ui = m_ui;
     if (ui)
@@ -642,10 +643,14 @@ const FieldTotals *DesktopController::totals(Field *field)
     if (!field || !doc || !queryOpen() || !isNumericType(field->dataType()))
         return nullptr;
     if (!doc->TotalsDone)
-        computeTotals();
-    for (const auto &entry : m_totals) {
-        if (entry.first == field)
-            return &entry.second;
+        m_totals.clear();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &entry : m_totals) {
+            if (entry.first == field)
+                return &entry.second;
+        }
+        if (pass == 0)
+            computeTotals(field);
     }
     return nullptr;
 }

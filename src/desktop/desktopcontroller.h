@@ -288,7 +288,7 @@ public:
     // column (computed over every row once per result), shown as the hint.
     // Empty (and nothing shown) for any other field.
     QString showTotals(Field *field);
-    // The totals of every numeric field, computed once per result.
+    // The totals of a numeric field, computed once per result.
     const FieldTotals *totals(Field *field);
     // The text of the totals the switches ask for.
     static QString totalsText(const FieldTotals &totals, const TotalsSwitches &switches);
@@ -356,7 +356,7 @@ private:
     void clearTotals();
     void resetMemoSearch();
     bool memoFilter(DataSet &data) const;
-    void computeTotals();
+    void computeTotals(Field *asked);
     bool totalsByStatement(const std::vector<Field *> &fields, std::vector<FieldTotals> &totals);
     Field *memoFieldByLabel(const QString &label) const;
     void reportError(const QString &message);
