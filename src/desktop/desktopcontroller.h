@@ -88,6 +88,8 @@ struct DesktopGridColumn
 // What the grid as a whole takes from the document and the host.
 struct DesktopGridSettings
 {
+    // The grid and the record view edit nothing: the host's ReadOnly, or a
+    // result that cannot be modified.
     bool readOnly = false;
     int linesPerRow = 1;
     bool columnResize = true;
@@ -373,7 +375,6 @@ private:
     MemoSearchRequest m_memoRequest;
     QSet<QString> m_memoMatches; // row identities of the rows that matched
     std::vector<std::pair<Field *, FieldTotals>> m_totals;
-    quint64 m_totalsGeneration = 0;
 };
 
 } // namespace dorvane
