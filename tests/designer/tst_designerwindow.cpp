@@ -281,6 +281,10 @@ private slots:
         d->form->tablesCombo()->setFocus();
         QTest::keyClick(d->form->tablesCombo(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), d->grid(customer));
+        // The window with the keyboard comes to the front of the one placed
+        // after it, which covered it.
+        const QObjectList stacked = d->grid(customer)->parent()->children();
+        QVERIFY(stacked.indexOf(d->grid(customer)) > stacked.indexOf(d->grid(orders)));
         QTest::keyClick(d->grid(customer), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), d->grid(orders));
 

@@ -242,6 +242,14 @@ void TTableGrid::mousePressEvent(QMouseEvent *event)
         m_drag = Drag::Pending;
 }
 
+// The window that has the keyboard is the one in front, so the field it
+// picks is never hidden under another window.
+void TTableGrid::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    raise();
+}
+
 void TTableGrid::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
