@@ -176,8 +176,8 @@ public:
     int nextDocId();
     // Appends a document under parentId (-1: top level); returns its DocID.
     // Refuses an empty short description and descriptions over 80 and 255
-    // characters.  On a clash of DocIDs with another writer the DocID is
-    // taken anew once.
+    // characters.  When another writer took the same DocID meanwhile (the
+    // post fails on the key) the DocID is taken anew, up to ten times.
     int saveNew(const QByteArray &container, const QString &shortDescription,
                 const QString &description, int parentId = -1);
     // Overwrites a document the save window lists, keeping its DocID,
@@ -195,6 +195,10 @@ public:
                   const std::function<void(int done, int total)> &progress = {});
     // Makes docId a child of parentId (-1: top level).
     void move(int docId, int parentId);
+
+    // Runs when Save new, Replace or Delete has written everything, before
+    // the commit.
+    std::function<void()> beforeCommit;
 
     // Texts of the windows ---------------------------------------------------
     // "Records #N ".
@@ -215,7 +219,6 @@ public:
     static StoredDocument documentOf(const DataSet &view);
 
 private:
-    struct Row;
     const UserRecord *userById(int id) const;
     void fillCalculated(StoredDocument &doc) const;
     QList<StoredDocument> readAll();
