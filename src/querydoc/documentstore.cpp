@@ -310,23 +310,31 @@ void DocumentStore::fillCalculated(StoredDocument &doc) const
     doc.application = ApplicationName(doc.taskGroup);
 }
 
-QList<StoredDocument> DocumentStore::readAll()
+QList<StoredDocument> DocumentStore::readAll(const QString &whereField, int value)
 {
     Connection &conn = connected(*m_database);
     const FieldDefs defs = conn.tableFieldDefs(m_tableName);
     const SqlStyle style = conn.sqlStyle();
-    QStringList columns;
-    for (const QString &name : listedFields()) {
+    const auto column = [&](const QString &name) {
         const int at = indexOfFieldDef(defs, name);
         if (at < 0)
             checkFields();
-        columns << style.quoteName(defs[at].name);
-    }
+        return style.quoteName(defs[at].name);
+    };
+    QStringList columns;
+    for (const QString &name : listedFields())
+        columns << column(name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.join(QStringLiteral(", ")), style.quoteName(m_tableName));
+    if (!whereField.isEmpty())
+        sql += QStringLiteral(" WHERE %1 = %2")
+                   .arg(column(whereField), SqlStyle::paramMarker(QStringLiteral("value")));
+    sql += QStringLiteral(" ORDER BY ") + columns.first();
     Query q;
     q.setDatabase(m_database);
-    q.setSqlText(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                     .arg(columns.join(QStringLiteral(", ")), style.quoteName(m_tableName),
-                          columns.first()));
+    q.setSqlText(sql);
+    if (!whereField.isEmpty())
+        q.setParamValue(QStringLiteral("value"), value);
     q.open();
     QList<StoredDocument> out;
     Field *f[7];
@@ -359,10 +367,13 @@ QList<StoredDocument> DocumentStore::documents(StoreWindow window)
 QList<StoredDocument> DocumentStore::search(StoreWindow window, const QString &text)
 {
     QList<StoredDocument> docs = documents(window);
-    const QRegularExpression pattern(
-        QRegularExpression::wildcardToRegularExpression(
-            u'*' + text + u'*', QRegularExpression::UnanchoredWildcardConversion),
-        QRegularExpression::CaseInsensitiveOption);
+    // Only "*" is special; everything else matches itself.
+    QStringList pieces = text.split(u'*');
+    for (QString &piece : pieces)
+        piece = QRegularExpression::escape(piece);
+    const QRegularExpression pattern(pieces.join(QStringLiteral(".*")),
+                                     QRegularExpression::CaseInsensitiveOption |
+                                         QRegularExpression::DotMatchesEverythingOption);
     docs.removeIf([&](const StoredDocument &d) {
         return !pattern.match(d.shortDescription).hasMatch() &&
                !pattern.match(d.description).hasMatch();
@@ -372,14 +383,23 @@ QList<StoredDocument> DocumentStore::search(StoreWindow window, const QString &t
 
 std::optional<StoredDocument> DocumentStore::document(int docId)
 {
-    for (const StoredDocument &d : readAll()) {
-        if (d.docId == docId)
-            return d;
-    }
-    return std::nullopt;
+    const QList<StoredDocument> found = readAll(kDocId, docId);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
 }
 
 namespace {
+
+// Moves to the record of docId: by the key when the table is ordered by
+// DocID, else by a search.
+bool gotoDocument(Table &t, int docId)
+{
+    const QStringList keyFields = t.indexFieldNames();
+    const bool keyed =
+        !keyFields.isEmpty() && keyFields.first().compare(kDocId, Qt::CaseInsensitive) == 0;
+    return keyed ? t.findKey({docId}) : t.locate(kDocId, docId);
+}
 
 // The table opened for one change, on the record of docId.
 std::unique_ptr<Table> tableOn(Database &db, const QString &tableName, int docId)
@@ -388,10 +408,7 @@ std::unique_ptr<Table> tableOn(Database &db, const QString &tableName, int docId
     t->setDatabase(&db);
     t->setTableName(tableName);
     t->open();
-    const QStringList keyFields = t->indexFieldNames();
-    const bool keyed =
-        !keyFields.isEmpty() && keyFields.first().compare(kDocId, Qt::CaseInsensitive) == 0;
-    if (keyed ? !t->findKey({docId}) : !t->locate(kDocId, docId))
+    if (!gotoDocument(*t, docId))
         throw Error(QStringLiteral("There is no document %1.").arg(docId));
     return t;
 }
@@ -443,17 +460,25 @@ int DocumentStore::nextDocId()
     return top + 1;
 }
 
-void DocumentStore::checkDescriptions(const QString &shortDescription,
-                                      const QString &description) const
+void DocumentStore::checkDescriptions(const QString &shortDescription, const QString &description)
 {
-    if (shortDescription.size() > kShortDescriptionLength)
+    // A table made elsewhere may keep less (dBASE strings end at 254).
+    const FieldDefs defs = connected(*m_database).tableFieldDefs(m_tableName);
+    const auto limit = [&](const QString &name, int standard) {
+        const int at = indexOfFieldDef(defs, name);
+        const int size = at < 0 ? 0 : defs[at].size;
+        return size > 0 && size < standard ? size : standard;
+    };
+    const int shortLimit = limit(kShortDescription, kShortDescriptionLength);
+    const int longLimit = limit(kDescription, kDescriptionLength);
+    if (shortDescription.size() > shortLimit)
         throw Error(QStringLiteral("The short description has %1 characters: at most %2 are kept.")
                         .arg(shortDescription.size())
-                        .arg(kShortDescriptionLength));
-    if (description.size() > kDescriptionLength)
+                        .arg(shortLimit));
+    if (description.size() > longLimit)
         throw Error(QStringLiteral("The description has %1 characters: at most %2 are kept.")
                         .arg(description.size())
-                        .arg(kDescriptionLength));
+                        .arg(longLimit));
 }
 
 namespace {
@@ -571,8 +596,8 @@ void DocumentStore::remove(int docId)
     if (!canDelete(*doc))
         throw refusal(storetext::kNoDeleteRight);
     QList<int> children;
-    for (const StoredDocument &d : readAll()) {
-        if (d.parentId == docId && d.docId != docId)
+    for (const StoredDocument &d : readAll(kParentId, docId)) {
+        if (d.docId != docId)
             children << d.docId;
     }
     OwnTransaction transaction(*m_database);
@@ -582,13 +607,13 @@ void DocumentStore::remove(int docId)
         t.setTableName(m_tableName);
         t.open();
         for (int child : children) {
-            if (!t.locate(kDocId, child))
+            if (!gotoDocument(t, child))
                 continue;
             t.edit();
             t.fieldByName(kParentId)->setAsInteger(doc->parentId);
             postOrCancel(t);
         }
-        if (!t.locate(kDocId, docId))
+        if (!gotoDocument(t, docId))
             throw Error(QStringLiteral("There is no document %1.").arg(docId));
         t.deleteRecord();
         t.close();

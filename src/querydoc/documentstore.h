@@ -221,8 +221,10 @@ public:
 private:
     const UserRecord *userById(int id) const;
     void fillCalculated(StoredDocument &doc) const;
-    QList<StoredDocument> readAll();
-    void checkDescriptions(const QString &shortDescription, const QString &description) const;
+    // Every document, or those whose whereField equals value, in DocID
+    // order, without blobs.
+    QList<StoredDocument> readAll(const QString &whereField = QString(), int value = 0);
+    void checkDescriptions(const QString &shortDescription, const QString &description);
     int saveNewOnce(const QByteArray &container, const QString &shortDescription,
                     const QString &description, int parentId);
     bool isBelow(int docId, int ancestorId);

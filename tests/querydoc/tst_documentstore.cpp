@@ -340,6 +340,16 @@ private slots:
         QCOMPARE(doc->application, ApplicationName(kTaskGroupTolmar));
         QCOMPARE(store.open(1), QByteArray("second"));
 
+        // Search: either description, any letter case, "*" for anything,
+        // other characters as they are.
+        store.saveNew("q", QStringLiteral("Stock [old]?"), QStringLiteral("SALES of 2023"));
+        QCOMPARE(idsOf(store.search(StoreWindow::Open, QStringLiteral("sales"))),
+                 (QList<int>{1, 2}));
+        QCOMPARE(idsOf(store.search(StoreWindow::Open, QStringLiteral("by*wEEk"))), QList<int>{1});
+        QCOMPARE(idsOf(store.search(StoreWindow::Open, QStringLiteral("[old]?"))), QList<int>{2});
+        QVERIFY(store.search(StoreWindow::Open, QStringLiteral("[o]")).isEmpty());
+        store.remove(2);
+
         // Refused input leaves the table as it was.
         QCOMPARE(errorOf([&] { store.saveNew("x", QStringLiteral("  "), QString()); }),
                  QString::fromLatin1(storetext::kNoShortDescription));
@@ -471,6 +481,16 @@ private slots:
                         view.fieldByName(u"PriorityStr")->asString();
         QCOMPARE(rows, (QStringList{"Uwe's|Uwe|User ", "Boss's|Boss|Owner"}));
         QCOMPARE(DocumentStore::recordsText(view.recordCount()), QStringLiteral("Records #2 "));
+        const StoredDocument first = store.documents(StoreWindow::Open).first();
+        QCOMPARE(store.ownerText(first), QStringLiteral("Uwe"));
+        QVERIFY(!store.dateText(first).isEmpty());
+        // Without a user system the labels stay empty.
+        DocumentStore free(*s.db, s.table, tolmarOptions());
+        QCOMPARE(free.ownerText(first), QString());
+        QCOMPARE(free.dateText(first), QString());
+        StoredDocument longTitle = first;
+        longTitle.shortDescription = QString(120, u't');
+        QCOMPARE(DocumentStore::treeText(longTitle), QString(100, u't'));
         view.first();
         QVERIFY_THROWS_EXCEPTION(Error, view.deleteRecord());
         QCOMPARE(view.recordCount(), 2);
@@ -493,7 +513,8 @@ private slots:
         StoreDb s(kind);
         DORVANE_REQUIRE(s.unavailable.isEmpty(), s.unavailable);
         if (kind == Kind::DBase) {
-            // A dBASE table made elsewhere: no key, and a record already.
+            // A dBASE table made elsewhere: no key, a shorter title field,
+            // and a record already.
             Table t;
             t.setDatabase(s.db.get());
             t.setTableName(s.table);
@@ -501,6 +522,7 @@ private slots:
             for (const FieldDef &f : DocumentStore::tableFields())
                 defs << s.db->connection()->storableFieldDef(s.table, f);
             defs[0].required = false;
+            defs[2].size = 40;
             t.setFieldDefs(defs);
             t.createTable();
             t.open();
@@ -523,8 +545,15 @@ private slots:
         store.replace(id, other, QString(), QString());
         QCOMPARE(store.open(id), other);
         QCOMPARE(store.document(id)->shortDescription, title);
-        if (kind == Kind::DBase)
+        if (kind == Kind::DBase) {
             QCOMPARE(store.open(7), QByteArray("old bytes"));
+            // Its short description keeps 40 characters: a longer one is
+            // refused with that limit rather than cut.
+            const QString error =
+                errorOf([&] { store.replace(id, "x", QString(41, u'd'), QString()); });
+            QVERIFY2(error.contains(QLatin1String("40")), qPrintable(error));
+            QCOMPARE(store.open(id), other);
+        }
     }
 
     // A table lacking fields is refused, naming them.
