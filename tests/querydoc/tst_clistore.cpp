@@ -11,6 +11,7 @@
 #include "docfixture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -85,6 +86,8 @@ private slots:
         QFile w(path(QStringLiteral("w.bin")));
         QVERIFY(w.open(QIODevice::WriteOnly));
         f.docs.SaveToStream(w, QString());
+        f.database.connection()->createTable(QStringLiteral("NOTDOCS"),
+                                             {FieldDef("DocID", FieldType::Integer)}, {});
     }
 
     // import → export → import → export: the same bytes every time, in the
@@ -155,6 +158,34 @@ private slots:
             cli({QStringLiteral("export"), QStringLiteral("77"), path(QStringLiteral("no.bin"))});
         QCOMPARE(missing.code, 1);
         QVERIFY(!QFile::exists(path(QStringLiteral("no.bin"))));
+    }
+
+    // create makes a keyed table once; a table without the document fields
+    // is refused, naming them.
+    void createAndForeignTables()
+    {
+        QDir(m_home.path()).mkdir(QStringLiteral("other"));
+        const QStringList where = {QStringLiteral("--alias"), path(QStringLiteral("other")),
+                                   QStringLiteral("--table"), QStringLiteral("DOCS.DB")};
+        const test::CliRun made = cli(QStringList{QStringLiteral("create")} + where);
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        const test::CliRun again = cli(QStringList{QStringLiteral("create")} + where);
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains(QLatin1String("exists already")), qPrintable(again.err));
+        const test::CliRun saved =
+            cli(QStringList{QStringLiteral("import"), path(QStringLiteral("w.bin")),
+                            QStringLiteral("--title"), QStringLiteral("Elsewhere")} +
+                where);
+        QVERIFY2(saved.code == 0, qPrintable(saved.err));
+        QCOMPARE(saved.out.trimmed(), QStringLiteral("1"));
+
+        SQLTEST_REQUIRE(m_shop);
+        const test::CliRun foreign =
+            cli({QStringLiteral("list"), QStringLiteral("--alias"), m_shop.filePath(),
+                 QStringLiteral("--table"), QStringLiteral("NOTDOCS")});
+        QCOMPARE(foreign.code, 1);
+        QVERIFY2(foreign.err.contains(QLatin1String("ParentID, ShortDescription")),
+                 qPrintable(foreign.err));
     }
 
     // With a users table set, nobody logged in is refused; a plain user

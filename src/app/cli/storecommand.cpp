@@ -11,6 +11,7 @@
 #include "querydoc/workspacestream.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -33,9 +34,10 @@ int docIdOf(const QString &text, const QString &what)
 }
 
 // The store the command works on: --alias and --table, else the settings,
-// else the default table (made on first use).
+// else the default table (made on first use unless making it is the
+// command).
 Database &storeDatabase(CliSession &cli, const CliArgs &a, QString &table,
-                        std::unique_ptr<Database> &owned)
+                        std::unique_ptr<Database> &owned, bool creating)
 {
     const QString alias = a.value(QStringLiteral("--alias"));
     table = a.value(QStringLiteral("--table"));
@@ -47,6 +49,10 @@ Database &storeDatabase(CliSession &cli, const CliArgs &a, QString &table,
     table = location.table;
     if (!location.isDefault)
         return cli.open(location.alias);
+    if (creating) {
+        QDir().mkpath(location.alias);
+        return cli.open(location.alias);
+    }
     owned = openStoreDatabase(cli.session(), location);
     return *owned;
 }
@@ -187,14 +193,12 @@ Command storeCommand()
         QString table;
         std::unique_ptr<Database> owned;
         if (action == QLatin1String("create")) {
-            if (!a.values.contains(QStringLiteral("--alias")))
-                throw Error(QStringLiteral("create needs --alias ALIAS --table TABLE"));
-            Database &db = storeDatabase(cli, a, table, owned);
+            Database &db = storeDatabase(cli, a, table, owned, true);
             DocumentStore::createTable(db, table);
             out << "Document table " << table << " made\n";
             return 0;
         }
-        Database &db = storeDatabase(cli, a, table, owned);
+        Database &db = storeDatabase(cli, a, table, owned, false);
         DocumentStoreOptions storeOptions;
         storeOptions.taskGroup = kTaskGroupTolmar;
         storeOptions.useTaskGroup = !a.isSet(QStringLiteral("--all-groups"));
