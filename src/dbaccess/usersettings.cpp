@@ -31,6 +31,24 @@ void setUsersTable(const QString &aliasOrPath, const QString &table)
     store.sync();
 }
 
+QString documentAlias()
+{
+    return RegistryStore().readSetting(key(), QStringLiteral("DocumentAlias")).trimmed();
+}
+
+QString documentTable()
+{
+    return RegistryStore().readSetting(key(), QStringLiteral("DocumentTable")).trimmed();
+}
+
+void setDocumentTable(const QString &aliasOrPath, const QString &table)
+{
+    RegistryStore store;
+    store.writeString(key(), QStringLiteral("DocumentAlias"), aliasOrPath);
+    store.writeString(key(), QStringLiteral("DocumentTable"), table);
+    store.sync();
+}
+
 QStringList accessRightLines()
 {
     return RegistryStore()

@@ -13,7 +13,9 @@ class Session;
 // program's key "Software\Harnwick\dorvane" (the desktop program and
 // dorvane-cli both read it): "UsersAlias" (an alias, or the path of a
 // folder or database file), "UsersTable", "AccessRights" (lines
-// "CODE;Caption") and "UserName" (the name last typed at a login).
+// "CODE;Caption") and "UserName" (the name last typed at a login); where
+// the document store is: "DocumentAlias" (an alias, or the path of a folder
+// or database file) and "DocumentTable".
 namespace usersettings {
 
 QString key();
@@ -21,6 +23,9 @@ QString usersAlias();
 QString usersTable();
 void setUsersTable(const QString &aliasOrPath, const QString &table);
 QStringList accessRightLines();
+QString documentAlias();
+QString documentTable();
+void setDocumentTable(const QString &aliasOrPath, const QString &table);
 QString lastUserName();
 void setLastUserName(const QString &name);
 

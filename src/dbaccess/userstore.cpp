@@ -5,6 +5,7 @@
 #include "dbaccess/usersettings.h"
 #include "engine/connection.h"
 #include "engine/database.h"
+#include "engine/owntransaction.h"
 #include "engine/rowwriter.h"
 #include "engine/table.h"
 
@@ -35,38 +36,6 @@ QString nameOf(DataSet &users)
 {
     return users.fieldByName(kName)->asString().trimmed();
 }
-
-// Starts a transaction unless one runs already; the one started is ended
-// by commit or, when the scope is left without it, rolled back.
-class OwnTransaction
-{
-public:
-    explicit OwnTransaction(Database &db) : m_db(db), m_own(!db.inTransaction())
-    {
-        if (m_own)
-            m_db.startTransaction();
-    }
-    ~OwnTransaction()
-    {
-        if (m_own && m_db.inTransaction()) {
-            try {
-                m_db.rollback();
-            } catch (const Error &) {
-            }
-        }
-    }
-    OwnTransaction(const OwnTransaction &) = delete;
-    OwnTransaction &operator=(const OwnTransaction &) = delete;
-    void commit()
-    {
-        if (m_own)
-            m_db.commit();
-    }
-
-private:
-    Database &m_db;
-    bool m_own;
-};
 
 } // namespace
 

@@ -865,6 +865,20 @@ void WorkspaceStream::load(TTolmarDocs &docs, QIODevice &s)
     }
 }
 
+void WorkspaceStream::check(QIODevice &s)
+{
+    if (bytesLeft(s) == 0)
+        throw StreamError(QStringLiteral("The stream holds no workspace."));
+    TTransferClass context;
+    TTolmarDocs docs(&context);
+    Reader reader(s);
+    reader.readHeader(context);
+    QStringList warnings;
+    reader.readDocuments(docs, warnings);
+    if (bytesLeft(s) != 0)
+        throw StreamError(QStringLiteral("Damaged workspace: other bytes follow it."));
+}
+
 // The workspace's own entry points -------------------------------------------
 
 void TTolmarDocs::SaveToStream(QIODevice &stream, const QString &alias)

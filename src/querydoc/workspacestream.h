@@ -79,6 +79,10 @@ public:
     // TTolmarDocs::SaveToStream and LoadFromStream.
     static void save(TTolmarDocs &docs, QIODevice &stream, const QString &alias);
     static void load(TTolmarDocs &docs, QIODevice &stream);
+    // Reads a whole stream without loading it anywhere: no database is
+    // asked and no table looked for.  Throws StreamError for a stream that
+    // is empty, damaged, cut short or followed by other bytes.
+    static void check(QIODevice &stream);
 
     // The records of the layout above.  Writing a document marks it saved.
     static void writeDocument(TTolmarDoc &doc, QIODevice &stream);

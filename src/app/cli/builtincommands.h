@@ -19,5 +19,6 @@ Command layoutCommand();
 Command printCommand();
 Command demoCommand();
 Command usersCommand();
+Command storeCommand();
 
 } // namespace dorvane::cli

@@ -9,7 +9,7 @@ const std::vector<Command> &commands()
     static const std::vector<Command> list = {
         aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),   sqlCommand(),
         sqlgenCommand(),  runCommand(),    copyCommand(),   importCommand(), exportCommand(),
-        layoutCommand(),  printCommand(),  demoCommand(),   usersCommand(),
+        layoutCommand(),  printCommand(),  demoCommand(),   usersCommand(),  storeCommand(),
     };
     return list;
 }

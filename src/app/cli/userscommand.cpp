@@ -1,6 +1,7 @@
 #include "builtincommands.h"
 
 #include "cliargs.h"
+#include "clipassword.h"
 #include "clisession.h"
 #include "common/errors.h"
 #include "dbaccess/usersettings.h"
@@ -8,10 +9,6 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <cstdio>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace dorvane::cli {
 
@@ -21,41 +18,6 @@ const QString kUsage = QStringLiteral(
     "dorvane-cli users init ALIAS TABLE --owner NAME | list | add NAME --priority 0|1|2 "
     "[--task-group N] | passwd NAME | convert   (all but init: --user NAME "
     "[--alias ALIAS] [--table TABLE])");
-
-// One line of standard input, without echo when it is a terminal.  The
-// prompt goes to standard error, so that output stays clean.
-QString readPassword(const QString &prompt)
-{
-    const bool terminal = isatty(STDIN_FILENO) == 1;
-    termios saved{};
-    if (terminal) {
-        fprintf(stderr, "%s", qPrintable(prompt));
-        fflush(stderr);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    bool got = false;
-    for (int c; (c = fgetc(stdin)) != EOF;) {
-        got = true;
-        if (c == '\n')
-            break;
-        line.push_back(char(c));
-    }
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        fprintf(stderr, "\n");
-    }
-    if (!got)
-        throw Error(QStringLiteral("no password given on standard input"));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    QString out = QString::fromStdString(line);
-    std::fill(line.begin(), line.end(), '\0');
-    return out;
-}
 
 // A new password, typed twice alike.
 QString readNewPassword(const QString &whose)
