@@ -1,10 +1,13 @@
 #include "desktop/tolmardesktop.h"
 
 #include "common/errors.h"
+#include "desktop/desktopcontroller.h"
+#include "engine/field.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "widgets/errorguard.h"
 
+#include <QBuffer>
 #include <QWidget>
 
 namespace dorvane {
@@ -14,6 +17,12 @@ namespace {
 TTolmarDesktop::DesignerWindow &registeredDesigner()
 {
     static TTolmarDesktop::DesignerWindow window;
+    return window;
+}
+
+TTolmarDesktop::DesktopWindow &registeredDesktop()
+{
+    static TTolmarDesktop::DesktopWindow window;
     return window;
 }
 
@@ -29,28 +38,70 @@ bool TTolmarDesktop::hasDesignerWindow()
     return bool(registeredDesigner());
 }
 
+const TTolmarDesktop::DesignerWindow &TTolmarDesktop::designerWindow()
+{
+    return registeredDesigner();
+}
+
+void TTolmarDesktop::setDesktopWindow(DesktopWindow window)
+{
+    registeredDesktop() = std::move(window);
+}
+
+bool TTolmarDesktop::hasDesktopWindow()
+{
+    return bool(registeredDesktop());
+}
+
 TTolmarDesktop::TTolmarDesktop(QObject *parent) : TTolmarPlayer(parent)
 {
     m_context.TableNames = &m_tableNames;
     m_context.StartQuotationMark = &m_startQuote;
     m_context.endQuotationMark = &m_endQuote;
+    m_context.UseForeignMoney = &m_useForeignMoney;
+    m_context.ASCIIImportTable = &m_asciiImportTable;
+    m_context.UsersShareData = &m_usersShareData;
 }
 
 TTolmarDesktop::~TTolmarDesktop() = default;
 
 bool TTolmarDesktop::OpenDesktop()
 {
+    return open(nullptr);
+}
+
+bool TTolmarDesktop::OpenDesktop(const QByteArray &blob)
+{
+    return open(&blob);
+}
+
+bool TTolmarDesktop::OpenDesktop(Field &blobField)
+{
+    const QByteArray blob = blobField.isNull() ? QByteArray() : blobField.asBytes();
+    return open(&blob);
+}
+
+bool TTolmarDesktop::open(const QByteArray *blob)
+{
     if (!m_context.Database)
         throw Error(QStringLiteral("Database must be defined"));
+    const DesktopWindow desktop = registeredDesktop();
     const DesignerWindow designer = registeredDesigner();
-    if (!designer)
+    if (!desktop && !designer)
         throw Error(QStringLiteral("The query designer is not available"));
     m_sql.clear();
-    m_union = false;
-    TTolmarDocs docs(&m_context);
-    docs.SetActive(docs.NewDoc());
+    setUnionFlag(false);
+    DesktopController controller(*this);
+    if (blob && !blob->isEmpty())
+        controller.loadWorkspace(*blob);
+    TTolmarDocs &docs = controller.docs();
     try {
-        designer(docs, *this);
+        // Until the desktop window is there, the designer alone lets the
+        // user build the statement the host shows.
+        if (desktop)
+            desktop(controller);
+        else
+            designer(docs, *this);
     } catch (...) {
         // The statement is kept however the window ended; its own error is
         // the one the user hears about.
@@ -66,7 +117,7 @@ bool TTolmarDesktop::takeSql(TTolmarDocs &docs, bool showRefusal)
     TTolmarDoc *doc = docs.ActiveDoc();
     if (!doc || doc->ColumnCount() == 0)
         return true;
-    m_union = doc->HighestLevel() > 0;
+    setUnionFlag(doc->HighestLevel() > 0);
     try {
         m_sql = doc->BuildSQL();
     } catch (const Error &e) {

@@ -2,11 +2,15 @@
 
 #include "desktop/tolmarplayer.h"
 
+#include <QByteArray>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
 namespace dorvane {
 
+class DesktopController;
+class Field;
 class TTolmarDocs;
 
 // The launcher of the query desktop.  The host gives it a database and the
@@ -23,6 +27,14 @@ public:
     using DesignerWindow = std::function<void(TTolmarDocs &docs, TTolmarDesktop &launcher)>;
     static void setDesignerWindow(DesignerWindow window);
     static bool hasDesignerWindow();
+    static const DesignerWindow &designerWindow();
+
+    // The desktop window over a controller, shown modally; it returns when
+    // the user has closed it.  The desktop window library registers it;
+    // until then OpenDesktop shows the designer window alone.
+    using DesktopWindow = std::function<void(DesktopController &controller)>;
+    static void setDesktopWindow(DesktopWindow window);
+    static bool hasDesktopWindow();
 
     explicit TTolmarDesktop(QObject *parent = nullptr);
     ~TTolmarDesktop() override;
@@ -39,29 +51,71 @@ public:
     QString endQuotationMark() const { return m_endQuote; }
     void setEndQuotationMark(const QString &mark) { m_endQuote = mark; }
 
+    // Handed to the ASCII window as its table.
+    QString asciiImportTable() const { return m_asciiImportTable; }
+    void setAsciiImportTable(const QString &table) { m_asciiImportTable = table; }
+    // Kept for the documents; the desktop converts no currency.
+    bool useForeignMoney() const { return m_useForeignMoney; }
+    void setUseForeignMoney(bool on) { m_useForeignMoney = on; }
+    QString foreignMoneySign() const { return m_foreignMoneySign; }
+    void setForeignMoneySign(const QString &sign) { m_foreignMoneySign = sign; }
+    // Handed to the document store.
+    bool usersShareData() const { return m_usersShareData; }
+    void setUsersShareData(bool on) { m_usersShareData = on; }
+    // The store's password dialog; forgotten when that object goes.
+    QObject *passwordDlg() const { return m_passwordDlg; }
+    void setPasswordDlg(QObject *dialog) { m_passwordDlg = dialog; }
+
+    // Which buttons the desktop shows: the designer, Save and Open.
+    bool allowDesigner() const { return m_allowDesigner; }
+    void setAllowDesigner(bool on) { m_allowDesigner = on; }
+    bool allowSaveDoc() const { return m_allowSaveDoc; }
+    void setAllowSaveDoc(bool on) { m_allowSaveDoc = on; }
+    bool allowLoadDoc() const { return m_allowLoadDoc; }
+    void setAllowLoadDoc(bool on) { m_allowLoadDoc = on; }
+    // The result is not to be changed: the grid and record view edit
+    // nothing, and Delete all, Massive update, check-box clicks and the
+    // special editors are off.
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+
+    // When set, replaces the desktop's own editors of memo, picture and
+    // blob fields.
+    std::function<void(QObject *sender, TTolmarDoc &doc, Field &field)> OnSpecialFieldEdit;
+
     // The active document's statement when the desktop last closed, one
     // clause a line; empty when that document had no columns or its
     // statement could not be built.
     const QStringList &SQL() const { return m_sql; }
-    // The active document had union levels above the first.
-    bool unionFlag() const { return m_union; }
 
-    // Opens the desktop on a workspace of one empty document and returns
+    // Opens the desktop on a workspace of one empty document, or on the
+    // stored workspace in blob (the first document active), and returns
     // when the user has closed it.  SQL then holds the active document's
     // statement.  When that statement cannot be built the reason is shown
     // to the user, SQL stays empty and false is returned.  Raises
-    // "Database must be defined" without a database, and the designer
-    // window's own errors (after SQL was taken).
+    // "Database must be defined" without a database, and the window's own
+    // errors (after SQL was taken).
     bool OpenDesktop();
+    bool OpenDesktop(const QByteArray &blob);
+    bool OpenDesktop(Field &blobField);
 
 private:
+    bool open(const QByteArray *blob);
     bool takeSql(TTolmarDocs &docs, bool showRefusal);
 
     QStringList m_tableNames;
     QString m_startQuote = QStringLiteral("\"");
     QString m_endQuote = QStringLiteral("\"");
+    QString m_asciiImportTable;
+    bool m_useForeignMoney = false;
+    QString m_foreignMoneySign;
+    bool m_usersShareData = false;
+    QPointer<QObject> m_passwordDlg;
+    bool m_allowDesigner = true;
+    bool m_allowSaveDoc = true;
+    bool m_allowLoadDoc = true;
+    bool m_readOnly = false;
     QStringList m_sql;
-    bool m_union = false;
 };
 
 } // namespace dorvane

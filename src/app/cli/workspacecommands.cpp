@@ -9,6 +9,7 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
+#include "transfer/resultexport.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -108,16 +109,17 @@ Command runCommand()
 {
     Command c;
     c.name = QStringLiteral("run");
-    c.usage = QStringLiteral(
-        "WORKSPACE_FILE ALIAS [--document N] [--param NAME=VALUE]... [--format csv|tsv]");
+    c.usage = QStringLiteral("WORKSPACE_FILE ALIAS [--document N] [--param NAME=VALUE]... "
+                             "[--format csv|tsv] [--export FILE.db|FILE.dbf]");
     c.summary = QStringLiteral(
         "run a stored query document (N from 1, default 1) on ALIAS (an alias or a path) and "
-        "write its rows as CSV (or TSV); --param gives a value to each named SQL parameter");
+        "write its rows as CSV (or TSV), or with --export into a new Paradox or dBASE table; "
+        "--param gives a value to each named SQL parameter");
     c.run = [usage = QStringLiteral("dorvane-cli run ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {
-        const CliArgs a = CliArgs::parse(
-            args, usage, 2,
-            {QStringLiteral("--document"), QStringLiteral("--param"), QStringLiteral("--format")});
+        const CliArgs a = CliArgs::parse(args, usage, 2,
+                                         {QStringLiteral("--document"), QStringLiteral("--param"),
+                                          QStringLiteral("--format"), QStringLiteral("--export")});
         const bool tsv = isTsv(a.value(QStringLiteral("--format")));
         // NAME;value lines, as the parameter prompt takes given values.
         QStringList given;
@@ -144,7 +146,19 @@ Command runCommand()
             err << "dorvane-cli run: " << message << '\n';
         };
         doc.Run(events);
-        writeDataSet(*doc.ResultQuery(), out, tsv);
+        const QString exportFile = a.value(QStringLiteral("--export"));
+        if (exportFile.isEmpty()) {
+            writeDataSet(*doc.ResultQuery(), out, tsv);
+        } else {
+            // The rows as the desktop's Export writes them; the fields whose
+            // name or type the format changed are listed.
+            const ResultExportReport report =
+                exportResult(db.session(), *doc.ResultQuery(), exportFile);
+            QTextStream err(stderr);
+            for (const QString &change : report.fieldChanges)
+                err << change << '\n';
+            out << report.rows << " rows written to " << exportFile << '\n';
+        }
         CliSession::printWarnings(db, QStringLiteral("run"));
         return calculationFailed ? 1 : 0;
     };

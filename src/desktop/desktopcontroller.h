@@ -1,0 +1,378 @@
+#pragma once
+
+#include "common/colors.h"
+#include "engine/record.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dorvane {
+
+class DataSet;
+class DesignerDialogs;
+class DesktopController;
+class Field;
+class Query;
+class TTolmarColumn;
+class TTolmarDesktop;
+class TTolmarDoc;
+class TTolmarDocs;
+
+// The tool bar of the desktop window, left to right.
+enum class DesktopButton {
+    EditQBE,
+    Execute,
+    Open,
+    Save,
+    Print,
+    ChangeActive,
+    ReportEdit,
+    Group,
+    PrintSetup,
+    Find,
+    MemoSearch,
+    DeleteAll,
+    Update,
+    ExportDBF,
+    Decision,
+    ExecSQL,
+    RecGridSwap,
+    ExportToASCII,
+    ImportFromAscii,
+    Help,
+    Close,
+};
+constexpr int kDesktopButtonCount = int(DesktopButton::Close) + 1;
+
+// One tool button as the window shows it.
+struct DesktopButtonSpec
+{
+    DesktopButton button;
+    QString name; // the object name ("ExecuteBtn")
+    QString hint;
+    bool separatorBefore = false;
+};
+
+// What the window shows of one button now.
+struct DesktopButtonState
+{
+    bool visible = true;
+    bool enabled = false;
+    bool down = false; // Grid / Record view while the record view shows
+};
+
+// How the results grid shows one field of the active document's result.
+struct DesktopGridColumn
+{
+    TTolmarColumn *column = nullptr;
+    Field *field = nullptr;
+    QString title;
+    Qt::Alignment dataAlignment = Qt::AlignLeft;
+    TColor dataColor = 0;
+    Qt::Alignment titleAlignment = Qt::AlignLeft;
+    TColor titleColor = 0;
+    int width = 0;               // pixels, always set (a stored -1 became the grid width)
+    bool ellipsisButton = false; // memo, picture and other blob fields: SpecialEdit
+    bool checkBox = false;       // drawn as a box; a click goes to CheckBoxClick
+    QString checkedText;         // the style's second text: the box shows checked
+    bool popup = false;          // decoded or looked-up values
+    bool readOnly = false;
+};
+
+// What the grid as a whole takes from the document and the host.
+struct DesktopGridSettings
+{
+    bool readOnly = false;
+    int linesPerRow = 1;
+    bool columnResize = true;
+};
+
+// The statistics of one numeric field over every row of the result.
+struct FieldTotals
+{
+    double sum = 0;
+    std::optional<double> min; // none when the field had no values
+    std::optional<double> max;
+    std::optional<double> avg; // over the values that are not null
+    qint64 count = 0;          // every row, null or not
+    qint64 nullCount = 0;
+    qint64 zeroCount = 0;
+};
+
+// The switches of a column's totals (TLookupProps: Sum, Min, Max, Avg, Cnt).
+struct TotalsSwitches
+{
+    bool sum = false;
+    bool min = false;
+    bool max = false;
+    bool avg = false;
+    bool cnt = false;
+};
+
+// The memo search the user asked for: the search text and the display
+// label of the memo field to search.
+struct MemoSearchRequest
+{
+    QString text;
+    QString fieldLabel;
+};
+
+// One row of the find dialog: a field of the result, its caption and, for a
+// decoded or looked-up column, the second label.
+struct DesktopFindRow
+{
+    QString fieldName;
+    QString label;
+    QString label2;
+    bool lookup = false;
+    TTolmarColumn *column = nullptr;
+};
+
+// The save dialog of Export: title, filters and default extension.
+struct ExportDialogSpec
+{
+    QString title;
+    QStringList filters;
+    QString defaultSuffix;
+};
+
+// The window's side of the desktop: the questions, messages, dialogs and
+// progress the controller needs.  The desktop window implements it with its
+// own windows; a caller without windows (a script) may answer it directly.
+class DesktopUi
+{
+public:
+    virtual ~DesktopUi() = default;
+
+    enum class Answer { Yes, No, Cancel };
+    // A warning question: Yes and No (default No), with withCancel also
+    // Cancel (default Yes).
+    virtual Answer ask(const QString &text, bool withCancel) = 0;
+    virtual void showError(const QString &message) = 0;
+    virtual void showInformation(const QString &text) = 0;
+
+    // A modal progress window over the desktop that blocks other input
+    // while a loop over every row runs.
+    virtual void progressStart(const QString &caption, qint64 maximum) = 0;
+    virtual void progressStep(qint64 position) = 0;
+    virtual void progressEnd() = 0;
+    // The bottom panel's progress bar (0..100) while a document runs.
+    virtual void setProgressBar(int percent) = 0;
+
+    // "Local calculation": the totals switches of a column; false when
+    // cancelled (switches then stay as given).
+    virtual bool editTotals(const QString &windowCaption, TotalsSwitches &switches) = 0;
+    // "Memo field search": the labels of the memo fields to choose from and
+    // the last request; nothing when cancelled.
+    virtual std::optional<MemoSearchRequest> askMemoSearch(const QStringList &fieldLabels,
+                                                           const MemoSearchRequest &last) = 0;
+    // The find dialog over the rows (rebuildRows: the result changed since
+    // the last Find); each condition the dialog creates goes to
+    // DesktopController::addFindCondition.  False when cancelled.
+    virtual bool runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows) = 0;
+    // The export save dialog; the chosen path, or empty when cancelled.
+    virtual QString askExportFile(const ExportDialogSpec &spec) = 0;
+    // The grid's own editors of a special field: a memo in the grid's memo
+    // editor, a picture in EditPictureField.  False when cancelled (the
+    // row is then not posted).
+    virtual bool editMemoField(Field &field, const QString &title) = 0;
+    virtual bool editPictureField(Field &field) = 0;
+    // The totals hint at the last mouse position (260 x 75).
+    virtual void showTotalsHint(const QString &text) = 0;
+    // The designer's questions (Change of active document asks through
+    // them).
+    virtual DesignerDialogs &designerDialogs() = 0;
+};
+
+// Open and Save of the document store, provided by the store's window
+// library: each works on the controller's workspace and returns whether it
+// did (false: cancelled; errors pass on).
+struct DesktopDocumentStore
+{
+    std::function<bool(DesktopController &controller)> open;
+    std::function<bool(DesktopController &controller)> save;
+};
+
+// The query desktop without its window: the workspace and its active
+// document's result, what every button does and may do now, the grid's
+// columns, totals, find, memo search, delete all and export.  The window
+// shows what this says and passes every click on; it asks its questions
+// through DesktopUi.
+//
+// Errors of the commands are shown through DesktopUi::showError and the
+// desktop stays open; the commands return whether they did their work.
+class DesktopController : public QObject
+{
+    Q_OBJECT
+public:
+    // The launcher is the host's component (its properties and events) and
+    // outlives the controller.  The workspace starts with one empty, active
+    // document on the launcher's context.
+    explicit DesktopController(TTolmarDesktop &launcher, QObject *parent = nullptr);
+    ~DesktopController() override;
+
+    // The window that answers the controller's questions, set while it is
+    // shown (null again when it goes).  A command that needs to ask without
+    // one raises an Error.
+    void setUi(DesktopUi *ui) { m_ui = ui; }
+    DesktopUi *ui() const { return m_ui; }
+
+    TTolmarDesktop &launcher() const { return m_launcher; }
+    TTolmarDocs &docs() const { return *m_docs; }
+    TTolmarDoc *activeDoc() const;
+    // The active document's result; null without an active document.
+    Query *query() const;
+    bool queryOpen() const;
+
+    // Loads a stored workspace (the first document becomes active) and
+    // rebinds the grid; errors pass on.
+    void loadWorkspace(const QByteArray &blob);
+
+    // Buttons -------------------------------------------------------------
+    static const std::vector<DesktopButtonSpec> &toolBar();
+    static const DesktopButtonSpec &spec(DesktopButton button);
+    // UpdateDesktopButtons: the state of every button now.
+    DesktopButtonState button(DesktopButton button) const;
+    void UpdateDesktopButtons();
+    // "Tolmar Desktop - " + the last stored name + " [" + active caption + "]".
+    QString caption() const;
+    QString lastStoredName;
+    // The document store's Open and Save; until one is registered they stay
+    // off.
+    static void setDocumentStore(DesktopDocumentStore store);
+    // A store is configured (document alias and table) and registered: only
+    // then are Open and Save offered.
+    bool storeAvailable() const;
+    // Open document: the store loads a workspace; then the grid, caption
+    // and buttons follow it.  On failure the workspace is one new document
+    // again and the error is shown.
+    bool Open();
+    // Save document through the store (the window stores its grid layout
+    // with saveGridLayout first).
+    bool Save();
+
+    // Grid ----------------------------------------------------------------
+    // The grid's columns for a grid of gridWidth pixels: a stored width of
+    // -1 takes gridWidth and stores it.
+    std::vector<DesktopGridColumn> gridColumns(int gridWidth);
+    DesktopGridSettings gridSettings() const;
+    // The record view's field column caption: "N Field(s)".
+    QString recordViewFieldCaption() const;
+    // The lines per row of the grid or record view's spin button.
+    void setLinesPerRow(int lines);
+    // The grid's column widths (field order, -1 for a field without a grid
+    // column) stored in the document's columns.
+    void saveGridLayout(const std::vector<int> &widths);
+    // Grid / Record view.
+    bool recordViewShown() const { return m_recordView; }
+    void toggleRecordView();
+
+    // Commands ------------------------------------------------------------
+    // Open table: runs the active document (its SQL, parameters, local
+    // calculated columns) into the grid.  False when it could not be built
+    // or opened (the message was shown, the grid stays empty) or the prompt
+    // was cancelled.
+    bool RunActiveDocument();
+    // The designer over the workspace (the launcher's designer window);
+    // then the caption, buttons and Open table are brought up to date.
+    void EditQBE();
+    // Change of active document through the designer's question.
+    void ChangeActiveDocument();
+    // Right click on a cell of a numeric field: the totals text of its
+    // column (computed over every row once per result), shown as the hint.
+    // Empty (and nothing shown) for any other field.
+    QString showTotals(Field *field);
+    // The totals of every numeric field, computed once per result.
+    const FieldTotals *totals(Field *field);
+    // The text of the totals the switches ask for.
+    static QString totalsText(const FieldTotals &totals, const TotalsSwitches &switches);
+    static TotalsSwitches switchesOf(const TTolmarColumn &column);
+    // Double click on the title of a numeric column: edits its switches.
+    bool localCalculation(Field *field);
+    // The "Recalculate now" check box.
+    bool recalculateNow() const { return m_recalcNow; }
+    void setRecalculateNow(bool on);
+
+    // Memo search: asks, then keeps only the rows whose memo contains the
+    // text (every row when none does).
+    bool MemoSearch();
+    // The same without asking.
+    void memoSearchFor(const MemoSearchRequest &request);
+    const MemoSearchRequest &lastMemoSearch() const { return m_memoRequest; }
+    qsizetype memoMatchCount() const { return qsizetype(m_memoMatches.size()); }
+    QStringList memoFieldLabels() const;
+
+    // Find: the dialog's rows, then each condition it makes, then the
+    // WHERE and HAVING additions put into the statement.
+    bool Find();
+    std::vector<DesktopFindRow> findRows() const;
+    void addFindCondition(bool advanced, const QString &text, const QString &operation,
+                          const QString &fieldName);
+    const QString &whereAddition() const { return m_where; }
+    const QString &havingAddition() const { return m_having; }
+    // Puts the additions into the statement the document last opened and
+    // opens it; when that fails the document's own statement opens again
+    // and the error is shown.
+    bool applyFind();
+
+    // Delete all rows of the result, in one transaction.
+    bool DeleteAll();
+    // Export to a Paradox (.db) or dBASE (.dbf) table.
+    bool Export();
+    bool exportTo(const QString &path);
+
+    // A click on a check-box cell of the current row.
+    bool CheckBoxClick(Field *field);
+    // The ellipsis button of a memo, picture or blob field.
+    bool SpecialEdit(Field *field);
+    // Whether the field may be edited in the grid or record view now.
+    bool canEdit() const;
+
+    // Closing: with unsaved work and a store, "Current work is not saved.
+    // Save?"; Cancel, or Yes with a save that did not succeed, keeps the
+    // window open.  False keeps it open.
+    bool canClose();
+
+    // Disabled until their windows land: said by button(), and a call
+    // shows why.
+    void notAvailable(DesktopButton button);
+
+signals:
+    // The grid shows another data set or other columns: read gridColumns().
+    void gridRebound();
+    void buttonsChanged();
+    void captionChanged();
+    void recordViewToggled(bool shown);
+
+private:
+    void rebindGrid();
+    void restyleColumns();
+    void clearTotals();
+    void resetMemoSearch();
+    bool memoFilter(DataSet &data) const;
+    void computeTotals();
+    Field *memoFieldByLabel(const QString &label) const;
+    void reportError(const QString &message);
+    DesktopUi &checkedUi() const;
+
+    TTolmarDesktop &m_launcher;
+    DesktopUi *m_ui = nullptr;
+    std::unique_ptr<TTolmarDocs> m_docs;
+    bool m_recordView = false;
+    bool m_recalcNow = false;
+    bool m_findRowsStale = true;
+    QString m_where;
+    QString m_having;
+    MemoSearchRequest m_memoRequest;
+    QSet<QString> m_memoMatches; // row identities of the rows that matched
+    std::vector<std::pair<Field *, FieldTotals>> m_totals;
+    quint64 m_totalsGeneration = 0;
+};
+
+} // namespace dorvane

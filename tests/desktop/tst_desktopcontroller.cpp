@@ -1,0 +1,952 @@
+// The query desktop without its window, on real databases: the host
+// component's opening with a stored workspace, totals, delete all, find,
+// memo search, export and the command line's export of the same rows.
+#include "common/errors.h"
+#include "desktop/desktopcontroller.h"
+#include "desktop/tolmardesktop.h"
+#include "desktopscript.h"
+#include "engine/database.h"
+#include "engine/drivers/builtindrivers.h"
+#include "engine/query.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "querydoc/shopfixture.h"
+#include "querydoc/tolmarcolumn.h"
+#include "querydoc/tolmardoc.h"
+#include "querydoc/tolmardocs.h"
+#include "querydoc/tolmartable.h"
+#include "sqldriver/sqltestdatabase.h"
+#include "support/cliprocess.h"
+#include "support/requirement.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace dorvane;
+using dorvane::sqltest::Backend;
+using dorvane::sqltest::TestDatabase;
+using dorvane::test::DesktopScript;
+
+namespace {
+
+TTolmarColumn *placeColumn(TTolmarDoc &doc, const QString &table, const QString &field)
+{
+    TTolmarColumn *column = doc.AddColumn();
+    column->SetSourceField(table, field);
+    column->Visible = true;
+    return column;
+}
+
+// A document over one table with the given fields.
+void oneTable(TTolmarDoc &doc, const QString &table, const QStringList &fields)
+{
+    doc.AddTable(table);
+    for (const QString &field : fields)
+        placeColumn(doc, table, field);
+}
+
+qint64 countRows(Database &db, const QString &table)
+{
+    Query q;
+    q.setDatabase(&db);
+    q.setSqlText(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    q.open();
+    return q.field(0)->asInteger();
+}
+
+// The rows of a table as the shop compares them.
+QStringList tableRows(Database &db, const QString &name)
+{
+    Table t;
+    t.setDatabase(&db);
+    t.setTableName(name);
+    t.open();
+    return test::shopRows(t);
+}
+
+// The system's Python, which has Debian's python3-dbfread.
+QString python()
+{
+    const QString system = QStringLiteral("/usr/bin/python3");
+    return QFileInfo::exists(system) ? system : QStringLiteral("python3");
+}
+
+bool hasDbfread()
+{
+    QProcess p;
+    p.start(python(), {QStringLiteral("-c"), QStringLiteral("import dbfread")});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The records python3-dbfread reads from a dBASE file, one "v|v|..." line
+// each, numbers as the shop writes them.
+QStringList dbfreadRows(const QString &path)
+{
+    static const char *const script = R"(
+import sys, datetime
+from dbfread import DBF
+for r in DBF(sys.argv[1], load=True):
+    cells = []
+    for v in r.values():
+        if v is None: cells.append('null')
+        elif isinstance(v, datetime.date): cells.append(v.isoformat())
+        elif isinstance(v, (int, float)): cells.append('%.12g' % v)
+        else: cells.append(str(v).strip())
+    print('|'.join(cells))
+)";
+    QProcess p;
+    p.start(python(), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("dbfread failed: ") + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestDesktopController : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<TestDatabase> m_shop;
+    std::unique_ptr<Database> m_database;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<Database> connect(const TestDatabase &db)
+    {
+        auto database = std::make_unique<Database>(m_session.get());
+        database->setDriverName(db.driverName());
+        database->setParams(db.params().params);
+        database->setLoginPrompt(false);
+        database->connect();
+        return database;
+    }
+    std::unique_ptr<Database> folder(const QString &path)
+    {
+        auto database = std::make_unique<Database>(m_session.get());
+        database->setDriverName(QStringLiteral("STANDARD"));
+        database->setParams({QStringLiteral("PATH=") + path});
+        database->setLoginPrompt(false);
+        database->connect();
+        return database;
+    }
+    // A fresh shop in a file of its own (tests that change rows).
+    std::unique_ptr<TestDatabase> freshShop(std::unique_ptr<Database> &database)
+    {
+        auto shop = std::make_unique<TestDatabase>(Backend::Sqlite);
+        database = connect(*shop);
+        test::makeShop(*database, test::ShopNames::server(), false);
+        return shop;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_session = std::make_unique<Session>(AliasCatalog());
+        registerBuiltinDrivers(m_session->drivers());
+        m_shop = std::make_unique<TestDatabase>(Backend::Sqlite);
+        QVERIFY2(m_shop->unavailable().isEmpty(), qPrintable(m_shop->unavailable()));
+        m_database = connect(*m_shop);
+        test::makeShop(*m_database, test::ShopNames::server(), false);
+    }
+
+    void cleanup()
+    {
+        TTolmarDesktop::setDesktopWindow(nullptr);
+        TTolmarDesktop::setDesignerWindow(nullptr);
+    }
+
+    // The host opens the desktop with a stored workspace: the window gets
+    // the loaded documents (the first active), runs one, and the host reads
+    // the active document's statement, line for line, when it closes.
+    void openDesktopWithStoredWorkspace()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        QByteArray blob;
+        QStringList expected;
+        {
+            TTolmarDocs docs(&launcher.context());
+            TTolmarDoc *first = docs.NewDoc();
+            first->AddTable("CUSTOMER");
+            first->AddTable("ORDERS")->AddRelation("CUSTOMER", "CUST_NO", "CUST_NO");
+            placeColumn(*first, "CUSTOMER", "LAST NAME");
+            placeColumn(*first, "ORDERS", "AMOUNT")->Caption = QStringLiteral("Amount");
+            first->Props.Caption = QStringLiteral("Orders by name");
+            TTolmarDoc *second = docs.NewDoc();
+            oneTable(*second, "CITIES", {"CITY"});
+            docs.SetActive(second);
+            QBuffer buffer(&blob);
+            buffer.open(QIODevice::WriteOnly);
+            docs.SaveToStream(buffer, QString());
+        }
+        expected = QStringList{
+            QStringLiteral("SELECT CUSTOMER.\"LAST NAME\" LAST_NAME, ORDERS.AMOUNT AMOUNT"),
+            QStringLiteral("FROM CUSTOMER,ORDERS"),
+            QStringLiteral("WHERE\t(CUSTOMER.CUST_NO=ORDERS.CUST_NO)"),
+            QString(),
+            QString(),
+            QString()};
+
+        DesktopScript script;
+        bool shown = false;
+        TTolmarDesktop::setDesktopWindow([&](DesktopController &c) {
+            shown = true;
+            c.setUi(&script);
+            QCOMPARE(c.docs().Count(), 2);
+            QCOMPARE(c.activeDoc(), c.docs().Items(0));
+            QCOMPARE(c.caption(), QStringLiteral("Tolmar Desktop -  [Orders by name]"));
+            QVERIFY(c.button(DesktopButton::Execute).enabled);
+            QVERIFY(c.button(DesktopButton::ChangeActive).enabled);
+            QVERIFY(!c.button(DesktopButton::Find).enabled);
+            QVERIFY(c.RunActiveDocument());
+            QVERIFY(c.button(DesktopButton::Find).enabled);
+            QVERIFY(c.button(DesktopButton::ExportDBF).enabled);
+            // Joined rows: not modifiable, so nothing to delete from.
+            QVERIFY(!c.button(DesktopButton::DeleteAll).enabled);
+            QCOMPARE(c.query()->recordCount(), 5);
+            QCOMPARE(c.recordViewFieldCaption(), QStringLiteral("2 Field(s)"));
+            const std::vector<DesktopGridColumn> columns = c.gridColumns(120);
+            QCOMPARE(columns.size(), size_t(2));
+            QCOMPARE(columns[0].title, QStringLiteral("LAST_NAME"));
+            QCOMPARE(columns[1].title, QStringLiteral("Amount"));
+            QCOMPARE(columns[1].width, 120);
+            QCOMPARE(c.activeDoc()->Columns(1)->DisplayWidth, 120);
+            c.setUi(nullptr);
+        });
+        QVERIFY(launcher.OpenDesktop(blob));
+        QVERIFY(shown);
+        QVERIFY(script.errors.isEmpty());
+        QCOMPARE(launcher.SQL(), expected);
+        QVERIFY(!launcher.unionFlag());
+    }
+
+    void openDesktopNeedsDatabase()
+    {
+        TTolmarDesktop launcher;
+        bool shown = false;
+        TTolmarDesktop::setDesktopWindow([&](DesktopController &) { shown = true; });
+        try {
+            launcher.OpenDesktop();
+            QFAIL("opened without a database");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Database must be defined"));
+        }
+        QVERIFY(!shown);
+        // An alias makes the private database the documents run on, and
+        // giving a database drops it.
+        launcher.setSession(m_session.get());
+        launcher.setAliasName(QStringLiteral("SHOP"));
+        QVERIFY(launcher.context().Database);
+        QCOMPARE(launcher.context().Database->databaseName(), QStringLiteral("_TOLMAR_DB"));
+        QCOMPARE(launcher.context().Database->aliasName(), QStringLiteral("SHOP"));
+        launcher.setDatabase(m_database.get());
+        QVERIFY(launcher.aliasName().isEmpty());
+        QCOMPARE(launcher.context().Database, m_database.get());
+    }
+
+    // The buttons of windows the program does not have yet stay off, with
+    // and without a result; Open and Save wait for the document store.
+    void laterWindowsStayDisabled()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        launcher.setDocumentAlias(QStringLiteral("STORE"));
+        launcher.setDocumentTable(QStringLiteral("DOCS"));
+        launcher.setAllowPrintDoc(false);
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT"});
+        QVERIFY(c.RunActiveDocument());
+        for (DesktopButton b :
+             {DesktopButton::Update, DesktopButton::ExecSQL, DesktopButton::Decision,
+              DesktopButton::ExportToASCII, DesktopButton::ImportFromAscii, DesktopButton::Print,
+              DesktopButton::ReportEdit, DesktopButton::Group, DesktopButton::PrintSetup,
+              DesktopButton::Open, DesktopButton::Save})
+            QVERIFY2(!c.button(b).enabled, qPrintable(DesktopController::spec(b).name));
+        QVERIFY(!c.button(DesktopButton::Print).visible);
+        QVERIFY(c.button(DesktopButton::DeleteAll).enabled);
+        QVERIFY(!c.button(DesktopButton::MemoSearch).enabled);
+        QCOMPARE(DesktopController::spec(DesktopButton::ExportDBF).hint,
+                 QStringLiteral("Export data to Paradox or DBase table"));
+        c.toggleRecordView();
+        QVERIFY(c.button(DesktopButton::RecGridSwap).down);
+    }
+
+    // Change of active document asks the designer's question; the grid
+    // follows the document chosen.
+    void changeActiveDocument()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
+        QVERIFY(!c.button(DesktopButton::ChangeActive).enabled);
+        TTolmarDoc *second = c.docs().NewDoc();
+        second->Props.Caption = QStringLiteral("Cities");
+        oneTable(*second, "CITIES", {"CITY", "COUNTRY"});
+        QVERIFY(c.button(DesktopButton::ChangeActive).enabled);
+        QVERIFY(c.RunActiveDocument());
+        int rebound = 0;
+        QObject::connect(&c, &DesktopController::gridRebound, this, [&rebound] { ++rebound; });
+        script.designer.activeChoices.push_back({{0, 1}, 1});
+        c.ChangeActiveDocument();
+        QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
+        QCOMPARE(c.activeDoc(), second);
+        QVERIFY(rebound > 0);
+        QCOMPARE(c.caption(), QStringLiteral("Tolmar Desktop -  [Cities]"));
+        QVERIFY(!c.queryOpen());
+        QVERIFY(c.RunActiveDocument());
+        QCOMPARE(c.query()->fieldCount(), 2);
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveWorks");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("Cancel") << int(DesktopUi::Answer::Cancel) << true << false << 0;
+        QTest::newRow("No") << int(DesktopUi::Answer::No) << true << true << 0;
+        QTest::newRow("Yes, saved") << int(DesktopUi::Answer::Yes) << true << true << 1;
+        QTest::newRow("Yes, save failed") << int(DesktopUi::Answer::Yes) << false << false << 1;
+    }
+    // Closing with unsaved work asks; the window stays open unless the
+    // answer lets it go and a save that was asked for succeeded.
+    void closing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saveWorks);
+        QFETCH(bool, closes);
+        QFETCH(int, saves);
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        QVERIFY(!c.button(DesktopButton::Save).enabled);
+        int saved = 0;
+        DesktopController::setDocumentStore({[](DesktopController &) { return true; },
+                                             [&](DesktopController &) -> bool {
+                                                 ++saved;
+                                                 if (!saveWorks)
+                                                     throw DatabaseError(
+                                                         QStringLiteral("The store is full"));
+                                                 return true;
+                                             }});
+        const auto unregister = qScopeGuard([] { DesktopController::setDocumentStore({}); });
+        // Without the store's alias and table nothing is asked.
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
+        c.activeDoc()->Saved = false;
+        QVERIFY(c.canClose());
+        QVERIFY(script.questions.isEmpty());
+        launcher.setDocumentAlias(QStringLiteral("STORE"));
+        launcher.setDocumentTable(QStringLiteral("DOCS"));
+        QVERIFY(c.button(DesktopButton::Save).enabled);
+        script.answers.push_back(DesktopUi::Answer(answer));
+        QCOMPARE(c.canClose(), closes);
+        QCOMPARE(script.questions, QStringList{QStringLiteral("Current work is not saved. Save?")});
+        QCOMPARE(saved, saves);
+        QCOMPARE(c.docs().AllSaved(), saves == 1 && saveWorks);
+        if (saves == 1 && !saveWorks)
+            QCOMPARE(script.errors, QStringList{QStringLiteral("The store is full")});
+    }
+
+    // A statement that cannot be built: the generator's message, no result.
+    void unbuildableStatementLeavesGridEmpty()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
+        c.activeDoc()->Columns(0)->Visible = false;
+        QString refusal;
+        try {
+            c.activeDoc()->BuildSQL();
+        } catch (const Error &e) {
+            refusal = e.message();
+        }
+        QVERIFY(!refusal.isEmpty());
+        QVERIFY(!c.RunActiveDocument());
+        QCOMPARE(script.errors, QStringList{refusal});
+        QVERIFY(!c.queryOpen());
+        QVERIFY(c.gridColumns(100).empty());
+    }
+
+    void totalsText_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("switches");
+        QTest::addColumn<QString>("text");
+        const QVariantList mixed{10.5, QVariant(), 0.0, 20.0};
+        QTest::newRow("all switches")
+            << mixed << "SMXAC"
+            << "Sum=\t30.50000\r\nMin=\t0.00000\r\nMax=\t20.00000\r\nAvg=\t10.16667\r\n"
+               "Count=\t4\r\n";
+        QTest::newRow("Sum and Cnt only") << mixed << "SC"
+                                          << "Sum=\t30.50000\r\n\r\n\r\n\r\nCount=\t4\r\n";
+        QTest::newRow("nulls only")
+            << QVariantList{QVariant(), QVariant()} << "SMXAC"
+            << "Sum=\t0.00000\r\nMin=\t\r\nMax=\t\r\nAvg=\t\r\nCount=\t2\r\n";
+        QTest::newRow("negatives") << QVariantList{-3.0, -1.5, -0.25} << "SMXA"
+                                   << "Sum=\t-4.75000\r\nMin=\t-3.00000\r\nMax=\t-0.25000\r\n"
+                                      "Avg=\t-1.58333\r\n";
+        QTest::newRow("no switches") << mixed << ""
+                                     << "\r\n\r\n\r\n\r\n";
+    }
+    // Right click on an amount: the totals its column asks for, over every
+    // row of the result.
+    void totalsText()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QString, switches);
+        QFETCH(QString, text);
+        TestDatabase file(Backend::Sqlite);
+        std::unique_ptr<Database> db = connect(file);
+        QList<QVariantList> rows;
+        for (int i = 0; i < values.size(); ++i)
+            rows << QVariantList{i + 1, values[i], QStringLiteral("x")};
+        test::makeShopTable(*db, "AMOUNTS",
+                            {FieldDef("ID", FieldType::Integer, 0, true),
+                             FieldDef("AMOUNT", FieldType::Float),
+                             FieldDef("NAME", FieldType::String, 10)},
+                            "ID", rows);
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "AMOUNTS", {"ID", "AMOUNT", "NAME"});
+        TLookupProps &l = c.activeDoc()->Columns(1)->Lookup;
+        l.Sum = switches.contains(u'S');
+        l.Min = switches.contains(u'M');
+        l.Max = switches.contains(u'X');
+        l.Avg = switches.contains(u'A');
+        l.Cnt = switches.contains(u'C');
+        QVERIFY(c.RunActiveDocument());
+        c.query()->last();
+        Field *amount = c.query()->fieldByName(u"AMOUNT");
+        QCOMPARE(c.showTotals(amount), text);
+        QCOMPARE(script.hint, text);
+        // Computed once per result, and the cursor stayed where it was.
+        QVERIFY(c.activeDoc()->TotalsDone);
+        QCOMPARE(c.query()->recordNumber(), qint64(values.size()));
+        QVERIFY(c.showTotals(c.query()->fieldByName(u"NAME")).isEmpty());
+    }
+
+    // Double click on a numeric title: the switches are edited, the
+    // document is no longer saved and the totals are computed anew.
+    void localCalculationEditsSwitches()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT", "DATE"});
+        c.activeDoc()->Columns(1)->Caption = QStringLiteral("Amount");
+        QVERIFY(c.RunActiveDocument());
+        c.activeDoc()->Saved = true;
+        QVERIFY(!c.showTotals(c.query()->fieldByName(u"AMOUNT")).contains(u'5'));
+        script.totalsAnswer = TotalsSwitches{true, false, false, false, true};
+        QVERIFY(c.localCalculation(c.query()->fieldByName(u"AMOUNT")));
+        QCOMPARE(script.totalsCaption, QStringLiteral("AMOUNT:Amount"));
+        QVERIFY(!c.activeDoc()->Saved);
+        QVERIFY(!c.activeDoc()->TotalsDone);
+        QCOMPARE(c.showTotals(c.query()->fieldByName(u"AMOUNT")),
+                 QStringLiteral("Sum=\t580.00000\r\n\r\n\r\n\r\nCount=\t5\r\n"));
+        // Not for a date.
+        QVERIFY(!c.localCalculation(c.query()->fieldByName(u"DATE")));
+    }
+
+    // Deleting all rows of a modifiable result, in one transaction.
+    void deleteAllOnSqlite()
+    {
+        std::unique_ptr<Database> db;
+        auto shop = freshShop(db);
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT"});
+        QVERIFY(c.RunActiveDocument());
+        // "No" leaves every row.
+        QVERIFY(!c.DeleteAll());
+        QCOMPARE(script.questions,
+                 QStringList{QStringLiteral("You choose to delete all rows. Are you sure?")});
+        QCOMPARE(countRows(*db, "ORDERS"), 5);
+        script.answers.push_back(DesktopUi::Answer::Yes);
+        QVERIFY(c.DeleteAll());
+        QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
+        QCOMPARE(script.progressCaptions, QStringList{QStringLiteral("Deleting...")});
+        QCOMPARE(script.openProgress, 0);
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(countRows(*db, "ORDERS"), 0);
+    }
+
+    void deleteAllOnParadoxFolder()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<Database> db = folder(dir.path());
+        test::makeShop(*db, test::ShopNames::folder(), true);
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "CUSTOMER.DB", {"CUST_NO", "NAME"});
+        QVERIFY(c.RunActiveDocument());
+        QVERIFY(c.button(DesktopButton::DeleteAll).enabled);
+        script.answers.push_back(DesktopUi::Answer::Yes);
+        QVERIFY2(c.DeleteAll(), qPrintable(script.errors.join(u'\n')));
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(tableRows(*db, "CUSTOMER.DB"), QStringList());
+        // The other tables of the folder are untouched.
+        QCOMPARE(tableRows(*db, "CUSTOMER.DBF").size(), 1);
+    }
+
+    // A row the server refuses to delete half-way: every row stays and the
+    // server's message is shown.
+    void deleteAllOnPostgresRollsBack()
+    {
+        TestDatabase server(Backend::Postgres);
+        DORVANE_REQUIRE(server.unavailable().isEmpty(), server.unavailable());
+        std::unique_ptr<Database> db = connect(server);
+        test::makeShop(*db, test::ShopNames::server(), false);
+        Query ddl;
+        ddl.setDatabase(db.get());
+        ddl.setSqlText(QStringLiteral(
+            "CREATE FUNCTION keep_twelve() RETURNS trigger AS $$ BEGIN "
+            "IF OLD.\"ORDER_NO\" = 12 THEN RAISE EXCEPTION 'order 12 must stay'; END IF; "
+            "RETURN OLD; END $$ LANGUAGE plpgsql"));
+        ddl.execSql();
+        ddl.setSqlText(QStringLiteral("CREATE TRIGGER keep_twelve BEFORE DELETE ON \"ORDERS\" "
+                                      "FOR EACH ROW EXECUTE FUNCTION keep_twelve()"));
+        ddl.execSql();
+
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT"});
+        QVERIFY(c.RunActiveDocument());
+        QVERIFY(c.button(DesktopButton::DeleteAll).enabled);
+        script.answers.push_back(DesktopUi::Answer::Yes);
+        QVERIFY(!c.DeleteAll());
+        QCOMPARE(script.errors.size(), 1);
+        QVERIFY2(script.errors[0].contains(QStringLiteral("order 12 must stay")),
+                 qPrintable(script.errors[0]));
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(countRows(*db, "\"ORDERS\""), 5);
+        QCOMPARE(c.query()->recordCount(), 5);
+        QCOMPARE(script.openProgress, 0);
+
+        // Once the server lets them go, every row goes.
+        ddl.setSqlText(QStringLiteral("DROP TRIGGER keep_twelve ON \"ORDERS\""));
+        ddl.execSql();
+        script.answers.push_back(DesktopUi::Answer::Yes);
+        QVERIFY2(c.DeleteAll(), qPrintable(script.errors.join(u'\n')));
+        QCOMPARE(countRows(*db, "\"ORDERS\""), 0);
+    }
+
+    // ReadOnly locks more than the grid.
+    void readOnlyDisablesChanges()
+    {
+        std::unique_ptr<Database> db;
+        auto shop = freshShop(db);
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        launcher.setReadOnly(true);
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "NOTES"});
+        c.activeDoc()->Columns(0)->Style.AsCheckBox = true;
+        QVERIFY(c.RunActiveDocument());
+        QVERIFY(c.query()->canModify());
+        QVERIFY(!c.button(DesktopButton::DeleteAll).enabled);
+        QVERIFY(c.gridSettings().readOnly);
+        for (const DesktopGridColumn &column : c.gridColumns(80))
+            QVERIFY(column.readOnly);
+        script.answers.push_back(DesktopUi::Answer::Yes);
+        QVERIFY(!c.DeleteAll());
+        QVERIFY(script.questions.isEmpty());
+        QVERIFY(!c.CheckBoxClick(c.query()->fieldByName(u"ORDER_NO")));
+        bool edited = false;
+        script.edit = [&](Field &) { return edited = true; };
+        QVERIFY(!c.SpecialEdit(c.query()->fieldByName(u"NOTES")));
+        QVERIFY(!edited);
+        QCOMPARE(c.query()->state(), DataSetState::Browse);
+        QCOMPARE(countRows(*db, "ORDERS"), 5);
+    }
+
+    // A special edit whose post fails shows the error and cancels the row.
+    void specialEditPostFailureIsShown()
+    {
+        std::unique_ptr<Database> db;
+        auto shop = freshShop(db);
+        Query ddl;
+        ddl.setDatabase(db.get());
+        ddl.setSqlText(QStringLiteral("CREATE TRIGGER no_notes BEFORE UPDATE OF NOTES ON ORDERS "
+                                      "BEGIN SELECT RAISE(ABORT, 'notes are locked'); END"));
+        ddl.execSql();
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "NOTES"});
+        QVERIFY(c.RunActiveDocument());
+        script.edit = [](Field &field) {
+            field.dataSet()->edit();
+            field.setAsString(QStringLiteral("new text"));
+            return true;
+        };
+        QVERIFY(!c.SpecialEdit(c.query()->fieldByName(u"NOTES")));
+        QCOMPARE(script.errors.size(), 1);
+        QVERIFY2(script.errors[0].contains(QStringLiteral("notes are locked")),
+                 qPrintable(script.errors[0]));
+        QCOMPARE(c.query()->state(), DataSetState::Browse);
+        // Without the trigger the edit is posted.
+        ddl.setSqlText(QStringLiteral("DROP TRIGGER no_notes"));
+        ddl.execSql();
+        QVERIFY(c.SpecialEdit(c.query()->fieldByName(u"NOTES")));
+        Query check;
+        check.setDatabase(db.get());
+        check.setSqlText(QStringLiteral("SELECT COUNT(*) FROM ORDERS WHERE NOTES = 'new text'"));
+        check.open();
+        QCOMPARE(check.field(0)->asInteger(), 1);
+    }
+
+    // A check-box column: a click puts the row into edit, then switches
+    // between the style's two texts.
+    void checkBoxClick()
+    {
+        std::unique_ptr<Database> db;
+        auto shop = freshShop(db);
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "CUSTOMER", {"CUST_NO", "CITY"});
+        TColStyle &style = c.activeDoc()->Columns(1)->Style;
+        style.AsCheckBox = true;
+        style.FalseValue = QStringLiteral("Brno");
+        style.TrueValue = QStringLiteral("Praha");
+        QVERIFY(c.RunActiveDocument());
+        const std::vector<DesktopGridColumn> columns = c.gridColumns(80);
+        QVERIFY(columns[1].checkBox);
+        QCOMPARE(columns[1].checkedText, QStringLiteral("Praha"));
+        Field *city = c.query()->fieldByName(u"CITY");
+        QVERIFY(c.query()->locate("CUST_NO", 1));
+        QVERIFY(c.CheckBoxClick(city));
+        QCOMPARE(c.query()->state(), DataSetState::Edit);
+        QCOMPARE(city->asString(), QStringLiteral("Brno"));
+        QVERIFY(c.CheckBoxClick(city));
+        QCOMPARE(city->asString(), QStringLiteral("Praha"));
+        QVERIFY(c.CheckBoxClick(city));
+        QCOMPARE(city->asString(), QStringLiteral("Brno"));
+    }
+
+    // Find on a grouped document: a GROUP BY field's condition goes to
+    // WHERE, an aggregate's to HAVING, names quoted as the database needs.
+    void findOnGroupedDocument()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        TTolmarDoc &doc = *c.activeDoc();
+        doc.AddTable("CUSTOMER");
+        doc.AddTable("ORDERS")->AddRelation("CUSTOMER", "CUST_NO", "CUST_NO");
+        placeColumn(doc, "CUSTOMER", "LAST NAME")->SetGrouping(1);
+        placeColumn(doc, "ORDERS", "AMOUNT")->SetGrouping(6);
+        QVERIFY(c.RunActiveDocument());
+        QCOMPARE(c.query()->recordCount(), 3);
+        const QStringList opened = doc.OpenedSQL.split(u'\n');
+
+        int calls = 0;
+        script.find = [&](const std::vector<DesktopFindRow> &rows, bool rebuild) {
+            ++calls;
+            if (calls == 1) {
+                [&] {
+                    QVERIFY(rebuild);
+                    QCOMPARE(rows.size(), size_t(2));
+                    QCOMPARE(rows[0].fieldName, QStringLiteral("LAST_NAME"));
+                }();
+            } else {
+                [&] { QVERIFY(!rebuild); }();
+            }
+            c.addFindCondition(false, QStringLiteral("'Novak'"), QStringLiteral("<>"),
+                               QStringLiteral("LAST_NAME"));
+            c.addFindCondition(false, QStringLiteral("100"), QStringLiteral(">"),
+                               QStringLiteral("AGGR_AMOUNT"));
+            return true;
+        };
+        QVERIFY(c.Find());
+        QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
+        QCOMPARE(c.whereAddition(), QStringLiteral("CUSTOMER.\"LAST NAME\" <> 'Novak'"));
+        QCOMPARE(c.havingAddition(), QStringLiteral("SUM(ORDERS.AMOUNT) > 100"));
+        QStringList expected = opened;
+        expected[2] = opened[2] + QStringLiteral(" And (CUSTOMER.\"LAST NAME\" <> 'Novak')");
+        expected[4] = QStringLiteral("HAVING SUM(ORDERS.AMOUNT) > 100");
+        QCOMPARE(c.query()->sql(), expected);
+        // Smith 230; Dvorak 40 is left out by HAVING, Novak by WHERE.
+        QCOMPARE(test::shopRows(*c.query()), QStringList{QStringLiteral("Smith|230")});
+
+        // A condition the server rejects: the document's statement opens
+        // again and the server's message is shown.
+        script.find = [&](const std::vector<DesktopFindRow> &, bool) {
+            c.addFindCondition(true, QStringLiteral("NO_SUCH_COLUMN > 1"), QString(), QString());
+            return true;
+        };
+        QVERIFY(!c.Find());
+        QCOMPARE(script.errors.size(), 1);
+        QVERIFY2(script.errors[0].contains(QStringLiteral("NO_SUCH_COLUMN")),
+                 qPrintable(script.errors[0]));
+        QVERIFY(c.queryOpen());
+        QCOMPARE(c.query()->sqlText(), doc.OpenedSQL);
+        QCOMPARE(c.query()->database(), m_database.get());
+        QCOMPARE(c.query()->recordCount(), 3);
+    }
+
+    // Find is off for a document with union levels.
+    void findDisabledWithUnion()
+    {
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        TTolmarDoc &doc = *c.activeDoc();
+        oneTable(doc, "CUSTOMER", {"NAME"});
+        doc.AddTable("CITIES");
+        placeColumn(doc, "CITIES", "CITY")->SetUnionLevel(1);
+        QVERIFY2(c.RunActiveDocument(), qPrintable(script.errors.join(u'\n')));
+        QVERIFY(!c.button(DesktopButton::Find).enabled);
+    }
+
+    // Memo search keeps the rows whose memo holds the text, told apart by
+    // their identity: rows equal in every other field are not taken along.
+    void memoSearch()
+    {
+        TestDatabase file(Backend::Sqlite);
+        std::unique_ptr<Database> db = connect(file);
+        // The document shows KIND and TEXT only: three rows alike in KIND.
+        test::makeShopTable(
+            *db, "NOTES",
+            {FieldDef("ID", FieldType::Integer, 0, true), FieldDef("KIND", FieldType::Integer),
+             FieldDef("TEXT", FieldType::Memo)},
+            "ID", {{1, 1, "a Needle here"}, {2, 1, "hay"}, {3, 1, "needle again"}, {4, 2, "hay"}});
+        TTolmarDesktop launcher;
+        launcher.setDatabase(db.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "NOTES", {"KIND", "TEXT"});
+        c.activeDoc()->Columns(1)->Caption = QStringLiteral("Memo");
+        QVERIFY(c.RunActiveDocument());
+        QVERIFY(c.button(DesktopButton::MemoSearch).enabled);
+        script.memoAnswer = MemoSearchRequest{QStringLiteral("NEEDLE"), QStringLiteral("Memo")};
+        QVERIFY(c.MemoSearch());
+        QCOMPARE(script.memoLabels, QStringList{QStringLiteral("Memo")});
+        QCOMPARE(script.progressCaptions, QStringList{QStringLiteral("Searching...")});
+        QCOMPARE(c.memoMatchCount(), 2);
+        QCOMPARE(test::shopRows(*c.query()), (QStringList{QStringLiteral("1|a Needle here"),
+                                                          QStringLiteral("1|needle again")}));
+        // A new run repeats the search.
+        QVERIFY(c.RunActiveDocument());
+        QCOMPARE(c.query()->recordCount(), 2);
+
+        // Found nowhere: every row stays.
+        script.memoAnswer = MemoSearchRequest{QStringLiteral("straw"), QStringLiteral("Memo")};
+        QVERIFY(c.MemoSearch());
+        QCOMPARE(c.memoMatchCount(), 0);
+        QCOMPARE(c.query()->recordCount(), 4);
+        // An empty text switches the search off.
+        script.memoAnswer = MemoSearchRequest{QString(), QStringLiteral("Memo")};
+        QVERIFY(c.MemoSearch());
+        QCOMPARE(c.query()->recordCount(), 4);
+    }
+
+    void exportTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Paradox") << "orders.db";
+        QTest::newRow("dBASE") << "orders.dbf";
+    }
+    // Export writes the result's rows into a new table of the format the
+    // extension names; the folder holds nothing else afterwards.
+    void exportTable()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir out;
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT", "DATE", "NOTES"});
+        QVERIFY(c.RunActiveDocument());
+        const QStringList expected = test::shopRows(*c.query());
+        script.exportPath = out.filePath(name);
+        QVERIFY2(c.Export(), qPrintable(script.errors.join(u'\n')));
+        QCOMPARE(script.exportDialog.title, QStringLiteral("Export of data"));
+        QCOMPARE(script.exportDialog.defaultSuffix, QStringLiteral("DB"));
+        QCOMPARE(script.openProgress, 0);
+        std::unique_ptr<Database> written = folder(out.path());
+        QCOMPARE(tableRows(*written, name), expected);
+        const QStringList files = QDir(out.path()).entryList(QDir::Files);
+        for (const QString &file : files)
+            QVERIFY2(file.startsWith(QStringLiteral("orders."), Qt::CaseInsensitive),
+                     qPrintable(file));
+        if (name.endsWith(QLatin1String(".dbf"))) {
+            DORVANE_REQUIRE(hasDbfread(), QStringLiteral("python3-dbfread is not installed"));
+            QCOMPARE(dbfreadRows(out.filePath(name)), expected);
+        }
+
+        // Replacing asks first; "No" keeps the table.
+        const QByteArray before = [&] {
+            QFile f(out.filePath(name));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        c.query()->setFilterText(QStringLiteral("ORDER_NO > 12"));
+        c.query()->setFiltered(true);
+        QVERIFY(!c.Export());
+        QCOMPARE(script.questions.size(), 1);
+        QFile same(out.filePath(name));
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), before);
+        same.close();
+        script.answers.push_back(DesktopUi::Answer::Yes);
+        QVERIFY2(c.Export(), qPrintable(script.errors.join(u'\n')));
+        written = folder(out.path());
+        QCOMPARE(tableRows(*written, name).size(), 2);
+    }
+
+    // Names too long for dBASE are cut and made unique, and the changes
+    // are told.
+    void exportListsChangedNames()
+    {
+        QTemporaryDir out;
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "CUSTOMER", {"CUST_NO", "LAST NAME"});
+        placeColumn(*c.activeDoc(), "CUSTOMER", "LAST NAME");
+        QVERIFY(c.RunActiveDocument());
+        QVERIFY2(c.exportTo(out.filePath("names.dbf")), qPrintable(script.errors.join(u'\n')));
+        QCOMPARE(script.informations.size(), 1);
+        std::unique_ptr<Database> written = folder(out.path());
+        const FieldDefs defs = written->connection()->tableFieldDefs("names.dbf");
+        QCOMPARE(defs.size(), 3);
+        QVERIFY(defs[1].name != defs[2].name);
+        for (const FieldDef &def : defs)
+            QVERIFY2(def.name.size() <= 10, qPrintable(def.name));
+    }
+
+    void failedExportLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no such folder") << "missing/out.dbf"
+                                        << "out.dbf";
+        QTest::newRow("folder is a file") << "plain.txt/out.db"
+                                          << "out.db";
+        QTest::newRow("other format") << "out.csv"
+                                      << "out.csv";
+    }
+    void failedExportLeavesNoFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, named);
+        QTemporaryDir out;
+        QFile plain(out.filePath("plain.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        DesktopController c(launcher);
+        DesktopScript script;
+        c.setUi(&script);
+        oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
+        QVERIFY(c.RunActiveDocument());
+        QVERIFY(!c.exportTo(out.filePath(path)));
+        QCOMPARE(script.errors.size(), 1);
+        QVERIFY2(script.errors[0].contains(named), qPrintable(script.errors[0]));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("plain.txt")});
+    }
+
+    // dorvane-cli run --export writes the same table as the desktop.
+    void cliExportMatchesDesktop()
+    {
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dorvane-cli");
+        QVERIFY2(QFile::exists(program), qPrintable(program));
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        QTemporaryDir out;
+        const QString workspace = out.filePath("orders.tws");
+        {
+            TTolmarDocs docs(&launcher.context());
+            TTolmarDoc *doc = docs.NewDoc();
+            oneTable(*doc, "ORDERS", {"ORDER_NO", "CUST_NO", "AMOUNT", "DATE", "NOTES"});
+            docs.SetActive(doc);
+            QFile f(workspace);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            docs.SaveToStream(f, QString());
+        }
+        QFile wf(workspace);
+        QVERIFY(wf.open(QIODevice::ReadOnly));
+        const QByteArray blob = wf.readAll();
+        for (const QString &suffix : {QStringLiteral("dbf"), QStringLiteral("db")}) {
+            QDir(out.path()).mkdir(suffix);
+            const QString cliFile = out.filePath(suffix + "/cli." + suffix);
+            const test::CliRun r =
+                test::runProgram(program, {QStringLiteral("run"), workspace, m_shop->filePath(),
+                                           QStringLiteral("--export"), cliFile});
+            QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+            QVERIFY2(r.out.contains(QStringLiteral("5 rows")), qPrintable(r.out));
+
+            DesktopController c(launcher);
+            DesktopScript script;
+            c.setUi(&script);
+            c.loadWorkspace(blob);
+            QVERIFY(c.RunActiveDocument());
+            const QString deskFile = out.filePath(suffix + "/desk." + suffix);
+            QVERIFY2(c.exportTo(deskFile), qPrintable(script.errors.join(u'\n')));
+            std::unique_ptr<Database> written = folder(out.filePath(suffix));
+            QCOMPARE(tableRows(*written, "cli." + suffix), tableRows(*written, "desk." + suffix));
+            QCOMPARE(tableRows(*written, "cli." + suffix).size(), 5);
+            if (suffix == QLatin1String("dbf")) {
+                QFile a(cliFile), b(deskFile);
+                QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+                QCOMPARE(a.readAll(), b.readAll());
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestDesktopController)
+#include "tst_desktopcontroller.moc"
