@@ -18,12 +18,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QMessageBox>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
@@ -274,7 +274,11 @@ std::optional<StoredDocument> TIOForm::currentDocument() const
 {
     if (!m_docTable->isActive() || m_docTable->isEmpty())
         return std::nullopt;
-    return DocumentStore::documentOf(*m_docTable);
+    StoredDocument doc = DocumentStore::documentOf(*m_docTable);
+    doc.owner = m_docTable->fieldByName(u"Owner")->asString();
+    doc.priorityStr = m_docTable->fieldByName(u"PriorityStr")->asString();
+    doc.application = m_docTable->fieldByName(u"Application")->asString();
+    return doc;
 }
 
 bool TIOForm::selectDocument(int docId)
@@ -400,8 +404,8 @@ TIOOpenForm::TIOOpenForm(DocumentStore &store, const TDocRec &rec, QWidget *pare
                 bool ok = false;
                 const QString text = QInputDialog::getText(
                     this, QStringLiteral("Search"),
-                    QStringLiteral("Text of the descriptions (* for any text):"),
-                    QLineEdit::Normal, QString(), &ok);
+                    QStringLiteral("Text of the descriptions (* for any text):"), QLineEdit::Normal,
+                    QString(), &ok);
                 if (ok && !search(text))
                     QMessageBox::information(this, QStringLiteral("Search"),
                                              QStringLiteral("No document matches."));
@@ -462,8 +466,8 @@ TIOSaveForm::TIOSaveForm(DocumentStore &store, const TDocRec &rec, const QByteAr
     build(m_short, m_description, {replaceBtn, saveBtn, cancelBtn});
 
     // The suggested name selects its document; else the first one.
-    const int match = DocumentStore::findShortDescription(store.documents(StoreWindow::Save),
-                                                          suggested);
+    const int match =
+        DocumentStore::findShortDescription(store.documents(StoreWindow::Save), suggested);
     if (match < 0 || !selectDocument(match)) {
         if (!m_docTable->isEmpty())
             m_docTable->first();
@@ -482,8 +486,8 @@ void TIOSaveForm::saveNewClick()
         if (ok)
             parent = key;
     }
-    m_savedDocId = m_store->saveNew(m_container, m_short->text(), m_description->toPlainText(),
-                                    parent);
+    m_savedDocId =
+        m_store->saveNew(m_container, m_short->text(), m_description->toPlainText(), parent);
     accept();
 }
 

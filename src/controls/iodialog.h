@@ -90,7 +90,8 @@ public:
 protected:
     TIOForm(DocumentStore &store, const TDocRec &rec, StoreWindow kind, QWidget *parent);
     // Builds the window around the two description widgets of the kind.
-    void build(QWidget *shortDescription, QWidget *description, const QList<QToolButton *> &buttons);
+    void build(QWidget *shortDescription, QWidget *description,
+               const QList<QToolButton *> &buttons);
     QToolButton *addButton(const QString &name, const QString &text);
     void updateButtons();
     virtual void currentChanged();
@@ -204,8 +205,7 @@ public:
     bool Open(QByteArray &stream, QWidget *parent = nullptr);
     // Saves stream; true when saved.  The suggested short description
     // selects the matching document when the window opens.
-    bool Save(const QByteArray &stream, const QString &shortDescription,
-              QWidget *parent = nullptr);
+    bool Save(const QByteArray &stream, const QString &shortDescription, QWidget *parent = nullptr);
     bool Execute() { return true; }
 
     // Runs a window modally; tests may set it to work the window and

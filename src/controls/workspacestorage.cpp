@@ -86,9 +86,9 @@ bool WorkspaceStorage::save(const QString &caption, bool chooseAlias, QWidget *p
         if (db && db->session())
             aliases = db->session()->aliases().names();
         const QString current = db ? db->aliasName() : QString();
-        const std::optional<QString> chosen =
-            chooseAliasWith ? chooseAliasWith(aliases, current)
-                            : chooseAliasWindow(parent, aliases, current);
+        const std::optional<QString> chosen = chooseAliasWith
+                                                  ? chooseAliasWith(aliases, current)
+                                                  : chooseAliasWindow(parent, aliases, current);
         if (!chosen)
             return false;
         alias = *chosen;
@@ -121,17 +121,14 @@ bool WorkspaceStorage::save(const QString &caption, bool chooseAlias, QWidget *p
 bool WorkspaceStorage::open(const QString &caption, QWidget *parent)
 {
     if (available() && !m_docs.AllSaved()) {
-        const Answer answer =
-            askUnsaved ? askUnsaved(kUnsaved)
-                       : [&] {
-                             const int b = ConfirmBox(
-                                 kUnsaved, QMessageBox::Warning,
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 QMessageBox::Yes, parent);
-                             return b == QMessageBox::Yes  ? Answer::Yes
-                                    : b == QMessageBox::No ? Answer::No
-                                                           : Answer::Cancel;
-                         }();
+        const Answer answer = askUnsaved ? askUnsaved(kUnsaved) : [&] {
+            const int b = ConfirmBox(kUnsaved, QMessageBox::Warning,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                     QMessageBox::Yes, parent);
+            return b == QMessageBox::Yes  ? Answer::Yes
+                   : b == QMessageBox::No ? Answer::No
+                                          : Answer::Cancel;
+        }();
         if (answer == Answer::Cancel)
             return false;
         if (answer == Answer::Yes && !save(caption, false, parent))
