@@ -7,6 +7,7 @@
 #include "controls/recordview.h"
 #include "desktop/tolmardesktop.h"
 #include "dialogs/promptsqlparams.h"
+#include "querydoc/documentstore.h"
 #include "users/passworddlg.h"
 
 #include <QCheckBox>
@@ -27,9 +28,11 @@ TolmarCommands::TolmarCommands(TDorvaneForm &form)
 {
     m_launcher->setObjectName(QStringLiteral("TolmarDesktop"));
     m_launcher->setCanChangeAlias(true);
-    // The document store sits beside the program.
-    m_launcher->setDocumentAlias(QCoreApplication::applicationDirPath() + u'/');
-    m_launcher->setDocumentTable(QStringLiteral("TolmarDef.db"));
+    // The document store: the user's settings, else the store folder of the
+    // user's data directory (made when first used).
+    const StoreLocation store = StoreLocation::configured();
+    m_launcher->setDocumentAlias(store.alias);
+    m_launcher->setDocumentTable(store.table);
 }
 
 TolmarCommands::~TolmarCommands() = default;

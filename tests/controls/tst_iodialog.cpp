@@ -1,0 +1,358 @@
+// The document dialog's windows on a real SQLite store: what a user is
+// shown, saving a workspace and opening it again through the windows, a
+// failed open that keeps the workspace, and pictures of both windows.
+#include "controls/dblookupgrid.h"
+#include "controls/dbtree.h"
+#include "controls/iodialog.h"
+#include "controls/myrecordcount.h"
+#include "controls/workspacestorage.h"
+#include "dbaccess/userstore.h"
+#include "engine/database.h"
+#include "engine/drivers/builtindrivers.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "querydoc/documentstore.h"
+#include "querydoc/tolmardoc.h"
+#include "querydoc/tolmardocs.h"
+#include "querydoc/transferclass.h"
+#include "sqldriver/sqltestdatabase.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dorvane;
+
+namespace {
+
+enum : int { kBoss = 1, kAda = 2, kUwe = 3, kOla = 4 };
+
+// A SQLite file with a users table and a document table holding one
+// document of each user and one of a user the users table does not know.
+struct StoreFile
+{
+    sqltest::TestDatabase file{sqltest::Backend::Sqlite};
+    QString path = file.filePath();
+    Session session;
+    std::unique_ptr<Database> db;
+
+    StoreFile()
+    {
+        registerBuiltinDrivers(session.drivers());
+        db = std::make_unique<Database>(&session);
+        db->setLoginPrompt(false);
+        db->setDriverName(file.driverName());
+        db->setParams(file.params().params);
+        db->connect();
+        UserStore::createTable(*db, QStringLiteral("USERS"));
+        Table users;
+        users.setDatabase(db.get());
+        users.setTableName(QStringLiteral("USERS"));
+        users.open();
+        const QList<QVariantList> rows = {
+            {kBoss, "Boss", "x", 0, -1, -1, 15, QVariant()},
+            {kAda, "Ada", "x", 1, 0, 0, 15, QVariant()},
+            {kUwe, "Uwe", "x", 2, 0, 0, 15, QVariant()},
+            {kOla, "Ola", "x", 2, 0, 0, 15, QVariant()},
+        };
+        for (const QVariantList &r : rows)
+            users.appendRecord(r);
+        DocumentStore::createTable(*db, QStringLiteral("TOLMARDEF"));
+    }
+
+    UserSession user(int id, int priority) const
+    {
+        UserSession s;
+        s.usersDatabase = path;
+        s.usersTable = QStringLiteral("USERS");
+        s.loggedIn = true;
+        s.userId = id;
+        s.priority = priority;
+        s.taskGroup = kTaskGroupTolmar;
+        return s;
+    }
+
+    int saveAs(int userId, const QString &title, const QByteArray &blob = "blob",
+               int taskGroup = kTaskGroupTolmar)
+    {
+        DocumentStoreOptions o;
+        o.taskGroup = taskGroup;
+        DocumentStore store(*db, QStringLiteral("TOLMARDEF"), o);
+        store.setUser(user(userId, kPriorityOwner));
+        store.setUsers({{userId, QStringLiteral("any"), kPriorityOwner}});
+        return store.saveNew(blob, title, QString());
+    }
+
+    void configure(TIODialog &dialog, std::optional<UserSession> who, bool share = false) const
+    {
+        dialog.DocAlias = path;
+        dialog.DocTable = QStringLiteral("TOLMARDEF");
+        dialog.TaskGroup = kTaskGroupTolmar;
+        dialog.TreeRoot = QStringLiteral("Documents");
+        dialog.UsersShareData = share;
+        dialog.user = std::move(who);
+    }
+};
+
+// The short descriptions a window's grid lists, in order.
+QStringList listed(TIOForm &form)
+{
+    QStringList out;
+    Table *t = form.docTable();
+    t->first();
+    while (!t->eof()) {
+        out.append(t->fieldByName(u"ShortDescription")->asString());
+        t->next();
+    }
+    return out;
+}
+
+QString picturePath(const QString &name)
+{
+    return QDir::temp().filePath(name);
+}
+
+} // namespace
+
+class TestIODialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { TIODialog::defaultRunWindow() = nullptr; }
+
+    // Who sees which documents in the open window, and what its status line
+    // and tree say.
+    void openWindowListsPermittedRows_data()
+    {
+        QTest::addColumn<int>("viewer");
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<bool>("share");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all = {"of Boss", "of Ada", "of Uwe", "of Ola", "of nobody"};
+        QTest::newRow("plain user") << int(kUwe) << int(kPriorityUser) << false
+                                    << QStringList{"of Boss", "of Ada", "of Uwe", "of nobody"};
+        QTest::newRow("plain user sharing") << int(kUwe) << int(kPriorityUser) << true << all;
+        QTest::newRow("administrator") << int(kAda) << int(kPriorityAdministrator) << false << all;
+        QTest::newRow("no user system") << -1 << 0 << false << all;
+    }
+    void openWindowListsPermittedRows()
+    {
+        QFETCH(int, viewer);
+        QFETCH(int, priority);
+        QFETCH(bool, share);
+        QFETCH(QStringList, expected);
+        StoreFile s;
+        s.saveAs(kBoss, QStringLiteral("of Boss"));
+        s.saveAs(kAda, QStringLiteral("of Ada"));
+        s.saveAs(kUwe, QStringLiteral("of Uwe"));
+        s.saveAs(kOla, QStringLiteral("of Ola"));
+        s.saveAs(77, QStringLiteral("of nobody"));
+        s.saveAs(kUwe, QStringLiteral("other application"), "x", 3);
+
+        TIODialog dialog(s.session);
+        s.configure(dialog,
+                    viewer < 0 ? std::nullopt
+                               : std::optional<UserSession>(s.user(viewer, priority)),
+                    share);
+        bool ran = false;
+        dialog.runWindow = [&](TIOForm &form) {
+            ran = true;
+            auto &open = dynamic_cast<TIOOpenForm &>(form);
+            form.show();
+            [&] {
+                QCOMPARE(form.windowTitle(), QStringLiteral("Open document"));
+                QCOMPARE(form.size(), QSize(628, 432));
+                QCOMPARE(form.recordCount()->text(),
+                         QStringLiteral("Records %1 ").arg(expected.size()));
+                QCOMPARE(listed(form), expected);
+                // The tree: its root and one node per listed document.
+                QCOMPARE(form.tree()->treeModel().count(), 1 + expected.size());
+                QCOMPARE(form.tree()->treeModel().text(1), QStringLiteral("Documents"));
+                // The descriptions and labels follow the grid.
+                form.docTable()->first();
+                QCOMPARE(open.shortDescription()->text(), expected.first());
+                QCOMPARE(form.ownerLabel()->text().isEmpty(), viewer < 0);
+                for (const char *name : {"SearchBtn", "DeleteBtn", "DeleteAllBtn", "OpenBtn"})
+                    QVERIFY(form.button(QString::fromLatin1(name))->isEnabled());
+                if (viewer == kUwe) {
+                    const QString grab = picturePath(QStringLiteral("dorvane-open-document.png"));
+                    QVERIFY(form.grab().save(grab));
+                    qInfo("open window: %s", qPrintable(grab));
+                }
+            }();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob;
+        QVERIFY(!dialog.Open(blob));
+        QVERIFY(ran);
+        QVERIFY(blob.isEmpty());
+    }
+
+    // A plain user may not delete the owner's document; the refusal leaves it.
+    void deleteRefusedForOthers()
+    {
+        StoreFile s;
+        s.saveAs(kBoss, QStringLiteral("of Boss"));
+        const int own = s.saveAs(kUwe, QStringLiteral("of Uwe"));
+        TIODialog dialog(s.session);
+        s.configure(dialog, s.user(kUwe, kPriorityUser));
+        dialog.runWindow = [&](TIOForm &form) {
+            form.confirm = [](const QString &) { return true; };
+            form.docTable()->first();
+            QString refusal;
+            try {
+                form.deleteRecord();
+            } catch (const Error &e) {
+                refusal = e.message();
+            }
+            [&] { QCOMPARE(refusal, QString::fromLatin1(storetext::kNoDeleteRight)); }();
+            [&] { QVERIFY(form.selectDocument(own)); }();
+            form.deleteRecord();
+            [&] { QCOMPARE(listed(form), QStringList{"of Boss"}); }();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob;
+        QVERIFY(!dialog.Open(blob));
+        DocumentStoreOptions all;
+        all.useTaskGroup = false;
+        DocumentStore check(*s.db, QStringLiteral("TOLMARDEF"), all);
+        QCOMPARE(check.documents(StoreWindow::Open).size(), 1);
+    }
+
+    // A workspace saved as a new document through the save window comes back
+    // whole through the open window.
+    void saveNewThenOpen()
+    {
+        StoreFile s;
+        s.saveAs(kBoss, QStringLiteral("older"));
+        TTransferClass context;
+        context.Database = s.db.get();
+        context.KeepDatabase = true;
+        TTolmarDocs docs(&context);
+        docs.SetActive(docs.NewDoc());
+        docs.Items(0)->Props.Caption = QStringLiteral("Orders by month");
+        docs.NewDoc()->Props.Caption = QStringLiteral("Second");
+        docs.Items(0)->Saved = false;
+
+        TIODialog dialog(s.session);
+        WorkspaceStorage storage(dialog, docs);
+        storage.configure(s.path, QStringLiteral("TOLMARDEF"), s.user(kUwe, kPriorityUser), false);
+        dialog.runWindow = [&](TIOForm &form) {
+            auto &save = dynamic_cast<TIOSaveForm &>(form);
+            form.show();
+            [&] {
+                QCOMPARE(form.windowTitle(), QStringLiteral("Document save-Mine [Orders]"));
+                QCOMPARE(form.size(), QSize(625, 422));
+                // A plain user's save window lists only his own documents.
+                QCOMPARE(listed(form), QStringList());
+                QVERIFY(!form.button(QStringLiteral("ReplaceBtn"))->isEnabled());
+            }();
+            const QString grab = picturePath(QStringLiteral("dorvane-document-save.png"));
+            if (form.grab().save(grab))
+                qInfo("save window: %s", qPrintable(grab));
+            save.shortDescription()->setText(QStringLiteral("Monthly orders"));
+            save.description()->setPlainText(QStringLiteral("Orders per month"));
+            form.button(QStringLiteral("SaveNewBtn"))->click();
+            return form.result();
+        };
+        QVERIFY(storage.save(QStringLiteral("Mine [Orders]"), false, nullptr));
+        QCOMPARE(dialog.DocID, 2);
+        QCOMPARE(docs.DocID(), 2);
+        QVERIFY(docs.AllSaved());
+        QCOMPARE(storage.lastStoredName(), QStringLiteral("Monthly orders"));
+
+        TTolmarDocs other(&context);
+        other.SetActive(other.NewDoc());
+        TIODialog openDialog(s.session);
+        WorkspaceStorage opener(openDialog, other);
+        opener.configure(s.path, QStringLiteral("TOLMARDEF"), s.user(kUwe, kPriorityUser), false);
+        openDialog.runWindow = [&](TIOForm &form) {
+            [&] { QVERIFY(form.selectDocument(2)); }();
+            form.button(QStringLiteral("OpenBtn"))->click();
+            return form.result();
+        };
+        QVERIFY(opener.open(QString(), nullptr));
+        QCOMPARE(other.Count(), 2);
+        QCOMPARE(other.ActiveDoc(), other.Items(0));
+        QCOMPARE(other.Items(0)->Props.Caption, QStringLiteral("Orders by month"));
+        QCOMPARE(other.Items(1)->Props.Caption, QStringLiteral("Second"));
+        QCOMPARE(other.DocID(), 2);
+        QCOMPARE(openDialog.Description, QStringLiteral("Orders per month"));
+    }
+
+    // A stored blob that is no workspace fails with the store's text and
+    // the workspace stays; a save that does not happen keeps the saved
+    // flags and stops the open that asked for it.
+    void failedOpenKeepsWorkspace()
+    {
+        StoreFile s;
+        const int bad = s.saveAs(kUwe, QStringLiteral("template"), "[Layout]\nName=x\n");
+        TTransferClass context;
+        context.Database = s.db.get();
+        TTolmarDocs docs(&context);
+        docs.SetActive(docs.NewDoc());
+        docs.Items(0)->Props.Caption = QStringLiteral("Current");
+        docs.Items(0)->Saved = false;
+        TTolmarDoc *active = docs.ActiveDoc();
+
+        TIODialog dialog(s.session);
+        WorkspaceStorage storage(dialog, docs);
+        storage.configure(s.path, QStringLiteral("TOLMARDEF"), std::nullopt, false);
+        int windows = 0;
+        dialog.runWindow = [&](TIOForm &form) {
+            ++windows;
+            if (form.kind() == StoreWindow::Save)
+                return int(QDialog::Rejected); // the save asked for is cancelled
+            [&] { QVERIFY(form.selectDocument(bad)); }();
+            form.button(QStringLiteral("OpenBtn"))->click();
+            return form.result();
+        };
+        storage.askUnsaved = [](const QString &) { return WorkspaceStorage::Answer::Yes; };
+        QVERIFY(!storage.open(QString(), nullptr));
+        QCOMPARE(windows, 1);
+        QVERIFY(!docs.Items(0)->Saved);
+
+        storage.askUnsaved = [](const QString &) { return WorkspaceStorage::Answer::No; };
+        QString error;
+        try {
+            storage.open(QString(), nullptr);
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QString::fromLatin1(storetext::kUnknownFormat));
+        QCOMPARE(docs.Count(), 1);
+        QCOMPARE(docs.ActiveDoc(), active);
+        QCOMPARE(docs.Items(0)->Props.Caption, QStringLiteral("Current"));
+        QCOMPARE(docs.DocID(), -1);
+    }
+
+    // Save with the alias choice cancelled writes nothing.
+    void cancelledAliasChoiceStops()
+    {
+        StoreFile s;
+        TTransferClass context;
+        context.Database = s.db.get();
+        TTolmarDocs docs(&context);
+        docs.SetActive(docs.NewDoc());
+        TIODialog dialog(s.session);
+        WorkspaceStorage storage(dialog, docs);
+        storage.configure(s.path, QStringLiteral("TOLMARDEF"), std::nullopt, false);
+        bool windowShown = false;
+        dialog.runWindow = [&](TIOForm &) {
+            windowShown = true;
+            return int(QDialog::Rejected);
+        };
+        storage.chooseAliasWith = [](const QStringList &, const QString &) {
+            return std::optional<QString>();
+        };
+        QVERIFY(!storage.save(QString(), true, nullptr));
+        QVERIFY(!windowShown);
+    }
+};
+
+QTEST_MAIN(TestIODialog)
+#include "tst_iodialog.moc"
