@@ -710,7 +710,6 @@ DBTreeModel::MoveResult DBTreeModel::moveNode(int source, int target)
     Table &table = checkedTable();
     TableScope scope(table);
     scope.primaryOrder();
-    Field *keyField = table.fieldByName(m_keyField);
     Field *parentField = table.fieldByName(m_parentField);
     const auto missing = [] { return ConvertError(QStringLiteral("Parent is missing!")); };
     const auto locate = [&](int id) { return table.locate(m_keyField, keyValueOf(id)); };
