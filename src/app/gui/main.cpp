@@ -66,6 +66,7 @@ int main(int argc, char **argv)
         DesignerWindowOptions options;
         options.showHelp = showHelp;
         options.showClosingError = false; // the launcher reports it
+        options.user = launcher.user();   // the document store's rights
         runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
     });
 
