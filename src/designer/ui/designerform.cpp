@@ -976,22 +976,25 @@ void TTolmarDesignerForm::openClick()
     if (!storeConfigured())
         return;
     configureStore();
-    const int storedBefore = m_storeDialog->DocID;
-    // Unsaved work saved on the way keeps its name even when the open fails.
-    const auto named = qScopeGuard([&] {
-        if (m_storeDialog->DocID != storedBefore)
-            m_controller->lastStoredName = m_storage->lastStoredName();
+    const int before = m_docs.DocID();
+    const bool opened = m_storage->open(storeCaption(), this);
+    // Unsaved work saved before an Open that was then cancelled keeps the
+    // name it was saved under.
+    if (opened || m_docs.DocID() != before)
+        m_controller->lastStoredName = m_storage->lastStoredName();
+    if (!opened) {
         updateCaption();
         updateButtons();
-    });
-    if (!m_storage->open(storeCaption(), this))
         return;
+    }
     // The tables the windows showed went with the old documents.
     for (auto &entry : m_tableGrids)
         delete entry.second;
     m_tableGrids.clear();
     m_controller->WorkspaceLoaded();
     refillTablesCombo();
+    updateCaption();
+    updateButtons();
 }
 
 // The desktop's entry ---------------------------------------------------------------
