@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,6 +205,10 @@ void TIOForm::build(QWidget *shortDescription, QWidget *description,
     m_dateLabel->setObjectName(QStringLiteral("DateLabel"));
     m_ownerLabel = new QLabel(gridPanel);
     m_ownerLabel->setObjectName(QStringLiteral("OwnerLabel"));
+    // The navigator keeps the width its buttons fill, so that the record
+    // count beside it is never drawn over.
+    m_navigator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_recordCount->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     status->addWidget(m_navigator);
     status->addWidget(m_recordCount);
     status->addWidget(m_dateLabel);
@@ -242,6 +247,12 @@ void TIOForm::build(QWidget *shortDescription, QWidget *description,
     m_link = std::make_unique<Link>(*this);
     m_link->setDataSource(m_source);
     m_grid->setDataSource(m_source);
+    // The model lists the fields in table order (the calculated ones
+    // last): the header shows them in the window's order, also after the
+    // model is built again.
+    orderColumns();
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionCountChanged, this,
+            [this] { orderColumns(); });
     m_grid->onDblClick = [this](TDBLookupGrid &) {
         if (auto *open = qobject_cast<TIOOpenForm *>(this))
             runGuarded(this, [open] { open->openClick(); });
@@ -284,6 +295,25 @@ std::optional<StoredDocument> TIOForm::currentDocument() const
 bool TIOForm::selectDocument(int docId)
 {
     return m_docTable->locate(kDocId, docId);
+}
+
+void TIOForm::orderColumns()
+{
+    QHeaderView *header = m_grid->horizontalHeader();
+    const int count = m_grid->model() ? m_grid->model()->columnCount() : 0;
+    int place = 0;
+    for (const GridColumn &c : kGridColumns) {
+        for (int logical = 0; logical < count; ++logical) {
+            const Field *f = m_grid->fieldAt(logical);
+            if (f && f->fieldName().compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0) {
+                const int visual = header->visualIndex(logical);
+                if (visual != place)
+                    header->moveSection(visual, place);
+                ++place;
+                break;
+            }
+        }
+    }
 }
 
 void TIOForm::reload()

@@ -96,6 +96,8 @@ protected:
     void updateButtons();
     virtual void currentChanged();
     void treeClicked();
+    // Puts the grid's columns in the window's order.
+    void orderColumns();
     bool ask(const QString &question);
 
     DocumentStore *m_store;

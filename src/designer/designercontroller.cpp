@@ -452,6 +452,31 @@ void DesignerController::SetActiveDocument(TTolmarDoc *doc)
     emit captionChanged();
 }
 
+void DesignerController::WorkspaceLoaded()
+{
+    for (int d = 0; d < m_docs->Count(); ++d) {
+        TTolmarDoc *doc = m_docs->Items(d);
+        for (int i = 0; i < doc->TableCount(); ++i) {
+            TTolmarTable *table = doc->Tables(i);
+            table->GridLeft = std::max(table->GridLeft, 0);
+            table->GridTop = std::max(table->GridTop, 0);
+        }
+    }
+    if (m_docs->Count() == 0)
+        m_docs->SetActive(m_docs->NewDoc());
+    else if (!activeDoc())
+        m_docs->SetActive(m_docs->Items(0));
+    FillTablesCombo();
+    activeDoc()->UnionTab = -1;
+    showTables();
+    m_grid->resetShownMode();
+    m_grid->RefreshUnionTabs(true);
+    m_grid->RebuildGrid(nullptr);
+    emit activeDocumentChanged();
+    emit tableAreaChanged();
+    emit captionChanged();
+}
+
 DesignerButtons DesignerController::UpdateDesignerButtons() const
 {
     DesignerButtons buttons;

@@ -168,6 +168,10 @@ public:
     // Documents --------------------------------------------------------------------
     // Makes the document active and shows its tables; nothing when it is.
     void SetActiveDocument(TTolmarDoc *doc);
+    // A stored workspace replaced the documents: windows left of or above
+    // the area come back to 0, the tables combo is filled again and the
+    // active document (the first one) is shown afresh.
+    void WorkspaceLoaded();
     DesignerButtons UpdateDesignerButtons() const;
     // Each asks the user (see DesignerDialogs); false when cancelled.
     bool AddNewDocument();

@@ -181,9 +181,8 @@ bool DesktopController::Open()
     try {
         opened = registeredStore().open(*this);
     } catch (const Error &e) {
-        m_docs->Clear();
-        m_docs->SetActive(m_docs->NewDoc());
-        rebindGrid();
+        // The store replaces the workspace only when the stored one loaded:
+        // the work on screen stays and only the error is shown.
         reportError(e.message());
         return false;
     }

@@ -252,8 +252,8 @@ public:
     // then are Open and Save offered.
     bool storeAvailable() const;
     // Open document: the store loads a workspace; then the grid, caption
-    // and buttons follow it.  On failure the workspace is one new document
-    // again and the error is shown.
+    // and buttons follow it.  On failure the workspace stays as it was and
+    // the error is shown.
     bool Open();
     // Save document through the store (the window stores its grid layout
     // with saveGridLayout first).

@@ -664,11 +664,6 @@ void DocumentStore::move(int docId, int parentId)
 
 // Texts ------------------------------------------------------------------------
 
-QString DocumentStore::recordsText(qint64 count)
-{
-    return QStringLiteral("Records #%1 ").arg(count);
-}
-
 QString DocumentStore::treeText(const StoredDocument &doc)
 {
     return doc.shortDescription.left(kTreeTextLength);

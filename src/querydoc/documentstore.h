@@ -201,8 +201,6 @@ public:
     std::function<void()> beforeCommit;
 
     // Texts of the windows ---------------------------------------------------
-    // "Records #N ".
-    static QString recordsText(qint64 count);
     // The tree node's text: the short description, at most 100 characters.
     static QString treeText(const StoredDocument &doc);
     // The date and owner labels: empty without a user system.

@@ -17,9 +17,12 @@
 #include "querydoc/transferclass.h"
 #include "sqldriver/sqltestdatabase.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -106,6 +109,19 @@ QStringList listed(TIOForm &form)
     while (!t->eof()) {
         out.append(t->fieldByName(u"ShortDescription")->asString());
         t->next();
+    }
+    return out;
+}
+
+// The grid's column titles as the header shows them, left to right.
+QStringList shownColumns(TIOForm &form)
+{
+    QStringList out;
+    const QHeaderView *header = form.grid()->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            out << form.grid()->model()->headerData(logical, Qt::Horizontal).toString();
     }
     return out;
 }
@@ -328,6 +344,49 @@ private slots:
         QCOMPARE(docs.ActiveDoc(), active);
         QCOMPARE(docs.Items(0)->Props.Caption, QStringLiteral("Current"));
         QCOMPARE(docs.DocID(), -1);
+    }
+
+    // The grid's columns come in the window's order, also after the table
+    // is read again, and the status line's buttons leave the record count
+    // clear.
+    void openWindowLayout()
+    {
+        StoreFile s;
+        s.saveAs(kUwe, QStringLiteral("first"));
+        s.saveAs(kAda, QStringLiteral("second"));
+        TIODialog dialog(s.session);
+        s.configure(dialog, std::nullopt);
+        bool ran = false;
+        dialog.runWindow = [&](TIOForm &form) {
+            ran = true;
+            form.show();
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(&form));
+                const QStringList order = {"Short description", "Application", "Owner", "Priority"};
+                QCOMPARE(shownColumns(form), order);
+                form.reload();
+                QCOMPARE(shownColumns(form), order);
+                // The tree widened as far as the splitter lets it.
+                form.treeSplitter()->setSizes({600, 25});
+                QCoreApplication::sendPostedEvents();
+                QWidget *count = form.recordCount();
+                const QRect label(count->mapTo(&form, QPoint(0, 0)), count->size());
+                QVERIFY(count->isVisible() && !label.isEmpty());
+                const auto buttons = form.findChild<QWidget *>(QStringLiteral("MyNavigator"))
+                                         ->findChildren<QAbstractButton *>();
+                QVERIFY(!buttons.isEmpty());
+                for (const QAbstractButton *b : buttons) {
+                    const QRect r(b->mapTo(&form, QPoint(0, 0)), b->size());
+                    QVERIFY2(!r.intersects(label), qPrintable(b->objectName()));
+                    QVERIFY2(b->parentWidget()->rect().contains(b->geometry()),
+                             qPrintable(b->objectName()));
+                }
+            }();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob;
+        QVERIFY(!dialog.Open(blob, nullptr));
+        QVERIFY(ran);
     }
 
     // Save with the alias choice cancelled writes nothing.

@@ -5,6 +5,8 @@
 
 #include "common/registrystore.h"
 #include "controls/canvaspanel.h"
+#include "controls/iodialog.h"
+#include "controls/workspacestorage.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/designerform.h"
 #include "designer/ui/tablegrid.h"
@@ -16,6 +18,7 @@
 #include "engine/drivers/builtindrivers.h"
 #include "engine/query.h"
 #include "engine/session.h"
+#include "querydoc/documentstore.h"
 #include "querydoc/shopfixture.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
@@ -23,8 +26,10 @@
 #include "querydoc/transferclass.h"
 #include "sqldriver/sqltestdatabase.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -47,12 +52,17 @@ struct Desk
     Session session;
     Database database{&session};
     QStringList tableNames;
+    QString storeAlias;
+    QString storeTable;
     TTransferClass context;
     std::unique_ptr<TTolmarDocs> docs;
     std::unique_ptr<RegistryStore> registry;
     std::unique_ptr<TTolmarDesignerForm> form;
 
-    Desk(const TestDatabase &db, const QString &registryFile)
+    // store: the SQLite file whose TOLMARDEF table keeps the documents;
+    // none leaves the context without a document store.
+    Desk(const TestDatabase &db, const QString &registryFile, const QString &store = QString())
+        : storeAlias(store), storeTable(store.isEmpty() ? QString() : QStringLiteral("TOLMARDEF"))
     {
         registerBuiltinDrivers(session.drivers());
         database.setDriverName(db.driverName());
@@ -61,6 +71,8 @@ struct Desk
         database.connect();
         context.Database = &database;
         context.TableNames = &tableNames;
+        context.DocumentAlias = &storeAlias;
+        context.DocumentTable = &storeTable;
         docs = std::make_unique<TTolmarDocs>(&context);
         registry = std::make_unique<RegistryStore>(registryFile);
         DesignerWindowOptions options;
@@ -155,15 +167,20 @@ class TestDesignerWindow : public QObject
     std::unique_ptr<TestDatabase> m_sqlite;
     QTemporaryDir m_dir;
 
-    std::unique_ptr<Desk> desk() const
+    std::unique_ptr<TestDatabase> m_store;
+
+    std::unique_ptr<Desk> desk(bool withStore = false) const
     {
-        return std::make_unique<Desk>(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+        return std::make_unique<Desk>(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")),
+                                      withStore ? m_store->filePath() : QString());
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // The user's settings (a users table among them) stay out of it.
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
         m_sqlite = std::make_unique<TestDatabase>(Backend::Sqlite);
         QVERIFY2(m_sqlite->unavailable().isEmpty(), qPrintable(m_sqlite->unavailable()));
         Session session;
@@ -174,7 +191,17 @@ private slots:
         database.setLoginPrompt(false);
         database.connect();
         test::makeShop(database, ShopNames::server(), false);
+
+        m_store = std::make_unique<TestDatabase>(Backend::Sqlite);
+        Database store(&session);
+        store.setDriverName(m_store->driverName());
+        store.setParams(m_store->params().params);
+        store.setLoginPrompt(false);
+        store.connect();
+        DocumentStore::createTable(store, QStringLiteral("TOLMARDEF"));
     }
+
+    void cleanup() { TIODialog::defaultRunWindow() = nullptr; }
 
     // The order's CUST_NO dragged with the mouse onto the customer's: the
     // relation is made and its arrow drawn between the two windows, the
@@ -230,6 +257,98 @@ private slots:
                   d->cell(customer, "CUST_NO"));
         QVERIFY(relationsOf(orders).isEmpty());
         QVERIFY(!isBlack(d->form->renderTableArea(), tip));
+    }
+
+    // With a store in the context Open and Save are offered.  A workspace
+    // saved through the save window comes back through the open window as
+    // it was written, its windows and grid shown again and the caption
+    // naming the stored document; Shift at Save asks for the alias first.
+    void saveThenOpenThroughStore()
+    {
+        auto d = desk(true);
+        QVERIFY(d->show());
+        QVERIFY(d->form->command("OpenBtn")->isEnabled());
+        QVERIFY(d->form->command("SaveBtn")->isEnabled());
+        TTolmarTable *customer = d->place("CUSTOMER");
+        TTolmarTable *orders = d->place("ORDERS");
+        QVERIFY(customer && orders);
+        moveWindow(d->grid(orders), QPoint(200, 30));
+        dragField(d->grid(orders), d->cell(orders, "CUST_NO"), d->grid(customer),
+                  d->cell(customer, "CUST_NO"));
+        QTest::mouseDClick(d->grid(customer), Qt::LeftButton, {}, d->cell(customer, "NAME"));
+        QTest::mouseDClick(d->grid(orders), Qt::LeftButton, {}, d->cell(orders, "AMOUNT"));
+        d->doc().Props.Caption = QStringLiteral("Orders");
+        const QStringList sql = d->doc().BuildSQL();
+        QVERIFY(!d->doc().Saved);
+
+        dialogtesting::ExceptionWindows errors;
+        QStringList titles;
+        int storedId = -1;
+        TIODialog::defaultRunWindow() = [&](TIOForm &form) {
+            titles << form.windowTitle();
+            if (auto *save = dynamic_cast<TIOSaveForm *>(&form)) {
+                save->shortDescription()->setText(QStringLiteral("Customer orders"));
+                form.button(QStringLiteral("SaveNewBtn"))->click();
+            } else {
+                [&] { QVERIFY(form.selectDocument(storedId)); }();
+                form.button(QStringLiteral("OpenBtn"))->click();
+            }
+            return form.result();
+        };
+
+        // Shift held: the alias is asked for, and a cancelled choice stores
+        // nothing.
+        QStringList offered;
+        d->form->storage()->chooseAliasWith = [&](const QStringList &aliases, const QString &) {
+            offered = aliases.isEmpty() ? QStringList{QStringLiteral("asked")} : aliases;
+            return std::optional<QString>();
+        };
+        QTest::keyPress(d->form.get(), Qt::Key_Shift, Qt::ShiftModifier);
+        d->form->command("SaveBtn")->trigger();
+        QTest::keyRelease(d->form.get(), Qt::Key_Shift);
+        QVERIFY(errors.shown.isEmpty());
+        QVERIFY(!offered.isEmpty());
+        QVERIFY(titles.isEmpty());
+        QVERIFY(!d->doc().Saved);
+
+        d->form->command("SaveBtn")->trigger();
+        QVERIFY2(errors.shown.isEmpty(), qPrintable(errors.shown.value(0).message));
+        QCOMPARE(titles, QStringList{QStringLiteral("Document save- [Orders]")});
+        QVERIFY(d->doc().Saved);
+        storedId = d->docs->DocID();
+        QCOMPARE(storedId, 1);
+        QCOMPARE(d->form->windowTitle(),
+                 QStringLiteral("Tolmar Designer - Customer orders [Orders]"));
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
+        d->docs->SaveToStream(written, QString());
+
+        // The work changes and is given up for the stored one.
+        d->form->controller().HideTable(orders);
+        QVERIFY(!d->doc().Saved);
+        d->form->storage()->askUnsaved = [](const QString &) {
+            return WorkspaceStorage::Answer::No;
+        };
+        d->form->command("OpenBtn")->trigger();
+        QCOMPARE(titles.size(), 2);
+        QCOMPARE(titles.last(), QStringLiteral("Open document"));
+        QCOMPARE(d->docs->Count(), 1);
+        QCOMPARE(d->docs->DocID(), storedId);
+        QBuffer read;
+        read.open(QIODevice::WriteOnly);
+        d->docs->SaveToStream(read, QString());
+        QCOMPARE(read.data(), written.data());
+        QCOMPARE(d->doc().BuildSQL(), sql);
+
+        TTolmarTable *back = d->doc().FindTable("ORDERS");
+        QVERIFY(back && d->grid(back));
+        QCOMPARE(d->grid(back)->geometry().topLeft(), QPoint(210, 40));
+        QCOMPARE(relationsOf(back), QStringList{"CUST_NO>CUSTOMER.CUST_NO"});
+        QCOMPARE(d->form->tolmarGrid()->columnCount(), 3);
+        QVERIFY(d->form->tablesCombo()->findText("CUSTOMER") >= 0);
+        QVERIFY(errors.shown.isEmpty());
+        QCOMPARE(d->form->windowTitle(),
+                 QStringLiteral("Tolmar Designer - Customer orders [Orders]"));
     }
 
     // A date dropped on an integer is refused with the reason in the status

@@ -480,7 +480,7 @@ private slots:
                         view.fieldByName(u"Owner")->asString() + u'|' +
                         view.fieldByName(u"PriorityStr")->asString();
         QCOMPARE(rows, (QStringList{"Uwe's|Uwe|User ", "Boss's|Boss|Owner"}));
-        QCOMPARE(DocumentStore::recordsText(view.recordCount()), QStringLiteral("Records #2 "));
+        QCOMPARE(view.recordCount(), 2);
         const StoredDocument first = store.documents(StoreWindow::Open).first();
         QCOMPARE(store.ownerText(first), QStringLiteral("Uwe"));
         QVERIFY(!store.dateText(first).isEmpty());

@@ -1,4 +1,5 @@
 // dorvane: the two-pane database commander.
+#include "commander/desktopstore.h"
 #include "commander/dorvaneapplication.h"
 #include "commander/dorvaneform.h"
 #include "commander/helpwindow.h"
@@ -66,8 +67,11 @@ int main(int argc, char **argv)
         DesignerWindowOptions options;
         options.showHelp = showHelp;
         options.showClosingError = false; // the launcher reports it
+        options.user = launcher.user();   // the document store's rights
         runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
     });
+
+    registerDesktopDocumentStore();
 
     RegistryStore registry;
     TDorvaneForm form(registry);

@@ -3,11 +3,14 @@
 #include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/canvaspanel.h"
+#include "controls/iodialog.h"
+#include "controls/workspacestorage.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/tablegrid.h"
 #include "designer/ui/tolmargrid.h"
 #include "designer/ui/windowdialogs.h"
 #include "dialogs/inputdlg.h"
+#include "engine/database.h"
 #include "engine/query.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
@@ -99,6 +102,13 @@ TTolmarDesignerForm::TTolmarDesignerForm(TTolmarDocs &docs, QWidget *parent,
     m_dialogs = std::make_unique<WindowDialogs>(*m_input, this);
     m_controller = std::make_unique<DesignerController>(docs, m_dialogs.get());
     m_dialogs->setDatabase(m_controller->context()->Database);
+    // The store's alias is resolved in the session of the database the
+    // documents run on.
+    if (const Database *db = m_controller->context()->Database; db && db->session()) {
+        m_storeDialog = new TIODialog(*db->session(), this);
+        m_storeDialog->setObjectName(QStringLiteral("DocDialog"));
+        m_storage = std::make_unique<WorkspaceStorage>(*m_storeDialog, docs);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -265,9 +275,11 @@ void TTolmarDesignerForm::buildToolBar()
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), SP::SP_FileDialogInfoView, nullptr);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("OpenBtn"), QStringLiteral("Open Tolmar document"),
-               QKeySequence(Qt::CTRL | Qt::Key_O), SP::SP_DialogOpenButton, nullptr);
+               QKeySequence(Qt::CTRL | Qt::Key_O), SP::SP_DialogOpenButton,
+               &TTolmarDesignerForm::openClick);
     addCommand(QStringLiteral("SaveBtn"), QStringLiteral("Save Tolmar document"),
-               QKeySequence(Qt::CTRL | Qt::Key_S), SP::SP_DialogSaveButton, nullptr);
+               QKeySequence(Qt::CTRL | Qt::Key_S), SP::SP_DialogSaveButton,
+               &TTolmarDesignerForm::saveClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("HelpBtn"), QStringLiteral("help"), QKeySequence(Qt::Key_F1),
                SP::SP_DialogHelpButton, &TTolmarDesignerForm::helpClick);
@@ -362,18 +374,22 @@ void TTolmarDesignerForm::prepare(bool reload)
     m_createBtn->hide();
     m_testBtn->hide();
     m_controller->ShowDesigner(reload);
-    if (reload) {
-        const QSignalBlocker quiet(m_tablesCombo);
-        m_tablesCombo->clear();
-        m_tablesCombo->addItems(m_controller->tablesComboItems());
-        m_tablesCombo->setCurrentIndex(-1);
-        m_tablesCombo->setMaxVisibleItems(std::max(m_controller->tablesDropDownCount(), 1));
-    }
+    if (reload)
+        refillTablesCombo();
     m_commands.at(QStringLiteral("HelpBtn"))->setVisible(bool(m_options.showHelp));
     ShowTables();
     refillGrid();
     updateCaption();
     updateButtons();
+}
+
+void TTolmarDesignerForm::refillTablesCombo()
+{
+    const QSignalBlocker quiet(m_tablesCombo);
+    m_tablesCombo->clear();
+    m_tablesCombo->addItems(m_controller->tablesComboItems());
+    m_tablesCombo->setCurrentIndex(-1);
+    m_tablesCombo->setMaxVisibleItems(std::max(m_controller->tablesDropDownCount(), 1));
 }
 
 bool TTolmarDesignerForm::ShowDesigner(bool reload)
@@ -455,8 +471,8 @@ void TTolmarDesignerForm::updateButtons()
         {"SQLScriptBtn", b.sqlScript},
         {"SetRelBtn", b.setAllRelations},
         {"PropsBtn", b.properties},
-        {"OpenBtn", b.open},
-        {"SaveBtn", b.save},
+        {"OpenBtn", b.open || storeConfigured()},
+        {"SaveBtn", b.save || storeConfigured()},
         {"HelpBtn", bool(m_options.showHelp)},
         {"CloseBtn", b.close},
     };
@@ -914,6 +930,71 @@ void TTolmarDesignerForm::cycleFocus(int step)
     target->setFocus(Qt::TabFocusReason);
     if (auto *grid = qobject_cast<TTableGrid *>(target))
         m_tableArea->ensureWidgetVisible(grid);
+}
+
+// Open and Save ---------------------------------------------------------------------
+
+bool TTolmarDesignerForm::storeConfigured() const
+{
+    const TTransferClass *c = m_controller->context();
+    return m_storage && c && c->DocumentAlias && c->DocumentTable && !c->DocumentAlias->isEmpty() &&
+           !c->DocumentTable->isEmpty();
+}
+
+void TTolmarDesignerForm::configureStore()
+{
+    const TTransferClass *c = m_controller->context();
+    m_storage->configure(*c->DocumentAlias, *c->DocumentTable, storeUserOf(m_options.user),
+                         c->UsersShareData && *c->UsersShareData);
+    // The name offered in the save window is the one the caption shows.
+    m_storeDialog->ShortDescription = m_controller->lastStoredName;
+}
+
+QString TTolmarDesignerForm::storeCaption() const
+{
+    const TTolmarDoc *doc = m_controller->activeDoc();
+    return m_controller->lastStoredName + QStringLiteral(" [") +
+           (doc ? doc->Props.Caption : QString()) + u']';
+}
+
+void TTolmarDesignerForm::saveClick()
+{
+    if (!storeConfigured())
+        return;
+    // Shift held at the click: the alias recorded in the stream is chosen.
+    const bool chooseAlias = QGuiApplication::keyboardModifiers() == Qt::ShiftModifier;
+    configureStore();
+    if (!m_storage->save(storeCaption(), chooseAlias, this))
+        return;
+    m_controller->lastStoredName = m_storage->lastStoredName();
+    updateCaption();
+    updateButtons();
+}
+
+void TTolmarDesignerForm::openClick()
+{
+    if (!storeConfigured())
+        return;
+    configureStore();
+    const int before = m_docs.DocID();
+    const bool opened = m_storage->open(storeCaption(), this);
+    // Unsaved work saved before an Open that was then cancelled keeps the
+    // name it was saved under.
+    if (opened || m_docs.DocID() != before)
+        m_controller->lastStoredName = m_storage->lastStoredName();
+    if (!opened) {
+        updateCaption();
+        updateButtons();
+        return;
+    }
+    // The tables the windows showed went with the old documents.
+    for (auto &entry : m_tableGrids)
+        delete entry.second;
+    m_tableGrids.clear();
+    m_controller->WorkspaceLoaded();
+    refillTablesCombo();
+    updateCaption();
+    updateButtons();
 }
 
 // The desktop's entry ---------------------------------------------------------------

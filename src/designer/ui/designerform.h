@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/userstore.h"
 #include "designer/designercontroller.h"
 
 #include <QDialog>
@@ -27,12 +28,14 @@ namespace dorvane {
 class RegistryStore;
 class SplitterKeeper;
 class TCanvasScrollBox;
+class TIODialog;
 class TInputDLG;
 class TTableGrid;
 class TTolmarDocs;
 class TTolmarTable;
 class TolmarGrid;
 class WindowDialogs;
+class WorkspaceStorage;
 
 // What the window takes from the program around it.
 struct DesignerWindowOptions
@@ -45,6 +48,10 @@ struct DesignerWindowOptions
     // Off: a statement that cannot be built when the window closes is only
     // reported by the return value (the caller shows the message itself).
     bool showClosingError = true;
+    // Who logged in on the launcher; the document store's rights follow it.
+    // The store itself is the context's document alias and table: without
+    // both, Open and Save stay off.
+    UserSession user;
 };
 
 // The query designer: the tables combo and the tool bar, the table area
@@ -92,6 +99,12 @@ public:
     QMenu *tableMenu() const { return m_tableMenu; }
     QMenu *gridMenu() const { return m_gridMenu; }
     QPlainTextEdit *resultMemo() const { return m_resultMemo; }
+    // Open and Save of the document store, set up from the context before
+    // each use; null when the context's database has no session.
+    TIODialog *storeDialog() const { return m_storeDialog; }
+    WorkspaceStorage *storage() const { return m_storage.get(); }
+    // The context names the store's alias and table: Open and Save are on.
+    bool storeConfigured() const;
 
     // The table area as it shows now, relation arrows included.
     QImage renderTableArea();
@@ -146,6 +159,11 @@ private:
     void debugClick();
     void createClick();
     void testSqlClick();
+    void openClick();
+    void saveClick();
+    void configureStore();
+    QString storeCaption() const;
+    void refillTablesCombo();
     void cycleFocus(int step);
 
     void updateButtons();
@@ -159,6 +177,8 @@ private:
     TInputDLG *m_input;
     std::unique_ptr<WindowDialogs> m_dialogs;
     std::unique_ptr<DesignerController> m_controller;
+    TIODialog *m_storeDialog = nullptr;
+    std::unique_ptr<WorkspaceStorage> m_storage;
 
     QToolBar *m_toolBar = nullptr;
     QComboBox *m_tablesCombo = nullptr;
