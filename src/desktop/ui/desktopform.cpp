@@ -459,7 +459,6 @@ void TTolmarMainForm::applyColumns()
                 continue;
             if (c.width > 0)
                 m_grid->setColumnWidth(at, c.width);
-            c.field->setAlignment(c.dataAlignment);
         }
         // Titles in red on the title style's colour.
         const std::vector<DesktopGridColumn> columns = m_columns;
