@@ -9,6 +9,7 @@
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
 #include "controls/recordview.h"
+#include "dbaccess/usersettings.h"
 #include "designer/designercontroller.h"
 #include "designer/ui/designerform.h"
 #include "designer/ui/tablegrid.h"
@@ -36,7 +37,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -119,6 +124,30 @@ struct Commander
     ~Commander() { form.close(); }
 };
 
+// Notes every progress window shown: its title and whether it blocks the
+// rest of the program.
+class ProgressWatch : public QObject
+{
+public:
+    QStringList titles;
+    bool allBlocking = true;
+
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *progress = qobject_cast<QProgressDialog *>(watched)) {
+                titles << progress->windowTitle();
+                allBlocking = allBlocking && progress->windowModality() == Qt::ApplicationModal;
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestDesktopWindow : public QObject
@@ -163,6 +192,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // No users table: the Tolmar button opens the desktop without a
+        // login.
+        usersettings::setUsersTable(QString(), QString());
         m_session = std::make_unique<Session>(AliasCatalog());
         registerBuiltinDrivers(m_session->drivers());
         m_shop = std::make_unique<TestDatabase>(Backend::Sqlite);
@@ -388,6 +420,38 @@ private slots:
         QCOMPARE(rows, (QStringList{"1|Alder", "2|Birch", "3|Cedar"}));
     }
 
+    // Delete all rows: asked first, then every row goes behind a progress
+    // window that blocks the rest of the program.
+    void deleteAllRows()
+    {
+        TestDatabase shop(Backend::Sqlite);
+        Database database(m_session.get());
+        database.setDriverName(shop.driverName());
+        database.setParams(shop.params().params);
+        database.setLoginPrompt(false);
+        database.connect();
+        test::makeShop(database, test::ShopNames::server(), false);
+        Desktop d(&database, customers);
+        click(*d.form, DesktopButton::Execute);
+        QCOMPARE(d.form->grid()->model()->rowCount(), 3);
+        QString question;
+        whenModal<QMessageBox>([&](QMessageBox *box) {
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        ProgressWatch watch;
+        click(*d.form, DesktopButton::DeleteAll);
+        QCOMPARE(question, QStringLiteral("You choose to delete all rows. Are you sure?"));
+        QCOMPARE(watch.titles, QStringList{QStringLiteral("Deleting...")});
+        QVERIFY(watch.allBlocking);
+        QCOMPARE(d.form->grid()->model()->rowCount(), 0);
+        Query left;
+        left.setDatabase(&database);
+        left.setSqlText(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER"));
+        left.open();
+        QCOMPARE(left.field(0)->asInteger(), 0);
+    }
+
     // The commander's Tolmar button opens the desktop; Edit QBE opens the
     // designer, where a table and its fields are placed; Open table shows
     // them, and closing the desktop hands the statement to the pane.
@@ -415,6 +479,11 @@ private slots:
         QStringList shown;
         whenModal<TTolmarMainForm>(
             [&](TTolmarMainForm *form) {
+                // A failed check leaves the window: it closes all the same.
+                const auto closeAtEnd = qScopeGuard([form] {
+                    if (form->isVisible())
+                        form->close();
+                });
                 QVERIFY(!form->toolButton(DesktopButton::Execute)->isEnabled());
                 whenModal<TTolmarDesignerForm>(
                     [](TTolmarDesignerForm *designer) {
