@@ -8,6 +8,7 @@
 #include "common/registrystore.h"
 #include "designer/ui/designerform.h"
 #include "desktop/tolmardesktop.h"
+#include "desktop/ui/desktopform.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -62,13 +63,20 @@ int main(int argc, char **argv)
         shown.start();
     }
 
-    // The Tolmar button opens the query designer on the pane's database.
+    // The Tolmar button opens the query desktop on the pane's database.
     TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
         DesignerWindowOptions options;
         options.showHelp = showHelp;
         options.showClosingError = false; // the launcher reports it
         options.user = launcher.user();   // the document store's rights
         runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
+    });
+    // The desktop window shows the result; its Edit QBE opens the designer.
+    TTolmarDesktop::setDesktopWindow([](DesktopController &controller) {
+        DesktopWindowOptions options;
+        options.showHelp = showHelp;
+        runDesktopWindow(controller, qobject_cast<QWidget *>(controller.launcher().parent()),
+                         options);
     });
 
     registerDesktopDocumentStore();
