@@ -15,9 +15,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 
 namespace dorvane {
@@ -546,8 +548,9 @@ int DocumentStore::saveNew(const QByteArray &container, const QString &shortDesc
     // Another writer that took the same DocID between the reading of the
     // largest one and the post makes the post fail on the key: the DocID is
     // taken anew.  Writers saving in a tight loop can clash again on the
-    // new one, so a few clashes in a row are allowed before giving up.
-    constexpr int kAttempts = 10;
+    // new one, so clashes are allowed a number of times, each after a short
+    // wait of random length that lets the other writer commit first.
+    constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
         try {
             return saveNewOnce(container, shortDescription, description, parentId);
@@ -555,6 +558,7 @@ int DocumentStore::saveNew(const QByteArray &container, const QString &shortDesc
             if (e.kind() != DatabaseErrorKind::KeyViolation || attempt == kAttempts)
                 throw;
         }
+        QThread::msleep(QRandomGenerator::global()->bounded(2u, 10u) * unsigned(attempt));
     }
 }
 

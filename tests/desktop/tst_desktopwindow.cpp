@@ -355,11 +355,15 @@ private slots:
         QVERIFY(d.form->totalsHint() && d.form->totalsHint()->isVisible());
         QCOMPARE(d.form->totalsHint()->size(), QSize(260, 75));
         QVERIFY(d.form->totalsHint()->text().startsWith(QStringLiteral("Sum= 580.00000")));
-        // A text column has no totals: no new hint.
-        d.form->totalsHint()->hide();
+        // The next click takes the hint away; a text column has no totals,
+        // so no new hint comes.
         const QModelIndex name = grid->model()->index(0, 0);
         QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualRect(name).center());
         QVERIFY(!d.form->totalsHint()->isVisible());
+        // Left alone, the hint goes after its reading time.
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualRect(amount).center());
+        QVERIFY(d.form->totalsHint()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.form->totalsHint()->isVisible(), 15000);
     }
 
     // Find: the real dialog gets a condition on the amount; only the rows

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -192,6 +193,7 @@ void TTolmarMainForm::buildGrid()
     m_grid->onMouseDown = [this](TDBLookupGrid &grid, Qt::MouseButton button, Qt::KeyboardModifiers,
                                  QPoint pos) {
         m_mousePos = grid.viewport()->mapToGlobal(pos);
+        hideTotalsHint();
         if (button != Qt::RightButton || !m_controller.queryOpen())
             return;
         const QModelIndex index = grid.indexAt(pos);
@@ -276,6 +278,7 @@ void TTolmarMainForm::buildRecordView()
     m_recView->onMouseDown = [this](TRecordView &view, Qt::MouseButton button,
                                     Qt::KeyboardModifiers, QPoint pos) {
         m_mousePos = view.viewport()->mapToGlobal(pos);
+        hideTotalsHint();
         if (button == Qt::RightButton && m_controller.queryOpen())
             runGuarded(this, [&] { m_controller.showTotals(view.currentField()); });
     };
@@ -734,6 +737,20 @@ void TTolmarMainForm::showTotalsHint(const QString &text)
     m_hint->move(m_mousePos.isNull() ? mapToGlobal(QPoint(20, 20)) : m_mousePos);
     m_hint->show();
     m_hint->raise();
+    // A hint goes away as hints do: after the time its text takes to read,
+    // or at the next click in the grid or the record view.
+    if (!m_hintTimer) {
+        m_hintTimer = new QTimer(m_hint);
+        m_hintTimer->setSingleShot(true);
+        connect(m_hintTimer, &QTimer::timeout, m_hint, &QWidget::hide);
+    }
+    m_hintTimer->start(hintDisplayTime(shown));
+}
+
+void TTolmarMainForm::hideTotalsHint()
+{
+    if (m_hint)
+        m_hint->hide();
 }
 
 DesignerDialogs &TTolmarMainForm::designerDialogs()

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QLabel;
+class QTimer;
 class QProgressBar;
 class QProgressDialog;
 class QSplitter;
@@ -102,6 +103,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void hideTotalsHint();
     void buildToolBar();
     void buildGrid();
     void buildRecordView();
@@ -135,6 +137,7 @@ private:
     QPointer<QProgressDialog> m_progressWindow;
     qint64 m_progressScale = 1;
     QLabel *m_hint = nullptr;
+    QTimer *m_hintTimer = nullptr;
     QString m_hintText;
     QPoint m_mousePos;
     std::vector<DesktopGridColumn> m_columns;
