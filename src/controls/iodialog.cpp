@@ -1,5 +1,7 @@
 #include "controls/iodialog.h"
 
+#include "controls/finddlg.h"
+
 #include "common/errors.h"
 #include "controls/dblookupgrid.h"
 #include "controls/dbtree.h"
@@ -18,7 +20,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -402,13 +403,25 @@ void TIOForm::deleteAll()
     m_store->removeAll(ids, [&progress](int done, int) { progress.setValue(done); });
 }
 
-bool TIOForm::search(const QString &text)
+// Search: the find dialog over the two descriptions filters the documents
+// the window lists (the rights' filter stays under it).
+void TIOOpenForm::searchClick()
 {
-    const QList<StoredDocument> found = m_store->search(m_kind, text);
-    for (const StoredDocument &doc : found)
-        if (selectDocument(doc.docId))
-            return true;
-    return false;
+    if (!m_find) {
+        m_find = new TFindDlg(this);
+        m_find->setForFiltering(true);
+        m_find->setAllowAdvancedFind(false);
+        for (const auto &[field, label] :
+             {std::pair{QStringLiteral("ShortDescription"), QStringLiteral("Short description")},
+              std::pair{QStringLiteral("Description"), QStringLiteral("Description")}}) {
+            TFindRow &row = m_find->AddRow();
+            row.fieldName = field;
+            row.useLabels = true;
+            row.labelName = label;
+        }
+    }
+    if (m_find->FindIn(m_docTable.get(), -1, QString()))
+        m_docTable->first();
 }
 
 TIOOpenForm::TIOOpenForm(DocumentStore &store, const TDocRec &rec, QWidget *parent)
@@ -430,16 +443,7 @@ TIOOpenForm::TIOOpenForm(DocumentStore &store, const TDocRec &rec, QWidget *pare
         addButton(QStringLiteral("DeleteAllBtn"), QStringLiteral("Delete &all"));
     QToolButton *openBtn = addButton(QStringLiteral("OpenBtn"), QStringLiteral("&Open "));
     QToolButton *cancelBtn = addButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"));
-    connect(searchBtn, &QToolButton::clicked, this, guarded(this, [this] {
-                bool ok = false;
-                const QString text = QInputDialog::getText(
-                    this, QStringLiteral("Search"),
-                    QStringLiteral("Text of the descriptions (* for any text):"), QLineEdit::Normal,
-                    QString(), &ok);
-                if (ok && !search(text))
-                    QMessageBox::information(this, QStringLiteral("Search"),
-                                             QStringLiteral("No document matches."));
-            }));
+    connect(searchBtn, &QToolButton::clicked, this, guarded(this, &TIOOpenForm::searchClick));
     connect(deleteBtn, &QToolButton::clicked, this, guarded(this, &TIOOpenForm::deleteRecord));
     connect(deleteAllBtn, &QToolButton::clicked, this, guarded(this, &TIOOpenForm::deleteAll));
     connect(openBtn, &QToolButton::clicked, this, guarded(this, &TIOOpenForm::openClick));

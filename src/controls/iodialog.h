@@ -25,6 +25,7 @@ class Session;
 class TDBLookupGrid;
 class TDBTree;
 class TDBTreeNavigator;
+class TFindDlg;
 class TMyNavigator;
 class TMyRecordCount;
 class Table;
@@ -83,9 +84,6 @@ public:
     void deleteRecord();
     // Deletes what the user may of the view, then reports what was left.
     void deleteAll();
-    // The documents whose descriptions contain a text ("*" for anything):
-    // the first one found is selected.  False when none matched.
-    bool search(const QString &text);
 
 protected:
     TIOForm(DocumentStore &store, const TDocRec &rec, StoreWindow kind, QWidget *parent);
@@ -137,6 +135,9 @@ public:
     void openClick();
     // Set for a desktop: each opened document (DocID, blob).
     std::function<void(TIOOpenForm &form, int docId, const QByteArray &blob)> onOpenDoc;
+    // Search: the find dialog over the descriptions filters the list.
+    void searchClick();
+    TFindDlg *findDialog() const { return m_find; }
 
 protected:
     void currentChanged() override;
@@ -144,6 +145,7 @@ protected:
 private:
     QLineEdit *m_short;
     QPlainTextEdit *m_description;
+    TFindDlg *m_find = nullptr;
 };
 
 // "Document save": saves a workspace as a new document or over one.

@@ -7,6 +7,9 @@
 #include "controls/myrecordcount.h"
 #include "controls/workspacestorage.h"
 #include "dbaccess/userstore.h"
+#include "dialogs/dialogtesting.h"
+#include "dialogs/inputdlg.h"
+#include "dialogs/inputdlgwindow.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
@@ -206,6 +209,36 @@ private slots:
         QVERIFY(!dialog.Open(blob));
         QVERIFY(ran);
         QVERIFY(blob.isEmpty());
+    }
+
+    // Search runs the find dialog over the descriptions: the list narrows
+    // to the matches, and documents the viewer may not see stay out.
+    void searchFiltersTheList()
+    {
+        StoreFile s;
+        s.saveAs(kUwe, QStringLiteral("Orders by month"));
+        s.saveAs(kUwe, QStringLiteral("Customers"));
+        s.saveAs(kUwe, QStringLiteral("Late orders"));
+        s.saveAs(kOla, QStringLiteral("Ola's orders"));
+        TIODialog dialog(s.session);
+        s.configure(dialog, s.user(kUwe, kPriorityUser));
+        dialog.runWindow = [&](TIOForm &form) {
+            auto &open = dynamic_cast<TIOOpenForm &>(form);
+            dialogtesting::whenModal<InputDlgWindow>([](InputDlgWindow *w) {
+                w->dialog().setCtrlValue(QStringLiteral("C0"), QStringLiteral("LIKE"));
+                w->dialog().setCtrlValue(QStringLiteral("E0"), QStringLiteral("%orders%"));
+                w->tryAccept();
+            });
+            open.searchClick();
+            [&] {
+                QStringList found = listed(form);
+                found.sort();
+                QCOMPARE(found, (QStringList{"Late orders", "Orders by month"}));
+            }();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob;
+        QVERIFY(!dialog.Open(blob));
     }
 
     // A plain user may not delete the owner's document; the refusal leaves it.
