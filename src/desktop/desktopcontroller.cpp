@@ -535,44 +535,25 @@ void DesktopController::computeTotals(Field *asked)
             fields.push_back(q->field(i));
     }
     std::vector<FieldTotals> totals(fields.size());
-    const qint64 rows = q->recordCount();
-    DesktopUi *ui = m_ui;
-    if (ui)
-        ui->progressStart(QStringLiteral("Totals..."), rows);
-    const auto done = qScopeGuard([ui] {
-        if (ui)
-            ui->progressEnd();
-    });
-    std::vector<Record> page;
-    qint64 first = 0;
-    for (;;) {
-        const qint64 read = q->readRecords(first, kScanPage, page);
-        for (qint64 r = 0; r < read; ++r) {
-            const Record &record = page[size_t(r)];
-            for (size_t f = 0; f < fields.size(); ++f) {
-                FieldTotals &t = totals[f];
-                ++t.count;
-                const QVariant &v = fields[f]->valueIn(record);
-                if (!v.isValid()) {
-                    ++t.nullCount;
-                    continue;
-                }
-                const double value = v.toDouble();
-                t.sum += value;
-                if (!t.min || value < *t.min)
-                    t.min = value;
-                if (!t.max || value > *t.max)
-                    t.max = value;
-                if (value == 0)
-                    ++t.zeroCount;
+    scanResult(*q, QStringLiteral("Totals..."), [&](const Record &record) {
+        for (size_t f = 0; f < fields.size(); ++f) {
+            FieldTotals &t = totals[f];
+            ++t.count;
+            const QVariant &v = fields[f]->valueIn(record);
+            if (!v.isValid()) {
+                ++t.nullCount;
+                continue;
             }
+            const double value = v.toDouble();
+            t.sum += value;
+            if (!t.min || value < *t.min)
+                t.min = value;
+            if (!t.max || value > *t.max)
+                t.max = value;
+            if (value == 0)
+                ++t.zeroCount;
         }
-        first += read;
-        if (ui)
-            ui->progressStep(first);
-        if (read < kScanPage)
-            break;
-    }
+    });
     for (size_t f = 0; f < fields.size(); ++f) {
         FieldTotals &t = totals[f];
         const qint64 values = t.count - t.nullCount;
@@ -796,33 +777,12 @@ void DesktopController::memoSearchFor(const MemoSearchRequest &request)
     // The rows are scanned without the search's own filter.
     q->setFiltered(bool(m_launcher.OnFilterRecord));
     const QString wanted = request.text.toUpper();
-    const qint64 rows = q->recordCount();
-    DesktopUi *ui = m_ui;
-    if (ui)
-        ui->progressStart(QStringLiteral("Searching..."), rows);
     QSet<QString> matches;
-    {
-        const auto done = qScopeGuard([ui] {
-            if (ui)
-                ui->progressEnd();
-        });
-        std::vector<Record> page;
-        qint64 first = 0;
-        for (;;) {
-            const qint64 read = q->readRecords(first, kScanPage, page);
-            for (qint64 r = 0; r < read; ++r) {
-                const Record &record = page[size_t(r)];
-                const QVariant &v = field->valueIn(record);
-                if (v.isValid() && v.toString().toUpper().contains(wanted))
-                    matches.insert(rowKey(record.rowId));
-            }
-            first += read;
-            if (ui)
-                ui->progressStep(first);
-            if (read < kScanPage)
-                break;
-        }
-    }
+    scanResult(*q, QStringLiteral("Searching..."), [&](const Record &record) {
+        const QVariant &v = field->valueIn(record);
+        if (v.isValid() && v.toString().toUpper().contains(wanted))
+            matches.insert(rowKey(record.rowId));
+    });
     m_memoMatches = matches;
     q->setFiltered(!m_memoMatches.isEmpty() || bool(m_launcher.OnFilterRecord));
     clearTotals();
@@ -1147,6 +1107,32 @@ bool DesktopController::canClose()
         return Save();
     }
     return false;
+}
+
+// Reads every row of the result a page at a time, behind the progress
+// window, without moving the grid's current row.
+void DesktopController::scanResult(Query &q, const QString &caption,
+                                   const std::function<void(const Record &)> &each)
+{
+    DesktopUi *ui = m_ui;
+    if (ui)
+        ui->progressStart(caption, q.recordCount());
+    const auto done = qScopeGuard([ui] {
+        if (ui)
+            ui->progressEnd();
+    });
+    std::vector<Record> page;
+    qint64 first = 0;
+    for (;;) {
+        const qint64 read = q.readRecords(first, kScanPage, page);
+        for (qint64 r = 0; r < read; ++r)
+            each(page[size_t(r)]);
+        first += read;
+        if (ui)
+            ui->progressStep(first);
+        if (read < kScanPage)
+            break;
+    }
 }
 
 } // namespace dorvane

@@ -353,6 +353,8 @@ signals:
     void recordViewToggled(bool shown);
 
 private:
+    void scanResult(Query &q, const QString &caption,
+                    const std::function<void(const Record &)> &each);
     void rebindGrid();
     void restyleColumns();
     void clearTotals();
