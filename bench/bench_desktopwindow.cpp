@@ -30,6 +30,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace dorvane;
@@ -138,15 +139,13 @@ Figures desktop(Database &database)
     return f;
 }
 
-// A pane: the table opened into a picture grid in a window of the same size.
-Figures pane(Database &database)
+// Opens a data set into a picture grid in a window of the same size as the
+// desktop's, paints it, then Ctrl+End and paints again.
+Figures inGrid(DataSet &data, const std::function<void()> &open)
 {
     Figures f;
     for (int round = 0; round < kRounds; ++round) {
-        Table table;
-        table.setDatabase(&database);
-        table.setTableName(QStringLiteral("CUSTOMER"));
-        DataSource source(&table);
+        DataSource source(&data);
         QWidget window;
         window.resize(800, 600);
         TPictLookupGrid grid(&window);
@@ -155,7 +154,7 @@ Figures pane(Database &database)
 
         QElapsedTimer timer;
         timer.start();
-        table.open();
+        open();
         grid.setDataSource(&source);
         paint(window);
         f.firstPaintMs = std::min(f.firstPaintMs, timer.nsecsElapsed() / 1e6);
@@ -165,44 +164,30 @@ Figures pane(Database &database)
         press(&grid, Qt::Key_End, Qt::ControlModifier);
         paint(window);
         f.lastRowMs = std::min(f.lastRowMs, timer.nsecsElapsed() / 1e6);
-        f.lastId = table.field(0)->asInteger();
+        f.lastId = data.field(0)->asInteger();
         grid.setDataSource(nullptr);
+        data.close();
     }
     return f;
+}
+
+// A pane: the table opened into a picture grid.
+Figures pane(Database &database)
+{
+    Table table;
+    table.setDatabase(&database);
+    table.setTableName(QStringLiteral("CUSTOMER"));
+    return inGrid(table, [&] { table.open(); });
 }
 
 // The same statement the document runs, as a query in a picture grid.
 Figures queryGrid(Database &database, const QString &sql)
 {
-    Figures f;
-    for (int round = 0; round < kRounds; ++round) {
-        Query query;
-        query.setDatabase(&database);
-        query.setSqlText(sql);
-        query.setRequestLive(true);
-        DataSource source(&query);
-        QWidget window;
-        window.resize(800, 600);
-        TPictLookupGrid grid(&window);
-        grid.setGeometry(0, 30, 800, 540);
-        waitExposed(window);
-
-        QElapsedTimer timer;
-        timer.start();
-        query.open();
-        grid.setDataSource(&source);
-        paint(window);
-        f.firstPaintMs = std::min(f.firstPaintMs, timer.nsecsElapsed() / 1e6);
-
-        grid.setFocus();
-        timer.restart();
-        press(&grid, Qt::Key_End, Qt::ControlModifier);
-        paint(window);
-        f.lastRowMs = std::min(f.lastRowMs, timer.nsecsElapsed() / 1e6);
-        f.lastId = query.field(0)->asInteger();
-        grid.setDataSource(nullptr);
-    }
-    return f;
+    Query query;
+    query.setDatabase(&database);
+    query.setSqlText(sql);
+    query.setRequestLive(true);
+    return inGrid(query, [&] { query.open(); });
 }
 
 } // namespace
