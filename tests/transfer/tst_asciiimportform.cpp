@@ -1,8 +1,11 @@
 // The text import and export window, offscreen, over the demo dBASE
 // customers: column definitions from the table, the record length, the
 // #code notation, an export to a file and its import into memory, the
-// questions before imported data is lost, and templates.
+// questions before imported data is lost, and templates kept in the
+// document store (the default Paradox store of a temporary data folder),
+// with the template files of earlier versions moved into it.
 
+#include "controls/iodialog.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/inputdlg.h"
@@ -12,9 +15,12 @@
 #include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "querydoc/documentstore.h"
 #include "transfer/ui/asciiimportform.h"
+#include "transfer/ui/asciitemplatestore.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +50,62 @@ void answerBox(QString *text, QMessageBox::StandardButton button)
     });
 }
 
+// A layout of two columns, the second terminated by a ';'.
+TGlobalAsciiPty twoColumns(const QString &first)
+{
+    TGlobalAsciiPty layout;
+    TImportFieldDef a;
+    a.Name = first;
+    a.Width = 4;
+    TImportFieldDef b;
+    b.Name = QStringLiteral("B");
+    b.ImportBy = AsciiCut::Terminator;
+    b.TerminatedWith = QStringLiteral(";");
+    layout.Columns = {a, b};
+    layout.HeaderSpan = 2;
+    return layout;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The window's save window: saves a new document under a name.
+void saveNewAs(TAsciiImportForm &form, const QString &name, QString *title = nullptr)
+{
+    form.storeDialog().runWindow = [name, title](TIOForm &window) {
+        if (title)
+            *title = window.windowTitle();
+        dynamic_cast<TIOSaveForm &>(window).shortDescription()->setText(name);
+        dynamic_cast<TIOSaveForm &>(window).saveNewClick();
+        return window.result();
+    };
+}
+
+// The window's open window: opens the document of that short description;
+// the names listed go to listed.
+void openNamed(TAsciiImportForm &form, const QString &name, QStringList *listed = nullptr)
+{
+    form.storeDialog().runWindow = [name, listed](TIOForm &window) {
+        QStringList names;
+        int wanted = -1;
+        Table *t = window.docTable();
+        for (t->first(); !t->eof(); t->next()) {
+            names << t->fieldByName(u"ShortDescription")->asString();
+            if (names.last() == name)
+                wanted = int(t->fieldByName(u"DocID")->asInteger());
+        }
+        if (listed)
+            *listed = names;
+        if (wanted < 0 || !window.selectDocument(wanted))
+            return int(QDialog::Rejected);
+        dynamic_cast<TIOOpenForm &>(window).openClick();
+        return window.result();
+    };
+}
+
 } // namespace
 
 class TestAsciiImportForm : public QObject
@@ -53,8 +115,19 @@ class TestAsciiImportForm : public QObject
     Session m_session;
     Database m_db{&m_session};
     Table m_customers;
+    std::unique_ptr<QTemporaryDir> m_home;
 
 private slots:
+    // Each test has its own data and configuration folders: its own
+    // document store and registry.
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home->filePath(QStringLiteral("config")).toUtf8());
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -204,22 +277,171 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, t.post());
         t.cancel();
 
-        // Saved as a template and opened again in a new window.
-        AsciiTemplates store(m_dir.filePath(QStringLiteral("templates2")));
-        form.setTemplates(store);
-        answerInput({{QStringLiteral("Name"), QStringLiteral("three")}});
+        // Saved as a template in the store and opened again in a new
+        // window: the same layout, its name in the caption.
+        form.layout().HeaderSpan = 3;
+        QString title;
+        saveNewAs(form, QStringLiteral("three"), &title);
         form.SaveTemplate();
+        QCOMPARE(title, QStringLiteral("Document save-Import of ASCII tables"));
         QVERIFY(form.layoutSaved());
+        QCOMPARE(form.templateName(), QStringLiteral("three"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Import of ASCII tables: three"));
         TAsciiImportForm again(m_session);
-        again.setTemplates(store);
-        answerInput({});
+        QStringList listed;
+        openNamed(again, QStringLiteral("three"), &listed);
         again.OpenTemplate();
+        QCOMPARE(listed, QStringList{QStringLiteral("three")});
         QCOMPARE(again.templateName(), QStringLiteral("three"));
+        QCOMPARE(again.windowTitle(), QStringLiteral("Import of ASCII tables: three"));
+        QVERIFY(again.layoutSaved());
+        QCOMPARE(again.layout().HeaderSpan, 3);
+        QCOMPARE(AsciiTemplates::toBytes(again.layout()), AsciiTemplates::toBytes(form.layout()));
         QCOMPARE(again.fieldTable().recordCount(), 3);
         again.fieldTable().first();
         QCOMPARE(again.fieldTable().fieldByName(u"TerminatedWith")->asString(),
                  QStringLiteral(";"));
+
+        // Saving again suggests the template's name: Replace keeps one
+        // document.
+        again.fieldTable().last();
+        again.fieldTable().deleteRecord();
+        QVERIFY(!again.layoutSaved());
+        again.storeDialog().runWindow = [](TIOForm &window) {
+            window.confirm = [](const QString &) { return true; };
+            auto &save = dynamic_cast<TIOSaveForm &>(window);
+            [&] { QCOMPARE(save.currentDocument()->shortDescription, QStringLiteral("three")); }();
+            save.replaceClick();
+            return window.result();
+        };
+        again.SaveTemplate();
+        QVERIFY(again.layoutSaved());
+        TAsciiImportForm third(m_session);
+        openNamed(third, QStringLiteral("three"), &listed);
+        third.OpenTemplate();
+        QCOMPARE(listed, QStringList{QStringLiteral("three")});
+        QCOMPARE(third.fieldTable().recordCount(), 2);
+    }
+
+    // A stored document that is no layout (a query workspace kept in the
+    // same task group) fails with the layout stream's error; the grid,
+    // the name and the saved flag stay.
+    void openingOtherDocumentChangesNothing()
+    {
+        TAsciiImportForm form(m_session);
+        form.setTemplates(AsciiTemplates(m_home->filePath(QStringLiteral("none"))));
+        form.layout() = twoColumns(QStringLiteral("A"));
+        form.gridFromLayout();
+        saveNewAs(form, QStringLiteral("mine"));
+        form.SaveTemplate();
+        {
+            const std::unique_ptr<Database> db = form.storeDialog().openDatabase();
+            DocumentStoreOptions o;
+            o.taskGroup = form.storeDialog().TaskGroup;
+            DocumentStore(*db, form.storeDialog().DocTable, o)
+                .saveNew("not a layout", QStringLiteral("workspace"), QString());
+        }
+        form.fieldTable().first();
+        form.fieldTable().deleteRecord();
+        QVERIFY(!form.layoutSaved());
+        openNamed(form, QStringLiteral("workspace"));
+        QString asked;
+        whenModal<QMessageBox>([&](QMessageBox *box) {
+            asked = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY_THROWS_EXCEPTION(StreamError, form.OpenTemplate());
+        QCOMPARE(asked, QStringLiteral("Current work is not saved. Save?"));
+        QCOMPARE(form.templateName(), QStringLiteral("mine"));
+        QVERIFY(!form.layoutSaved());
+        QCOMPARE(form.fieldTable().recordCount(), 1);
+        form.fieldTable().first();
+        QCOMPARE(form.fieldTable().fieldByName(u"Name")->asString(), QStringLiteral("B"));
+    }
+
+    // The template files of earlier versions become documents with the same
+    // bytes, and only then are renamed; a file that is no layout stays.
+    // The move happens once per store.
+    void templateFilesMoveIntoStore()
+    {
+        const AsciiTemplates files(m_home->filePath(QStringLiteral("templates")));
+        files.save(QStringLiteral("orders"), twoColumns(QStringLiteral("ORDERNO")));
+        files.save(QStringLiteral("parts list"), twoColumns(QStringLiteral("PART")));
+        QVERIFY(QDir().mkpath(files.directory()));
+        QFile damaged(files.path(QStringLiteral("damaged")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(AsciiTemplates::toBytes(twoColumns(QStringLiteral("X"))).left(20));
+        damaged.close();
+        const QByteArray orders = fileBytes(files.path(QStringLiteral("orders")));
+        const QByteArray parts = fileBytes(files.path(QStringLiteral("parts list")));
+
+        const StoreLocation location = StoreLocation::configured();
+        QVERIFY(location.isDefault);
+        const std::unique_ptr<Database> db = openStoreDatabase(m_session, location);
+        DocumentStoreOptions o;
+        o.taskGroup = kTaskGroupTolmar;
+        DocumentStore store(*db, location.table, o);
+        const std::optional<AsciiTemplateMove> move =
+            moveTemplateFilesOnce(store, location.alias, files);
+        QVERIFY(move);
+        QCOMPARE(move->moved, (QStringList{"orders", "parts list"}));
+        QCOMPARE(move->leftInPlace.size(), 1);
+        QVERIFY(move->leftInPlace.first().startsWith(QStringLiteral("damaged.layout: ")));
+
+        const QList<StoredDocument> docs = store.documents(StoreWindow::Open);
+        QCOMPARE(docs.size(), 2);
+        QCOMPARE(docs[0].shortDescription, QStringLiteral("orders"));
+        QCOMPARE(docs[0].parentId, -1);
+        QCOMPARE(docs[0].taskGroup, kTaskGroupTolmar);
+        QCOMPARE(store.open(docs[0].docId), orders);
+        QCOMPARE(docs[1].shortDescription, QStringLiteral("parts list"));
+        QCOMPARE(store.open(docs[1].docId), parts);
+        QCOMPARE(files.names(), QStringList{QStringLiteral("damaged")});
+        QCOMPARE(fileBytes(files.path(QStringLiteral("orders")) + QStringLiteral(".moved")),
+                 orders);
+        QVERIFY(
+            QFileInfo::exists(files.path(QStringLiteral("parts list")) + QStringLiteral(".moved")));
+
+        // Served once: a new file waits, and the damaged one is not said
+        // again.
+        files.save(QStringLiteral("later"), twoColumns(QStringLiteral("L")));
+        QVERIFY(!moveTemplateFilesOnce(store, location.alias, files));
+        QCOMPARE(store.documents(StoreWindow::Open).size(), 2);
+    }
+
+    // The window moves the files when it first needs the store, says once
+    // which stayed, and opens a moved template.
+    void windowMovesTemplateFilesFirst()
+    {
+        const AsciiTemplates files(m_home->filePath(QStringLiteral("templates")));
+        files.save(QStringLiteral("orders"), twoColumns(QStringLiteral("ORDERNO")));
+        QVERIFY(QDir().mkpath(files.directory()));
+        QFile damaged(files.path(QStringLiteral("damaged")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("no layout");
+        damaged.close();
+
+        TAsciiImportForm form(m_session);
+        form.setTemplates(files);
+        QStringList listed;
+        openNamed(form, QStringLiteral("orders"), &listed);
+        QString said;
+        answerBox(&said, QMessageBox::Ok);
+        form.OpenTemplate();
+        QVERIFY(said.contains(QStringLiteral("damaged.layout")));
+        QCOMPARE(listed, QStringList{QStringLiteral("orders")});
+        QCOMPARE(form.templateName(), QStringLiteral("orders"));
+        QCOMPARE(form.fieldTable().recordCount(), 2);
+        form.fieldTable().first();
+        QCOMPARE(form.fieldTable().fieldByName(u"Name")->asString(), QStringLiteral("ORDERNO"));
+
+        // Another window: nothing more to say, the damaged file still there.
+        TAsciiImportForm second(m_session);
+        second.setTemplates(files);
+        openNamed(second, QStringLiteral("orders"), &listed);
+        second.OpenTemplate();
+        QCOMPARE(second.templateName(), QStringLiteral("orders"));
+        QCOMPARE(files.names(), QStringList{QStringLiteral("damaged")});
     }
 };
 

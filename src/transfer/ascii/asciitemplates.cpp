@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/streams.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,27 @@ TGlobalAsciiPty AsciiTemplates::loadFile(const QString &filePath)
     if (!file.atEnd())
         throwStreamReadError();
     return layout;
+}
+
+TGlobalAsciiPty AsciiTemplates::fromBytes(const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    TGlobalAsciiPty layout;
+    layout.ReadLayout(buffer);
+    if (!buffer.atEnd())
+        throwStreamReadError();
+    return layout;
+}
+
+QByteArray AsciiTemplates::toBytes(const TGlobalAsciiPty &layout)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    layout.WriteLayout(buffer);
+    return bytes;
 }
 
 void AsciiTemplates::saveFile(const QString &filePath, const TGlobalAsciiPty &layout)

@@ -38,6 +38,10 @@ public:
 
     // A layout file anywhere: exactly one layout's stream.
     static TGlobalAsciiPty loadFile(const QString &filePath);
+    // The same for bytes kept elsewhere (a document of the store): throws
+    // StreamError unless they are exactly one layout's stream.
+    static TGlobalAsciiPty fromBytes(const QByteArray &bytes);
+    static QByteArray toBytes(const TGlobalAsciiPty &layout);
     static void saveFile(const QString &filePath, const TGlobalAsciiPty &layout);
 
 private:

@@ -1,6 +1,7 @@
 #include "transfer/ui/asciiimportform.h"
 
 #include "controls/dblookupgrid.h"
+#include "controls/iodialog.h"
 #include "controls/lookuparea.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
@@ -10,6 +11,8 @@
 #include "engine/connection.h"
 #include "engine/field.h"
 #include "engine/session.h"
+#include "querydoc/documentstore.h"
+#include "transfer/ui/asciitemplatestore.h"
 #include "widgets/errorguard.h"
 
 #include <QAction>
@@ -73,6 +76,12 @@ TAsciiImportForm::TAsciiImportForm(Session &session, QWidget *parent)
     m_dbDatabase.setDatabaseName(QStringLiteral("AsciiImportForm-DBTable"));
     m_dbTable.setObjectName(QStringLiteral("DBTable"));
     m_fieldTable.setObjectName(QStringLiteral("FieldTable"));
+    m_storeDialog = new TIODialog(session, this);
+    m_storeDialog->setObjectName(QStringLiteral("IODialog"));
+    m_storeDialog->TreeRoot = QString::fromLatin1(asciistore::kTreeRoot);
+    m_storeDialog->Caption = QString::fromLatin1(asciistore::kCaption);
+    const StoreLocation store = StoreLocation::configured();
+    setDocumentStore(store.alias, store.table, kTaskGroupTolmar, std::nullopt);
 
     m_fieldTable.setFieldDefs(AsciiColumnTable::fieldDefs());
     m_fieldTable.createTable();
@@ -320,6 +329,38 @@ void TAsciiImportForm::updateButtons()
     m_actions.value(QStringLiteral("PrintBtn"))->setEnabled(false);
 }
 
+void TAsciiImportForm::setDocumentStore(const QString &alias, const QString &table, int taskGroup,
+                                        const std::optional<UserSession> &user)
+{
+    if (alias != m_storeDialog->DocAlias || table != m_storeDialog->DocTable)
+        m_storePrepared = false;
+    m_storeDialog->DocAlias = alias;
+    m_storeDialog->DocTable = table;
+    m_storeDialog->TaskGroup = taskGroup;
+    m_storeDialog->UseTaskGroup = true;
+    m_storeDialog->user = user;
+}
+
+void TAsciiImportForm::prepareStore()
+{
+    if (m_storePrepared || m_storeDialog->DocAlias.isEmpty() || m_storeDialog->DocTable.isEmpty())
+        return;
+    const std::unique_ptr<Database> db = m_storeDialog->openDatabase();
+    DocumentStore store(*db, m_storeDialog->DocTable, m_storeDialog->storeOptions());
+    store.setUser(m_storeDialog->user);
+    store.loadUsers(m_session);
+    const std::optional<AsciiTemplateMove> move =
+        moveTemplateFilesOnce(store, m_storeDialog->DocAlias, m_templates);
+    m_storePrepared = true;
+    if (move && !move->leftInPlace.isEmpty())
+        QMessageBox::information(
+            this, QApplication::applicationDisplayName(),
+            QStringLiteral("These template files were not moved into the document store and "
+                           "stay in %1:\n%2")
+                .arg(QDir::toNativeSeparators(m_templates.directory()),
+                     move->leftInPlace.join(u'\n')));
+}
+
 void TAsciiImportForm::setTemplateName(const QString &name)
 {
     m_templateName = name;
@@ -541,25 +582,14 @@ void TAsciiImportForm::OpenTemplate()
 {
     if (!canClose())
         return;
-    const QStringList names = m_templates.names();
-    if (names.isEmpty()) {
-        QMessageBox::information(
-            this, QApplication::applicationDisplayName(),
-            QStringLiteral("No templates are stored in %1").arg(m_templates.directory()));
+    prepareStore();
+    QByteArray blob;
+    if (!m_storeDialog->Open(blob, this))
         return;
-    }
-    TInputDLG d;
-    d.clear();
-    d.setCaption(QStringLiteral("Import of ASCII tables"));
-    d.setFormCaption(QStringLiteral("Open Export table template"));
-    d.addListBox(QStringLiteral("Templates"), names.join(u'\n'), true, 200, 300,
-                 qMax(0, int(names.indexOf(m_templateName))));
-    if (!d.execute())
-        return;
-    const QString name = d.asString(QStringLiteral("Templates"));
-    m_layout = m_templates.load(name);
+    // A document that is no layout fails here and changes nothing.
+    m_layout = AsciiTemplates::fromBytes(blob);
     gridFromLayout();
-    setTemplateName(name);
+    setTemplateName(m_storeDialog->ShortDescription);
     m_layoutSaved = true;
     updateButtons();
 }
@@ -567,24 +597,12 @@ void TAsciiImportForm::OpenTemplate()
 void TAsciiImportForm::SaveTemplate()
 {
     layoutFromGrid();
-    TInputDLG d;
-    d.clear();
-    d.setCaption(QStringLiteral("Import of ASCII tables"));
-    d.setFormCaption(QStringLiteral("Save Export table template"));
-    d.addEdit(QStringLiteral("Name"), QStringLiteral("Template name"), true, 200, 300, TDString,
-              QString(), m_templateName);
-    if (!d.execute())
+    prepareStore();
+    if (!m_storeDialog->Save(AsciiTemplates::toBytes(m_layout), m_templateName, this))
         return;
-    const QString name = d.asString(QStringLiteral("Name")).trimmed();
-    m_templates.path(name); // refuses names that are not plain file names
-    const bool replace = m_templates.contains(name);
-    if (replace && name != m_templateName &&
-        ask(this, QStringLiteral("Template %1 exists. Replace it?").arg(name),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    m_templates.save(name, m_layout, replace);
-    setTemplateName(name);
+    setTemplateName(m_storeDialog->ShortDescription);
     m_layoutSaved = true;
+    updateButtons();
 }
 
 bool TAsciiImportForm::AskAsciiFile(const QString &title, bool offerAppend, QString &fileName,

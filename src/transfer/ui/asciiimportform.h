@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/userstore.h"
 #include "engine/database.h"
 #include "engine/datalink.h"
 #include "engine/memory/memorytable.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QHash>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -21,14 +23,20 @@ namespace dorvane {
 
 class Session;
 class TDBLookupGrid;
+class TIODialog;
 class TLookupArea;
 class TMyNavigator;
 class TMyRecordCount;
 
 // "Import of ASCII tables:": a text file layout edited as a grid of its
-// columns and a properties dialog, kept as templates, run to import text
-// files into a memory table or a database table and to export a data set
-// to a text file or a database table.
+// columns and a properties dialog, kept as templates in the document store,
+// run to import text files into a memory table or a database table and to
+// export a data set to a text file or a database table.
+//
+// The templates are opened and saved through the window's document
+// dialog.  The first time the window needs the store, the template files
+// of earlier versions (NAME.layout in the templates folder) are moved into
+// it, once per store.
 class TAsciiImportForm : public QDialog
 {
     Q_OBJECT
@@ -39,6 +47,13 @@ public:
     // Shows the window modally; with a data set, that is shown in the
     // preview first.
     void ShowWith(DataSet *dataSet = nullptr);
+    // Where the templates are kept: the document store's alias (or folder
+    // or database file) and table, the task group written into saved
+    // templates and the logged-in user (nullopt: no user system).  Until
+    // set, the configured store with the query documents' task group.
+    void setDocumentStore(const QString &alias, const QString &table, int taskGroup,
+                          const std::optional<UserSession> &user);
+    TIODialog &storeDialog() const { return *m_storeDialog; }
     // The preview shows a data set (null hides it).
     void showPreview(DataSet *dataSet);
     DataSet *previewDataSet() const;
@@ -73,6 +88,7 @@ public:
     TDBLookupGrid *fieldGrid() const { return m_fieldGrid; }
     MemoryTable *memoryTable() const { return m_memoryTable.get(); }
     Table &dbTable() { return m_dbTable; }
+    // The folder whose template files are moved into the store.
     AsciiTemplates &templates() { return m_templates; }
     void setTemplates(const AsciiTemplates &templates) { m_templates = templates; }
     const QString &templateName() const { return m_templateName; }
@@ -99,10 +115,15 @@ private:
     void runImport(DataSet *target, const QString &fileName, bool append);
     AsciiCallbacks callbacks();
     bool saveLayoutAsked(const QString &question);
+    // Moves the old template files into the store when this window first
+    // uses it.
+    void prepareStore();
 
     Session &m_session;
     TGlobalAsciiPty m_layout;
     AsciiTemplates m_templates;
+    TIODialog *m_storeDialog = nullptr;
+    bool m_storePrepared = false;
     MemoryTable m_fieldTable;
     DataSource m_fieldSource;
     TDBLookupGrid *m_fieldGrid = nullptr;
