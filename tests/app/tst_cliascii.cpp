@@ -1,16 +1,19 @@
 // `dorvane-cli export`, `import` and `layout` run as the program itself:
 // tables written to text files and read back, what a failed import tells
 // on standard error and leaves behind, and the refusals.
+#include "dbaccess/userstore.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "querydoc/documentstore.h"
 #include "support/cliprocess.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -350,6 +353,25 @@ void TestCliAscii::layoutShown()
     r = cli({"layout", "--show", "Nothing"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("is neither a layout file nor a template")));
+    // Looking a name up made no document store.
+    QVERIFY(!QFileInfo::exists(place(QStringLiteral("{ROOT}/data/Harnwick/store"))));
+    // A template the text files window keeps in the document store is found
+    // by its name too; a workspace of the same title is passed over.
+    {
+        Session session;
+        registerBuiltinDrivers(session.drivers());
+        const StoreLocation where = StoreLocation::configured();
+        const std::unique_ptr<Database> db = openStoreDatabase(session, where);
+        DocumentStoreOptions options;
+        options.taskGroup = kTaskGroupTolmar;
+        DocumentStore store(*db, where.table, options);
+        store.saveNew(QByteArray("not a layout"), QStringLiteral("Kept"), QString());
+        store.saveNew(readFile(place(QStringLiteral("{ROOT}/t.layout"))), QStringLiteral("Kept"),
+                      QString());
+    }
+    r = cli({"layout", "--show", "kept"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.split(u'\n').contains(QStringLiteral("The record length is variable")));
     // A file of another kind is no layout.
     r = cli({"layout", "--show", "{DB}"});
     QCOMPARE(r.code, 1);

@@ -1,12 +1,47 @@
 #include "asciioptions.h"
 
 #include "cliargs.h"
+#include "clisession.h"
 #include "common/errors.h"
+#include "dbaccess/userstore.h"
+#include "querydoc/documentstore.h"
 #include "transfer/ascii/asciitemplates.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace dorvane::cli {
+
+namespace {
+
+// A template the text files window keeps in the document store: the first
+// document of that short description whose bytes are a layout (workspaces
+// share the table).  Nothing when there is no store yet: looking a name up
+// never makes one.
+std::optional<TGlobalAsciiPty> storedTemplate(const QString &name)
+{
+    const StoreLocation where = StoreLocation::configured();
+    if (where.isDefault && !QFileInfo::exists(QDir(where.alias).filePath(where.table)))
+        return std::nullopt;
+    CliSession cli;
+    const std::unique_ptr<Database> db = openStoreDatabase(cli.session(), where);
+    DocumentStoreOptions options;
+    options.taskGroup = kTaskGroupTolmar;
+    DocumentStore store(*db, where.table, options);
+    for (const StoredDocument &doc : store.documents(StoreWindow::Open)) {
+        if (doc.shortDescription.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        try {
+            return AsciiTemplates::fromBytes(store.open(doc.docId));
+        } catch (const StreamError &) {
+            continue; // a workspace of the same title
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 TGlobalAsciiPty loadLayout(const QString &fileOrName)
 {
@@ -19,10 +54,13 @@ TGlobalAsciiPty loadLayout(const QString &fileOrName)
     } catch (const Error &) {
         stored = false; // not a plain name, so no template either
     }
-    if (!stored)
-        throw Error(QStringLiteral("%1 is neither a layout file nor a template in %2")
-                        .arg(fileOrName, templates.directory()));
-    return templates.load(fileOrName);
+    if (stored)
+        return templates.load(fileOrName);
+    if (std::optional<TGlobalAsciiPty> kept = storedTemplate(fileOrName))
+        return *kept;
+    throw Error(QStringLiteral("%1 is neither a layout file nor a template in %2 or the "
+                               "document store")
+                    .arg(fileOrName, templates.directory()));
 }
 
 QString delimiterText(const QString &option)
