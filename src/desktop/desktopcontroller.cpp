@@ -121,7 +121,7 @@ void DesktopController::loadWorkspace(const QByteArray &blob)
 
 // Buttons ----------------------------------------------------------------------
 
-const std::vector<DesktopButtonSpec> &DesktopController::toolBar()
+const std::vector<DesktopButtonDef> &DesktopController::toolBar()
 {
     using B = DesktopButton;
     static const QString decision =
@@ -129,7 +129,7 @@ const std::vector<DesktopButtonSpec> &DesktopController::toolBar()
                        "all have GROUP BY clause and\nfields at the end of dataset have SUM or "
                        "COUNT clause.");
     // clang-format off
-    static const std::vector<DesktopButtonSpec> buttons{
+    static const std::vector<DesktopButtonDef> buttons{
         {B::EditQBE, "EditQBE", "Tolmar document creation", false},
         {B::Execute, "ExecuteBtn", "Open table", false},
         {B::Open, "OpenBtn", "Open document", true},
@@ -156,7 +156,7 @@ const std::vector<DesktopButtonSpec> &DesktopController::toolBar()
     return buttons;
 }
 
-const DesktopButtonSpec &DesktopController::spec(DesktopButton button)
+const DesktopButtonDef &DesktopController::buttonDef(DesktopButton button)
 {
     return toolBar().at(size_t(button));
 }
@@ -303,7 +303,8 @@ QString DesktopController::caption() const
 
 void DesktopController::notAvailable(DesktopButton which)
 {
-    reportError(QStringLiteral("\"%1\" is not available in this version").arg(spec(which).hint));
+    reportError(
+        QStringLiteral("\"%1\" is not available in this version").arg(buttonDef(which).hint));
 }
 
 // Grid -------------------------------------------------------------------------
@@ -985,7 +986,7 @@ bool DesktopController::Export()
 {
     if (!queryOpen())
         return false;
-    const ExportDialogSpec dialog{
+    const ExportDialogSettings dialog{
         QStringLiteral("Export of data"),
         {QStringLiteral("Paradox table (*.db)"), QStringLiteral("DBase table (*.dbf)")},
         QStringLiteral("DB")};

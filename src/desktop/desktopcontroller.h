@@ -51,7 +51,7 @@ enum class DesktopButton {
 constexpr int kDesktopButtonCount = int(DesktopButton::Close) + 1;
 
 // One tool button as the window shows it.
-struct DesktopButtonSpec
+struct DesktopButtonDef
 {
     DesktopButton button;
     QString name; // the object name ("ExecuteBtn")
@@ -137,7 +137,7 @@ struct DesktopFindRow
 };
 
 // The save dialog of Export: title, filters and default extension.
-struct ExportDialogSpec
+struct ExportDialogSettings
 {
     QString title;
     QStringList filters;
@@ -179,7 +179,7 @@ public:
     // DesktopController::addFindCondition.  False when cancelled.
     virtual bool runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows) = 0;
     // The export save dialog; the chosen path, or empty when cancelled.
-    virtual QString askExportFile(const ExportDialogSpec &spec) = 0;
+    virtual QString askExportFile(const ExportDialogSettings &def) = 0;
     // The grid's own editors of a special field: a memo in the grid's memo
     // editor, a picture in EditPictureField.  False when cancelled (the
     // row is then not posted).
@@ -237,8 +237,8 @@ public:
     void loadWorkspace(const QByteArray &blob);
 
     // Buttons -------------------------------------------------------------
-    static const std::vector<DesktopButtonSpec> &toolBar();
-    static const DesktopButtonSpec &spec(DesktopButton button);
+    static const std::vector<DesktopButtonDef> &toolBar();
+    static const DesktopButtonDef &buttonDef(DesktopButton button);
     // UpdateDesktopButtons: the state of every button now.
     DesktopButtonState button(DesktopButton button) const;
     void UpdateDesktopButtons();

@@ -36,7 +36,7 @@ public:
     // cancels it.
     std::function<bool(const std::vector<DesktopFindRow> &rows, bool rebuild)> find;
     QString exportPath;
-    ExportDialogSpec exportDialog;
+    ExportDialogSettings exportDialog;
     // The editors' work on a special field.
     std::function<bool(Field &field)> edit;
 
@@ -77,9 +77,9 @@ public:
     {
         return find && find(rows, rebuildRows);
     }
-    QString askExportFile(const ExportDialogSpec &spec) override
+    QString askExportFile(const ExportDialogSettings &def) override
     {
-        exportDialog = spec;
+        exportDialog = def;
         return exportPath;
     }
     bool editMemoField(Field &field, const QString &) override { return edit && edit(field); }

@@ -272,11 +272,11 @@ private slots:
               DesktopButton::ExportToASCII, DesktopButton::ImportFromAscii, DesktopButton::Print,
               DesktopButton::ReportEdit, DesktopButton::Group, DesktopButton::PrintSetup,
               DesktopButton::Open, DesktopButton::Save})
-            QVERIFY2(!c.button(b).enabled, qPrintable(DesktopController::spec(b).name));
+            QVERIFY2(!c.button(b).enabled, qPrintable(DesktopController::buttonDef(b).name));
         QVERIFY(!c.button(DesktopButton::Print).visible);
         QVERIFY(c.button(DesktopButton::DeleteAll).enabled);
         QVERIFY(!c.button(DesktopButton::MemoSearch).enabled);
-        QCOMPARE(DesktopController::spec(DesktopButton::ExportDBF).hint,
+        QCOMPARE(DesktopController::buttonDef(DesktopButton::ExportDBF).hint,
                  QStringLiteral("Export data to Paradox or DBase table"));
         c.toggleRecordView();
         QVERIFY(c.button(DesktopButton::RecGridSwap).down);

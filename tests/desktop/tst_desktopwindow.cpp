@@ -221,7 +221,7 @@ private slots:
         QTest::addColumn<bool>("afterRun");
         using B = DesktopButton;
         auto row = [](B b, const char *hint, bool before, bool after) {
-            QTest::newRow(qPrintable(DesktopController::spec(b).name))
+            QTest::newRow(qPrintable(DesktopController::buttonDef(b).name))
                 << int(b) << QString::fromLatin1(hint) << before << after;
         };
         row(B::Execute, "Open table", true, true);

@@ -164,20 +164,20 @@ void TTolmarMainForm::buildToolBar()
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar"));
     m_toolBar->setIconSize(QSize(20, 20));
-    for (const DesktopButtonSpec &spec : DesktopController::toolBar()) {
-        if (spec.separatorBefore)
+    for (const DesktopButtonDef &def : DesktopController::toolBar()) {
+        if (def.separatorBefore)
             m_toolBar->addSeparator();
         auto *button = new QToolButton(m_toolBar);
-        button->setObjectName(spec.name);
-        button->setToolTip(spec.hint);
-        button->setIcon(style()->standardIcon(iconOf(spec.button)));
+        button->setObjectName(def.name);
+        button->setToolTip(def.hint);
+        button->setIcon(style()->standardIcon(iconOf(def.button)));
         button->setFixedSize(27, 26);
         button->setAutoRaise(true);
-        if (spec.button == DesktopButton::RecGridSwap)
+        if (def.button == DesktopButton::RecGridSwap)
             button->setCheckable(true);
         QAction *action = m_toolBar->addWidget(button);
-        action->setObjectName(spec.name + QStringLiteral("Action"));
-        const DesktopButton which = spec.button;
+        action->setObjectName(def.name + QStringLiteral("Action"));
+        const DesktopButton which = def.button;
         connect(button, &QToolButton::clicked, this, [this, which] { buttonClicked(which); });
         m_buttons[which] = button;
     }
@@ -680,15 +680,15 @@ bool TTolmarMainForm::runFind(const std::vector<DesktopFindRow> &rows, bool rebu
     return m_find->Execute();
 }
 
-QString TTolmarMainForm::askExportFile(const ExportDialogSpec &spec)
+QString TTolmarMainForm::askExportFile(const ExportDialogSettings &def)
 {
-    QFileDialog dialog(this, spec.title);
+    QFileDialog dialog(this, def.title);
     dialog.setObjectName(QStringLiteral("ExportDialog"));
     dialog.setOptions(m_options.fileDialogOptions);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(spec.filters);
-    dialog.setDefaultSuffix(spec.defaultSuffix);
+    dialog.setNameFilters(def.filters);
+    dialog.setDefaultSuffix(def.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -90,7 +90,7 @@ public:
     std::optional<MemoSearchRequest> askMemoSearch(const QStringList &fieldLabels,
                                                    const MemoSearchRequest &last) override;
     bool runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows) override;
-    QString askExportFile(const ExportDialogSpec &spec) override;
+    QString askExportFile(const ExportDialogSettings &def) override;
     bool editMemoField(Field &field, const QString &title) override;
     bool editPictureField(Field &field) override;
     void showTotalsHint(const QString &text) override;
