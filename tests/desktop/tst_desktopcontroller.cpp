@@ -108,6 +108,23 @@ for r in DBF(sys.argv[1], load=True):
     return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// A desktop on a database, its questions answered by the test's script.
+struct Desk
+{
+    TTolmarDesktop launcher;
+    DesktopController c;
+    DesktopScript script;
+
+    explicit Desk(Database *database) : c(withDatabase(launcher, database)) { c.setUi(&script); }
+
+private:
+    static TTolmarDesktop &withDatabase(TTolmarDesktop &launcher, Database *database)
+    {
+        launcher.setDatabase(database);
+        return launcher;
+    }
+};
+
 } // namespace
 
 class TestDesktopController : public QObject
@@ -286,11 +303,8 @@ private slots:
     // follows the document chosen.
     void changeActiveDocument()
     {
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
         QVERIFY(!c.button(DesktopButton::ChangeActive).enabled);
         TTolmarDoc *second = c.docs().NewDoc();
@@ -330,11 +344,8 @@ private slots:
         QFETCH(bool, saveWorks);
         QFETCH(bool, closes);
         QFETCH(int, saves);
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         QVERIFY(!c.button(DesktopButton::Save).enabled);
         int saved = 0;
         DesktopController::setDocumentStore({[](DesktopController &) { return true; },
@@ -366,11 +377,8 @@ private slots:
     // A statement that cannot be built: the generator's message, no result.
     void unbuildableStatementLeavesGridEmpty()
     {
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
         c.activeDoc()->Columns(0)->Visible = false;
         QString refusal;
@@ -435,11 +443,8 @@ private slots:
                              FieldDef("AMOUNT", FieldType::Float),
                              FieldDef("NAME", FieldType::String, 10)},
                             "ID", rows);
-        TTolmarDesktop launcher;
-        launcher.setDatabase(db.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(db.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "AMOUNTS", {"ID", "AMOUNT", "NAME"});
         TLookupProps &l = c.activeDoc()->Columns(1)->Lookup;
         l.Sum = switches.contains(u'S');
@@ -469,11 +474,8 @@ private slots:
     // document is no longer saved and the totals are computed anew.
     void localCalculationEditsSwitches()
     {
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT", "DATE"});
         c.activeDoc()->Columns(1)->Caption = QStringLiteral("Amount");
         QVERIFY(c.RunActiveDocument());
@@ -495,11 +497,8 @@ private slots:
     {
         std::unique_ptr<Database> db;
         auto shop = freshShop(db);
-        TTolmarDesktop launcher;
-        launcher.setDatabase(db.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(db.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT"});
         QVERIFY(c.RunActiveDocument());
         // "No" leaves every row.
@@ -521,11 +520,8 @@ private slots:
         QTemporaryDir dir;
         std::unique_ptr<Database> db = folder(dir.path());
         test::makeShop(*db, test::ShopNames::folder(), true);
-        TTolmarDesktop launcher;
-        launcher.setDatabase(db.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(db.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "CUSTOMER.DB", {"CUST_NO", "NAME"});
         QVERIFY(c.RunActiveDocument());
         QVERIFY(c.button(DesktopButton::DeleteAll).enabled);
@@ -556,11 +552,8 @@ private slots:
                                       "FOR EACH ROW EXECUTE FUNCTION keep_twelve()"));
         ddl.execSql();
 
-        TTolmarDesktop launcher;
-        launcher.setDatabase(db.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(db.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT"});
         QVERIFY(c.RunActiveDocument());
         QVERIFY(c.button(DesktopButton::DeleteAll).enabled);
@@ -623,11 +616,8 @@ private slots:
         ddl.setSqlText(QStringLiteral("CREATE TRIGGER no_notes BEFORE UPDATE OF NOTES ON ORDERS "
                                       "BEGIN SELECT RAISE(ABORT, 'notes are locked'); END"));
         ddl.execSql();
-        TTolmarDesktop launcher;
-        launcher.setDatabase(db.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(db.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "NOTES"});
         QVERIFY(c.RunActiveDocument());
         script.edit = [](Field &field) {
@@ -657,11 +647,8 @@ private slots:
     {
         std::unique_ptr<Database> db;
         auto shop = freshShop(db);
-        TTolmarDesktop launcher;
-        launcher.setDatabase(db.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(db.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "CUSTOMER", {"CUST_NO", "CITY"});
         TColStyle &style = c.activeDoc()->Columns(1)->Style;
         style.AsCheckBox = true;
@@ -686,11 +673,8 @@ private slots:
     // WHERE, an aggregate's to HAVING, names quoted as the database needs.
     void findOnGroupedDocument()
     {
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         TTolmarDoc &doc = *c.activeDoc();
         doc.AddTable("CUSTOMER");
         doc.AddTable("ORDERS")->AddRelation("CUSTOMER", "CUST_NO", "CUST_NO");
@@ -748,11 +732,8 @@ private slots:
     // Find is off for a document with union levels.
     void findDisabledWithUnion()
     {
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         TTolmarDoc &doc = *c.activeDoc();
         oneTable(doc, "CUSTOMER", {"NAME"});
         doc.AddTable("CITIES");
@@ -773,11 +754,8 @@ private slots:
             {FieldDef("ID", FieldType::Integer, 0, true), FieldDef("KIND", FieldType::Integer),
              FieldDef("TEXT", FieldType::Memo)},
             "ID", {{1, 1, "a Needle here"}, {2, 1, "hay"}, {3, 1, "needle again"}, {4, 2, "hay"}});
-        TTolmarDesktop launcher;
-        launcher.setDatabase(db.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(db.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "NOTES", {"KIND", "TEXT"});
         c.activeDoc()->Columns(1)->Caption = QStringLiteral("Memo");
         QVERIFY(c.RunActiveDocument());
@@ -816,11 +794,8 @@ private slots:
     {
         QFETCH(QString, name);
         QTemporaryDir out;
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT", "DATE", "NOTES"});
         QVERIFY(c.RunActiveDocument());
         const QStringList expected = test::shopRows(*c.query());
@@ -865,11 +840,8 @@ private slots:
     void exportListsChangedNames()
     {
         QTemporaryDir out;
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "CUSTOMER", {"CUST_NO", "LAST NAME"});
         placeColumn(*c.activeDoc(), "CUSTOMER", "LAST NAME");
         QVERIFY(c.RunActiveDocument());
@@ -902,11 +874,8 @@ private slots:
         QFile plain(out.filePath("plain.txt"));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        TTolmarDesktop launcher;
-        launcher.setDatabase(m_database.get());
-        DesktopController c(launcher);
-        DesktopScript script;
-        c.setUi(&script);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
         QVERIFY(c.RunActiveDocument());
         QVERIFY(!c.exportTo(out.filePath(path)));
