@@ -4,6 +4,7 @@
 // Listing 10,000 documents with the rights of a plain user, against one
 // data-set loop reading the same rows' other fields (target: within 2x).
 // Best of a few runs, all in the same run of the program.
+#include "benchstore.h"
 #include "dbaccess/userstore.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
@@ -32,7 +33,7 @@ using namespace dorvane;
 namespace {
 
 constexpr int kRuns = 5;
-constexpr int kListed = 10000;
+constexpr int kListed = benchstore::kDocuments;
 
 // A real workspace stream of at least 1 MB: documents until it is.
 QByteArray workspaceOfOneMegabyte()
@@ -130,33 +131,6 @@ qint64 bestNativeInsert(const QString &connection, const QByteArray &bytes)
     return best;
 }
 
-// 10,000 documents of twenty users, each with a blob of 2 KB.
-void fillDocuments(Database &db, const QString &table)
-{
-    DocumentStore::createTable(db, table);
-    QStringList names;
-    for (const FieldDef &f : DocumentStore::tableFields())
-        names << f.name;
-    std::vector<Record> rows;
-    const QByteArray blob(2048, 'w');
-    const QDateTime when = QDateTime::currentDateTime();
-    for (int i = 0; i < kListed; ++i) {
-        Record r(int(names.size()));
-        r[0] = i + 1;
-        r[1] = i % 10 == 0 ? -1 : (i / 10) * 10 + 1;
-        r[2] = QStringLiteral("Query %1 of the month").arg(i);
-        r[3] = QStringLiteral("What sold, by region and month, number %1").arg(i);
-        r[4] = i % 7 == 0 ? 3 : kTaskGroupTolmar;
-        r[5] = blob;
-        r[6] = when;
-        r[7] = i % 20 + 1;
-        rows.push_back(r);
-    }
-    std::unique_ptr<RowWriter> writer = db.connection()->openRowWriter(table, names);
-    writer->writeRows(rows, 0, rows.size());
-    writer->finish();
-}
-
 struct ListingTimes
 {
     qint64 store = -1;
@@ -166,7 +140,7 @@ struct ListingTimes
 
 ListingTimes bestListing(Database &db, const QString &table)
 {
-    fillDocuments(db, table);
+    benchstore::fillDocuments(db, table);
     QList<UserRecord> users;
     for (int id = 1; id <= 20; ++id)
         users.append({id, QStringLiteral("User%1").arg(id), id <= 2 ? id - 1 : kPriorityUser});

@@ -3,6 +3,7 @@
 // painted once), against one data-set loop reading the same rows' other
 // fields (target: within 2x).  Best of a few runs, in the same run of the
 // program, on a SQLite store.
+#include "benchstore.h"
 #include "controls/dbtree.h"
 #include "controls/iodialog.h"
 #include "dbaccess/userstore.h"
@@ -27,36 +28,14 @@ using namespace dorvane;
 namespace {
 
 constexpr int kRuns = 5;
-constexpr int kDocuments = 10000;
-constexpr int kUsers = 20;
+using benchstore::kDocuments;
+using benchstore::kUsers;
 constexpr int kViewer = 7;
 
-// The store's table and a users table in one SQLite file.
+// The store's documents and a users table in one SQLite file.
 void fill(Database &db)
 {
-    DocumentStore::createTable(db, QStringLiteral("TOLMARDEF"));
-    QStringList names;
-    for (const FieldDef &f : DocumentStore::tableFields())
-        names << f.name;
-    std::vector<Record> rows;
-    const QByteArray blob(2048, 'w');
-    const QDateTime when = QDateTime::currentDateTime();
-    for (int i = 0; i < kDocuments; ++i) {
-        Record r(int(names.size()));
-        r[0] = i + 1;
-        r[1] = i % 10 == 0 ? -1 : (i / 10) * 10 + 1;
-        r[2] = QStringLiteral("Query %1 of the month").arg(i);
-        r[3] = QStringLiteral("What sold, by region and month, number %1").arg(i);
-        r[4] = kTaskGroupTolmar;
-        r[5] = blob;
-        r[6] = when;
-        r[7] = i % kUsers + 1;
-        rows.push_back(r);
-    }
-    std::unique_ptr<RowWriter> docs =
-        db.connection()->openRowWriter(QStringLiteral("TOLMARDEF"), names);
-    docs->writeRows(rows, 0, rows.size());
-    docs->finish();
+    benchstore::fillDocuments(db, QStringLiteral("TOLMARDEF"));
 
     UserStore::createTable(db, QStringLiteral("USERS"));
     QStringList userFields;
