@@ -8,7 +8,9 @@
 //  - paging a thousand pages of 50 rows afterwards grows memory under 50 MB;
 //  - the totals of a numeric column against one SELECT SUM, MIN, MAX, AVG,
 //    COUNT over the same rows (SQLite): within 2x.
+#include "benchprocess.h"
 #include "benchrows.h"
+#include "benchsqlite.h"
 #include "dbffill.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
@@ -25,7 +27,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <memory>
 
 using namespace dorvane;
+using benchprocess::residentKb;
 
 namespace {
 
@@ -42,18 +44,6 @@ constexpr int kPages = 1000;
 constexpr int kPageRows = 50;
 constexpr int kRounds = 3;
 
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
@@ -61,17 +51,13 @@ double seconds(const QElapsedTimer &t)
 
 bool makeSqlite(const QString &path)
 {
-    const QString name = QStringLiteral("bench-desktop-fill");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+    return benchsqlite::fill(
+        path,
+        [](QSqlQuery &q) {
             q.exec(QStringLiteral("CREATE TABLE BENCH (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), "
                                   "AMOUNT DOUBLE, QTY SMALLINT, DAY DATE, PAID BOOLEAN)"));
-            db.transaction();
+        },
+        [](QSqlQuery &q) {
             q.prepare(QStringLiteral("INSERT INTO BENCH VALUES (?, ?, ?, ?, ?, ?)"));
             for (int i = 0; i < kRows; ++i) {
                 const Record r = benchrows::row(i);
@@ -83,12 +69,7 @@ bool makeSqlite(const QString &path)
                 }
                 q.exec();
             }
-            ok = db.commit();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+        });
 }
 
 void makeDbf(const QString &folder)

@@ -5,6 +5,7 @@
 // the same run.  Prints the times and their ratios (target: at most 2).  The
 // document's statement opened as a plain query in the same grid is measured
 // too: it tells the window's own cost from the cost of paging a query.
+#include "benchsqlite.h"
 #include "controls/pictlookupgrid.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
@@ -23,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -42,17 +42,13 @@ constexpr int kRounds = 3;
 
 bool makeTable(const QString &path)
 {
-    const QString name = QStringLiteral("bench-fill");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+    return benchsqlite::fill(
+        path,
+        [](QSqlQuery &q) {
             q.exec(QStringLiteral("CREATE TABLE CUSTOMER (ID INTEGER PRIMARY KEY, NAME VARCHAR(30) "
                                   "NOT NULL, CITY VARCHAR(20), AMOUNT NUMERIC(10,2), BORN DATE)"));
-            db.transaction();
+        },
+        [](QSqlQuery &q) {
             q.prepare(QStringLiteral("INSERT INTO CUSTOMER VALUES (?, ?, ?, ?, ?)"));
             const QDate base(1950, 1, 1);
             for (int i = 1; i <= kRows; ++i) {
@@ -64,12 +60,7 @@ bool makeTable(const QString &path)
                 q.addBindValue(base.addDays(i % 20000).toString(Qt::ISODate));
                 q.exec();
             }
-            ok = db.commit();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+        });
 }
 
 void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

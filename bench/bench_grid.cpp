@@ -3,6 +3,7 @@
 // the last row (Ctrl+End) and to page down a thousand times, and the memory
 // the process holds after the paging.  A grid that asks only for the rows it
 // paints costs about the same on both.
+#include "benchprocess.h"
 #include "controls/dblookupgrid.h"
 #include "engine/datalink.h"
 #include "engine/memory/memorytable.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace dorvane;
+using benchprocess::residentKb;
 
 namespace {
 
@@ -24,19 +26,6 @@ constexpr int kLargeRows = 1000000;
 constexpr int kSmallRows = 1000;
 constexpr int kPages = 1000;
 constexpr int kRounds = 5;
-
-// Resident memory of this process in kilobytes.
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 std::unique_ptr<MemoryTable> makeTable(int rows)
 {
