@@ -45,9 +45,9 @@ using dorvane::test::ShopNames;
 
 namespace {
 
-// The desktop's side of one designer: the database, the context and the
-// workspace, and the window over them, shown.
-struct Desk
+// The desktop's side of one designer: the database, the context, the
+// workspace and the window's options (with a settings file of the test's).
+struct Workspace
 {
     Session session;
     Database database{&session};
@@ -57,11 +57,11 @@ struct Desk
     TTransferClass context;
     std::unique_ptr<TTolmarDocs> docs;
     std::unique_ptr<RegistryStore> registry;
-    std::unique_ptr<TTolmarDesignerForm> form;
+    DesignerWindowOptions options;
 
     // store: the SQLite file whose TOLMARDEF table keeps the documents;
     // none leaves the context without a document store.
-    Desk(const TestDatabase &db, const QString &registryFile, const QString &store = QString())
+    Workspace(const TestDatabase &db, const QString &registryFile, const QString &store = QString())
         : storeAlias(store), storeTable(store.isEmpty() ? QString() : QStringLiteral("TOLMARDEF"))
     {
         registerBuiltinDrivers(session.drivers());
@@ -75,8 +75,18 @@ struct Desk
         context.DocumentTable = &storeTable;
         docs = std::make_unique<TTolmarDocs>(&context);
         registry = std::make_unique<RegistryStore>(registryFile);
-        DesignerWindowOptions options;
         options.registry = registry.get();
+    }
+};
+
+// A workspace and the window over it.
+struct Desk : Workspace
+{
+    std::unique_ptr<TTolmarDesignerForm> form;
+
+    Desk(const TestDatabase &db, const QString &registryFile, const QString &store = QString())
+        : Workspace(db, registryFile, store)
+    {
         form = std::make_unique<TTolmarDesignerForm>(*docs, nullptr, options);
         form->resize(900, 640);
         form->prepare(true);
@@ -559,21 +569,8 @@ private slots:
     void closingWithoutStatement()
     {
         dialogtesting::ExceptionWindows errors;
-        Session session;
-        registerBuiltinDrivers(session.drivers());
-        Database database(&session);
-        database.setDriverName(m_sqlite->driverName());
-        database.setParams(m_sqlite->params().params);
-        database.setLoginPrompt(false);
-        database.connect();
-        QStringList names;
-        TTransferClass context;
-        context.Database = &database;
-        context.TableNames = &names;
-        TTolmarDocs docs(&context);
-        RegistryStore registry(m_dir.filePath(QStringLiteral("closing.conf")));
-        DesignerWindowOptions options;
-        options.registry = &registry;
+        Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("closing.conf")));
+        TTolmarDocs &docs = *w.docs;
         bool missed = false;
         dialogtesting::whenModal<TTolmarDesignerForm>(
             [](TTolmarDesignerForm *form) {
@@ -581,7 +578,7 @@ private slots:
                 form->command("CloseBtn")->trigger();
             },
             &missed);
-        QVERIFY(!runDesignerWindow(docs, nullptr, options));
+        QVERIFY(!runDesignerWindow(docs, nullptr, w.options));
         QVERIFY(!missed);
         QCOMPARE(errors.shown.size(), 1);
         QCOMPARE(errors.shown.front().message, QStringLiteral("The query has no visible column"));
@@ -594,21 +591,8 @@ private slots:
     // the window closes.
     void entryKeepsTheDocuments()
     {
-        Session session;
-        registerBuiltinDrivers(session.drivers());
-        Database database(&session);
-        database.setDriverName(m_sqlite->driverName());
-        database.setParams(m_sqlite->params().params);
-        database.setLoginPrompt(false);
-        database.connect();
-        QStringList names;
-        TTransferClass context;
-        context.Database = &database;
-        context.TableNames = &names;
-        TTolmarDocs docs(&context);
-        RegistryStore registry(m_dir.filePath(QStringLiteral("entry.conf")));
-        DesignerWindowOptions options;
-        options.registry = &registry;
+        Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("entry.conf")));
+        TTolmarDocs &docs = *w.docs;
         bool missed = false;
         dialogtesting::whenModal<TTolmarDesignerForm>(
             [](TTolmarDesignerForm *form) {
@@ -618,7 +602,7 @@ private slots:
                 QTest::keyClick(form, Qt::Key_Escape);
             },
             &missed);
-        QVERIFY(runDesignerWindow(docs, nullptr, options));
+        QVERIFY(runDesignerWindow(docs, nullptr, w.options));
         QVERIFY(!missed);
         QCOMPARE(docs.Count(), 1);
         QCOMPARE(docs.ActiveDoc()->ColumnCount(), 5);
