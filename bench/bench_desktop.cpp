@@ -42,11 +42,20 @@ constexpr int kRows = 1000000;
 constexpr int kScreen = 40;
 constexpr int kPages = 1000;
 constexpr int kPageRows = 50;
+// Each figure is the best of at least kRounds runs, run again while they
+// take under kBudget seconds (sub-millisecond opens need many to settle).
 constexpr int kRounds = 3;
+constexpr double kBudget = 0.3;
+constexpr int kMaxRounds = 500;
 
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+bool again(int round, double spent)
+{
+    return round < kRounds || (spent < kBudget && round < kMaxRounds);
 }
 
 bool makeSqlite(const QString &path)
@@ -97,7 +106,9 @@ struct Times
 Times pane(Database &db, const QString &table)
 {
     Times best;
-    for (int round = 0; round < kRounds; ++round) {
+    QElapsedTimer spent;
+    spent.start();
+    for (int round = 0; again(round, seconds(spent)); ++round) {
         QElapsedTimer t;
         t.start();
         Table data;
@@ -119,7 +130,9 @@ Times desktop(TTolmarDesktop &launcher, const QString &table, const QStringList 
               qint64 *pagingGrowthKb)
 {
     Times best;
-    for (int round = 0; round < kRounds; ++round) {
+    QElapsedTimer spent;
+    spent.start();
+    for (int round = 0; again(round, seconds(spent)); ++round) {
         DesktopController c(launcher);
         TTolmarDoc &doc = *c.activeDoc();
         doc.AddTable(table);
@@ -212,12 +225,14 @@ int main(int argc, char **argv)
             reference.last > 0 ? desk.last / std::max(reference.last, 1e-4) : 0;
         const double growthMb = double(growthKb) / 1024.0;
         std::printf("  %s\n", kind.name);
-        std::printf("    pane, open to first screen:    %8.3f s\n", reference.first);
-        std::printf("    desktop, run to first screen:  %8.3f s   ratio %.2f (target <= 2.00) %s\n",
-                    desk.first, firstRatio, verdict(firstRatio, 2.0));
-        std::printf("    pane, to the last row:         %8.3f s\n", reference.last);
-        std::printf("    desktop, to the last row:      %8.3f s   ratio %.2f (target <= 2.00) %s\n",
-                    desk.last, lastRatio, verdict(lastRatio, 2.0));
+        std::printf("    pane, open to first screen:    %9.3f ms\n", reference.first * 1e3);
+        std::printf(
+            "    desktop, run to first screen:  %9.3f ms   ratio %.2f (target <= 2.00) %s\n",
+            desk.first * 1e3, firstRatio, verdict(firstRatio, 2.0));
+        std::printf("    pane, to the last row:         %9.3f ms\n", reference.last * 1e3);
+        std::printf(
+            "    desktop, to the last row:      %9.3f ms   ratio %.2f (target <= 2.00) %s\n",
+            desk.last * 1e3, lastRatio, verdict(lastRatio, 2.0));
         std::printf("    memory after %d pages:        %+8.1f MB (target < 50) %s\n", kPages,
                     growthMb, growthMb < 50 ? "ok" : "OVER");
         within = within && firstRatio <= 2.0 && lastRatio <= 2.0 && growthMb < 50;
@@ -266,10 +281,10 @@ int main(int argc, char **argv)
         }
         const double ratio = reference > 0 ? totals / reference : 0;
         std::printf("  totals of AMOUNT (SQLite)\n");
-        std::printf("    one SELECT SUM, MIN, MAX, AVG, COUNT: %8.3f s\n", reference);
-        std::printf("    desktop totals:                       %8.3f s   ratio %.2f (target <= "
+        std::printf("    one SELECT SUM, MIN, MAX, AVG, COUNT: %9.3f ms\n", reference * 1e3);
+        std::printf("    desktop totals:                       %9.3f ms   ratio %.2f (target <= "
                     "2.00) %s\n",
-                    totals, ratio, verdict(ratio, 2.0));
+                    totals * 1e3, ratio, verdict(ratio, 2.0));
         if (std::abs(desktopSum - sum) > 1e-6 * std::max(1.0, std::abs(sum))) {
             std::printf("bench_desktop: the totals differ from the statement's sum\n");
             return 1;

@@ -313,7 +313,8 @@ void DBTreeModel::buildTree()
     Field *parentField = table.fieldByName(m_parentField);
     m_kind = treeKeyKind(keyField->dataType());
 
-    const qint64 total = table.recordCount();
+    // A filtered table is not counted first: that would read it twice.
+    const qint64 total = table.isFiltered() ? 0 : table.recordCount();
     m_nodes.reserve(size_t(total) + 1);
     Node root;
     m_nodes.push_back(std::move(root));

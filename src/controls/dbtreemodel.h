@@ -96,6 +96,7 @@ public:
     std::function<bool(const QString &sourceKey, const QString &targetKey)> onCanMove;
     // Called while building, every few hundred records, with the records
     // read and their count.
+    // total is 0 while unknown (a filtered table).
     std::function<void(qint64 done, qint64 total)> onProgress;
 
     // Building --------------------------------------------------------------

@@ -94,7 +94,7 @@ TIOForm::TIOForm(DocumentStore &store, const TDocRec &rec, StoreWindow kind, QWi
     m_treeTable = std::make_unique<Table>();
     m_treeTable->setDatabase(&store.database());
     m_treeTable->setTableName(store.tableName());
-    store.attachView(*m_treeTable, kind);
+    store.attachTree(*m_treeTable, kind);
 }
 
 TIOForm::~TIOForm()

@@ -56,6 +56,11 @@ struct TableOpenOptions
     QString indexName;
     bool exclusive = false;
     bool readOnly = false;
+    // The fields the reader needs; empty for all.  A source may give the
+    // others as null where leaving them out saves reading (a server's
+    // large values); it still writes what is set, and only what changes.
+    // Fields of an index are always read.
+    QStringList fields;
 };
 
 // One open connection of a driver.  Everything throws DatabaseError with the
@@ -110,6 +115,16 @@ public:
     // throws when the result cannot be written back.
     virtual std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
                                                     bool live) = 0;
+    // The table to read a statement selecting columns of the whole table
+    // tableName (as the statement names it) through, by openTable (see
+    // openTableSelect): where tables are counted and paged more cheaply
+    // than results.  Empty where the statement is better run, or the name
+    // would not mean the same table.
+    virtual QString tableReadForSelect(const QString &tableName) const
+    {
+        Q_UNUSED(tableName);
+        return QString();
+    }
     // Runs a statement without a result; the number of rows it changed.
     virtual qint64 execute(const QString &sql, const QueryParams &params) = 0;
 

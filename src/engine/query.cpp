@@ -3,6 +3,9 @@
 #include "common/errors.h"
 #include "engine/connection.h"
 #include "engine/sqlparams.h"
+#include "engine/tablequerysource.h"
+
+#include <QTimer>
 
 namespace dorvane {
 
@@ -71,8 +74,18 @@ Connection &Query::connection()
 
 FieldDefs Query::loadFieldDefs()
 {
-    // A result's structure is only known by running it.
-    return connection().openQuery(sqlText(), m_params, false)->fieldDefs();
+    // A whole table's fields are those of the table, opened as the open
+    // would open it and kept for an open that follows at once; other
+    // results' are only known by running them.
+    Connection &conn = connection();
+    m_pending.reset();
+    if (auto whole = openTableSelect(conn, sqlText(), m_requestLive)) {
+        const FieldDefs defs = whole->fieldDefs();
+        m_pending = PendingSource{contentKey(), m_requestLive, std::move(whole)};
+        QTimer::singleShot(0, this, [this] { m_pending.reset(); });
+        return defs;
+    }
+    return conn.openQuery(sqlText(), m_params, false)->fieldDefs();
 }
 
 std::unique_ptr<RecordSource> Query::openSource()
@@ -80,6 +93,11 @@ std::unique_ptr<RecordSource> Query::openSource()
     if (sqlText().trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("No SQL statement given"));
     Connection &conn = connection();
+    if (std::optional<PendingSource> pending = std::exchange(m_pending, std::nullopt);
+        pending && pending->key == contentKey() && pending->live == m_requestLive)
+        return std::move(pending->source);
+    if (auto whole = openTableSelect(conn, sqlText(), m_requestLive))
+        return whole;
     if (m_requestLive) {
         try {
             return conn.openQuery(sqlText(), m_params, true);

@@ -4,6 +4,8 @@
 #include "engine/dataset.h"
 
 #include <QStringList>
+#include <memory>
+#include <optional>
 
 namespace dorvane {
 
@@ -50,6 +52,15 @@ private:
     QStringList m_sql;
     bool m_requestLive = false;
     QueryParams m_params;
+    // The table opened for the statement's fields, until the open that
+    // follows or the next turn of the event loop.
+    struct PendingSource
+    {
+        QString key;
+        bool live = false;
+        std::unique_ptr<RecordSource> source;
+    };
+    std::optional<PendingSource> m_pending;
 };
 
 } // namespace dorvane

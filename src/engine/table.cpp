@@ -33,6 +33,12 @@ void Table::setReadOnly(bool readOnly)
     m_readOnly = readOnly;
 }
 
+void Table::setFieldsToRead(const QStringList &fields)
+{
+    checkInactive();
+    m_fieldsToRead = fields;
+}
+
 Connection &Table::connection()
 {
     return databaseConnection(QStringLiteral("Table ") + m_tableName);
@@ -64,7 +70,7 @@ std::unique_ptr<RecordSource> Table::openSource()
     if (m_tableName.isEmpty())
         throw DatabaseError(QStringLiteral("No table name given"));
     std::unique_ptr<TableSource> src =
-        connection().openTable({m_tableName, m_indexName, m_exclusive, m_readOnly});
+        connection().openTable({m_tableName, m_indexName, m_exclusive, m_readOnly, m_fieldsToRead});
     m_rangeApplied = false;
     return src;
 }

@@ -23,6 +23,10 @@ public:
     void setExclusive(bool exclusive);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
+    // The fields its users read; empty for all (see TableOpenOptions).
+    // The others may read as null.  Needs the table closed.
+    const QStringList &fieldsToRead() const { return m_fieldsToRead; }
+    void setFieldsToRead(const QStringList &fields);
 
     // The index the rows are ordered by; empty for the primary index.  An
     // open table changes order and stays on the current record.
@@ -77,6 +81,7 @@ private:
     QString m_indexName;
     bool m_exclusive = false;
     bool m_readOnly = false;
+    QStringList m_fieldsToRead;
     FieldDefs m_fieldDefs;
     IndexDefs m_indexDefs;
     QVariantList m_rangeStart;

@@ -705,7 +705,23 @@ StoredDocument DocumentStore::documentOf(const DataSet &view)
 
 void DocumentStore::attachView(DataSet &view, StoreWindow window)
 {
-    if (!view.findField(kOwner)) {
+    attach(view, window, false);
+}
+
+void DocumentStore::attachTree(DataSet &view, StoreWindow window)
+{
+    attach(view, window, true);
+}
+
+void DocumentStore::attach(DataSet &view, StoreWindow window, bool tree)
+{
+    // A listing never needs the documents themselves; a tree needs what
+    // places and names a node and what the rights look at.
+    static const QStringList treeFields = {kDocId, kParentId, kShortDescription, kTaskGroup,
+                                           kUserId};
+    if (auto *table = qobject_cast<Table *>(&view); table && !table->isActive())
+        table->setFieldsToRead(tree ? treeFields : listedFields());
+    if (!tree && !view.findField(kOwner)) {
         view.createCalculatedField(kOwner, FieldType::String, kCalculatedLength);
         view.createCalculatedField(kPriorityStr, FieldType::String, kCalculatedLength);
         view.createCalculatedField(kApplication, FieldType::String, kCalculatedLength);
@@ -714,13 +730,15 @@ void DocumentStore::attachView(DataSet &view, StoreWindow window)
     events.onFilterRecord = [this, window](DataSet &ds) {
         return isListed(documentOf(ds), window);
     };
-    events.onCalcFields = [this](DataSet &ds) {
-        StoredDocument d = documentOf(ds);
-        fillCalculated(d);
-        ds.fieldByName(kOwner)->setAsString(d.owner);
-        ds.fieldByName(kPriorityStr)->setAsString(d.priorityStr);
-        ds.fieldByName(kApplication)->setAsString(d.application);
-    };
+    if (!tree) {
+        events.onCalcFields = [this](DataSet &ds) {
+            StoredDocument d = documentOf(ds);
+            fillCalculated(d);
+            ds.fieldByName(kOwner)->setAsString(d.owner);
+            ds.fieldByName(kPriorityStr)->setAsString(d.priorityStr);
+            ds.fieldByName(kApplication)->setAsString(d.application);
+        };
+    }
     events.beforeDelete = [](DataSet &) {
         throw Error(QStringLiteral("Delete documents with the Delete record button."));
     };

@@ -210,13 +210,19 @@ public:
     // A data set over the table as a window shows it: only the rows
     // isListed allows, the calculated fields Owner, PriorityStr and
     // Application (string 50), and deletes through the data set refused
-    // (the window calls remove).  Call while the data set is closed and
-    // pointed at the table; the store must outlive the data set.
+    // (the window calls remove).  A table leaves the documents themselves
+    // unread where its database can.  Call while the data set is closed
+    // and pointed at the table; the store must outlive the data set.
     void attachView(DataSet &view, StoreWindow window);
+    // The same rows for a tree of the documents: read are the key, the
+    // parent, the short description and what the rights look at; no
+    // calculated fields.
+    void attachTree(DataSet &view, StoreWindow window);
     // The document a data set attached by attachView is on.
     static StoredDocument documentOf(const DataSet &view);
 
 private:
+    void attach(DataSet &view, StoreWindow window, bool tree);
     const UserRecord *userById(int id) const;
     void fillCalculated(StoredDocument &doc) const;
     // Every document, or those whose whereField equals value, in DocID

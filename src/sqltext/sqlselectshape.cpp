@@ -69,10 +69,12 @@ SqlSelectShape::Item parseItem(const QList<SqlToken> &tokens, qsizetype from, qs
     // The rest may only rename the column: [AS] alias.
     if (i < to && tokens[i].isWord("AS"))
         ++i;
+    QString alias;
     if (i < to && isName(tokens[i]))
-        ++i;
+        alias = tokens[i++].text;
     if (i != to)
         return item;
+    item.alias = alias;
     item.plain = true;
     item.column = parts.last();
     if (parts.size() > 1)
@@ -174,6 +176,7 @@ SqlSelectShape analyzeSelect(const QString &sql)
         expectTable = false;
     }
     // What follows the FROM clause at the top level.
+    const bool tail = i < tokens.size();
     for (; i < tokens.size(); ++i) {
         const SqlToken &t = tokens[i];
         if (t.depth == 0 && isAnyWord(t, {"GROUP", "HAVING", "UNION", "EXCEPT", "INTERSECT",
@@ -187,6 +190,7 @@ SqlSelectShape analyzeSelect(const QString &sql)
     for (const SqlSelectShape::Item &item : shape.items)
         allColumns = allColumns && (item.plain || item.star);
     shape.oneRowPerRow = !joined && shape.tables.size() == 1 && !merges && allColumns;
+    shape.wholeTable = shape.oneRowPerRow && !tail;
     return shape;
 }
 

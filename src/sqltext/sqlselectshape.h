@@ -23,12 +23,16 @@ struct SqlSelectShape
         bool plain = false; // a column reference, possibly renamed
         QString qualifier;  // the table name or alias before the column or star
         QString column;
+        QString alias;       // the name given with [AS] alias, empty when none
         qsizetype start = 0; // position of the item in the text
         qsizetype length = 0;
     };
 
     bool parsed = false;       // a SELECT whose select list and FROM were understood
     bool oneRowPerRow = false; // one table, and nothing that merges, drops or adds rows
+    // oneRowPerRow, with nothing after the table: every row of it, in no
+    // set order, each item a column or a star.
+    bool wholeTable = false;
     QList<Table> tables;
     QList<Item> items;
     qsizetype fromOffset = -1; // where FROM starts

@@ -231,6 +231,34 @@ private slots:
         QCOMPARE(sql.mid(shape.fromOffset, 4).toUpper(), QStringLiteral("FROM"));
     }
 
+    // Every row of one table and nothing else; items keep their new names.
+    void wholeTableShape_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("wholeTable");
+        QTest::addColumn<QStringList>("aliases");
+        QTest::newRow("star") << "SELECT * FROM t;" << true << QStringList{""};
+        QTest::newRow("renamed") << "SELECT a AS x, t.b y, \"c\" FROM t" << true
+                                 << QStringList{"x", "y", ""};
+        QTest::newRow("condition") << "SELECT a FROM t WHERE a > 1" << false << QStringList{""};
+        QTest::newRow("order") << "SELECT a FROM t ORDER BY a" << false << QStringList{""};
+        QTest::newRow("distinct") << "SELECT DISTINCT a FROM t" << false << QStringList{""};
+        QTest::newRow("expression") << "SELECT a + 1 AS b FROM t" << false << QStringList{""};
+        QTest::newRow("two tables") << "SELECT a FROM t, u" << false << QStringList{""};
+    }
+    void wholeTableShape()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, wholeTable);
+        QFETCH(QStringList, aliases);
+        const SqlSelectShape shape = analyzeSelect(sql);
+        QCOMPARE(shape.wholeTable, wholeTable);
+        QStringList names;
+        for (const auto &item : shape.items)
+            names << item.alias;
+        QCOMPARE(names, aliases);
+    }
+
     void shapeNamesItsTables()
     {
         const SqlSelectShape shape =

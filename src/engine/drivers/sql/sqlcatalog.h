@@ -40,6 +40,9 @@ struct SqlColumn
     // The placeholder written for a value of the column, where the driver
     // cannot bind it as it is; empty for "?".
     QString bindExpr;
+    // Left out of the rows read (TableOpenOptions::fields): read as NULL,
+    // so its stored value is unknown.
+    bool unread = false;
     // Catalog number of the column, where index definitions refer to it.
     int number = 0;
 

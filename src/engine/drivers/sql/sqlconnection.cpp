@@ -83,6 +83,14 @@ std::unique_ptr<TableSource> SqlConnection::openTable(const TableOpenOptions &op
     const SqlTableRef ref = table(options.tableName);
     SqlColumns columns = d.columns(*m_link, ref);
     SqlIndexes indexes = d.indexes(*m_link, ref);
+    if (!options.fields.isEmpty()) {
+        QStringList indexed;
+        for (const SqlIndex &ix : indexes)
+            indexed += ix.def.fieldList();
+        for (SqlColumn &c : columns)
+            c.unread = !options.fields.contains(c.def.name, Qt::CaseInsensitive) &&
+                       !indexed.contains(c.def.name, Qt::CaseInsensitive);
+    }
     auto source = std::make_unique<SqlTableSource>(
         m_link, ref, std::move(columns), std::move(indexes), options.readOnly || ref.isView);
     if (!options.indexName.isEmpty())
@@ -351,6 +359,11 @@ std::unique_ptr<RecordSource> SqlConnection::openQuery(const QString &sql,
         target = liveTarget(shape, text);
     return std::make_unique<SqlQuerySource>(m_link, text, bound.values, std::move(target),
                                             typedColumns(shape));
+}
+
+QString SqlConnection::tableReadForSelect(const QString &tableName) const
+{
+    return m_link->sqlite() ? tableName : QString();
 }
 
 qint64 SqlConnection::execute(const QString &sql, const QueryParams &params)

@@ -37,6 +37,9 @@ public:
 
     std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
                                             bool live) override;
+    // On SQLite files, whose table names mean the same everywhere whatever
+    // their case or quoting.
+    QString tableReadForSelect(const QString &tableName) const override;
     qint64 execute(const QString &sql, const QueryParams &params) override;
 
     void startTransaction() override;

@@ -140,9 +140,10 @@ RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
         binds.append(now);
         keyChanged = keyChanged || m_keyColumns.contains(c);
         // Binaries are not compared (some servers cannot), nor values read
-        // through an expression of their own; texts of any length are.
+        // through an expression of their own or not read; texts of any
+        // length are.
         const FieldType type = m_columns[c].def.type;
-        if (slot < oldValues.size() && !m_keyColumns.contains(c) &&
+        if (slot < oldValues.size() && !m_keyColumns.contains(c) && !m_columns[c].unread &&
             (isMemoType(type) || !isBlobType(type)) && m_columns[c].selectExpr.isEmpty()) {
             if (!was.isValid()) {
                 unchanged.append(m_columns[c].quotedName + QStringLiteral(" IS NULL"));

@@ -145,8 +145,8 @@ void SqlTableSource::setIndexName(const QString &name)
     // so that the order is total and a key says where a row stands.
     m_selectList.clear();
     for (const SqlColumn &c : m_columns)
-        m_selectList +=
-            (m_selectList.isEmpty() ? QString() : QStringLiteral(", ")) + c.selectText();
+        m_selectList += (m_selectList.isEmpty() ? QString() : QStringLiteral(", ")) +
+                        (c.unread ? QStringLiteral("NULL") : c.selectText());
     if (!m_keyColumns.isEmpty()) {
         for (int c : m_keyColumns)
             add(c, false);

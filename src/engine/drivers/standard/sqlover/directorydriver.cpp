@@ -112,25 +112,59 @@ int DirectoryConnection::maxFieldNameLength(const QString &tableName) const
 
 QString DirectoryConnection::existingEntry(const QString &fileName) const
 {
-    const QDir dir(m_context.directory);
-    if (QFileInfo(dir.filePath(fileName)).isFile())
-        return fileName;
-    for (const QString &entry : dir.entryList(QDir::Files)) {
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return QString();
+    return existingEntries({fileName}).front();
 }
 
-std::optional<DirectoryConnection::ResolvedTable>
-DirectoryConnection::resolve(const QString &tableName) const
+QStringList DirectoryConnection::existingEntries(const QStringList &fileNames) const
 {
-    // Table names come from users, aliases and SQL: they name files of this
-    // folder and nothing else.
+    // The names as written first; the folder is listed once, and only for
+    // names written in another case or not there.
+    const QDir dir(m_context.directory);
+    QStringList entries;
+    bool missing = false;
+    for (const QString &fileName : fileNames) {
+        const bool there = QFileInfo(dir.filePath(fileName)).isFile();
+        entries.append(there ? fileName : QString());
+        missing = missing || !there;
+    }
+    if (!missing)
+        return entries;
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        for (qsizetype i = 0; i < fileNames.size(); ++i) {
+            if (entries[i].isEmpty() && entry.compare(fileNames[i], Qt::CaseInsensitive) == 0)
+                entries[i] = entry;
+        }
+    }
+    return entries;
+}
+
+QStringList DirectoryConnection::formatFileNames(const QString &tableName) const
+{
+    QStringList names;
+    for (const auto &format : m_formats)
+        names.append(tableName + u'.' + format->extension());
+    return names;
+}
+
+namespace {
+
+// Table names come from users, aliases and SQL: they name files of this
+// folder and nothing else.
+QString checkedTableName(const QString &tableName)
+{
     const QString name = tableName.trimmed();
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)) ||
         name == u"." || name == u"..")
         throw DatabaseError(QStringLiteral("\"%1\" is not a valid table name.").arg(tableName));
+    return name;
+}
+
+} // namespace
+
+std::optional<DirectoryConnection::ResolvedTable>
+DirectoryConnection::resolve(const QString &tableName) const
+{
+    const QString name = checkedTableName(tableName);
     const QDir dir(m_context.directory);
     const QString suffix = QFileInfo(name).suffix();
     if (TableFormat *format = suffix.isEmpty() ? nullptr : formatForExtension(suffix)) {
@@ -139,10 +173,10 @@ DirectoryConnection::resolve(const QString &tableName) const
             return std::nullopt;
         return ResolvedTable{dir.filePath(entry), format};
     }
-    for (const auto &format : m_formats) {
-        const QString entry = existingEntry(name + u'.' + format->extension());
-        if (!entry.isEmpty())
-            return ResolvedTable{dir.filePath(entry), format.get()};
+    const QStringList entries = existingEntries(formatFileNames(name));
+    for (size_t i = 0; i < m_formats.size(); ++i) {
+        if (!entries[qsizetype(i)].isEmpty())
+            return ResolvedTable{dir.filePath(entries[qsizetype(i)]), m_formats[i].get()};
     }
     return std::nullopt;
 }
@@ -321,11 +355,15 @@ DirectoryConnection::resolveForSql(const QString &tableName) const
     try {
         const QString suffix = QFileInfo(tableName).suffix();
         if (suffix.isEmpty() || !formatForExtension(suffix)) {
-            int found = 0;
-            for (const auto &format : m_formats)
-                found += existingEntry(tableName + u'.' + format->extension()).isEmpty() ? 0 : 1;
-            if (found != 1)
+            const QStringList entries =
+                existingEntries(formatFileNames(checkedTableName(tableName)));
+            if (entries.size() - entries.count(QString()) != 1)
                 return std::nullopt;
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                if (!entries[i].isEmpty())
+                    return ResolvedTable{QDir(m_context.directory).filePath(entries[i]),
+                                         m_formats[size_t(i)].get()};
+            }
         }
         return resolve(tableName);
     } catch (const DatabaseError &) {
@@ -423,6 +461,12 @@ std::unique_ptr<RecordSource> DirectoryConnection::openQuery(const QString &sql,
     if (live)
         target = liveTarget(text);
     return std::make_unique<sqlover::SqlOverQuery>(m_sql, text, bound.values, std::move(target));
+}
+
+QString DirectoryConnection::tableReadForSelect(const QString &tableName) const
+{
+    const auto table = resolveForSql(tableName);
+    return table ? QFileInfo(table->path).fileName() : QString();
 }
 
 qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &params)

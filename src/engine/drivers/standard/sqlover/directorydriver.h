@@ -59,6 +59,9 @@ public:
 
     std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
                                             bool live) override;
+    // Table reads count from file headers and page by record number; the
+    // file a name means to SQL.
+    QString tableReadForSelect(const QString &tableName) const override;
     qint64 execute(const QString &sql, const QueryParams &params) override;
 
     void startTransaction() override;
@@ -113,6 +116,10 @@ private:
     // default driver's; null for an extension no format has.
     TableFormat *formatForNewTable(const QString &tableName) const;
     QString existingEntry(const QString &fileName) const;
+    // existingEntry of each name, listing the folder at most once.
+    QStringList existingEntries(const QStringList &fileNames) const;
+    // tableName with each format's extension, in the formats' order.
+    QStringList formatFileNames(const QString &tableName) const;
 
     DirectoryContext m_context;
     std::vector<std::unique_ptr<TableFormat>> m_formats;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/recordsource.h"
+
+#include <memory>
+
+namespace dorvane {
+
+class Connection;
+
+// A statement that selects columns of one whole table and nothing else
+// ("SELECT a, b AS c FROM t": no condition, order, grouping or limit) gives
+// every row of the table, so it can be read as the table is read: counted
+// from a file header, paged by key or record number instead of by offset.
+// openTableSelect opens such a statement that way, on connections that ask
+// for it (Connection::tableReadForSelect); null when the
+// statement is not of that shape, names a column the table lacks, or the
+// table cannot be opened, so that the caller runs the statement itself.
+//
+// The result's fields are the selected columns in their order, named as
+// the statement names them (the alias, or the column as written).  It is
+// writable only when live is asked for and it selects every column of the
+// table in the table's order; a live request for some of the columns is
+// left to the statement, other results read only.
+std::unique_ptr<RecordSource> openTableSelect(Connection &connection, const QString &sql,
+                                              bool live);
+
+} // namespace dorvane

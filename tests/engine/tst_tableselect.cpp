@@ -1,0 +1,229 @@
+// A statement selecting columns of one whole table reads the table itself
+// on SQLite files and folders of tables: the same rows and names as the
+// statement gives, written back only as whole rows, and never a field lost
+// to a result that holds some of them.  Tables read with some fields left
+// out keep the others when a row is written.
+#include "common/errors.h"
+#include "engine/connection.h"
+#include "engine/database.h"
+#include "engine/drivers/builtindrivers.h"
+#include "engine/field.h"
+#include "engine/query.h"
+#include "engine/session.h"
+#include "engine/table.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dorvane;
+
+namespace {
+
+const QString kNote = QStringLiteral("a long note ").repeated(200);
+
+FieldDefs fields()
+{
+    return {FieldDef(u"ID"_qs, FieldType::Integer, 0, true),
+            FieldDef(u"NAME"_qs, FieldType::String, 20), FieldDef(u"AMOUNT"_qs, FieldType::Float),
+            FieldDef(u"NOTE"_qs, FieldType::Memo)};
+}
+
+// A database of one kind with table T (keyed by ID, an index on AMOUNT)
+// of three rows.
+struct Store
+{
+    QTemporaryDir dir;
+    Session session;
+    Database db{&session};
+    QString table;
+
+    explicit Store(const QString &kind)
+    {
+        registerBuiltinDrivers(session.drivers());
+        db.setLoginPrompt(false);
+        if (kind == u"SQLite") {
+            const QString file = dir.filePath(u"t.sqlite"_qs);
+            QFile(file).open(QIODevice::WriteOnly);
+            db.setDriverName(u"SQLITE"_qs);
+            db.setParams({u"DATABASE NAME="_qs + file});
+            table = u"T"_qs;
+        } else {
+            db.setDriverName(u"STANDARD"_qs);
+            db.setParams({u"PATH="_qs + dir.path()});
+            table = kind == u"Paradox" ? u"T.DB"_qs : u"T.DBF"_qs;
+        }
+        db.connect();
+        db.connection()->createTable(table, fields(),
+                                     {IndexDef{QString(), u"ID"_qs, true, true},
+                                      IndexDef{u"BYAMOUNT"_qs, u"AMOUNT"_qs, false, false}});
+        Table t;
+        t.setDatabase(&db);
+        t.setTableName(table);
+        t.open();
+        for (int id = 1; id <= 3; ++id) {
+            t.append();
+            t.fieldByName(u"ID")->setAsInteger(id);
+            t.fieldByName(u"NAME")->setAsString(QStringLiteral("Name %1").arg(id));
+            t.fieldByName(u"AMOUNT")->setAsFloat(id * 1.5);
+            t.fieldByName(u"NOTE")->setAsString(kNote + QString::number(id));
+            t.post();
+        }
+    }
+
+    // Every row of a statement as text: field names, then values.
+    QStringList rows(const QString &sql)
+    {
+        Query q;
+        q.setDatabase(&db);
+        q.setSqlText(sql);
+        q.open();
+        QStringList out;
+        QStringList names;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            names << q.field(i)->fieldName().toUpper();
+        out << names.join(u'|');
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                values << q.field(i)->asString();
+            out << values.join(u'|');
+        }
+        out << QString::number(q.recordCount());
+        return out;
+    }
+
+    // The stored row of ID 2, read by a plain table.
+    QStringList stored()
+    {
+        Table t;
+        t.setDatabase(&db);
+        t.setTableName(table);
+        t.open();
+        if (!t.locate(u"ID"_qs, 2))
+            return {};
+        return {t.fieldByName(u"NAME")->asString(), t.fieldByName(u"AMOUNT")->asString(),
+                t.fieldByName(u"NOTE")->asString()};
+    }
+};
+
+const QStringList kKinds = {u"SQLite"_qs, u"Paradox"_qs, u"dBASE"_qs};
+
+} // namespace
+
+class TestTableSelect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sameRowsAsTheStatement_data();
+    void sameRowsAsTheStatement();
+    void writesOnlyWholeRows_data();
+    void writesOnlyWholeRows();
+    void ambiguousFolderNamesStayTheStatements();
+    void fieldsLeftUnreadAreKept();
+};
+
+void TestTableSelect::sameRowsAsTheStatement_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("select");
+    for (const QString &kind : kKinds) {
+        const QString from = kind == u"SQLite"
+                                 ? u"T"_qs
+                                 : u"\"T."_qs + (kind == u"Paradox" ? u"DB\""_qs : u"DBF\""_qs);
+        QTest::addRow("%s star", qPrintable(kind)) << kind << u"SELECT * FROM "_qs + from;
+        QTest::addRow("%s renamed", qPrintable(kind))
+            << kind << u"SELECT NAME AS WHO, ID, \"AMOUNT\" FROM "_qs + from + u";"_qs;
+        QTest::addRow("%s qualified", qPrintable(kind))
+            << kind << u"SELECT x.ID, x.NOTE FROM "_qs + from + u" x"_qs;
+        QTest::addRow("%s without extension", qPrintable(kind))
+            << kind << u"SELECT ID, NAME FROM T"_qs;
+    }
+}
+
+// The statement with a condition that keeps every row is run as SQL; its
+// rows, names and count are what the table read must give.
+void TestTableSelect::sameRowsAsTheStatement()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, select);
+    Store store(kind);
+    QString statement = select;
+    if (statement.endsWith(u';'))
+        statement.chop(1);
+    const QStringList expected = store.rows(statement + u" WHERE 1 = 1"_qs);
+    QCOMPARE(expected.size(), 5);
+    QCOMPARE(store.rows(select), expected);
+}
+
+void TestTableSelect::writesOnlyWholeRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : kKinds)
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestTableSelect::writesOnlyWholeRows()
+{
+    QFETCH(QString, kind);
+    Store store(kind);
+    auto edited = [&](const QString &sql, bool live, const QString &name) {
+        Query q;
+        q.setDatabase(&store.db);
+        q.setSqlText(sql);
+        q.setRequestLive(live);
+        q.open();
+        if (!q.isLive())
+            return false;
+        q.locate(u"ID"_qs, 2);
+        q.edit();
+        q.fieldByName(u"NAME")->setAsString(name);
+        q.post();
+        return true;
+    };
+    // Every field: written straight to the table.
+    QVERIFY(edited(u"SELECT * FROM T"_qs, true, u"Whole"_qs));
+    QCOMPARE(store.stored(), (QStringList{u"Whole"_qs, u"3"_qs, kNote + u"2"_qs}));
+    // Some of the fields, asked live: written by the statement, the others
+    // kept.
+    QVERIFY(edited(u"SELECT ID, NAME FROM T"_qs, true, u"Some"_qs));
+    QCOMPARE(store.stored(), (QStringList{u"Some"_qs, u"3"_qs, kNote + u"2"_qs}));
+    // Not asked live: read-only.
+    QVERIFY(!edited(u"SELECT * FROM T"_qs, false, u"Never"_qs));
+    QVERIFY(!edited(u"SELECT ID, NAME FROM T"_qs, false, u"Never"_qs));
+    QCOMPARE(store.stored().value(0), u"Some"_qs);
+}
+
+// T.DB and T.DBF side by side: T alone means neither, in SQL as before.
+void TestTableSelect::ambiguousFolderNamesStayTheStatements()
+{
+    Store store(u"Paradox"_qs);
+    store.db.connection()->createTable(u"T.DBF"_qs, fields(), {});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, store.rows(u"SELECT * FROM T"_qs));
+    QCOMPARE(store.rows(u"SELECT * FROM \"T.DB\""_qs).size(), 5);
+    QCOMPARE(store.rows(u"SELECT * FROM \"T.DBF\""_qs).size(), 2);
+}
+
+// A server's table read for some fields gives the others as null, except
+// those of an index; writing a row read that way keeps them.
+void TestTableSelect::fieldsLeftUnreadAreKept()
+{
+    Store store(u"SQLite"_qs);
+    Table t;
+    t.setDatabase(&store.db);
+    t.setTableName(store.table);
+    t.setFieldsToRead({u"ID"_qs, u"NAME"_qs});
+    t.open();
+    QVERIFY(t.locate(u"ID"_qs, 2));
+    QCOMPARE(t.fieldByName(u"NAME")->asString(), u"Name 2"_qs);
+    QCOMPARE(t.fieldByName(u"AMOUNT")->asFloat(), 3.0); // indexed
+    QVERIFY(t.fieldByName(u"NOTE")->isNull());
+    t.edit();
+    t.fieldByName(u"NAME")->setAsString(u"Renamed"_qs);
+    t.post();
+    t.close();
+    QCOMPARE(store.stored(), (QStringList{u"Renamed"_qs, u"3"_qs, kNote + u"2"_qs}));
+}
+
+QTEST_GUILESS_MAIN(TestTableSelect)
+#include "tst_tableselect.moc"
