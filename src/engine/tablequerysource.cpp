@@ -43,18 +43,23 @@ public:
         m_table->readField(m_columns[size_t(slot)], out);
     }
 
-    // Writes go straight to the table, so only a result that holds its
-    // whole rows may write: a row written from some of its fields would
-    // lose the others.
-    bool canModify() const override { return m_identity && m_table->canModify(); }
+    // A result of some of the fields writes whole rows of the table: the
+    // fields it lacks keep what is stored (read again just before), and a
+    // new row leaves them to the table.
+    bool canModify() const override { return m_table->canModify(); }
     QStringList warnings() const override { return m_table->warnings(); }
-    bool hasRowLocks() const override { return canModify() && m_table->hasRowLocks(); }
+    bool hasRowLocks() const override { return m_table->hasRowLocks(); }
     bool lockRow(const RowId &id) override { return m_table->lockRow(id); }
     void unlockRow(const RowId &id) override { m_table->unlockRow(id); }
     RowId insertRow(const Record &values) override
     {
-        checkWritable();
-        return m_table->insertRow(values);
+        if (m_identity)
+            return m_table->insertRow(values);
+        Record row(int(m_table->fieldDefs().size()));
+        for (size_t i = 0; i < m_columns.size() && int(i) < values.size(); ++i)
+            if (!values.isNull(int(i)))
+                row[m_columns[i]] = values.at(int(i));
+        return m_table->insertRow(row);
     }
     DatabaseErrorKind checkValue(int slot, const QVariant &value) const override
     {
@@ -62,13 +67,28 @@ public:
     }
     RowId updateRow(const RowId &id, const Record &oldValues, const Record &newValues) override
     {
-        checkWritable();
-        return m_table->updateRow(id, oldValues, newValues);
+        if (m_identity)
+            return m_table->updateRow(id, oldValues, newValues);
+        Record was = storedRow(id);
+        Record now = was;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            const int slot = int(i);
+            const QVariant old = slot < oldValues.size() ? oldValues.at(slot) : QVariant();
+            if (slot < oldValues.size())
+                was[m_columns[i]] = old;
+            if (slot >= newValues.size())
+                continue;
+            const QVariant &value = newValues.at(slot);
+            if (value.isValid() != old.isValid() || (value.isValid() && value != old))
+                now[m_columns[i]] = value;
+        }
+        return m_table->updateRow(id, was, now);
     }
     void deleteRow(const RowId &id, const Record &oldValues) override
     {
-        checkWritable();
-        m_table->deleteRow(id, oldValues);
+        if (m_identity)
+            return m_table->deleteRow(id, oldValues);
+        m_table->deleteRow(id, storedRow(id));
     }
 
     std::optional<std::vector<qint64>> findRows(const std::vector<int> &fieldNos,
@@ -94,10 +114,14 @@ public:
     void flush() override { m_table->flush(); }
 
 private:
-    void checkWritable() const
+    // The whole row of the table as stored now.
+    Record storedRow(const RowId &id)
     {
-        if (!canModify())
-            throw DatabaseError(QStringLiteral("The query result cannot be modified"));
+        Record row(int(m_table->fieldDefs().size()));
+        const qint64 position = m_table->positionOf(id);
+        if (position < 0 || !m_table->readRow(position, row))
+            throw DatabaseError(QStringLiteral("Record changed by another user."));
+        return row;
     }
 
     std::unique_ptr<TableSource> m_table;
@@ -211,10 +235,8 @@ std::unique_ptr<RecordSource> openTableSelect(Connection &connection, const QStr
                 return nullptr;
         }
     }
-    // Only whole rows are written; a live request for some of the fields
-    // is the statement's.
     std::optional<TableSelect> select = selectColumns(*whole, table->fieldDefs());
-    if (!select || (live && !select->wholeRows))
+    if (!select)
         return nullptr;
     return std::make_unique<TableSelectSource>(std::move(table), std::move(select->columns),
                                                std::move(select->fields), select->wholeRows);

@@ -19,9 +19,9 @@ class Connection;
 //
 // The result's fields are the selected columns in their order, named as
 // the statement names them (the alias, or the column as written).  It is
-// writable only when live is asked for and it selects every column of the
-// table in the table's order; a live request for some of the columns is
-// left to the statement, other results read only.
+// writable when live is asked for and the table can be written; a result
+// of some of the columns writes whole rows, the other fields keeping what
+// is stored (a new row leaves them to the table).
 std::unique_ptr<RecordSource> openTableSelect(Connection &connection, const QString &sql,
                                               bool live);
 

@@ -184,14 +184,39 @@ void TestTableSelect::writesOnlyWholeRows()
     // Every field: written straight to the table.
     QVERIFY(edited(u"SELECT * FROM T"_qs, true, u"Whole"_qs));
     QCOMPARE(store.stored(), (QStringList{u"Whole"_qs, u"3"_qs, kNote + u"2"_qs}));
-    // Some of the fields, asked live: written by the statement, the others
-    // kept.
+    // Some of the fields: the others keep what is stored.
     QVERIFY(edited(u"SELECT ID, NAME FROM T"_qs, true, u"Some"_qs));
     QCOMPARE(store.stored(), (QStringList{u"Some"_qs, u"3"_qs, kNote + u"2"_qs}));
     // Not asked live: read-only.
     QVERIFY(!edited(u"SELECT * FROM T"_qs, false, u"Never"_qs));
     QVERIFY(!edited(u"SELECT ID, NAME FROM T"_qs, false, u"Never"_qs));
     QCOMPARE(store.stored().value(0), u"Some"_qs);
+
+    // A new row through some of the fields, and a row deleted through a
+    // result without the key.
+    {
+        Query q;
+        q.setDatabase(&store.db);
+        q.setSqlText(u"SELECT NAME AS WHO, ID FROM T"_qs);
+        q.setRequestLive(true);
+        q.open();
+        q.append();
+        q.fieldByName(u"WHO")->setAsString(u"Added"_qs);
+        q.fieldByName(u"ID")->setAsInteger(9);
+        q.post();
+    }
+    {
+        Query q;
+        q.setDatabase(&store.db);
+        q.setSqlText(u"SELECT NAME FROM T"_qs);
+        q.setRequestLive(true);
+        q.open();
+        QVERIFY(q.locate(u"NAME"_qs, u"Name 3"_qs));
+        q.deleteRecord();
+    }
+    QCOMPARE(store.rows(u"SELECT ID, NAME, AMOUNT FROM T WHERE 1 = 1 ORDER BY ID"_qs),
+             (QStringList{u"ID|NAME|AMOUNT"_qs, u"1|Name 1|1.5"_qs, u"2|Some|3"_qs, u"9|Added|"_qs,
+                          u"3"_qs}));
 }
 
 // T.DB and T.DBF side by side: T alone means neither, in SQL as before.
