@@ -188,10 +188,8 @@ void TDBTree::BuildTree()
         m_model.onGetNodeData = nullptr;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<QProgressDialog> progress;
-    // Without a total (a filtered table) the bar only shows that work
-    // goes on.
     m_model.onProgress = [this, &progress](qint64 done, qint64 total) {
-        if (total > 0 ? total < 4096 : done < 4096)
+        if (total < 4096)
             return;
         if (!progress) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("Loading tree data..."),
@@ -199,7 +197,7 @@ void TDBTree::BuildTree()
             progress->setCancelButton(nullptr);
             progress->setMinimumDuration(500);
         }
-        progress->setValue(total > 0 ? int(done) : 0);
+        progress->setValue(int(done));
     };
     struct Restore
     {

@@ -313,8 +313,9 @@ void DBTreeModel::buildTree()
     Field *parentField = table.fieldByName(m_parentField);
     m_kind = treeKeyKind(keyField->dataType());
 
-    // A filtered table is not counted first: that would read it twice.
-    const qint64 total = table.isFiltered() ? 0 : table.recordCount();
+    // A filtered table is not counted first, which would read it twice:
+    // progress goes against its rows before the filter.
+    const qint64 total = table.isFiltered() ? table.unfilteredCount() : table.recordCount();
     m_nodes.reserve(size_t(total) + 1);
     Node root;
     m_nodes.push_back(std::move(root));

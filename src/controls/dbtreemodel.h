@@ -95,8 +95,8 @@ public:
     // move quietly.
     std::function<bool(const QString &sourceKey, const QString &targetKey)> onCanMove;
     // Called while building, every few hundred records, with the records
-    // read and their count.
-    // total is 0 while unknown (a filtered table).
+    // read and their count (of a filtered table, its rows before the
+    // filter).
     std::function<void(qint64 done, qint64 total)> onProgress;
 
     // Building --------------------------------------------------------------

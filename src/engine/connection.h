@@ -125,6 +125,9 @@ public:
         Q_UNUSED(tableName);
         return QString();
     }
+    // How a statement names a column it selects without renaming it: as
+    // the statement writes it, or as the table declares it.
+    virtual bool namesColumnsAsWritten() const { return true; }
     // Runs a statement without a result; the number of rows it changed.
     virtual qint64 execute(const QString &sql, const QueryParams &params) = 0;
 

@@ -103,6 +103,9 @@ public:
     // Moves to a record number, clamped to 1..recordCount.
     void setRecordNumber(qint64 number);
     qint64 recordCount();
+    // The rows before any filter: what recordCount is at most, without
+    // reading them.
+    qint64 unfilteredCount();
 
     // Editing --------------------------------------------------------------
     bool canModify() const;

@@ -197,6 +197,12 @@ qint64 DataSet::recordCount()
     return viewCount();
 }
 
+qint64 DataSet::unfilteredCount()
+{
+    checkActive();
+    return m_source->rowCount();
+}
+
 qint64 DataSet::currentIndex() const
 {
     if (!isActive())

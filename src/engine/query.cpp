@@ -5,8 +5,6 @@
 #include "engine/sqlparams.h"
 #include "engine/tablequerysource.h"
 
-#include <QTimer>
-
 namespace dorvane {
 
 Query::Query(QObject *parent) : DataSet(parent) {}
@@ -74,16 +72,14 @@ Connection &Query::connection()
 
 FieldDefs Query::loadFieldDefs()
 {
-    // A whole table's fields are those of the table, opened as the open
-    // would open it and kept for an open that follows at once; other
-    // results' are only known by running them.
+    // A whole table's fields are those of the table, read without opening
+    // it; other results' are only known by running them.
     Connection &conn = connection();
-    m_pending.reset();
-    if (auto whole = openTableSelect(conn, sqlText(), m_requestLive)) {
-        const FieldDefs defs = whole->fieldDefs();
-        m_pending = PendingSource{contentKey(), m_requestLive, std::move(whole)};
-        QTimer::singleShot(0, this, [this] { m_pending.reset(); });
-        return defs;
+    m_selectTable = {};
+    if (auto select = tableSelectFields(conn, sqlText())) {
+        // The table found is kept for an open of the same statement.
+        m_selectTable = {contentKey(), select->table};
+        return select->fields;
     }
     return conn.openQuery(sqlText(), m_params, false)->fieldDefs();
 }
@@ -93,10 +89,9 @@ std::unique_ptr<RecordSource> Query::openSource()
     if (sqlText().trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("No SQL statement given"));
     Connection &conn = connection();
-    if (std::optional<PendingSource> pending = std::exchange(m_pending, std::nullopt);
-        pending && pending->key == contentKey() && pending->live == m_requestLive)
-        return std::move(pending->source);
-    if (auto whole = openTableSelect(conn, sqlText(), m_requestLive))
+    const SelectTable found = std::exchange(m_selectTable, {});
+    const QString table = found.key == contentKey() ? found.table : QString();
+    if (auto whole = openTableSelect(conn, sqlText(), m_requestLive, table))
         return whole;
     if (m_requestLive) {
         try {

@@ -4,8 +4,6 @@
 #include "engine/dataset.h"
 
 #include <QStringList>
-#include <memory>
-#include <optional>
 
 namespace dorvane {
 
@@ -52,15 +50,14 @@ private:
     QStringList m_sql;
     bool m_requestLive = false;
     QueryParams m_params;
-    // The table opened for the statement's fields, until the open that
-    // follows or the next turn of the event loop.
-    struct PendingSource
+    // The table the statement's fields were read from, for the open that
+    // follows.
+    struct SelectTable
     {
-        QString key;
-        bool live = false;
-        std::unique_ptr<RecordSource> source;
+        QString key; // contentKey() then
+        QString table;
     };
-    std::optional<PendingSource> m_pending;
+    SelectTable m_selectTable;
 };
 
 } // namespace dorvane

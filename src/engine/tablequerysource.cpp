@@ -69,18 +69,20 @@ public:
     {
         if (m_identity)
             return m_table->updateRow(id, oldValues, newValues);
+        // Only the fields that change differ between the two: the table
+        // checks and writes those, as a whole result would have it.
         Record was = storedRow(id);
         Record now = was;
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const int slot = int(i);
-            const QVariant old = slot < oldValues.size() ? oldValues.at(slot) : QVariant();
-            if (slot < oldValues.size())
-                was[m_columns[i]] = old;
             if (slot >= newValues.size())
                 continue;
+            const QVariant old = slot < oldValues.size() ? oldValues.at(slot) : QVariant();
             const QVariant &value = newValues.at(slot);
-            if (value.isValid() != old.isValid() || (value.isValid() && value != old))
-                now[m_columns[i]] = value;
+            if (value.isValid() == old.isValid() && (!value.isValid() || value == old))
+                continue;
+            was[m_columns[i]] = old;
+            now[m_columns[i]] = value;
         }
         return m_table->updateRow(id, was, now);
     }
@@ -152,21 +154,23 @@ struct TableSelect
 struct WholeTable
 {
     SqlSelectShape shape;
-    QString table;      // as the connection opens it
-    QStringList fields; // the columns it names; empty when it takes all
+    QString table;            // as the connection opens it
+    QStringList fields;       // the columns it names; empty when it takes all
+    bool writtenNames = true; // see Connection::namesColumnsAsWritten
 };
 
-std::optional<WholeTable> wholeTableOf(Connection &connection, const QString &sql)
+std::optional<WholeTable> wholeTableOf(Connection &connection, const QString &sql,
+                                       const QString &known)
 {
     WholeTable whole{analyzeSelect(sql), QString()};
     if (!whole.shape.wholeTable)
         return std::nullopt;
     // A name of one part: "main.T" or a schema is left to the statement.
     const SqlSelectShape::Table &from = whole.shape.tables.front();
-    const bool quoted = from.written.startsWith(u'"');
-    if (from.written.contains(quoted ? QStringLiteral("\".\"") : QStringLiteral(".")))
+    if (from.parts != 1)
         return std::nullopt;
-    whole.table = connection.tableReadForSelect(from.name);
+    whole.table = known.isEmpty() ? connection.tableReadForSelect(from.name) : known;
+    whole.writtenNames = connection.namesColumnsAsWritten();
     if (whole.table.isEmpty())
         return std::nullopt;
     for (const SqlSelectShape::Item &item : whole.shape.items) {
@@ -206,8 +210,14 @@ std::optional<TableSelect> selectColumns(const WholeTable &whole, const FieldDef
                     return std::nullopt;
             continue;
         }
+        // Named as the statement would name it.
         const int slot = indexOfFieldDef(tableDefs, item.column);
-        if (slot < 0 || !add(slot, item.alias.isEmpty() ? item.column : item.alias))
+        if (slot < 0)
+            return std::nullopt;
+        const QString name = !item.alias.isEmpty() ? item.alias
+                             : whole.writtenNames  ? item.column
+                                                   : tableDefs[slot].name;
+        if (!add(slot, name))
             return std::nullopt;
     }
     select.wholeRows = select.columns.size() == size_t(tableDefs.size());
@@ -218,27 +228,45 @@ std::optional<TableSelect> selectColumns(const WholeTable &whole, const FieldDef
 
 } // namespace
 
-std::unique_ptr<RecordSource> openTableSelect(Connection &connection, const QString &sql, bool live)
+std::optional<TableSelectFields> tableSelectFields(Connection &connection, const QString &sql)
 {
-    const std::optional<WholeTable> whole = wholeTableOf(connection, sql);
+    const std::optional<WholeTable> whole = wholeTableOf(connection, sql, QString());
+    if (!whole)
+        return std::nullopt;
+    try {
+        std::optional<TableSelect> select =
+            selectColumns(*whole, connection.tableFieldDefs(whole->table));
+        if (!select)
+            return std::nullopt;
+        return TableSelectFields{whole->table, std::move(select->fields)};
+    } catch (const DatabaseError &) {
+        return std::nullopt;
+    }
+}
+
+std::unique_ptr<RecordSource> openTableSelect(Connection &connection, const QString &sql, bool live,
+                                              const QString &table)
+{
+    const std::optional<WholeTable> whole = wholeTableOf(connection, sql, table);
     if (!whole)
         return nullptr;
     // A table that cannot be written opens read-only, as a statement's
     // result would.
-    std::unique_ptr<TableSource> table;
+    std::unique_ptr<TableSource> source;
     for (bool readOnly : {!live, true}) {
         try {
-            table = connection.openTable({whole->table, QString(), false, readOnly, whole->fields});
+            source =
+                connection.openTable({whole->table, QString(), false, readOnly, whole->fields});
             break;
         } catch (const DatabaseError &) {
             if (readOnly)
                 return nullptr;
         }
     }
-    std::optional<TableSelect> select = selectColumns(*whole, table->fieldDefs());
+    std::optional<TableSelect> select = selectColumns(*whole, source->fieldDefs());
     if (!select)
         return nullptr;
-    return std::make_unique<TableSelectSource>(std::move(table), std::move(select->columns),
+    return std::make_unique<TableSelectSource>(std::move(source), std::move(select->columns),
                                                std::move(select->fields), select->wholeRows);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/recordsource.h"
 
 #include <memory>
+#include <optional>
 
 namespace dorvane {
 
@@ -22,7 +23,19 @@ class Connection;
 // writable when live is asked for and the table can be written; a result
 // of some of the columns writes whole rows, the other fields keeping what
 // is stored (a new row leaves them to the table).
-std::unique_ptr<RecordSource> openTableSelect(Connection &connection, const QString &sql,
-                                              bool live);
+//
+// table: the table tableSelectFields named for sql a moment ago, so that it
+// is not looked up again.
+std::unique_ptr<RecordSource> openTableSelect(Connection &connection, const QString &sql, bool live,
+                                              const QString &table = QString());
+
+// The result's fields openTableSelect would give, read without opening the
+// table, and the table it would open; nullopt where it would give null.
+struct TableSelectFields
+{
+    QString table;
+    FieldDefs fields;
+};
+std::optional<TableSelectFields> tableSelectFields(Connection &connection, const QString &sql);
 
 } // namespace dorvane

@@ -142,6 +142,7 @@ SqlSelectShape analyzeSelect(const QString &sql)
 
     // The FROM clause: table references joined by commas or JOIN.
     bool joined = false;
+    bool extra = false; // words after a table reference and its alias
     bool expectTable = true;
     for (; i < tokens.size(); ++i) {
         const SqlToken &t = tokens[i];
@@ -155,14 +156,17 @@ SqlSelectShape analyzeSelect(const QString &sql)
             expectTable = true;
             continue;
         }
-        if (!expectTable)
+        if (!expectTable) {
+            extra = true;
             continue;
+        }
         if (!isName(t))
             return shape; // a derived table or a function
         SqlSelectShape::Table table;
         const qsizetype begin = i;
         const QStringList parts = dottedName(tokens, i);
         table.name = parts.join(u'.');
+        table.parts = int(parts.size());
         table.written = sql.mid(tokens[begin].start,
                                 tokens[i - 1].start + tokens[i - 1].length - tokens[begin].start);
         if (i < tokens.size() && tokens[i].depth == 0 && tokens[i].isWord("AS"))
@@ -190,7 +194,7 @@ SqlSelectShape analyzeSelect(const QString &sql)
     for (const SqlSelectShape::Item &item : shape.items)
         allColumns = allColumns && (item.plain || item.star);
     shape.oneRowPerRow = !joined && shape.tables.size() == 1 && !merges && allColumns;
-    shape.wholeTable = shape.oneRowPerRow && !tail;
+    shape.wholeTable = shape.oneRowPerRow && !tail && !extra;
     return shape;
 }
 

@@ -16,6 +16,7 @@ struct SqlSelectShape
         QString name;    // as written, quotation marks removed; "schema.name" when qualified
         QString written; // the text of the reference itself
         QString alias;   // empty when none
+        int parts = 1;   // names in the reference: 2 for schema.name
     };
     struct Item
     {

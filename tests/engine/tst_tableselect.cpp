@@ -54,6 +54,12 @@ struct Store
             table = kind == u"Paradox" ? u"T.DB"_qs : u"T.DBF"_qs;
         }
         db.connect();
+        if (kind == u"SQLite") {
+            db.connection()->execute(u"CREATE TABLE G (ID INTEGER PRIMARY KEY, TWICE INTEGER "
+                                     u"GENERATED ALWAYS AS (ID * 2) VIRTUAL, NAME VARCHAR(10))"_qs,
+                                     {});
+            db.connection()->execute(u"INSERT INTO G (ID, NAME) VALUES (4, 'x')"_qs, {});
+        }
         db.connection()->createTable(table, fields(),
                                      {IndexDef{QString(), u"ID"_qs, true, true},
                                       IndexDef{u"BYAMOUNT"_qs, u"AMOUNT"_qs, false, false}});
@@ -81,7 +87,7 @@ struct Store
         QStringList out;
         QStringList names;
         for (int i = 0; i < q.fieldCount(); ++i)
-            names << q.field(i)->fieldName().toUpper();
+            names << q.field(i)->fieldName();
         out << names.join(u'|');
         for (q.first(); !q.eof(); q.next()) {
             QStringList values;
@@ -120,6 +126,9 @@ private slots:
     void writesOnlyWholeRows_data();
     void writesOnlyWholeRows();
     void ambiguousFolderNamesStayTheStatements();
+    void statementsSqlRefusesStayRefused();
+    void askingForFieldsHoldsNothing();
+    void othersChangesToUnchangedFieldsStay();
     void fieldsLeftUnreadAreKept();
 };
 
@@ -138,7 +147,12 @@ void TestTableSelect::sameRowsAsTheStatement_data()
             << kind << u"SELECT x.ID, x.NOTE FROM "_qs + from + u" x"_qs;
         QTest::addRow("%s without extension", qPrintable(kind))
             << kind << u"SELECT ID, NAME FROM T"_qs;
+        QTest::addRow("%s names in other letter case", qPrintable(kind))
+            << kind << u"SELECT id, \"Name\" AS \"Who\", amount FROM "_qs + from;
     }
+    // Generated columns are in the statement's * but not in the table's
+    // own list of columns.
+    QTest::addRow("SQLite generated column") << u"SQLite"_qs << u"SELECT * FROM G"_qs;
 }
 
 // The statement with a condition that keeps every row is run as SQL; its
@@ -152,7 +166,7 @@ void TestTableSelect::sameRowsAsTheStatement()
     if (statement.endsWith(u';'))
         statement.chop(1);
     const QStringList expected = store.rows(statement + u" WHERE 1 = 1"_qs);
-    QCOMPARE(expected.size(), 5);
+    QVERIFY(expected.size() >= 3);
     QCOMPARE(store.rows(select), expected);
 }
 
@@ -227,6 +241,71 @@ void TestTableSelect::ambiguousFolderNamesStayTheStatements()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, store.rows(u"SELECT * FROM T"_qs));
     QCOMPARE(store.rows(u"SELECT * FROM \"T.DB\""_qs).size(), 5);
     QCOMPARE(store.rows(u"SELECT * FROM \"T.DBF\""_qs).size(), 2);
+}
+
+// What SQL refuses after the table, the table read must not take.
+void TestTableSelect::statementsSqlRefusesStayRefused()
+{
+    Store store(u"SQLite"_qs);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, store.rows(u"SELECT ID FROM T INDEXED BY NOSUCH"_qs));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, store.rows(u"SELECT ID FROM nosuch.T"_qs));
+}
+
+// The fields of a result are read without keeping the table open: it can
+// be opened exclusively or dropped at once, and an open after a new
+// connection writes through that connection, inside its transaction.
+void TestTableSelect::askingForFieldsHoldsNothing()
+{
+    {
+        Store store(u"Paradox"_qs);
+        Query q;
+        q.setDatabase(&store.db);
+        q.setSqlText(u"SELECT * FROM \"T.DB\""_qs);
+        q.setRequestLive(true);
+        QCOMPARE(q.fieldDefs().size(), 4);
+        Table exclusive;
+        exclusive.setDatabase(&store.db);
+        exclusive.setTableName(store.table);
+        exclusive.setExclusive(true);
+        exclusive.open();
+        QVERIFY(exclusive.isActive());
+    }
+    Store store(u"SQLite"_qs);
+    Query q;
+    q.setDatabase(&store.db);
+    q.setSqlText(u"SELECT ID, NAME FROM T"_qs);
+    q.setRequestLive(true);
+    QCOMPARE(q.fieldDefs().size(), 2);
+    store.db.disconnect();
+    store.db.connect();
+    store.db.startTransaction();
+    q.open();
+    QVERIFY(q.locate(u"ID"_qs, 2));
+    q.edit();
+    q.fieldByName(u"NAME")->setAsString(u"Rolled back"_qs);
+    q.post();
+    q.close();
+    store.db.rollback();
+    QCOMPARE(store.stored().value(0), u"Name 2"_qs);
+}
+
+// Another user changes AMOUNT while this result edits NAME of the same row
+// (a server's table has no record locks): a result of some of the fields
+// writes only what it changed, so this is no conflict and AMOUNT stays.
+void TestTableSelect::othersChangesToUnchangedFieldsStay()
+{
+    Store store(u"SQLite"_qs);
+    Query q;
+    q.setDatabase(&store.db);
+    q.setSqlText(u"SELECT ID, NAME, AMOUNT FROM T"_qs);
+    q.setRequestLive(true);
+    q.open();
+    QVERIFY(q.locate(u"ID"_qs, 2));
+    q.edit();
+    q.fieldByName(u"NAME")->setAsString(u"Mine"_qs);
+    store.db.connection()->execute(u"UPDATE T SET AMOUNT = 7 WHERE ID = 2"_qs, {});
+    q.post();
+    QCOMPARE(store.stored(), (QStringList{u"Mine"_qs, u"7"_qs, kNote + u"2"_qs}));
 }
 
 // A server's table read for some fields gives the others as null, except

@@ -363,7 +363,18 @@ std::unique_ptr<RecordSource> SqlConnection::openQuery(const QString &sql,
 
 QString SqlConnection::tableReadForSelect(const QString &tableName) const
 {
-    return m_link->sqlite() ? tableName : QString();
+    if (!m_link->sqlite())
+        return QString();
+    // Generated columns are in a statement's * but not in the table's
+    // column list.
+    try {
+        const QVariant generated = m_link->scalar(
+            QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)"),
+            {tableName});
+        return generated.isValid() && generated.toInt() == 0 ? tableName : QString();
+    } catch (const DatabaseError &) {
+        return QString();
+    }
 }
 
 qint64 SqlConnection::execute(const QString &sql, const QueryParams &params)

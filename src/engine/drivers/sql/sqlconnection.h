@@ -38,7 +38,7 @@ public:
     std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
                                             bool live) override;
     // On SQLite files, whose table names mean the same everywhere whatever
-    // their case or quoting.
+    // their case or quoting; not for tables with generated columns.
     QString tableReadForSelect(const QString &tableName) const override;
     qint64 execute(const QString &sql, const QueryParams &params) override;
 

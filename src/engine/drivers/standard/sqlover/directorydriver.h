@@ -62,6 +62,8 @@ public:
     // Table reads count from file headers and page by record number; the
     // file a name means to SQL.
     QString tableReadForSelect(const QString &tableName) const override;
+    // A result's columns are the table files' fields, by their own names.
+    bool namesColumnsAsWritten() const override { return false; }
     qint64 execute(const QString &sql, const QueryParams &params) override;
 
     void startTransaction() override;
