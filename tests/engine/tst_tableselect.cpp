@@ -77,6 +77,14 @@ struct Store
         }
     }
 
+    // q set to run sql on this database, asking for a live result or not.
+    void aim(Query &q, const QString &sql, bool live = true)
+    {
+        q.setDatabase(&db);
+        q.setSqlText(sql);
+        q.setRequestLive(live);
+    }
+
     // Every row of a statement as text: field names, then values.
     QStringList rows(const QString &sql)
     {
@@ -183,9 +191,7 @@ void TestTableSelect::writesOnlyWholeRows()
     Store store(kind);
     auto edited = [&](const QString &sql, bool live, const QString &name) {
         Query q;
-        q.setDatabase(&store.db);
-        q.setSqlText(sql);
-        q.setRequestLive(live);
+        store.aim(q, sql, live);
         q.open();
         if (!q.isLive())
             return false;
@@ -210,9 +216,7 @@ void TestTableSelect::writesOnlyWholeRows()
     // result without the key.
     {
         Query q;
-        q.setDatabase(&store.db);
-        q.setSqlText(u"SELECT NAME AS WHO, ID FROM T"_qs);
-        q.setRequestLive(true);
+        store.aim(q, u"SELECT NAME AS WHO, ID FROM T"_qs);
         q.open();
         q.append();
         q.fieldByName(u"WHO")->setAsString(u"Added"_qs);
@@ -221,9 +225,7 @@ void TestTableSelect::writesOnlyWholeRows()
     }
     {
         Query q;
-        q.setDatabase(&store.db);
-        q.setSqlText(u"SELECT NAME FROM T"_qs);
-        q.setRequestLive(true);
+        store.aim(q, u"SELECT NAME FROM T"_qs);
         q.open();
         QVERIFY(q.locate(u"NAME"_qs, u"Name 3"_qs));
         q.deleteRecord();
@@ -259,9 +261,7 @@ void TestTableSelect::askingForFieldsHoldsNothing()
     {
         Store store(u"Paradox"_qs);
         Query q;
-        q.setDatabase(&store.db);
-        q.setSqlText(u"SELECT * FROM \"T.DB\""_qs);
-        q.setRequestLive(true);
+        store.aim(q, u"SELECT * FROM \"T.DB\""_qs);
         QCOMPARE(q.fieldDefs().size(), 4);
         Table exclusive;
         exclusive.setDatabase(&store.db);
@@ -272,9 +272,7 @@ void TestTableSelect::askingForFieldsHoldsNothing()
     }
     Store store(u"SQLite"_qs);
     Query q;
-    q.setDatabase(&store.db);
-    q.setSqlText(u"SELECT ID, NAME FROM T"_qs);
-    q.setRequestLive(true);
+    store.aim(q, u"SELECT ID, NAME FROM T"_qs);
     QCOMPARE(q.fieldDefs().size(), 2);
     store.db.disconnect();
     store.db.connect();
@@ -296,9 +294,7 @@ void TestTableSelect::othersChangesToUnchangedFieldsStay()
 {
     Store store(u"SQLite"_qs);
     Query q;
-    q.setDatabase(&store.db);
-    q.setSqlText(u"SELECT ID, NAME, AMOUNT FROM T"_qs);
-    q.setRequestLive(true);
+    store.aim(q, u"SELECT ID, NAME, AMOUNT FROM T"_qs);
     q.open();
     QVERIFY(q.locate(u"ID"_qs, 2));
     q.edit();
