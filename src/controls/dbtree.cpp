@@ -320,6 +320,8 @@ void TDBTree::moveNodeTo(int source, int target)
     runGuarded(this, [&] { result = m_model.moveNode(source, target); });
     if (result != DBTreeModel::MoveResult::Moved)
         return;
+    if (onMoved)
+        runGuarded(this, [this] { onMoved(*this); });
     // The click event is held off while the node is selected, then called
     // once.
     selectNode(m_model.nodeOfIndex(moved));

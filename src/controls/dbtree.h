@@ -83,6 +83,9 @@ public:
     std::function<bool(TDBTree &, const QString &sourceKey, const QString &targetKey)> onCanMove;
     // A click on a node, and once after a move.
     std::function<void(TDBTree &)> onClick;
+    // After a move wrote the node's new parent, before that click: other
+    // data sets over the table may read it again.
+    std::function<void(TDBTree &)> onMoved;
 
     // Operations ------------------------------------------------------------
     void BuildTree();

@@ -166,6 +166,8 @@ void TIOForm::build(QWidget *shortDescription, QWidget *description,
         return m_store->canMove(source.toInt(), ok ? targetId : -1);
     };
     m_tree->onClick = [this](TDBTree &) { treeClicked(); };
+    // The grid's table reads the parent the tree's table wrote.
+    m_tree->onMoved = [this](TDBTree &) { m_docTable->refresh(); };
     m_treeNavigator = new TDBTreeNavigator(left);
     m_treeNavigator->setObjectName(QStringLiteral("DBTreeNavigator"));
     m_treeNavigator->setDBTree(m_tree);

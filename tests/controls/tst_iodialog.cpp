@@ -36,22 +36,32 @@ namespace {
 
 enum : int { kBoss = 1, kAda = 2, kUwe = 3, kOla = 4 };
 
-// A SQLite file with a users table and a document table holding one
-// document of each user and one of a user the users table does not know.
+// A SQLite file (or a folder of Paradox tables) with a users table and a
+// document table holding one document of each user and one of a user the
+// users table does not know.
 struct StoreFile
 {
     sqltest::TestDatabase file{sqltest::Backend::Sqlite};
+    QTemporaryDir folder;
     QString path = file.filePath();
+    QString table = QStringLiteral("TOLMARDEF");
     Session session;
     std::unique_ptr<Database> db;
 
-    StoreFile()
+    explicit StoreFile(bool paradoxFolder = false)
     {
         registerBuiltinDrivers(session.drivers());
         db = std::make_unique<Database>(&session);
         db->setLoginPrompt(false);
-        db->setDriverName(file.driverName());
-        db->setParams(file.params().params);
+        if (paradoxFolder) {
+            path = folder.path();
+            table = QStringLiteral("TOLMARDEF.DB");
+            db->setDriverName(QStringLiteral("STANDARD"));
+            db->setParams({QStringLiteral("PATH=") + path});
+        } else {
+            db->setDriverName(file.driverName());
+            db->setParams(file.params().params);
+        }
         db->connect();
         UserStore::createTable(*db, QStringLiteral("USERS"));
         Table users;
@@ -66,7 +76,7 @@ struct StoreFile
         };
         for (const QVariantList &r : rows)
             users.appendRecord(r);
-        DocumentStore::createTable(*db, QStringLiteral("TOLMARDEF"));
+        DocumentStore::createTable(*db, table);
     }
 
     UserSession user(int id, int priority) const
@@ -86,7 +96,7 @@ struct StoreFile
     {
         DocumentStoreOptions o;
         o.taskGroup = taskGroup;
-        DocumentStore store(*db, QStringLiteral("TOLMARDEF"), o);
+        DocumentStore store(*db, table, o);
         store.setUser(user(userId, kPriorityOwner));
         store.setUsers({{userId, QStringLiteral("any"), kPriorityOwner}});
         return store.saveNew(blob, title, QString());
@@ -95,7 +105,7 @@ struct StoreFile
     void configure(TIODialog &dialog, std::optional<UserSession> who, bool share = false) const
     {
         dialog.DocAlias = path;
-        dialog.DocTable = QStringLiteral("TOLMARDEF");
+        dialog.DocTable = table;
         dialog.TaskGroup = kTaskGroupTolmar;
         dialog.TreeRoot = QStringLiteral("Documents");
         dialog.UsersShareData = share;
@@ -234,6 +244,42 @@ private slots:
                 QStringList found = listed(form);
                 found.sort();
                 QCOMPARE(found, (QStringList{"Late orders", "Orders by month"}));
+            }();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob;
+        QVERIFY(!dialog.Open(blob));
+    }
+
+    // A node moved in the tree (Ctrl+X, Ctrl+V) is under its new parent in
+    // the grid too: the grid reads what the tree wrote.
+    void movedNodeListsUnderItsNewParent_data()
+    {
+        QTest::addColumn<bool>("paradox");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("Paradox folder") << true;
+    }
+    void movedNodeListsUnderItsNewParent()
+    {
+        QFETCH(bool, paradox);
+        StoreFile s(paradox);
+        const int a = s.saveAs(kUwe, QStringLiteral("A"));
+        const int b = s.saveAs(kUwe, QStringLiteral("B"));
+        s.saveAs(kUwe, QStringLiteral("C"));
+        TIODialog dialog(s.session);
+        s.configure(dialog, s.user(kUwe, kPriorityUser));
+        dialog.runWindow = [&](TIOForm &form) {
+            form.show();
+            TDBTree *tree = form.tree();
+            [&] {
+                QVERIFY(tree->SelectNodeByKey(QString::number(b)));
+                QTest::keyClick(tree, Qt::Key_X, Qt::ControlModifier);
+                QVERIFY(tree->SelectNodeByKey(QString::number(a)));
+                QTest::keyClick(tree, Qt::Key_V, Qt::ControlModifier);
+                // The moved node is selected: its level is A's children.
+                QCOMPARE(tree->NodeKey(tree->selectedNode()), QString::number(b));
+                QCOMPARE(listed(form), QStringList{"B"});
+                QCOMPARE(form.recordCount()->text(), QStringLiteral("Records 1 "));
             }();
             return int(QDialog::Rejected);
         };
