@@ -42,25 +42,7 @@ constexpr int kRounds = 3;
 
 bool makeTable(const QString &path)
 {
-    return benchsqlite::fill(
-        path,
-        [](QSqlQuery &q) {
-            q.exec(QStringLiteral("CREATE TABLE CUSTOMER (ID INTEGER PRIMARY KEY, NAME VARCHAR(30) "
-                                  "NOT NULL, CITY VARCHAR(20), AMOUNT NUMERIC(10,2), BORN DATE)"));
-        },
-        [](QSqlQuery &q) {
-            q.prepare(QStringLiteral("INSERT INTO CUSTOMER VALUES (?, ?, ?, ?, ?)"));
-            const QDate base(1950, 1, 1);
-            for (int i = 1; i <= kRows; ++i) {
-                q.addBindValue(i);
-                q.addBindValue(QStringLiteral("Customer number %1").arg(i));
-                q.addBindValue(i % 5 ? QVariant(QStringLiteral("City %1").arg(i % 97))
-                                     : QVariant());
-                q.addBindValue(double(i % 100000) / 100.0);
-                q.addBindValue(base.addDays(i % 20000).toString(Qt::ISODate));
-                q.exec();
-            }
-        });
+    return benchsqlite::fillCustomers(path, QStringLiteral("CUSTOMER"), kRows);
 }
 
 void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

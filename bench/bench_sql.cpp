@@ -36,26 +36,7 @@ constexpr int kRounds = 3;
 
 bool makeTable(const QString &path)
 {
-    return benchsqlite::fill(
-        path,
-        [](QSqlQuery &q) {
-            q.exec(
-                QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL, "
-                               "city VARCHAR(20), amount NUMERIC(10,2), born DATE)"));
-        },
-        [](QSqlQuery &q) {
-            q.prepare(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"));
-            const QDate base(1950, 1, 1);
-            for (int i = 1; i <= kRows; ++i) {
-                q.addBindValue(i);
-                q.addBindValue(QStringLiteral("Customer number %1").arg(i));
-                q.addBindValue(i % 5 ? QVariant(QStringLiteral("City %1").arg(i % 97))
-                                     : QVariant());
-                q.addBindValue(double(i % 100000) / 100.0);
-                q.addBindValue(base.addDays(i % 20000).toString(Qt::ISODate));
-                q.exec();
-            }
-        });
+    return benchsqlite::fillCustomers(path, QStringLiteral("t"), kRows);
 }
 
 // Seconds the sqlite3 shell takes to read every row to /dev/null.

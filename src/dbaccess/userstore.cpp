@@ -111,11 +111,7 @@ FieldDefs UserStore::newTableFields()
 
 IndexDefs UserStore::newTableIndexes()
 {
-    IndexDef key;
-    key.fields = kId;
-    key.primary = true;
-    key.unique = true;
-    return {key};
+    return {IndexDef{QString(), kId, true, true}};
 }
 
 void UserStore::createTable(Database &database, const QString &tableName)

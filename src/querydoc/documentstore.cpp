@@ -95,11 +95,7 @@ FieldDefs DocumentStore::tableFields()
 
 IndexDefs DocumentStore::tableIndexes()
 {
-    IndexDef key;
-    key.fields = kDocId;
-    key.primary = true;
-    key.unique = true;
-    return {key};
+    return {IndexDef{QString(), kDocId, true, true}};
 }
 
 void DocumentStore::createTable(Database &database, const QString &tableName)
