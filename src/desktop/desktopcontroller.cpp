@@ -1002,16 +1002,17 @@ bool DesktopController::exportTo(const QString &path)
     if (!q || !q->isActive())
         return false;
     DesktopUi &ui = checkedUi();
-    if (QFileInfo::exists(path) &&
-        ui.ask(QStringLiteral("The table %1 exists. Replace it?").arg(QFileInfo(path).fileName()),
-               false) != DesktopUi::Answer::Yes)
+    const QString existing = existingExportTable(path);
+    if (!existing.isEmpty() &&
+        ui.ask(QStringLiteral("The table %1 exists. Replace it?").arg(existing), false) !=
+            DesktopUi::Answer::Yes)
         return false;
     ResultExportReport report;
     ui.progressStart(QStringLiteral("Exporting..."), 100);
     try {
         const auto done = qScopeGuard([&ui] { ui.progressEnd(); });
         Session *session = q->database() ? q->database()->session() : nullptr;
-        report = exportResult(session, *q, path, [&ui](int percent) {
+        report = exportResult(session, *q, path, !existing.isEmpty(), [&ui](int percent) {
             ui.progressStep(percent);
             return true;
         });

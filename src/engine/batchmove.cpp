@@ -49,6 +49,7 @@ struct BatchMove::Run
     QString finalName;  // the table the user sees
     QString targetName; // the table written (a temporary one when Copy replaces)
     bool created = false;
+    bool replacing = false; // targetName is to take finalName's place
     bool ownTransaction = false;
     std::vector<Field *> sourceFields;
     FieldDefs destDefs;
@@ -201,14 +202,24 @@ void BatchMove::Run::prepare()
     if (!m.m_source->isActive())
         m.m_source->open();
     mapFields();
-    if (m.m_mode == BatchMoveMode::Copy)
+    // Where a rollback takes a new table away again, the table is made in
+    // the move's transaction: a failed or killed copy leaves nothing behind,
+    // and a replaced table is either the old one or the new one.
+    auto begin = [this] {
+        ownTransaction = !db->inTransaction();
+        if (ownTransaction)
+            db->startTransaction();
+    };
+    const bool copy = m.m_mode == BatchMoveMode::Copy;
+    if (copy && conn->createsTablesInTransactions())
+        begin();
+    if (copy)
         createCopy();
     else
         targetName = finalName;
     openResults();
-    ownTransaction = !db->inTransaction();
-    if (ownTransaction)
-        db->startTransaction();
+    if (!ownTransaction && !db->inTransaction())
+        begin();
     writer = conn->openRowWriter(targetName, destNames);
     destDefs = writer->fieldDefs();
 }
@@ -251,7 +262,8 @@ void BatchMove::Run::createCopy()
     // The new table is built under a name of its own when one of the
     // wanted name exists, and takes its place only when the move succeeds.
     targetName = finalName;
-    if (conn->tableExists(finalName)) {
+    replacing = conn->tableExists(finalName);
+    if (replacing) {
         // A name without an extension replaces the table it stands for, in
         // that table's format.
         if (QFileInfo(finalName).suffix().isEmpty()) {
@@ -264,10 +276,6 @@ void BatchMove::Run::createCopy()
                 }
             }
         }
-        const QFileInfo info(finalName);
-        const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-        targetName = QStringLiteral("tmp_%1%2")
-                         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12), suffix);
     }
     FieldDefs defs;
     QStringList taken;
@@ -295,7 +303,10 @@ void BatchMove::Run::createCopy()
         key.unique = true;
         indexes.append(key);
     }
-    conn->createTable(targetName, defs, indexes);
+    if (replacing)
+        targetName = conn->createReplacement(finalName, defs, indexes);
+    else
+        conn->createTable(targetName, defs, indexes);
     created = true;
 }
 
@@ -363,14 +374,15 @@ void BatchMove::Run::moveRows()
     if (problemTable)
         problemTable->finish();
     writer.reset();
+    const bool inside = conn->createsTablesInTransactions();
+    if (replacing && inside)
+        conn->replaceTable(targetName, finalName);
     if (ownTransaction) {
         db->commit();
         ownTransaction = false;
     }
-    if (created && targetName != finalName) {
-        conn->deleteTable(finalName);
-        conn->renameTable(targetName, finalName);
-    }
+    if (replacing && !inside)
+        conn->replaceTable(targetName, finalName);
     created = false;
 }
 
@@ -505,9 +517,11 @@ void BatchMove::Run::cleanUp()
         } catch (const DatabaseError &) {
         }
     }
+    // Where the rollback did not take the new table away, it goes now.
     if (created) {
         try {
-            conn->deleteTable(targetName);
+            if (conn->tableExists(targetName))
+                conn->deleteTable(targetName);
         } catch (const DatabaseError &) {
         }
     }

@@ -4,6 +4,7 @@
 #include "engine/rowwriter.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace dorvane {
 
@@ -73,6 +74,22 @@ void Connection::renameTable(const QString &tableName, const QString &newName)
         throw;
     }
     deleteTable(tableName);
+}
+
+QString Connection::createReplacement(const QString &tableName, const FieldDefs &fields,
+                                      const IndexDefs &indexes)
+{
+    Q_UNUSED(tableName);
+    const QString name =
+        QStringLiteral("tmp_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    createTable(name, fields, indexes);
+    return name;
+}
+
+void Connection::replaceTable(const QString &replacement, const QString &tableName)
+{
+    deleteTable(tableName);
+    renameTable(replacement, tableName);
 }
 
 std::unique_ptr<RowWriter> Connection::openRowWriter(const QString &tableName,

@@ -83,6 +83,19 @@ public:
     // and delete the old one (the default).
     virtual void renameTable(const QString &tableName, const QString &newName);
 
+    // Whether making and deleting tables belongs to a transaction that runs,
+    // so that a rollback (or a crash) takes a table made in it away again.
+    virtual bool createsTablesInTransactions() const { return false; }
+    // Replacing a table in one step.  createReplacement makes an empty table
+    // that is to take the place of tableName (which exists) and returns the
+    // name it was made under; replaceTable then deletes tableName and gives
+    // the replacement its name.  Inside a transaction of a database that
+    // creates tables in transactions, a rollback or a crash leaves the old
+    // table as it was.  The defaults make "tmp_…" and rename it.
+    virtual QString createReplacement(const QString &tableName, const FieldDefs &fields,
+                                      const IndexDefs &indexes);
+    virtual void replaceTable(const QString &replacement, const QString &tableName);
+
     // Maintenance of a table's files: its indexes written anew from its
     // records, and its records copied into files that keep no space of
     // deleted ones, each in the table's own format.  Only databases made of

@@ -9,12 +9,21 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 namespace dorvane {
 
+QString existingExportTable(const QString &path)
+{
+    const QFileInfo target(path);
+    for (const QString &entry : target.absoluteDir().entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.compare(target.fileName(), Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return QString();
+}
+
 ResultExportReport exportResult(Session *session, DataSet &source, const QString &path,
-                                const std::function<bool(int percent)> &progress)
+                                bool replace, const std::function<bool(int percent)> &progress)
 {
     const QFileInfo target(path);
     const QString suffix = target.suffix().toLower();
@@ -44,18 +53,16 @@ ResultExportReport exportResult(Session *session, DataSet &source, const QString
     Connection *conn = copy.connection();
 
     const QString finalName = target.fileName();
-    const QString tempName = QStringLiteral("tmp_%1.%2")
-                                 .arg(QUuid::createUuid().toString(QUuid::Id128).left(12), suffix);
+    if (!replace && conn->tableExists(finalName))
+        throw DatabaseError(QStringLiteral("%1: the table exists already").arg(path));
     Table destination;
     destination.setDatabase(&copy);
-    destination.setTableName(tempName);
+    destination.setTableName(finalName);
 
     BatchMove move;
     move.setSource(&source);
     move.setDestination(&destination);
     move.setMode(BatchMoveMode::Copy);
-    move.setAbortOnKeyViol(false);
-    move.setAbortOnProblem(false);
     if (progress)
         move.setProgressHandler(
             [&progress](int percent, const QString &) { return percent < 0 || progress(percent); });
@@ -64,21 +71,10 @@ ResultExportReport exportResult(Session *session, DataSet &source, const QString
     source.disableControls();
     ResultExportReport report;
     try {
+        // A row that cannot be written stops the move, which then leaves
+        // the folder as it was.
         move.execute();
-        if (move.problemCount() > 0 || move.keyViolCount() > 0)
-            throw DatabaseError(QStringLiteral("%1: %2 rows could not be written")
-                                    .arg(path)
-                                    .arg(move.problemCount() + move.keyViolCount()));
-        if (conn->tableExists(finalName))
-            conn->deleteTable(finalName);
-        conn->renameTable(tempName, finalName);
     } catch (const Error &e) {
-        try {
-            if (conn->tableExists(tempName))
-                conn->deleteTable(tempName);
-        } catch (const Error &) {
-            // The error that stopped the export is the one to report.
-        }
         source.enableControls();
         const QString message = e.message();
         if (message.contains(finalName) || message.contains(path))

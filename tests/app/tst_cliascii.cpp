@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 using namespace dorvane;
@@ -76,6 +77,9 @@ private slots:
     void importIntoTheTable();
     void failedImport_data();
     void failedImport();
+    void folderImportLeavesNothing_data();
+    void folderImportLeavesNothing();
+    void killedImportCreateLeavesNothing();
     void exportFiltered();
     void exportQuestionsStop();
     void layoutShown();
@@ -269,6 +273,96 @@ void TestCliAscii::failedImport()
                           "dorvane-cli import: 'x' is not a valid integer value", ""}));
     QCOMPARE(rows(QStringLiteral("{DB}"), QStringLiteral("SRC")).size(), rowsAfter);
     QCOMPARE(readFile(problem), text.mid(text.indexOf(firstProblemLine == 57 ? "x\t" : "101\t")));
+}
+
+void TestCliAscii::folderImportLeavesNothing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("create");
+    QTest::newRow("new dBASE table") << "NEW.DBF" << true;
+    QTest::newRow("new Paradox table") << "NEW.DB" << true;
+    QTest::newRow("indexed dBASE table replaced") << "PARTS.DBF" << false;
+}
+
+// An import into a folder that fails takes back everything it did: the
+// table it made, the records it replaced, the files it wrote beside them.
+void TestCliAscii::folderImportLeavesNothing()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, create);
+    Run r = cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/src.layout"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    if (!create) {
+        Session session;
+        registerBuiltinDrivers(session.drivers());
+        Database folder(&session);
+        folder.setDriverName(QStringLiteral("STANDARD"));
+        folder.setParams({QStringLiteral("PATH=") + m_dir});
+        folder.connect();
+        Table t;
+        t.setDatabase(&folder);
+        t.setTableName(table);
+        t.setFieldDefs({FieldDef(QStringLiteral("ID"), FieldType::Integer),
+                        FieldDef(QStringLiteral("NAME"), FieldType::String, 30),
+                        FieldDef(QStringLiteral("AMOUNT"), FieldType::Float, 10, false, 2),
+                        FieldDef(QStringLiteral("DAY"), FieldType::Date),
+                        FieldDef(QStringLiteral("FLAG"), FieldType::Boolean)});
+        IndexDef byId;
+        byId.name = byId.fields = QStringLiteral("ID");
+        byId.unique = true;
+        t.setIndexDefs({byId});
+        t.createTable();
+        t.open();
+        t.appendRecord({1, QStringLiteral("one"), 1.0, QVariant(), true});
+        t.close();
+    }
+    const QStringList files = QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot);
+    const QStringList before = create ? QStringList() : rows(QStringLiteral("{DIR}"), table);
+    QByteArray text;
+    for (int i = 1; i <= 100; ++i)
+        text += (i == 57 ? QByteArray("x") : QByteArray::number(100 + i)) + "\tname\t1\t\t\r\n";
+    writeFile(place(QStringLiteral("{ROOT}/in.txt")), text);
+    QStringList args{"import", "{DIR}", table, "{ROOT}/in.txt", "--layout", "{ROOT}/src.layout"};
+    if (create)
+        args << "--create";
+    r = cli(args);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("'x' is not a valid")), qPrintable(r.err));
+    QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot),
+             files);
+    if (!create)
+        QCOMPARE(rows(QStringLiteral("{DIR}"), table), before);
+}
+
+// Killed while it fills a table it made, import leaves no table: the next
+// program to open the folder rolls its transaction back.
+void TestCliAscii::killedImportCreateLeavesNothing()
+{
+    Run r = cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/src.layout"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QByteArray text;
+    for (int i = 1; i <= 200000; ++i)
+        text += QByteArray::number(i) + "\tname\t1\t\tTrue\r\n";
+    writeFile(place(QStringLiteral("{ROOT}/in.txt")), text);
+    for (int round = 0; round < 3; ++round) {
+        QProcess import;
+        import.start(m_program,
+                     {QStringLiteral("import"), m_dir, QStringLiteral("NEW.DBF"),
+                      place(QStringLiteral("{ROOT}/in.txt")), QStringLiteral("--layout"),
+                      place(QStringLiteral("{ROOT}/src.layout")), QStringLiteral("--create")});
+        QVERIFY(import.waitForStarted());
+        QTest::qSleep(100 + 100 * round);
+        ::kill(pid_t(import.processId()), SIGKILL);
+        import.waitForFinished();
+        QVERIFY(import.exitStatus() == QProcess::CrashExit);
+        r = cli({"tables", "{DIR}"});
+        QCOMPARE(r.out, QString());
+        QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot),
+                 QStringList());
+    }
 }
 
 // The records the filter lets through, each field as it shows, ended by

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -142,7 +143,8 @@ private slots:
         makeTable(sqlite, QStringLiteral("DST2"), false, 20, {});
         makeTable(sqlite, QStringLiteral("WIDE"), false, 30, {row(9, "nine", 9, true)});
         makeTable(sqlite, QStringLiteral("SHORT"), false, 4, {});
-        if (QByteArray(QTest::currentTestFunction()) == "interrupt")
+        if (QByteArray(QTest::currentTestFunction()) == "interrupt" ||
+            QByteArray(QTest::currentTestFunction()) == "replaceInFolderKilled")
             makeTable(folder, QStringLiteral("BIG.DBF"), true, 20, sourceRows(2000));
     }
 
@@ -346,6 +348,66 @@ private slots:
         QCOMPARE(rows(m_db, table), before);
         const Run tables = cli({"tables", "{DB}"});
         QCOMPARE(tables.out, QStringLiteral("DST\nDST2\nSHORT\nWIDE\n"));
+    }
+
+    // Killed at any moment while it replaces a table of a folder, copy
+    // leaves the old table or the new one whole, and once the folder is
+    // opened again no other table and no file of the copy's.
+    void replaceInFolderKilled_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("dBASE") << "DST.DBF";
+        QTest::newRow("Paradox") << "DST.DB";
+    }
+    void replaceInFolderKilled()
+    {
+        QFETCH(QString, table);
+        {
+            Session session;
+            registerBuiltinDrivers(session.drivers());
+            Database folder(&session);
+            folder.setDriverName(QStringLiteral("STANDARD"));
+            folder.setParams({QStringLiteral("PATH=") + m_dir});
+            folder.connect();
+            makeTable(folder, table, table.endsWith(u"F"_qs), 20,
+                      {row(4, "FOUR", 0, false), row(5, "FIVE", 0, false)});
+        }
+        const QStringList old = rows(u"{DIR}"_qs, table);
+        QCOMPARE(old.size(), 2);
+        const QStringList files = QDir(m_dir).entryList(QDir::Files | QDir::Hidden);
+        const QStringList tables = cli({"tables", "{DIR}"}).out.split(u'\n', Qt::SkipEmptyParts);
+        int kept = 0;
+        int replaced = 0;
+        for (int round = 0; round < 10; ++round) {
+            QProcess copy;
+            copy.start(m_program, {QStringLiteral("copy"), m_dir, QStringLiteral("BIG.DBF"), m_dir,
+                                   table, QStringLiteral("--mode"), QStringLiteral("copy"),
+                                   QStringLiteral("--replace")});
+            QVERIFY(copy.waitForStarted());
+            QTest::qSleep(QRandomGenerator::global()->bounded(20, 400));
+            ::kill(pid_t(copy.processId()), SIGKILL);
+            copy.waitForFinished();
+            const QStringList now = rows(u"{DIR}"_qs, table);
+            QVERIFY2(now == old || now.size() == 2000, qPrintable(now.mid(0, 3).join(u' ')));
+            (now == old ? kept : replaced)++;
+            QCOMPARE(cli({"tables", "{DIR}"}).out.split(u'\n', Qt::SkipEmptyParts), tables);
+            QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::Hidden), files);
+            if (now != old) {
+                // Back to the old rows for the next round.
+                QFile::remove(m_dir + u'/' + table);
+                for (const QString &file : QDir(m_dir).entryList({u"DST.*"_qs}, QDir::Files))
+                    QFile::remove(m_dir + u'/' + file);
+                Session session;
+                registerBuiltinDrivers(session.drivers());
+                Database folder(&session);
+                folder.setDriverName(QStringLiteral("STANDARD"));
+                folder.setParams({QStringLiteral("PATH=") + m_dir});
+                folder.connect();
+                makeTable(folder, table, table.endsWith(u"F"_qs), 20,
+                          {row(4, "FOUR", 0, false), row(5, "FIVE", 0, false)});
+            }
+        }
+        qInfo("old table kept %d times, replaced %d times", kept, replaced);
     }
 
 private:

@@ -931,6 +931,26 @@ private slots:
                 QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
                 QCOMPARE(a.readAll(), b.readAll());
             }
+
+            // Onto a table that is there (in any letter case): refused
+            // without --replace, as copy does, and replaced with it.
+            const QStringList files = QDir(out.filePath(suffix)).entryList(QDir::Files);
+            const QStringList runArgs{QStringLiteral("run"), workspace, m_shop->filePath(),
+                                      QStringLiteral("--export"),
+                                      out.filePath(suffix + "/CLI." + suffix.toUpper())};
+            const test::CliRun refused = test::runProgram(program, runArgs);
+            QCOMPARE(refused.code, 1);
+            QVERIFY2(refused.err.contains(QStringLiteral("table cli.%1 exists already; give "
+                                                         "--replace to replace it")
+                                              .arg(suffix)),
+                     qPrintable(refused.err));
+            QCOMPARE(QDir(out.filePath(suffix)).entryList(QDir::Files), files);
+            const test::CliRun replaced =
+                test::runProgram(program, runArgs + QStringList{QStringLiteral("--replace")});
+            QVERIFY2(replaced.code == 0, qPrintable(replaced.err));
+            QCOMPARE(QDir(out.filePath(suffix)).entryList(QDir::Files), files);
+            written = folder(out.filePath(suffix));
+            QCOMPARE(tableRows(*written, "cli." + suffix).size(), 5);
         }
     }
 };

@@ -358,6 +358,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + u"/.dorvane-journal"_qs));
     }
 
+    // Whoever may write into the folder makes its journal folder before a
+    // transaction starts, open to all, with links where the journal's files
+    // go: the transaction writes none of the files they point to, and
+    // keeps its journal only in a folder nobody else may write into.
+    void plantedJournalFolderIsNotWrittenThrough()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString folder = root.filePath(u"folder"_qs);
+        const QString victim = root.filePath(u"victim"_qs);
+        makeTable(folder);
+        QVERIFY(writeFile(victim, pattern(1000, 'v')));
+        const QString journalDir = folder + u"/.dorvane-journal"_qs;
+        QVERIFY(QDir().mkpath(journalDir));
+        QCOMPARE(::chmod(native(journalDir).constData(), 0777), 0);
+        for (const QString &name :
+             {QStringLiteral("journal.new-%1").arg(::getpid()), u"f1"_qs, u"f2"_qs})
+            QVERIFY(QFile::link(victim, journalDir + u'/' + name));
+        {
+            FolderJournal journal(folder);
+            struct stat st;
+            QCOMPARE(::stat(native(journalDir).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 022, mode_t(0));
+            journal.touchTable(folder + u"/T.DB"_qs, {});
+            journal.beforeChange(folder + u"/T.DB"_qs, -1, 0, 100);
+            journal.rollback();
+        }
+        QCOMPARE(readFile(victim), pattern(1000, 'v'));
+        QCOMPARE(readFile(folder + u"/T.DB"_qs), pattern(kTableSize, 'a'));
+        QVERIFY(!QFileInfo::exists(journalDir));
+
+        // A journal folder of another user that holds something is his:
+        // no transaction starts in it.
+        if (::geteuid() != 0)
+            QSKIP("only root can give the journal folder to another user here");
+        QVERIFY(QDir().mkpath(journalDir));
+        QVERIFY(QFile::link(victim, journalDir + u"/left"_qs));
+        QCOMPARE(::lchown(native(journalDir + u"/left"_qs).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(native(journalDir).constData(), 65534, 65534), 0);
+        QString message;
+        try {
+            FolderJournal journal(folder);
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(u"belongs to user 65534"_qs), qPrintable(message));
+        QCOMPARE(readFile(victim), pattern(1000, 'v'));
+    }
+
     // The journal could not put a linked file back without following the
     // link out of the folder, so a transaction refuses to change one.
     void symlinkedTableIsNotKept()

@@ -165,6 +165,95 @@ private slots:
                                         .arg(a[r][c], b[r][c])));
         }
     }
+
+    // Scripts that write: the count at the end is of the rows changed for
+    // good, a transaction left open is rolled back and fails the run, and
+    // statements that would change only SQL's own copy are refused.
+    void scriptsCountWhatLasts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("changed"); // the last line of standard output
+        QTest::addColumn<QString>("error");   // in standard error
+        QTest::addColumn<QString>("after");   // count and sum of Q afterwards
+
+        QTest::newRow("rolled back, then the table is used again")
+            << "BEGIN; UPDATE P SET Q = Q + 1; ROLLBACK; UPDATE P SET Q = Q + 10 WHERE ID = 1" << 0
+            << "Rows changed: 1"
+            << ""
+            << "3,16";
+        QTest::newRow("committed") << "BEGIN; UPDATE P SET Q = Q + 1; DELETE FROM P WHERE ID = 3; "
+                                      "COMMIT"
+                                   << 0 << "Rows changed: 4"
+                                   << ""
+                                   << "2,5";
+        QTest::newRow("savepoint released")
+            << "SAVEPOINT a; UPDATE P SET Q = 0; RELEASE a" << 0 << "Rows changed: 3"
+            << ""
+            << "3,0";
+        QTest::newRow("left open")
+            << "UPDATE P SET Q = 1 WHERE ID = 1; BEGIN; DELETE FROM P" << 1 << "Rows changed: 1"
+            << "transaction left open: rolled back"
+            << "3,6";
+        QTest::newRow("create table")
+            << "CREATE TABLE NEWT (A INTEGER); INSERT INTO NEWT VALUES (1)" << 1 << ""
+            << "CREATE TABLE cannot make a table file"
+            << "3,6";
+        QTest::newRow("drop table") << "DROP TABLE P" << 1 << ""
+                                    << "DROP TABLE cannot delete a table file"
+                                    << "3,6";
+        QTest::newRow("attach") << "ATTACH 'elsewhere.sqlite' AS e" << 1 << ""
+                                << "ATTACH and DETACH are not available"
+                                << "3,6";
+        QTest::newRow("temporary table")
+            << "CREATE TEMP TABLE x (a); INSERT INTO x SELECT Q FROM P; "
+               "DROP TABLE x"
+            << 0 << "Rows changed: 3"
+            << ""
+            << "3,6";
+    }
+    void scriptsCountWhatLasts()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, code);
+        QFETCH(QString, changed);
+        QFETCH(QString, error);
+        QFETCH(QString, after);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        {
+            DirectoryContext context;
+            context.directory = dir.path();
+            context.lockDirectory = dir.path();
+            DirectoryConnection c(context, standardTableFormats(DbfFlavour::DBase), u"DBASE"_qs);
+            c.createTable(
+                u"P.DBF"_qs,
+                {FieldDef(u"ID"_qs, FieldType::Integer), FieldDef(u"Q"_qs, FieldType::Integer)},
+                {});
+            c.execute(u"INSERT INTO P VALUES (1, 1), (2, 2), (3, 3)"_qs, {});
+        }
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(m_program, {u"sql"_qs, dir.path(), script});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), code);
+        const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        if (changed.isEmpty())
+            QVERIFY2(!out.contains(u"Rows changed"_qs), qPrintable(out));
+        else
+            QVERIFY2(!lines.isEmpty() && lines.back() == changed, qPrintable(out));
+        if (error.isEmpty())
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+        else
+            QVERIFY2(err.contains(error), qPrintable(err));
+        const QString state =
+            run(m_program, {u"sql"_qs, dir.path(), u"SELECT count(*), sum(Q) FROM P"_qs});
+        QCOMPARE(state.split(u'\n', Qt::SkipEmptyParts).value(1), after);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSqlOverCli)

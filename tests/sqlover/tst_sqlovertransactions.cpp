@@ -105,6 +105,12 @@ private slots:
              "ROLLBACK"},
             {"BEGIN", "SAVEPOINT a", "ROLLBACK TO a", "UPDATE T SET NAME = 'x'", "COMMIT"},
             {"UPDATE T SET ONHAND = ONHAND - 1", "BEGIN", "UPDATE T SET ONHAND = 0", "ROLLBACK"},
+            // The table is used again after the rollback that undid its
+            // first use.
+            {"BEGIN", "UPDATE T SET ONHAND = ONHAND + 100", "ROLLBACK",
+             "UPDATE T SET ONHAND = ONHAND + 1 WHERE PARTNO = 900"},
+            {"SAVEPOINT a", "DELETE FROM T WHERE PARTNO > 950", "ROLLBACK", "BEGIN",
+             "DELETE FROM T WHERE PARTNO = 910", "COMMIT"},
         };
         for (const QString &table : {u"PARTS.DB"_qs, u"PARTS.DBF"_qs}) {
             int n = 0;
@@ -137,6 +143,55 @@ private slots:
                             .arg(table),
                         {}, partFields()));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // Statements that would change only SQL's own copy of the folder, or
+    // reach files outside it, are refused before they run; a transaction
+    // in progress goes on.
+    void schemaStatementsAreRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("create") << "CREATE TABLE NEWT (A INTEGER)"
+                                << "CREATE TABLE cannot";
+        QTest::newRow("create as") << "CREATE TABLE NEWT AS SELECT * FROM \"PARTS.DB\""
+                                   << "CREATE TABLE cannot";
+        QTest::newRow("drop") << "DROP TABLE \"PARTS.DBF\""
+                              << "DROP TABLE cannot";
+        QTest::newRow("alter") << "ALTER TABLE \"PARTS.DB\" RENAME TO X"
+                               << "ALTER TABLE cannot";
+        QTest::newRow("view") << "CREATE VIEW V AS SELECT 1"
+                              << "TEMP forms";
+        QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE V USING dorvane_file('/etc/passwd')"
+                                       << "CREATE TABLE cannot";
+        QTest::newRow("attach") << "ATTACH 'elsewhere.sqlite' AS e"
+                                << "ATTACH and DETACH";
+    }
+    void schemaStatementsAreRefused()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, message);
+        // The files of the folder's tables (an open table's lock file apart).
+        auto tableFiles = [this] {
+            QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+            files.removeIf([](const QString &f) { return f.endsWith(u".lck"_qs); });
+            return files;
+        };
+        const QStringList files = tableFiles();
+        auto c = connectTo(m_dir->path());
+        c->execute(u"BEGIN"_qs, {});
+        c->execute(u"UPDATE \"PARTS.DBF\" SET ONHAND = 42 WHERE PARTNO = 900"_qs, {});
+        const QString error = errorOf([&] { c->execute(statement, {}); });
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(c->inTransaction());
+        c->execute(u"COMMIT"_qs, {});
+        QCOMPARE(onhandOf(*c, u"PARTS.DBF"_qs, 900), 42);
+        QCOMPARE(tableFiles(), files);
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(u"elsewhere.sqlite"_qs)));
+        // Tables of this session alone still come and go.
+        c->execute(u"CREATE TEMP TABLE x (a)"_qs, {});
+        QCOMPARE(c->execute(u"INSERT INTO x SELECT PARTNO FROM \"PARTS.DB\""_qs, {}), qint64(10));
+        c->execute(u"DROP TABLE x"_qs, {});
     }
 
     void rollbackToAfterAWriteIsRefused()

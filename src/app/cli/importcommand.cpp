@@ -6,11 +6,13 @@
 #include "clisession.h"
 #include "common/errors.h"
 #include "engine/connection.h"
+#include "engine/owntransaction.h"
 #include "engine/table.h"
 #include "transfer/ascii/asciilayout.h"
 
 #include <QTextStream>
 #include <limits>
+#include <optional>
 
 namespace dorvane::cli {
 
@@ -70,6 +72,12 @@ Command importCommand()
         CliSession cli;
         Database &db = cli.open(a.positional[0]);
         TGlobalAsciiPty layout;
+        // Where the database makes tables inside transactions, the new
+        // table and its rows are one transaction: a failed, cancelled or
+        // killed import leaves no table behind.
+        std::optional<OwnTransaction> transaction;
+        if (create && db.connection()->createsTablesInTransactions())
+            transaction.emplace(db);
         if (create) {
             layout = loadLayout(a.value(QStringLiteral("--layout")));
             layout.checkForImport();
@@ -109,10 +117,15 @@ Command importCommand()
             // A table just made has no records to replace.
             layout.ImportAscii(&table, limit, fileName,
                                create || a.isSet(QStringLiteral("--append")));
+            table.close();
+            if (transaction)
+                transaction->commit();
         } catch (const Error &) {
             // A table made for the import goes again when the import fails.
-            if (create) {
-                table.close();
+            table.close();
+            if (transaction) {
+                transaction.reset();
+            } else if (create) {
                 try {
                     db.connection()->deleteTable(tableName);
                 } catch (const Error &) {

@@ -6,6 +6,7 @@
 #include "datasetoutput.h"
 #include "engine/query.h"
 #include "sqltext/sqltokens.h"
+#include "sqltext/sqltransaction.h"
 
 #include <QRegularExpression>
 
@@ -32,9 +33,11 @@ QString shortText(const QString &sql)
 } // namespace
 
 // Statements on a database, run one by one in the order given: the rows of
-// each as CSV (or TSV), or for a statement without rows the number of rows
-// it changed.  The first that fails stops the run; what ran before it
-// stays done.
+// each as CSV (or TSV), and at the end the number of rows the statements
+// changed for good.  The first that fails stops the run; what ran and was
+// committed before it stays done.  A transaction the script leaves open
+// (or a failure leaves open) is rolled back, said on standard error, and
+// the run fails.
 Command sqlCommand()
 {
     Command c;
@@ -57,9 +60,26 @@ Command sqlCommand()
             throw Error(QStringLiteral("no statement to run"));
         CliSession cli;
         Database &db = cli.open(a.positional[0]);
-        // One count for the script: what its statements changed, together.
-        qint64 changed = 0;
+        // One count for the script: what its statements changed, together,
+        // where it was committed.
+        SqlScriptCounter changes;
         bool counted = false;
+        // A transaction left open is rolled back before the connection
+        // goes, and the user hears of it.
+        auto rollBackOpen = [&] {
+            if (!changes.transactionOpen())
+                return false;
+            try {
+                Query rollback;
+                rollback.setDatabase(&db);
+                rollback.setSqlText(QStringLiteral("ROLLBACK"));
+                rollback.execSql();
+            } catch (const Error &) {
+                // Closing the connection rolls it back as well.
+            }
+            QTextStream(stderr) << "dorvane-cli sql: transaction left open: rolled back\n";
+            return true;
+        };
         for (qsizetype i = 0; i < statements.size(); ++i) {
             const QString &sql = statements[i];
             try {
@@ -69,13 +89,15 @@ Command sqlCommand()
                 if (returnsRows(sql)) {
                     query.open();
                     writeDataSet(query, out, tsv, binary);
+                    changes.ran(sql, 0);
                 } else {
-                    changed += query.execSql();
+                    changes.ran(sql, query.execSql());
                     counted = true;
                 }
                 out.flush();
                 CliSession::printWarnings(db, QStringLiteral("sql"));
             } catch (const Error &e) {
+                rollBackOpen();
                 if (statements.size() == 1)
                     throw;
                 throw Error(QStringLiteral("statement %1 of %2 failed (%3): %4")
@@ -84,9 +106,10 @@ Command sqlCommand()
                                 .arg(shortText(sql), e.message()));
             }
         }
+        const bool leftOpen = rollBackOpen();
         if (counted)
-            out << "Rows changed: " << changed << '\n';
-        return 0;
+            out << "Rows changed: " << changes.committed() << '\n';
+        return leftOpen ? 1 : 0;
     };
     return c;
 }

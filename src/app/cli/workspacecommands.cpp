@@ -110,16 +110,26 @@ Command runCommand()
     Command c;
     c.name = QStringLiteral("run");
     c.usage = QStringLiteral("WORKSPACE_FILE ALIAS [--document N] [--param NAME=VALUE]... "
-                             "[--format csv|tsv] [--export FILE.db|FILE.dbf]");
+                             "[--format csv|tsv] [--export FILE.db|FILE.dbf [--replace]]");
     c.summary = QStringLiteral(
         "run a stored query document (N from 1, default 1) on ALIAS (an alias or a path) and "
-        "write its rows as CSV (or TSV), or with --export into a new Paradox or dBASE table; "
+        "write its rows as CSV (or TSV), or with --export into a new Paradox or dBASE table "
+        "(--replace to replace one); "
         "--param gives a value to each named SQL parameter");
     c.run = [usage = QStringLiteral("dorvane-cli run ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2,
                                          {QStringLiteral("--document"), QStringLiteral("--param"),
-                                          QStringLiteral("--format"), QStringLiteral("--export")});
+                                          QStringLiteral("--format"), QStringLiteral("--export")},
+                                         {QStringLiteral("--replace")});
+        const QString exportFile = a.value(QStringLiteral("--export"));
+        const bool replace = a.isSet(QStringLiteral("--replace"));
+        if (!exportFile.isEmpty() && !replace) {
+            const QString existing = existingExportTable(exportFile);
+            if (!existing.isEmpty())
+                throw Error(QStringLiteral("table %1 exists already; give --replace to replace it")
+                                .arg(existing));
+        }
         const bool tsv = isTsv(a.value(QStringLiteral("--format")));
         // NAME;value lines, as the parameter prompt takes given values.
         QStringList given;
@@ -146,14 +156,13 @@ Command runCommand()
             err << "dorvane-cli run: " << message << '\n';
         };
         doc.Run(events);
-        const QString exportFile = a.value(QStringLiteral("--export"));
         if (exportFile.isEmpty()) {
             writeDataSet(*doc.ResultQuery(), out, tsv);
         } else {
             // The rows as the desktop's Export writes them; the fields whose
             // name or type the format changed are listed.
             const ResultExportReport report =
-                exportResult(db.session(), *doc.ResultQuery(), exportFile);
+                exportResult(db.session(), *doc.ResultQuery(), exportFile, replace);
             QTextStream err(stderr);
             for (const QString &change : report.fieldChanges)
                 err << change << '\n';

@@ -153,6 +153,7 @@ public:
         return result;
     }
 
+    bool fillsNewTablesInTransaction() const override { return true; }
     bool nullsSortLow() const override { return false; }
     bool supportsReturning() const override { return true; }
 

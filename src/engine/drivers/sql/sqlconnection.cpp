@@ -411,6 +411,11 @@ SqlStyle SqlConnection::sqlStyle() const
     return m_link->dialect().style();
 }
 
+bool SqlConnection::createsTablesInTransactions() const
+{
+    return m_link->dialect().fillsNewTablesInTransaction();
+}
+
 bool SqlConnection::inTransaction() const
 {
     return m_link->inTransaction();

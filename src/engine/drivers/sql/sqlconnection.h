@@ -46,6 +46,7 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override;
+    bool createsTablesInTransactions() const override;
     SqlStyle sqlStyle() const override;
 
     // The program's quoting of a table or field name for this server.

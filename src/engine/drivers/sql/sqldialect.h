@@ -66,6 +66,10 @@ public:
     // Whether creating and dropping tables happens inside a transaction, rather
     // than ending it.
     virtual bool transactionalDdl() const { return true; }
+    // Whether a table made in a transaction takes rows in that same
+    // transaction and goes with its rollback (some servers need the table
+    // committed first).
+    virtual bool fillsNewTablesInTransaction() const { return false; }
     // A statement whose value grows by the rows each statement changes,
     // where the driver's own count cannot be trusted for every statement.
     virtual QString changesCounter() const { return QString(); }

@@ -163,6 +163,7 @@ public:
         return result;
     }
 
+    bool fillsNewTablesInTransaction() const override { return true; }
     QString rowIdColumn(const SqlTableRef &table) const override
     {
         return table.hasRowId ? QStringLiteral("rowid") : QString();

@@ -111,12 +111,108 @@ FileHandle FileHandle::create(const QString &path)
     FileHandle f;
     f.m_path = path;
     f.m_writable = true;
-    FileChangeWatch::notify(path, -1, 0, -1);
-    const QByteArray native = QFile::encodeName(path);
-    f.m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f.m_fd < 0)
-        f.fail("create");
+    f.m_fd = createFileInFolder(path);
     return f;
+}
+
+namespace {
+
+[[noreturn]] void failOn(const char *what, const QString &path, int error)
+{
+    throw DatabaseError(
+        QStringLiteral("Cannot %1 file %2: %3.")
+            .arg(QLatin1String(what), path, QString::fromLocal8Bit(strerror(error))));
+}
+
+// The folder of path, open as a directory: names in it are made and
+// removed relative to this descriptor.
+int openFolderOf(const QString &path)
+{
+    const QFileInfo info(path);
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        failOn("create", path, errno);
+    return fd;
+}
+
+} // namespace
+
+int createFileInFolder(const QString &path, mode_t mode)
+{
+    // A file at the name is removed, not cut: a transaction keeps it whole
+    // by its link, without copying its bytes.
+    FileChangeWatch::notify(QFileInfo(path).absoluteFilePath(), -1, 0, 0);
+    const int folder = openFolderOf(path);
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    int fd = -1;
+    int error = 0;
+    // Another process may put a name back between the removal and the
+    // creation; a few rounds, then the error.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode);
+        if (fd >= 0)
+            break;
+        error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EEXIST)
+            break;
+        struct stat st;
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            break;
+        if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(folder);
+    if (fd < 0)
+        failOn("create", path, error);
+    return fd;
+}
+
+void removeFileInFolder(const QString &path)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return;
+    FileChangeWatch::notify(QFileInfo(path).absoluteFilePath(), -1, 0, 0);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
+        failOn("delete", path, errno);
+}
+
+void replaceFileWhole(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                              QStringLiteral(".new-%1").arg(qint64(::getpid()));
+    try {
+        FileHandle out = FileHandle::create(temporary);
+        out.writeAt(0, bytes);
+        out.sync();
+        out.close();
+        // The transaction keeps the file the name held; its bytes stay in
+        // that file, which the rename only takes the name from.
+        FileChangeWatch::notify(info.absoluteFilePath(), -1, 0, 0);
+        const int folder = openFolderOf(path);
+        const QByteArray from = QFile::encodeName(QFileInfo(temporary).fileName());
+        const QByteArray to = QFile::encodeName(info.fileName());
+        const int rc = ::renameat(folder, from.constData(), folder, to.constData());
+        const int error = errno;
+        ::close(folder);
+        if (rc != 0)
+            failOn("write", path, error);
+    } catch (...) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        throw;
+    }
 }
 
 QString FileHandle::fileName() const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 namespace dorvane {
 
@@ -42,7 +43,8 @@ public:
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
 
-    // Creates (or truncates) path for writing.
+    // Makes a new, empty file at path for reading and writing (see
+    // createFileInFolder).
     static FileHandle create(const QString &path);
 
     bool isOpen() const { return m_fd >= 0; }
@@ -71,5 +73,25 @@ private:
     bool m_writable = false;
     QString m_path;
 };
+
+// Makes a new, empty file at path and returns its descriptor, open for
+// reading and writing.  Files of a folder that others may write into are
+// made this way: the name is created relative to the folder's descriptor
+// with O_CREAT|O_EXCL|O_NOFOLLOW, so that a link planted under the name is
+// never followed.  Whatever was at the name before (a file an earlier run
+// left, a planted link) is removed first; the folder's transaction, if one
+// runs, is told before, so that it keeps a file it may have to put back.
+// Throws DatabaseError naming the file.
+int createFileInFolder(const QString &path, mode_t mode = 0666);
+
+// Removes the file at path (a link itself, never what it points to),
+// telling the folder's transaction first; nothing when there is none.
+void removeFileInFolder(const QString &path);
+
+// Replaces the file at path by one holding bytes: written whole under a
+// name of its own beside it, put on disk and renamed over path, so that a
+// reader sees the old file or the new one and a link at path is replaced,
+// not followed.
+void replaceFileWhole(const QString &path, const QByteArray &bytes);
 
 } // namespace dorvane

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
@@ -58,6 +59,30 @@ QString TableFileLock::lockFilePath(const QString &lockDirectory, const QString 
            QStringLiteral(".lck");
 }
 
+void TableFileLock::removeIdleLockFiles(const QString &lockDirectory)
+{
+    static const QRegularExpression ours(QStringLiteral("-[0-9a-f]{12}\\.lck$"));
+    const QDir dir(lockDirectory);
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.lck")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QByteArray native = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // As the last user of a lock file does: nobody holds any lock in
+        // it when the whole file can be locked.
+        struct flock whole;
+        memset(&whole, 0, sizeof whole);
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0 && sameFile(fd, native))
+            ::unlink(native.constData());
+        ::close(fd);
+    }
+}
+
 TableFileLock::~TableFileLock()
 {
     closeFile();
@@ -72,7 +97,7 @@ void TableFileLock::ensureFile()
     // presence lock; then it is opened again (or made anew), so that every
     // user of the table locks one and the same file.
     for (int waited = 0;;) {
-        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd < 0) {
             throw DatabaseError(
                 QStringLiteral("Cannot lock table %1: cannot create lock file %2: %3.")

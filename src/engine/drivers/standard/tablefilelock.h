@@ -56,6 +56,9 @@ public:
 
     QString lockFilePath() const { return m_lockPath; }
     static QString lockFilePath(const QString &lockDirectory, const QString &tablePath);
+    // Removes the lock files of lockDirectory that nobody holds: those a
+    // killed process left behind.
+    static void removeIdleLockFiles(const QString &lockDirectory);
 
     static constexpr qint64 kRecordLockBase = 4096;
 

@@ -58,9 +58,12 @@ public:
                                               const TableOpenOptions &options,
                                               const DirectoryContext &context) = 0;
     // Creates an empty table; throws DatabaseError naming a field whose type
-    // the format cannot hold.
+    // the format cannot hold.  storedName is the table's name as its files
+    // keep it inside (headers, memo and index files) where it is to differ
+    // from the file name: a table made under a name of its own that will be
+    // renamed to take another's place.  Empty: the file's base name.
     virtual void create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
-                        const DirectoryContext &context) = 0;
+                        const DirectoryContext &context, const QString &storedName) = 0;
 
     // Maintenance of an exclusively opened table.
     virtual void pack(const QString &tablePath, const DirectoryContext &context) = 0;

@@ -238,7 +238,7 @@ FieldDef storableDbfFieldDef(const FieldDef &def)
 }
 
 void createDbfTable(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
-                    DbfFlavour flavour)
+                    DbfFlavour flavour, const QString &storedName)
 {
     const QString table = QFileInfo(tablePath).fileName();
     if (QFileInfo::exists(tablePath))
@@ -325,7 +325,8 @@ void createDbfTable(const QString &tablePath, const FieldDefs &fields, const Ind
     const QByteArray blank = codec.blankRecord();
     DbfKeyRecord blankRecord(codec);
     blankRecord.setRecord(blank.constData());
-    const QString base = QFileInfo(tablePath).completeBaseName();
+    const QString base =
+        storedName.isEmpty() ? QFileInfo(tablePath).completeBaseName() : storedName;
     std::vector<IndexTagKeys> tags;
     for (const IndexDef &index : indexes) {
         IndexTagKeys t;

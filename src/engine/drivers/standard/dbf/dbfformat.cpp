@@ -47,13 +47,13 @@ std::unique_ptr<TableSource> DbfFormat::open(const QString &tablePath,
 }
 
 void DbfFormat::create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
-                       const DirectoryContext &context)
+                       const DirectoryContext &context, const QString &storedName)
 {
     if (context.readOnly)
         throw DatabaseError(
             QStringLiteral("Cannot create table %1: the database is open read-only.")
                 .arg(QFileInfo(tablePath).fileName()));
-    createDbfTable(tablePath, fields, indexes, m_flavour);
+    createDbfTable(tablePath, fields, indexes, m_flavour, storedName);
 }
 
 void DbfFormat::pack(const QString &tablePath, const DirectoryContext &context)

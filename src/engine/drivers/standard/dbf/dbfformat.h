@@ -28,7 +28,7 @@ public:
     std::unique_ptr<TableSource> open(const QString &tablePath, const TableOpenOptions &options,
                                       const DirectoryContext &context) override;
     void create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
-                const DirectoryContext &context) override;
+                const DirectoryContext &context, const QString &storedName) override;
 
     void pack(const QString &tablePath, const DirectoryContext &context) override;
     void regenerateIndexes(const QString &tablePath, const DirectoryContext &context) override;
@@ -39,9 +39,9 @@ private:
 
 // Creates an empty table and its memo and .ndx files.  Throws DatabaseError
 // naming a field or index the format cannot hold; nothing is left behind
-// on failure.
+// on failure.  storedName: see TableFormat::create.
 void createDbfTable(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
-                    DbfFlavour flavour);
+                    DbfFlavour flavour, const QString &storedName = QString());
 // The definition nearest to def that createDbfTable takes: a name of
 // letters, digits and underscores in capitals, character fields of 1 to
 // 254 (longer text as a memo), numbers no wider than the format allows,

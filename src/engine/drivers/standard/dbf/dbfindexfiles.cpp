@@ -6,7 +6,6 @@
 #include "engine/drivers/standard/filehandle.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <set>
 
 namespace dorvane {
@@ -249,10 +248,7 @@ void writeNdxFile(const QString &path, const DbfIndexTag &tag, bool numeric, int
 
     // Written whole under a temporary name, then renamed, so that a reader
     // never sees half a tree.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
-        throw DatabaseError(QStringLiteral("Cannot write index file %1: %2.")
-                                .arg(QFileInfo(path).fileName(), out.errorString()));
+    replaceFileWhole(path, image);
 }
 
 } // namespace dorvane

@@ -6,10 +6,10 @@
 #include "engine/drivers/standard/dbf/dbfindexfiles.h"
 #include "engine/drivers/standard/dbf/dbfindexupdate.h"
 #include "engine/drivers/standard/dbf/keyexpression.h"
+#include "engine/drivers/standard/filehandle.h"
 
 #include <QDate>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -54,14 +54,6 @@ void sortKeys(std::vector<FileKey> &keys, bool descending, bool unique)
                         [](const FileKey &a, const FileKey &b) { return a.order == b.order; }),
             keys.end());
     }
-}
-
-void saveWhole(const QString &path, const QByteArray &image)
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
-        throw DatabaseError(QStringLiteral("Cannot write index file %1: %2.")
-                                .arg(QFileInfo(path).fileName(), out.errorString()));
 }
 
 void putDate(char *at, const QDate &day)
@@ -625,7 +617,7 @@ void writeMdxFile(const QString &path, const QString &tableName,
         image.append(tree.nodes);
     }
     writeLe32(image.data() + 32, quint32(image.size() / kPage));
-    saveWhole(path, image);
+    replaceFileWhole(path, image);
 }
 
 void writeCdxFile(const QString &path, const std::vector<IndexTagKeys> &tags)
@@ -681,7 +673,7 @@ void writeCdxFile(const QString &path, const std::vector<IndexTagKeys> &tags)
     QByteArray image = cdxHeader(dir.root, kNameKey, 0xE0, false, QByteArray(), QByteArray());
     image.append(dir.nodes);
     image.append(body);
-    saveWhole(path, image);
+    replaceFileWhole(path, image);
 }
 
 } // namespace dorvane

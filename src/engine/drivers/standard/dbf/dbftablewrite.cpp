@@ -7,6 +7,7 @@
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 #include "engine/drivers/standard/dbf/dbfcompanions.h"
 #include "engine/drivers/standard/dbf/dbfindexupdate.h"
+#include "engine/drivers/standard/filehandle.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -372,17 +373,14 @@ void DbfTable::beginIndexWrite()
         m_indexRepairDue = true;
         return;
     }
-    const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw DatabaseError(QStringLiteral("Cannot write table %1: cannot create %2.")
-                                .arg(m_file->fileName(), QFileInfo(m_markerPath).fileName()));
-    ::close(fd);
+    // Made in the folder's transaction, which removes it with a rollback.
+    ::close(createFileInFolder(m_markerPath));
 }
 
 void DbfTable::endIndexWrite()
 {
     if (!m_indexes.empty())
-        ::unlink(QFile::encodeName(m_markerPath).constData());
+        removeFileInFolder(m_markerPath);
 }
 
 RowId DbfTable::insertRow(const Record &values)

@@ -1,6 +1,7 @@
 #include "engine/drivers/standard/paradox/paradoxformat.h"
 
 #include "common/errors.h"
+#include "engine/drivers/standard/filehandle.h"
 #include "engine/drivers/standard/paradox/paradoxsource.h"
 #include "engine/drivers/standard/paradox/pxblobfile.h"
 #include "engine/drivers/standard/paradox/pxdatafile.h"
@@ -83,9 +84,9 @@ void lockExclusively(TableFileLock &lock, const QString &tablePath)
 void removeCompanions(const QString &tablePath)
 {
     for (const QString &ext : companionExtensions())
-        QFile::remove(siblingPath(tablePath, ext));
+        removeFileInFolder(siblingPath(tablePath, ext));
     for (const QString &file : secondaryIndexFiles(tablePath))
-        QFile::remove(file);
+        removeFileInFolder(file);
 }
 
 // The table's secondary indexes, which maintenance rewrites; throws when
@@ -257,9 +258,11 @@ public:
     }
 
     void create(const QString &tablePath, const FieldDefs &fields, const IndexDefs &indexes,
-                const DirectoryContext &context) override
+                const DirectoryContext &context, const QString &storedName) override
     {
-        createParadoxTable(tablePath, fields, indexes, context);
+        ParadoxCreateOptions options;
+        options.storedName = storedName;
+        createParadoxTable(tablePath, fields, indexes, context, options);
     }
 
     void pack(const QString &tablePath, const DirectoryContext &context) override
@@ -367,7 +370,8 @@ void createParadoxTable(const QString &tablePath, const FieldDefs &fields, const
     PxHeader h;
     h.version = versionByte(options.version);
     h.codePage = h.version <= kV35 ? 437 : options.codePage;
-    h.tableName = QFileInfo(tablePath).completeBaseName();
+    h.tableName =
+        options.storedName.isEmpty() ? QFileInfo(tablePath).completeBaseName() : options.storedName;
     if (fields.isEmpty() || fields.size() > 255)
         throw DatabaseError(QStringLiteral("A table has 1 to 255 fields."));
     int offset = 0;

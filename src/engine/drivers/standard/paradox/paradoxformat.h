@@ -17,6 +17,9 @@ struct ParadoxCreateOptions
     int codePage = 1250;
     // 1, 2, 3, 4, 8, 16 or 32; 0 picks 4 KiB, or more for long records.
     int blockSizeKiB = 0;
+    // The name the table's files keep inside; empty: the file's base name
+    // (see TableFormat::create).
+    QString storedName;
 };
 
 // Creates an empty table, replacing one of that name with its companion

@@ -357,8 +357,16 @@ void PxBlobFile::release(quint32 pointer)
 
 void PxBlobFile::recreate()
 {
+    // Emptied in place: other opens of the table go on reading this file.
     m_file.close();
-    create(m_path);
+    if (QFileInfo::exists(m_path)) {
+        m_file.open(m_path, true);
+        m_file.truncate(0);
+        m_file.writeAt(0, headerBlock());
+        m_file.close();
+    } else {
+        create(m_path);
+    }
     m_mapped = false;
     m_modCount = m_diskCount = 1;
 }

@@ -33,15 +33,15 @@ void PxFile::open(const QString &path, bool writable, bool create)
 {
     close();
     m_path = path;
-    int flags = writable ? O_RDWR : O_RDONLY;
     if (create) {
-        FileChangeWatch::notify(path, -1, 0, -1);
-        flags |= O_CREAT | O_TRUNC;
+        m_fd = createFileInFolder(path);
+        m_writable = true;
+        refreshSize();
+        return;
     }
-    m_fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
+    m_fd = ::open(QFile::encodeName(path).constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (m_fd < 0)
-        fail(create ? QStringLiteral("cannot create the file")
-                    : QStringLiteral("cannot open the file"));
+        fail(QStringLiteral("cannot open the file"));
     m_writable = writable;
     refreshSize();
 }

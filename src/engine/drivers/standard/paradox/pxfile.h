@@ -16,7 +16,8 @@ public:
     PxFile(const PxFile &) = delete;
     PxFile &operator=(const PxFile &) = delete;
 
-    // Throws DatabaseError with the system's reason.
+    // Throws DatabaseError with the system's reason.  create makes a new,
+    // empty file in place of whatever the name held (createFileInFolder).
     void open(const QString &path, bool writable, bool create = false);
     void close();
     bool isOpen() const { return m_fd >= 0; }

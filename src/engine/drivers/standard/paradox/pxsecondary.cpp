@@ -27,7 +27,8 @@ QStringList secondaryIndexFiles(const QString &tablePath)
     QStringList files;
     const QDir dir = info.dir();
     const QString base = info.completeBaseName();
-    for (const QFileInfo &f : dir.entryInfoList({base + QStringLiteral(".*")}, QDir::Files)) {
+    for (const QFileInfo &f :
+         dir.entryInfoList({base + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
         if (f.completeBaseName().compare(base, Qt::CaseInsensitive) == 0 &&
             indexExtension().match(f.suffix()).hasMatch())
             files.append(f.absoluteFilePath());

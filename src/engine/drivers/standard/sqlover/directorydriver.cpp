@@ -1,6 +1,7 @@
 #include "engine/drivers/standard/sqlover/directorydriver.h"
 
 #include "common/errors.h"
+#include "engine/drivers/standard/filehandle.h"
 #include "engine/drivers/standard/sqlover/folderjournal.h"
 #include "engine/drivers/standard/sqlover/overtable.h"
 #include "engine/drivers/standard/sqlover/sqloverdatabase.h"
@@ -17,8 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QUuid>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dorvane {
 
@@ -56,8 +61,11 @@ DirectoryConnection::DirectoryConnection(DirectoryContext context,
       m_defaultDriver(std::move(defaultDriver))
 {
     // A transaction that a crash interrupted is undone before anything is
-    // read.
+    // read, and the lock files a killed process left (of tables the undone
+    // transaction made, too) go.
     FolderJournal::recover(m_context.directory);
+    if (!m_context.readOnly)
+        TableFileLock::removeIdleLockFiles(m_context.lockDirectory);
 }
 
 DirectoryConnection::~DirectoryConnection()
@@ -254,29 +262,108 @@ QStringList DirectoryConnection::takeWarnings()
     return out;
 }
 
-void DirectoryConnection::createTable(const QString &tableName, const FieldDefs &fields,
-                                      const IndexDefs &indexes)
+QString DirectoryConnection::newTableFileName(const QString &tableName, TableFormat *&format) const
 {
+    if (m_context.readOnly)
+        throw DatabaseError(
+            QStringLiteral("Cannot create table %1: the database is open read-only.")
+                .arg(tableName));
     if (resolve(tableName))
         throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(tableName));
     const QString name = tableName.trimmed();
     const QString suffix = QFileInfo(name).suffix();
-    TableFormat *format = formatForNewTable(name);
+    format = formatForNewTable(name);
     if (!format)
         throw DatabaseError(
             QStringLiteral("Cannot create table %1: unknown table type \"%2\".").arg(name, suffix));
-    QString fileName = name;
-    if (suffix.isEmpty()) {
-        // The extension takes the letter case of the name: CUSTOMER.DBF,
-        // customer.dbf.
-        const bool upper = name == name.toUpper() && name != name.toLower();
-        fileName = name + u'.' + (upper ? format->extension().toUpper() : format->extension());
-        if (!existingEntry(fileName).isEmpty())
-            throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(fileName));
+    if (!suffix.isEmpty())
+        return name;
+    // The extension takes the letter case of the name: CUSTOMER.DBF,
+    // customer.dbf.
+    const bool upper = name == name.toUpper() && name != name.toLower();
+    const QString fileName =
+        name + u'.' + (upper ? format->extension().toUpper() : format->extension());
+    if (!existingEntry(fileName).isEmpty())
+        throw DatabaseError(QStringLiteral("Table %1 already exists.").arg(fileName));
+    return fileName;
+}
+
+void DirectoryConnection::runInTransaction(const std::function<void()> &work)
+{
+    if (m_journal) {
+        work();
+        return;
     }
-    const QString path = QDir(m_context.directory).filePath(fileName);
-    touchForWrite(path);
-    format->create(path, fields, indexes, m_context);
+    startTransaction();
+    try {
+        work();
+    } catch (...) {
+        try {
+            endJournal(false);
+        } catch (const DatabaseError &) {
+            // The journal stays; whoever opens the folder next rolls it back.
+        }
+        throw;
+    }
+    endJournal(true);
+}
+
+void DirectoryConnection::makeTable(const QString &fileName, TableFormat *format,
+                                    const FieldDefs &fields, const IndexDefs &indexes,
+                                    const QString &storedName)
+{
+    const QDir dir(m_context.directory);
+    const QString path = dir.filePath(fileName);
+    // A link under one of the table's names was left by someone else: the
+    // table's files are never made through one, nor is it removed unasked.
+    const QString base = QFileInfo(fileName).completeBaseName();
+    for (const QString &entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        if (QFileInfo(entry).completeBaseName().compare(base, Qt::CaseInsensitive) == 0 &&
+            QFileInfo(dir.filePath(entry)).isSymLink())
+            throw DatabaseError(QStringLiteral("Cannot create table %1: %2 is a symbolic link, "
+                                               "which no file of a table may be. Remove it first.")
+                                    .arg(fileName, entry));
+    }
+    runInTransaction([&] {
+        // Every file of the new table is made in the transaction, which
+        // removes them again when it is rolled back.
+        touchForWrite(path);
+        format->create(path, fields, indexes, m_context, storedName);
+    });
+}
+
+void DirectoryConnection::createTable(const QString &tableName, const FieldDefs &fields,
+                                      const IndexDefs &indexes)
+{
+    TableFormat *format = nullptr;
+    const QString fileName = newTableFileName(tableName, format);
+    makeTable(fileName, format, fields, indexes, QString());
+}
+
+QString DirectoryConnection::createReplacement(const QString &tableName, const FieldDefs &fields,
+                                               const IndexDefs &indexes)
+{
+    const ResolvedTable old = require(tableName);
+    const QFileInfo info(old.path);
+    const QString fileName = QStringLiteral(".~%1.%2").arg(
+        QUuid::createUuid().toString(QUuid::Id128).left(12), info.suffix());
+    makeTable(fileName, old.format, fields, indexes, info.completeBaseName());
+    return fileName;
+}
+
+void DirectoryConnection::removeTableFiles(const ResolvedTable &table)
+{
+    releaseForSql(table.path, true);
+    touchForWrite(table.path);
+    TableFileLock lock(m_context.lockDirectory, table.path);
+    if (!lock.tryLockOpen(true))
+        throw DatabaseError(QStringLiteral("Cannot delete table %1: it is in use by another user.")
+                                .arg(QFileInfo(table.path).fileName()));
+    QStringList files = table.format->companionFiles(table.path);
+    files.prepend(table.path);
+    for (const QString &file : files)
+        removeFileInFolder(file);
+    // The lock file goes with the lock, when no one else holds it.
 }
 
 void DirectoryConnection::deleteTable(const QString &tableName)
@@ -286,20 +373,62 @@ void DirectoryConnection::deleteTable(const QString &tableName)
             QStringLiteral("Cannot delete table %1: the database is open read-only.")
                 .arg(tableName));
     const ResolvedTable t = require(tableName);
-    releaseForSql(t.path, true);
-    touchForWrite(t.path);
-    TableFileLock lock(m_context.lockDirectory, t.path);
-    if (!lock.tryLockOpen(true))
-        throw DatabaseError(QStringLiteral("Cannot delete table %1: it is in use by another user.")
-                                .arg(QFileInfo(t.path).fileName()));
-    QStringList files = t.format->companionFiles(t.path);
-    files.prepend(t.path);
+    runInTransaction([&] { removeTableFiles(t); });
+}
+
+void DirectoryConnection::replaceTable(const QString &replacement, const QString &tableName)
+{
+    if (m_context.readOnly)
+        throw DatabaseError(
+            QStringLiteral("Cannot replace table %1: the database is open read-only.")
+                .arg(tableName));
+    const ResolvedTable from = require(replacement);
+    const ResolvedTable old = require(tableName);
+    if (from.format != old.format)
+        throw DatabaseError(QStringLiteral("Cannot replace table %1 by a table of another format.")
+                                .arg(QFileInfo(old.path).fileName()));
+    const QFileInfo oldInfo(old.path);
+    const QString fromBase = QFileInfo(from.path).completeBaseName();
+    const QString toBase = oldInfo.completeBaseName();
+    QStringList files = from.format->companionFiles(from.path);
+    files.prepend(from.path);
+    QStringList targets;
     for (const QString &file : files) {
-        if (QFileInfo::exists(file) && !QFile::remove(file))
-            throw DatabaseError(
-                QStringLiteral("Cannot delete file %1.").arg(QFileInfo(file).fileName()));
+        const QFileInfo info(file);
+        if (info.absolutePath() != oldInfo.absolutePath() ||
+            !info.fileName().startsWith(fromBase, Qt::CaseInsensitive))
+            throw DatabaseError(QStringLiteral("Cannot replace table %1: file %2 does not go with "
+                                               "its replacement.")
+                                    .arg(oldInfo.fileName(), info.fileName()));
+        targets.append(oldInfo.absolutePath() + u'/' + toBase +
+                       info.fileName().mid(fromBase.size()));
     }
-    // The lock file goes with the lock, when no one else holds it.
+    runInTransaction([&] {
+        releaseForSql(from.path, true);
+        removeTableFiles(old);
+        // The names the new files take are kept first, so that a rollback
+        // removes those the old table did not have.
+        m_journal->touchTable(old.path, targets);
+        const int folder = ::open(QFile::encodeName(m_context.directory).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            throw DatabaseError(
+                QStringLiteral("Cannot open folder %1: %2.")
+                    .arg(m_context.directory, QString::fromLocal8Bit(strerror(errno))));
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QByteArray name = QFile::encodeName(QFileInfo(files[i]).fileName());
+            const QByteArray target = QFile::encodeName(QFileInfo(targets[i]).fileName());
+            if (::renameat(folder, name.constData(), folder, target.constData()) != 0) {
+                const int error = errno;
+                ::close(folder);
+                throw DatabaseError(QStringLiteral("Cannot rename %1 to %2: %3.")
+                                        .arg(QFileInfo(files[i]).fileName(),
+                                             QFileInfo(targets[i]).fileName(),
+                                             QString::fromLocal8Bit(strerror(error))));
+            }
+        }
+        ::close(folder);
+    });
 }
 
 void DirectoryConnection::packTable(const QString &tableName)

@@ -4,6 +4,7 @@
 #include "engine/drivers/standard/dbf/dbfformat.h"
 #include "engine/drivers/standard/tableformat.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,9 +49,20 @@ public:
     FieldDefs tableFieldDefs(const QString &tableName) override;
     IndexDefs tableIndexDefs(const QString &tableName) override;
     std::unique_ptr<TableSource> openTable(const TableOpenOptions &options) override;
+    // Tables are made and deleted inside the folder's transaction (one of
+    // their own when none runs): a rollback or a crash takes a new table
+    // away again, and brings a deleted one back.
     void createTable(const QString &tableName, const FieldDefs &fields,
                      const IndexDefs &indexes) override;
     void deleteTable(const QString &tableName) override;
+    bool createsTablesInTransactions() const override { return true; }
+    // The replacement is made under a hidden name (".~…", which table
+    // listings leave out) but keeps the replaced table's name inside its
+    // files; replacing deletes the old files and renames the new ones, all
+    // inside the folder's transaction.
+    QString createReplacement(const QString &tableName, const FieldDefs &fields,
+                              const IndexDefs &indexes) override;
+    void replaceTable(const QString &replacement, const QString &tableName) override;
     // By the format createTable would make the table in.  Renaming keeps
     // the default (a copy): the Paradox header, the dBASE memo file and the
     // production index hold the table's name.
@@ -113,6 +125,16 @@ private:
     // Commits or rolls back the journal and lets the tables' write locks go.
     void endJournal(bool commit);
     ResolvedTable require(const QString &tableName) const;
+    // Runs work inside the folder's transaction: the one running, or one of
+    // its own, committed when work is done and rolled back when it throws.
+    void runInTransaction(const std::function<void()> &work);
+    // The file name a new table of that name gets (its extension added in
+    // the name's letter case); throws when the table exists.
+    QString newTableFileName(const QString &tableName, TableFormat *&format) const;
+    void makeTable(const QString &fileName, TableFormat *format, const FieldDefs &fields,
+                   const IndexDefs &indexes, const QString &storedName);
+    // Removes a table's files, taking its exclusive lock for it.
+    void removeTableFiles(const ResolvedTable &table);
     TableFormat *formatForExtension(const QString &extension) const;
     // The format of a new table of that name: by its extension, else the
     // default driver's; null for an extension no format has.

@@ -582,48 +582,134 @@ void FolderJournal::recover(const QString &directory)
     journal.reset();
     clearLeftovers(journalFolder.fd);
     ::unlinkat(folder.fd, kJournalDirName, AT_REMOVEDIR);
+    return;
 }
+
+namespace {
+
+// The journal folder of an open folder, made when it is not there, and
+// checked to be a directory of the user's own that nobody else may write
+// into: whoever could would plant links where the journal's files go.
+int openJournalFolder(int folderFd, const QString &journalDir)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (::mkdirat(folderFd, kJournalDirName, 0755) != 0 && errno != EEXIST)
+            fail(QStringLiteral("create"), journalDir);
+        const int fd =
+            ::openat(folderFd, kJournalDirName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENOTDIR)
+                throw DatabaseError(
+                    QStringLiteral("Transaction: %1 is a symbolic link or no folder; the "
+                                   "folder's journal is kept only in a folder of its own.")
+                        .arg(QDir::toNativeSeparators(journalDir)));
+            if (errno == ENOENT && attempt < 3)
+                continue; // another writer finished with it meanwhile
+            fail(QStringLiteral("open"), journalDir);
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            fail(QStringLiteral("read"), journalDir);
+        }
+        if (st.st_uid == ::geteuid()) {
+            if ((st.st_mode & 022) != 0 && ::fchmod(fd, 0755) != 0) {
+                ::close(fd);
+                fail(QStringLiteral("protect"), journalDir);
+            }
+            return fd;
+        }
+        // Another user's: his transaction runs, or a crash left it.  An
+        // empty one goes; one that holds a journal is his to finish.
+        struct stat journal;
+        const bool running = ::fstatat(fd, "journal", &journal, AT_SYMLINK_NOFOLLOW) == 0;
+        ::close(fd);
+        if (running)
+            throw DatabaseError(
+                QStringLiteral("Another transaction is in progress in folder %1.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(journalDir).absolutePath())));
+        if (attempt >= 3 || ::unlinkat(folderFd, kJournalDirName, AT_REMOVEDIR) != 0)
+            throw DatabaseError(QStringLiteral("Transaction: %1 belongs to user %2; a transaction "
+                                               "keeps its journal only in a folder of its own "
+                                               "user. Ask that user to remove it.")
+                                    .arg(QDir::toNativeSeparators(journalDir))
+                                    .arg(qint64(st.st_uid)));
+    }
+}
+
+// A file of the journal folder, made anew: never a link someone left.
+int createInJournalFolder(int dirFd, const char *name, const QString &journalDir)
+{
+    for (int attempt = 0;; ++attempt) {
+        const int fd =
+            ::openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST || attempt >= 3 || ::unlinkat(dirFd, name, 0) != 0)
+            fail(QStringLiteral("create"), journalDir + u'/' + QLatin1StringView(name));
+    }
+}
+
+// Where a file system has no hard links, a copy of the file keeps it.
+void copyIntoJournalFolder(const QString &path, int dirFd, const QByteArray &name,
+                           const QString &journalDir)
+{
+    Descriptor from(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (from.fd < 0)
+        fail(QStringLiteral("keep a copy of"), path);
+    Descriptor to(createInJournalFolder(dirFd, name.constData(), journalDir));
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (qint64 at = 0;; at += buffer.size()) {
+        const qint64 n = readAll(from.fd, at, buffer.data(), kChunk, path);
+        if (n <= 0)
+            break;
+        writeAll(to.fd, at, buffer.constData(), n, journalDir);
+        if (n < kChunk)
+            break;
+    }
+    syncFd(to.fd, journalDir);
+}
+
+} // namespace
 
 FolderJournal::FolderJournal(const QString &directory)
     : m_directory(directory), m_journalDir(journalDirectory(directory))
 {
     FileChangeWatch::install(directory, this);
     m_installed = true;
+    Descriptor folder;
     try {
         recover(directory);
-        if (::mkdir(native(m_journalDir).constData(), 0755) != 0 && errno != EEXIST)
-            fail(QStringLiteral("create"), m_journalDir);
-        syncDirectory(directory);
-        m_dirFd = ::open(native(m_journalDir).constData(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_dirFd < 0)
-            fail(QStringLiteral("open"), m_journalDir);
+        folder.fd = ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder.fd < 0)
+            fail(QStringLiteral("open folder"), directory);
+        m_dirFd = openJournalFolder(folder.fd, m_journalDir);
+        if (::fsync(folder.fd) != 0)
+            fail(QStringLiteral("save to disk"), directory);
         // Made under a name of its own and locked before it becomes the
         // journal, so that nobody takes it for one a crash left.
-        const QString temporary =
-            m_journalDir + QStringLiteral("/journal.new-%1").arg(qint64(::getpid()));
+        const QByteArray temporary =
+            QStringLiteral("journal.new-%1").arg(qint64(::getpid())).toLatin1();
         const QString journalPath = m_journalDir + QStringLiteral("/journal");
-        m_fd = ::open(native(temporary).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (m_fd < 0)
-            fail(QStringLiteral("create"), temporary);
+        m_fd = createInJournalFolder(m_dirFd, temporary.constData(), m_journalDir);
         if (!lockFile(m_fd))
-            fail(QStringLiteral("lock"), temporary);
-        struct stat folder;
-        if (::stat(native(directory).constData(), &folder) != 0)
+            fail(QStringLiteral("lock"), journalPath);
+        struct stat st;
+        if (::fstat(folder.fd, &st) != 0)
             fail(QStringLiteral("read"), directory);
         QByteArray header(kMagic, sizeof kMagic);
-        put(header, quint64(folder.st_dev));
-        put(header, quint64(folder.st_ino));
+        put(header, quint64(st.st_dev));
+        put(header, quint64(st.st_ino));
         const QByteArray canonical =
             native(QFileInfo(directory).canonicalFilePath()).left(kMaxPath);
         put(header, quint16(canonical.size()));
         header.append(canonical);
-        writeAll(m_fd, 0, header.constData(), header.size(), temporary);
+        writeAll(m_fd, 0, header.constData(), header.size(), journalPath);
         m_end = header.size();
-        syncFd(m_fd, temporary);
-        if (::link(native(temporary).constData(), native(journalPath).constData()) != 0) {
+        syncFd(m_fd, journalPath);
+        if (::linkat(m_dirFd, temporary.constData(), m_dirFd, "journal", 0) != 0) {
             const int error = errno;
-            ::unlink(native(temporary).constData());
+            ::unlinkat(m_dirFd, temporary.constData(), 0);
             if (error == EEXIST)
                 throw DatabaseError(
                     QStringLiteral("Another transaction is in progress in folder %1.")
@@ -631,7 +717,7 @@ FolderJournal::FolderJournal(const QString &directory)
             errno = error;
             fail(QStringLiteral("create"), journalPath);
         }
-        ::unlink(native(temporary).constData());
+        ::unlinkat(m_dirFd, temporary.constData(), 0);
         clearLeftovers(m_dirFd);
         syncFd(m_dirFd, m_journalDir);
     } catch (...) {
@@ -695,21 +781,11 @@ FolderJournal::Entry &FolderJournal::touch(const QString &path)
         e.size = st.st_size;
         e.device = st.st_dev;
         e.inode = st.st_ino;
-        const QString link = m_journalDir + u'/' + linkName(e.id);
-        if (::link(native(path).constData(), native(link).constData()) != 0) {
-            // A file system without hard links: a copy keeps it as well.
-            if (!QFile::copy(path, link))
-                fail(QStringLiteral("keep a copy of"), path);
-            const int fd = ::open(native(link).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                fail(QStringLiteral("keep a copy of"), path);
-            const int rc = ::fsync(fd);
-            ::close(fd);
-            if (rc != 0)
-                fail(QStringLiteral("keep a copy of"), path);
-        }
+        const QByteArray link = linkName(e.id).toLatin1();
+        if (::linkat(AT_FDCWD, native(path).constData(), m_dirFd, link.constData(), 0) != 0)
+            copyIntoJournalFolder(path, m_dirFd, link, m_journalDir);
         struct stat kept;
-        if (::lstat(native(link).constData(), &kept) != 0)
+        if (::fstatat(m_dirFd, link.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
             fail(QStringLiteral("keep a copy of"), path);
         keptInode = kept.st_ino;
         syncFd(m_dirFd, m_journalDir);
@@ -820,7 +896,7 @@ void FolderJournal::commit()
     }
     syncDirectory(m_directory);
     const QString journalPath = m_journalDir + QStringLiteral("/journal");
-    if (::unlink(native(journalPath).constData()) != 0)
+    if (::unlinkat(m_dirFd, "journal", 0) != 0)
         fail(QStringLiteral("remove"), journalPath);
     syncFd(m_dirFd, m_journalDir);
     finish();
@@ -848,6 +924,8 @@ void FolderJournal::finish()
     m_fd = -1;
     ::close(m_dirFd);
     m_dirFd = -1;
+    // Emptied above; a folder someone put in its place that holds files
+    // stays.
     ::rmdir(native(m_journalDir).constData());
     FileChangeWatch::uninstall(this);
     m_installed = false;

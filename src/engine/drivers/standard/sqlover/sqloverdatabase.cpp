@@ -36,6 +36,46 @@ template <bool Upper> void foldCase(sqlite3_context *context, int argc, sqlite3_
                           SQLITE_TRANSIENT);
 }
 
+// Statements that would change what the folder holds, or reach beyond it,
+// without going through its table files: SQLite would make or drop tables
+// of its own in memory and report success, or open files elsewhere.
+QString refusedAction(int action, bool internal)
+{
+    if (internal)
+        return QString();
+    switch (action) {
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VTABLE:
+        return QStringLiteral(
+            "CREATE TABLE cannot make a table file in a folder of tables. Make a table by copying "
+            "one into the folder (Copy, mode Copy; dorvane-cli copy --mode copy) or from a text "
+            "file (dorvane-cli import --create); CREATE TEMP TABLE makes a table for this "
+            "session only.");
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_VTABLE:
+        return QStringLiteral(
+            "DROP TABLE cannot delete a table file of a folder of tables. Delete the table from "
+            "a pane of the program; DROP TABLE deletes only tables made by CREATE TEMP TABLE.");
+    case SQLITE_ALTER_TABLE:
+        return QStringLiteral("ALTER TABLE cannot change a table file of a folder of tables.");
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+        return QStringLiteral("Indexes, triggers and views cannot be made or dropped on a folder "
+                              "of tables (its table files keep their own indexes); their TEMP "
+                              "forms work on this session's temporary tables.");
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return QStringLiteral("ATTACH and DETACH are not available on a folder of tables: a "
+                              "statement reaches only the folder's own tables.");
+    default:
+        return QString();
+    }
+}
+
 void registerCaseFolding(sqlite3 *db)
 {
     constexpr int kFlags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
@@ -72,7 +112,13 @@ SqlOverDatabase::SqlOverDatabase(DirectoryContext context, Resolver resolver)
         m_db,
         [](void *self, int action, const char *first, const char *second, const char *,
            const char *) {
-            Compiled &c = static_cast<SqlOverDatabase *>(self)->m_compiled;
+            auto *database = static_cast<SqlOverDatabase *>(self);
+            Compiled &c = database->m_compiled;
+            const QString refused = refusedAction(action, database->m_internal);
+            if (!refused.isEmpty()) {
+                c.refused = refused;
+                return SQLITE_DENY;
+            }
             switch (action) {
             case SQLITE_INSERT:
             case SQLITE_UPDATE:
@@ -155,7 +201,10 @@ bool SqlOverDatabase::registerTable(const QString &name)
             .arg(quote(name, u'"'), QLatin1String(kModuleName), quote(file->path, u'\''))
             .toUtf8();
     char *error = nullptr;
-    if (sqlite3_exec(m_db, create.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    m_internal = true;
+    const int rc = sqlite3_exec(m_db, create.constData(), nullptr, nullptr, &error);
+    m_internal = false;
+    if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error);
         sqlite3_free(error);
         throw DatabaseError(message);
@@ -180,6 +229,8 @@ SqliteStatement SqlOverDatabase::prepare(const QString &sql, QString *tail)
         } catch (const DatabaseError &e) {
             message = e.message();
         }
+        if (!m_compiled.refused.isEmpty())
+            throw StatementRefused(m_compiled.refused);
         static const QLatin1String kNoSuchTable("no such table: ");
         if (!message.startsWith(kNoSuchTable))
             throw DatabaseError(message);
@@ -266,9 +317,12 @@ qint64 SqlOverDatabase::execute(const QString &sql, const QVariantList &binds)
             const bool over = sqlite3_get_autocommit(m_db) != 0;
             if (over)
                 m_transactionWrote = false;
+            const bool rolledBack = m_rolledBack || compiled.transaction == u"ROLLBACK" ||
+                                    (over && compiled.savepoint == u"ROLLBACK");
+            if (rolledBack)
+                forgetRolledBackTables();
             if (m_endHook)
-                m_endHook(over, m_rolledBack || compiled.transaction == u"ROLLBACK" ||
-                                    (over && compiled.savepoint == u"ROLLBACK"));
+                m_endHook(over, rolledBack);
         }
     } catch (const DatabaseError &) {
         // What the statements wrote goes into the files however they end.
@@ -337,8 +391,28 @@ bool SqlOverDatabase::sqlTransactionOpen() const
 
 void SqlOverDatabase::rollbackSqlTransaction()
 {
-    if (sqlite3_get_autocommit(m_db) == 0)
+    if (sqlite3_get_autocommit(m_db) == 0) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        forgetRolledBackTables();
+    }
+}
+
+void SqlOverDatabase::forgetRolledBackTables()
+{
+    QSet<QString> present;
+    try {
+        SqliteStatement names(m_db, QStringLiteral("SELECT name FROM main.sqlite_master"));
+        while (names.step())
+            present.insert(names.value(0).toString().toLower());
+    } catch (const DatabaseError &) {
+        return;
+    }
+    for (auto it = m_registered.begin(); it != m_registered.end();) {
+        if (present.contains(it.key().toLower()))
+            ++it;
+        else
+            it = m_registered.erase(it);
+    }
 }
 
 void SqlOverDatabase::releaseFile(const QString &path, bool forget)
@@ -356,7 +430,10 @@ void SqlOverDatabase::releaseFile(const QString &path, bool forget)
         const QByteArray drop = QStringLiteral("DROP TABLE main.\"%1\"").arg(name).toUtf8();
         // A statement still reading the table keeps it; its name then
         // stays registered and fails to open once the file is gone.
-        if (sqlite3_exec(m_db, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_internal = true;
+        const int rc = sqlite3_exec(m_db, drop.constData(), nullptr, nullptr, nullptr);
+        m_internal = false;
+        if (rc == SQLITE_OK)
             it = m_registered.erase(it);
         else
             ++it;

@@ -137,7 +137,14 @@ private:
         QSet<QString> writes; // table names, in lower case
         QString transaction;  // BEGIN, COMMIT, ROLLBACK
         QString savepoint;    // BEGIN, RELEASE, ROLLBACK (TO)
+        QString refused;      // why the statement may not run here
     };
+    // Names registered while SQLite's transaction was open go with its
+    // rollback; they are registered again when a statement names them.
+    void forgetRolledBackTables();
+    // Our own statements (registering and dropping tables) pass the
+    // authorizer's refusals.
+    bool m_internal = false;
     Compiled m_compiled;
 
     sqlite3 *m_db = nullptr;
