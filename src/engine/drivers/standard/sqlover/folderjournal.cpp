@@ -515,9 +515,14 @@ void FolderJournal::recover(const QString &directory)
             }
             struct stat byName;
             if (::fstatat(journalFolder.fd, "journal", &byName, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT)
-                    return;
-                fail(QStringLiteral("read"), journalPath);
+                if (errno != ENOENT)
+                    fail(QStringLiteral("read"), journalPath);
+                // A process killed after its commit, before it removed the
+                // folder, leaves it empty.  Only an empty folder goes; a
+                // writer that is just making its journal in it finds it gone
+                // and makes it again.
+                ::unlinkat(folder.fd, kJournalDirName, AT_REMOVEDIR);
+                return;
             }
             if (S_ISLNK(byName.st_mode))
                 refuse(QStringLiteral("it is a symbolic link"));
