@@ -638,11 +638,20 @@ const FieldTotals *DesktopController::totals(Field *field)
 
 QString DesktopController::showTotals(Field *field)
 {
-    const FieldTotals *t = totals(field);
     const TTolmarColumn *column = columnOf(field);
-    if (!t || !column)
+    if (!column || !field || !queryOpen() || !isNumericType(field->dataType()))
         return QString();
-    const QString text = totalsText(*t, switchesOf(*column));
+    const TotalsSwitches switches = switchesOf(*column);
+    QString text;
+    if (!switches.sum && !switches.min && !switches.max && !switches.avg && !switches.cnt) {
+        // Nothing to compute: the user hears how to choose.
+        text = QStringLiteral("No totals chosen: double-click the column title to choose them");
+    } else {
+        const FieldTotals *t = totals(field);
+        if (!t)
+            return QString();
+        text = totalsText(*t, switches);
+    }
     if (m_ui)
         m_ui->showTotalsHint(text);
     return text;

@@ -90,20 +90,20 @@ QString AliasCatalog::demoDirectory()
            QStringLiteral("/Harnwick/demo");
 }
 
-QString AliasCatalog::demoSqliteFile()
+QString AliasCatalog::demoSqliteFile(const QString &directory)
 {
-    return demoDirectory() + QStringLiteral("/dorvane_demo.sqlite");
+    return directory + QStringLiteral("/dorvane_demo.sqlite");
 }
 
-AliasCatalog AliasCatalog::demo()
+AliasCatalog AliasCatalog::demo(const QString &directory)
 {
     AliasCatalog catalog;
     catalog.set({QStringLiteral("DORVANE_DEMO"),
                  QStringLiteral("STANDARD"),
-                 {QStringLiteral("PATH=") + demoDirectory()}});
+                 {QStringLiteral("PATH=") + directory}});
     catalog.set({QStringLiteral("DORVANE_SQLITE"),
                  QStringLiteral("SQLITE"),
-                 {QStringLiteral("DATABASE NAME=") + demoSqliteFile()}});
+                 {QStringLiteral("DATABASE NAME=") + demoSqliteFile(directory)}});
     return catalog;
 }
 

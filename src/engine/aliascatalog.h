@@ -45,10 +45,10 @@ public:
     static QString defaultFileName();
     // Where the demo databases live (dorvane-cli demo writes them there).
     static QString demoDirectory();
-    static QString demoSqliteFile();
+    static QString demoSqliteFile(const QString &directory = demoDirectory());
     // DORVANE_DEMO (STANDARD, PATH=the demo directory) and DORVANE_SQLITE
-    // (SQLITE, DATABASE NAME=the demo SQLite file).
-    static AliasCatalog demo();
+    // (SQLITE, DATABASE NAME=the demo SQLite file in it).
+    static AliasCatalog demo(const QString &directory = demoDirectory());
 
     // Throws DatabaseError naming origin and line for malformed text.
     static AliasCatalog fromText(const QString &text, const QString &origin = QString());

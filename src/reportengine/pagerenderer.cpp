@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <cmath>
 
 namespace dorvane {
@@ -79,22 +80,27 @@ QImage renderPageImage(const Page &page, double zoomPercent, double screenDpi)
 
 void writePdf(const PageStore &store, const QString &fileName)
 {
+    // Written beside the file and renamed over it once whole: a failed
+    // write leaves no half a file, and is told.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StreamError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw StreamError(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, probe.errorString()));
+        QPdfWriter writer(&file);
+        writer.setResolution(int(reportunits::kDpi));
+        writer.setTitle(store.title);
+        writer.setCreator(QStringLiteral("Dorvane"));
+        if (store.pageCount() == 0) {
+            // A PDF needs a page; an empty report gives one blank page.
+            QPainter p(&writer);
+        } else {
+            paintPages(store, writer, 0, store.pageCount() - 1);
+        }
     }
-    QPdfWriter writer(fileName);
-    writer.setResolution(int(reportunits::kDpi));
-    writer.setTitle(store.title);
-    writer.setCreator(QStringLiteral("Dorvane"));
-    if (store.pageCount() == 0) {
-        // A PDF needs a page; an empty report gives one blank page.
-        QPainter p(&writer);
-        return;
-    }
-    paintPages(store, writer, 0, store.pageCount() - 1);
+    if (!file.commit())
+        throw StreamError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
 void printPages(const PageStore &store, QPrinter &printer)

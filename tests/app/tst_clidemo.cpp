@@ -156,6 +156,64 @@ private slots:
         QVERIFY(copy->openTable(open)->canModify());
     }
 
+    // The demo aliases of the catalog name the folder written, a catalog
+    // that was not there is made, and the user's own aliases stay.
+    void demoNamesItsAliases()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString catalog = root.filePath(QStringLiteral("config/aliases.conf"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DORVANE_ALIASES"), catalog);
+        auto run = [&](const QStringList &args) {
+            return dorvane::test::runProgram(m_program, args, 60000, env);
+        };
+        Run r = run({QStringLiteral("demo"), root.filePath(QStringLiteral("one"))});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(catalog), qPrintable(r.out));
+        QFile file(catalog);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n[MINE]\nDRIVER=STANDARD\nPATH=/nowhere\n");
+        file.close();
+        r = run({QStringLiteral("demo"), root.filePath(QStringLiteral("two"))});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = run({QStringLiteral("aliases")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("MINE")), qPrintable(r.out));
+        r = run({QStringLiteral("tables"), QStringLiteral("DORVANE_DEMO")});
+        QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts).size(), 6);
+        r = run({QStringLiteral("sql"), QStringLiteral("DORVANE_SQLITE"),
+                 QStringLiteral("SELECT count(*) FROM CUSTOMER")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QFile written(catalog);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        QVERIFY2(text.contains(QStringLiteral("PATH=") + root.filePath(QStringLiteral("two"))),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(root.filePath(QStringLiteral("one"))), qPrintable(text));
+    }
+
+    // A report that cannot be written is an error, and leaves no file.
+    void printReportsWhatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("pdf");
+        QTest::newRow("a file of the kernel") << "/proc/version";
+        QTest::newRow("no such folder") << "{OTHER}/missing/orders.pdf";
+        QTest::newRow("a folder") << "{OTHER}";
+    }
+    void printReportsWhatCannotBeWritten()
+    {
+        QFETCH(QString, pdf);
+        pdf.replace(QStringLiteral("{OTHER}"), m_other.path());
+        const QStringList before = QDir(m_other.path()).entryList(QDir::AllEntries);
+        const Run r = cli({QStringLiteral("print"), m_demo.path(), QStringLiteral("ORDERS"),
+                           QStringLiteral("--pdf"), pdf});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("dorvane-cli print: Cannot")), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QCOMPARE(QDir(m_other.path()).entryList(QDir::AllEntries), before);
+    }
+
     // A second run never overwrites what is there.
     void demoRefusesAFolderWithItsTables()
     {
@@ -281,6 +339,11 @@ private slots:
         const QString employee = u"EmpNo,LastName,FirstName,HireDate,Salary,Photo\n"
                                  "100,Novotná,Jana,2012-01-03,32000,"_qs;
 
+        for (const char *command : {"users", "store", "copy", "sql"})
+            QTest::addRow("%s --help", command)
+                << QStringList{QString::fromLatin1(command), "--help"}
+                << QStringLiteral("^Usage: dorvane-cli %1 .+\n\n.+\n$").arg(QLatin1String(command))
+                << "" << 0;
         QTest::newRow("failed statement prints nothing")
             << QStringList{"sql", "{SQLITE}", "UPDATE nosuch SET x = 1"} << ""
             << "dorvane-cli sql: no such table: nosuch" << 1;

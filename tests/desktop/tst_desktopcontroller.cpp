@@ -422,7 +422,7 @@ private slots:
                               << "Sum=\t-4.75000\r\nMin=\t-3.00000\r\nMax=\t-0.25000\r\n"
                                  "Avg=\t-1.58333\r\n";
             *row("no switches") << mixed << ""
-                                << "\r\n\r\n\r\n\r\n";
+                                << "No totals chosen: double-click the column title to choose them";
         }
     }
     // Right click on an amount: the totals its column asks for, over every
@@ -460,12 +460,14 @@ private slots:
         c.query()->last();
         Field *amount = c.query()->fieldByName(u"AMOUNT");
         QCOMPARE(c.showTotals(amount), text);
-        // Only the scan reads the rows, behind the progress window.
-        QCOMPARE(script.progressCaptions.size(), scan ? 1 : 0);
+        // Only the scan reads the rows, behind the progress window; without
+        // a switch nothing is read.
+        const bool computed = !switches.isEmpty();
+        QCOMPARE(script.progressCaptions.size(), scan && computed ? 1 : 0);
         QCOMPARE(script.openProgress, 0);
         QCOMPARE(script.hint, text);
         // Computed once per result, and the cursor stayed where it was.
-        QVERIFY(c.activeDoc()->TotalsDone);
+        QCOMPARE(c.activeDoc()->TotalsDone, computed);
         QCOMPARE(c.query()->recordNumber(), qint64(values.size()));
         QVERIFY(c.showTotals(c.query()->fieldByName(u"NAME")).isEmpty());
     }

@@ -366,6 +366,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!d.form->totalsHint()->isVisible(), 15000);
     }
 
+    // Without a totals switch the hint says how to choose one, whole.
+    void rightClickWithoutSwitchesSaysHow()
+    {
+        Desktop d(m_database.get(), customerOrders);
+        click(*d.form, DesktopButton::Execute);
+        TPictLookupGrid *grid = d.form->grid();
+        const QModelIndex amount = grid->model()->index(2, 1);
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualRect(amount).center());
+        QLabel *hint = d.form->totalsHint();
+        QVERIFY(hint && hint->isVisible());
+        QCOMPARE(hint->text(),
+                 QStringLiteral("No totals chosen: double-click the column title to choose them"));
+        QVERIFY(hint->heightForWidth(hint->width()) <= hint->height());
+    }
+
     // Find: the real dialog gets a condition on the amount; only the rows
     // that meet it stay.
     void findNarrowsTheRows()

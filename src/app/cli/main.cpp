@@ -92,6 +92,11 @@ int main(int argc, char **argv)
         err << "dorvane-cli: unknown command \"" << first << "\" (see dorvane-cli --help)\n";
         return 1;
     }
+    if (args.contains(QLatin1String("--help")) || args.value(0) == QLatin1String("-h")) {
+        out << "Usage: dorvane-cli " << command->name << ' ' << command->usage << "\n\n"
+            << command->summary << '\n';
+        return 0;
+    }
     try {
         const int rc = command->run(args, out);
         out.flush();

@@ -723,6 +723,7 @@ void TTolmarMainForm::showTotalsHint(const QString &text)
         m_hint = new QLabel(this, Qt::ToolTip);
         m_hint->setObjectName(QStringLiteral("TotalsHint"));
         m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_hint->setWordWrap(true);
         m_hint->setMargin(3);
         m_hint->setAutoFillBackground(true);
         QPalette p = m_hint->palette();
