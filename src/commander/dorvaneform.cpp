@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -622,8 +623,14 @@ void TDorvaneForm::AsciiBtnClick()
         if (pane.dataSet() && pane.dataSet()->isActive())
             shown = pane.dataSet();
     }
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     TAsciiImportForm window(*m_session, this);
     window.ShowWith(shown);
+    // Keys go to the commander again (F1, Ctrl+T), whatever the window
+    // manager made active when the window closed.
+    activateWindow();
+    if (focused)
+        focused->setFocus();
     for (int side : {0, 1}) {
         if (DataSet *ds = m_paneData[size_t(side)]->dataSet(); ds && ds->isActive())
             ds->refresh();
@@ -908,12 +915,7 @@ void TDorvaneForm::UpdateButtons()
     for (int side : {0, 1}) {
         PaneWidgets &p = m_panes[side];
         const PaneButtons rules = buttonRules(side);
-        // Relations are not part of the program yet, and the query desktop
-        // only once a designer window is there to open: until then their
-        // buttons stay disabled whatever the rules say.
-        PaneButtons built;
-        built.fastCopy = built.copyAll = built.deleteAll = built.indexInfo = built.find = true;
-        built.tolmar = TTolmarDesktop::hasDesignerWindow();
+        const PaneButtons built = windowsThere();
         p.fastCopyBtn->setEnabled(rules.fastCopy && built.fastCopy);
         p.deleteAllBtn->setEnabled(rules.deleteAll && built.deleteAll);
         p.findBtn->setEnabled(rules.find && built.find);
@@ -925,6 +927,17 @@ void TDorvaneForm::UpdateButtons()
         p.relBtn->setEnabled(rules.relations && built.relations);
         p.dataSetOpen = m_paneData[size_t(side)]->isActive();
     }
+}
+
+PaneButtons TDorvaneForm::windowsThere()
+{
+    // Relations are not part of the program yet, and the query desktop
+    // only once a designer window is there to open: until then their
+    // buttons stay disabled whatever the rules say.
+    PaneButtons built;
+    built.fastCopy = built.copyAll = built.deleteAll = built.indexInfo = built.find = true;
+    built.tolmar = TTolmarDesktop::hasDesignerWindow();
+    return built;
 }
 
 void TDorvaneForm::openStartArgument()

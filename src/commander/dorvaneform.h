@@ -61,6 +61,8 @@ public:
     // The button rules of a pane before buttons whose windows are not part
     // of the program yet are left off.
     PaneButtons buttonRules(int side) const;
+    // The pane buttons whose windows the program has.
+    static PaneButtons windowsThere();
     int copyMode() const;
     TransferCommands &transfer() const { return *m_transfer; }
     MaintenanceCommands &maintenance() const { return *m_maintenance; }

@@ -275,7 +275,6 @@ DesktopButtonState DesktopController::button(DesktopButton which) const
     case B::Close:
         state.enabled = true;
         break;
-    // The windows of these commands have not landed: off, never faked.
     case B::ReportEdit:
     case B::Group:
     case B::PrintSetup:
@@ -286,7 +285,29 @@ DesktopButtonState DesktopController::button(DesktopButton which) const
     case B::ImportFromAscii:
         break;
     }
+    state.enabled = state.enabled && hasWindow(which);
     return state;
+}
+
+bool DesktopController::hasWindow(DesktopButton which)
+{
+    using B = DesktopButton;
+    switch (which) {
+    // The windows of these commands are not part of the program yet: their
+    // buttons stay off, never faked.
+    case B::Print:
+    case B::ReportEdit:
+    case B::Group:
+    case B::PrintSetup:
+    case B::Update:
+    case B::Decision:
+    case B::ExecSQL:
+    case B::ExportToASCII:
+    case B::ImportFromAscii:
+        return false;
+    default:
+        return true;
+    }
 }
 
 void DesktopController::UpdateDesktopButtons()

@@ -241,6 +241,9 @@ public:
     static const DesktopButtonDef &buttonDef(DesktopButton button);
     // UpdateDesktopButtons: the state of every button now.
     DesktopButtonState button(DesktopButton button) const;
+    // Whether the program has the window a button opens: a button without
+    // one stays off.
+    static bool hasWindow(DesktopButton button);
     void UpdateDesktopButtons();
     // "Tolmar Desktop - " + the last stored name + " [" + active caption + "]".
     QString caption() const;

@@ -7,6 +7,10 @@
 #include "controls/myrecordcount.h"
 #include "controls/recordview.h"
 
+#include "designer/ui/designerform.h"
+#include "desktop/tolmardesktop.h"
+#include "support/helppage.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -202,6 +206,33 @@ private slots:
                 QVERIFY(pixelsOf(label, lime) > 10);
             }
         }
+    }
+
+    // The help page lists as not in this version exactly the pane buttons
+    // whose windows the program lacks, and describes none of them.
+    void helpPageNamesOnlyWindowsThatAreThere()
+    {
+        const test::HelpPage page = test::readHelpPage(QStringLiteral("commander.html"));
+        QVERIFY(page.found);
+        // The designer window, as the program registers it.
+        TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
+            runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), {});
+        });
+        const PaneButtons there = TDorvaneForm::windowsThere();
+        TTolmarDesktop::setDesignerWindow(nullptr);
+        QStringList lacking;
+        for (const auto &[caption, has] : {std::pair{"Copy all", there.copyAll},
+                                           {"Find", there.find},
+                                           {"Delete All", there.deleteAll},
+                                           {"Tolmar", there.tolmar},
+                                           {"Index info", there.indexInfo},
+                                           {"Relations", there.relations}}) {
+            if (!has)
+                lacking << QString::fromLatin1(caption);
+        }
+        QCOMPARE(page.absent, lacking);
+        for (const QString &name : lacking)
+            QVERIFY2(!page.text.contains(name), qPrintable(name));
     }
 
     // F1 shows the commander's help page; Escape closes it.  The page names

@@ -25,6 +25,7 @@
 #include "querydoc/tolmartable.h"
 #include "querydoc/transferclass.h"
 #include "sqldriver/sqltestdatabase.h"
+#include "support/helppage.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -212,6 +213,23 @@ private slots:
     }
 
     void cleanup() { TIODialog::defaultRunWindow() = nullptr; }
+
+    // The help page lists as not in this version exactly the commands
+    // whose windows the designer lacks, and describes none of them.
+    void helpPageNamesOnlyWindowsThatAreThere()
+    {
+        auto d = desk();
+        const test::HelpPage page = test::readHelpPage(QStringLiteral("designer.html"));
+        QVERIFY(page.found);
+        QStringList lacking;
+        for (QAction *action : d->form->actions()) {
+            if (action->property("later").toBool())
+                lacking << action->text();
+        }
+        QCOMPARE(page.absent, lacking);
+        for (const QString &name : lacking)
+            QVERIFY2(!page.text.contains(name, Qt::CaseInsensitive), qPrintable(name));
+    }
 
     // The order's CUST_NO dragged with the mouse onto the customer's: the
     // relation is made and its arrow drawn between the two windows, the

@@ -17,6 +17,7 @@
 #include "querydoc/tolmartable.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
+#include "support/helppage.h"
 #include "support/requirement.h"
 
 #include <QBuffer>
@@ -164,6 +165,22 @@ class TestDesktopController : public QObject
     }
 
 private slots:
+    // The help page lists as not in this version exactly the buttons whose
+    // windows the program lacks, and describes none of them.
+    void helpPageNamesOnlyWindowsThatAreThere()
+    {
+        const test::HelpPage page = test::readHelpPage(QStringLiteral("desktop.html"));
+        QVERIFY(page.found);
+        QStringList lacking;
+        for (const DesktopButtonDef &def : DesktopController::toolBar()) {
+            if (!DesktopController::hasWindow(def.button))
+                lacking << def.hint.section(u'\n', 0, 0).section(u':', 0, 0);
+        }
+        QCOMPARE(page.absent, lacking);
+        for (const QString &name : lacking)
+            QVERIFY2(!page.text.contains(name, Qt::CaseInsensitive), qPrintable(name));
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
