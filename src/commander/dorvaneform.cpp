@@ -19,6 +19,7 @@
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
 #include "controls/recordview.h"
+#include "controls/workspacestorage.h"
 #include "dbaccess/databasekind.h"
 #include "desktop/tolmardesktop.h"
 #include "engine/aliascatalog.h"
@@ -622,7 +623,14 @@ void TDorvaneForm::AsciiBtnClick()
         if (pane.dataSet() && pane.dataSet()->isActive())
             shown = pane.dataSet();
     }
+    // Its templates are kept under the same rights as the query documents:
+    // the login the Tolmar button asks for comes first.
+    if (!m_tolmar->logIn())
+        return;
     TAsciiImportForm window(*m_session, this);
+    const TTolmarDesktop &launcher = m_tolmar->launcher();
+    window.setDocumentStore(launcher.documentAlias(), launcher.documentTable(),
+                            storeUserOf(launcher.user()));
     window.ShowWith(shown);
     for (int side : {0, 1}) {
         if (DataSet *ds = m_paneData[size_t(side)]->dataSet(); ds && ds->isActive())

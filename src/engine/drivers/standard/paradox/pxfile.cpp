@@ -38,7 +38,7 @@ void PxFile::open(const QString &path, bool writable, bool create)
         FileChangeWatch::notify(path, -1, 0, -1);
         flags |= O_CREAT | O_TRUNC;
     }
-    m_fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
+    m_fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0666);
     if (m_fd < 0)
         fail(create ? QStringLiteral("cannot create the file")
                     : QStringLiteral("cannot open the file"));
