@@ -19,6 +19,7 @@
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
 #include "controls/recordview.h"
+#include "controls/workspacestorage.h"
 #include "dbaccess/databasekind.h"
 #include "desktop/tolmardesktop.h"
 #include "engine/aliascatalog.h"
@@ -623,8 +624,15 @@ void TDorvaneForm::AsciiBtnClick()
         if (pane.dataSet() && pane.dataSet()->isActive())
             shown = pane.dataSet();
     }
+    // Its templates are kept under the same rights as the query documents:
+    // the login the Tolmar button asks for comes first.
+    if (!m_tolmar->logIn())
+        return;
     const QPointer<QWidget> focused = QApplication::focusWidget();
     TAsciiImportForm window(*m_session, this);
+    const TTolmarDesktop &launcher = m_tolmar->launcher();
+    window.setDocumentStore(launcher.documentAlias(), launcher.documentTable(),
+                            storeUserOf(launcher.user()));
     window.ShowWith(shown);
     // Keys go to the commander again (F1, Ctrl+T), whatever the window
     // manager made active when the window closed.

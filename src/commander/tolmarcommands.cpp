@@ -37,18 +37,25 @@ TolmarCommands::TolmarCommands(TDorvaneForm &form)
 
 TolmarCommands::~TolmarCommands() = default;
 
+bool TolmarCommands::logIn()
+{
+    if (m_loggedIn)
+        return true;
+    UserSession user;
+    if (!tolmarLogin(&m_form, m_form.session(), user))
+        return false;
+    m_launcher->setUser(user);
+    m_loggedIn = true;
+    return true;
+}
+
 void TolmarCommands::LTolmarBtnClick(int side)
 {
     // Shift held at the click keeps the pane as it is.
     const bool keepPane = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     m_form.SelectSide(side);
-    if (!m_loggedIn) {
-        UserSession user;
-        if (!tolmarLogin(&m_form, m_form.session(), user))
-            return;
-        m_launcher->setUser(user);
-        m_loggedIn = true;
-    }
+    if (!logIn())
+        return;
     CommanderPane &pane = m_form.paneData(side);
     const QListWidget *tables = m_form.pane(side).tables;
     QStringList names;

@@ -21,6 +21,14 @@ public:
     // The launcher the window keeps for both panes.
     TTolmarDesktop &launcher() const { return *m_launcher; }
 
+    // The run's login, which the Tolmar button and the text-file window
+    // share: the first time, when a users table is set, the login window
+    // (as tolmarLogin); afterwards nothing.  The user is the launcher's
+    // (launcher().user(); nobody when the login was cancelled, and the
+    // document store then refuses).  False only when every attempt was
+    // refused: the module does not open.
+    bool logIn();
+
     // Opens the desktop on the pane's database and tables; the first time
     // in a run, when a users table is set, after the login.  When it closes
     // with a statement, the pane shows its result, unless Shift was held

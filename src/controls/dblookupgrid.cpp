@@ -767,9 +767,12 @@ void TDBLookupGrid::commitEditor()
     Field *field = selectedField();
     if (!ds || !field)
         return;
+    const QString text = editorText(m_editor);
+    if (onSetText)
+        onSetText(*this, field, text);
     if (ds->state() == DataSetState::Browse)
         ds->edit();
-    field->setText(editorText(m_editor));
+    field->setText(text);
     m_editorModified = false;
 }
 

@@ -90,6 +90,10 @@ public:
     MouseEvent onMouseUp;
     std::function<void(TDBLookupGrid &, Qt::KeyboardModifiers, QPoint)> onMouseMove;
     std::function<void(TDBLookupGrid &, Field *, bool &showEditor)> onShowEditor;
+    // Before the cell editor's text goes into its field (which cuts a
+    // string to the field's size): throwing refuses the text, the field
+    // keeps its value and the user is told why.
+    std::function<void(TDBLookupGrid &, Field *, const QString &text)> onSetText;
     std::function<void(TDBLookupGrid &)> onEditEnter;
     std::function<void(TDBLookupGrid &)> onEditExit;
     std::function<void(TDBLookupGrid &, int from, int to)> onColMoved;

@@ -502,9 +502,9 @@ TIOSaveForm::TIOSaveForm(DocumentStore &store, const TDocRec &rec, const QByteAr
     build(m_short, m_description, {replaceBtn, saveBtn, cancelBtn});
 
     // The suggested name selects its document; else the first one.
-    const int match =
-        DocumentStore::findShortDescription(store.documents(StoreWindow::Save), suggested);
-    if (match < 0 || !selectDocument(match)) {
+    const QList<StoredDocument> listed = store.documents(StoreWindow::Save);
+    const int match = DocumentStore::findShortDescription(listed, suggested);
+    if (match < 0 || !selectDocument(listed[match].docId)) {
         if (!m_docTable->isEmpty())
             m_docTable->first();
     }
@@ -574,6 +574,13 @@ void TIODialog::prepareStore(DocumentStore &store)
 {
     store.setUser(user);
     store.loadUsers(m_session);
+    // Templates an earlier version kept among the workspaces go to their
+    // own kind first.  A store that cannot be written now is sorted out
+    // another time; the window tells what it cannot do itself.
+    try {
+        store.sortOutTemplates();
+    } catch (const Error &) {
+    }
 }
 
 std::function<int(TIOForm &form)> &TIODialog::defaultRunWindow()

@@ -1,7 +1,9 @@
 #include "dbaccess/userstore.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "dbaccess/passwordhash.h"
+#include "dbaccess/privatetable.h"
 #include "dbaccess/usersettings.h"
 #include "engine/connection.h"
 #include "engine/database.h"
@@ -99,7 +101,7 @@ FieldDefs UserStore::newTableFields()
 {
     return {
         FieldDef(kId, FieldType::Integer, 0, true),
-        FieldDef(kName, FieldType::String, 15),
+        FieldDef(kName, FieldType::String, kNameSize),
         FieldDef(kPass, FieldType::String, kPassLength),
         FieldDef(kPriority, FieldType::SmallInt, 0, true),
         FieldDef(kAccessRights, FieldType::Integer),
@@ -116,9 +118,30 @@ IndexDefs UserStore::newTableIndexes()
 
 void UserStore::createTable(Database &database, const QString &tableName)
 {
-    if (!database.isConnected())
-        database.connect();
-    database.connection()->createTable(tableName, newTableFields(), newTableIndexes());
+    createPrivateTable(database, tableName, newTableFields(), newTableIndexes());
+}
+
+void UserStore::checkName(const QString &name, int fieldSize)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw Error(QStringLiteral("The user name must not be empty."));
+    // The login window takes as many characters as a new table's field.
+    const int limit = fieldSize > 0 ? std::min(fieldSize, kNameSize) : kNameSize;
+    if (toSystemCp(trimmed).size() > limit)
+        throw Error(QStringLiteral("The user name %1 is too long: a user name has at most %2 "
+                                   "characters.")
+                        .arg(trimmed)
+                        .arg(limit));
+}
+
+void UserStore::checkName(const QString &name)
+{
+    if (!m_database->isConnected())
+        m_database->connect();
+    const FieldDefs defs = m_database->connection()->tableFieldDefs(m_tableName);
+    const int at = indexOfFieldDef(defs, kName);
+    checkName(name, at < 0 ? 0 : defs[at].size);
 }
 
 QString UserStore::plainTextMessage()
@@ -283,8 +306,7 @@ int UserStore::addUser(const NewUser &user)
     if (keepsPlainText())
         throw Error(plainTextMessage());
     const QString name = user.name.trimmed();
-    if (name.isEmpty())
-        throw Error(QStringLiteral("The user name must not be empty."));
+    checkName(name);
     checkPassword(user.password);
     if (user.priority < kPriorityOwner || user.priority > kPriorityUser)
         throw Error(QStringLiteral("The priority must be 0, 1 or 2."));
@@ -382,8 +404,7 @@ void UserStore::checkRecord(DataSet &users, int taskGroup, int minimumPriority)
     if (plain && inserting)
         throw Error(plainTextMessage());
     const QString name = nameOf(users);
-    if (name.isEmpty())
-        throw Error(QStringLiteral("The user name must not be empty."));
+    checkName(name, users.fieldByName(kName)->size());
     const int ownId = inserting ? -1 : intOf(users.fieldByName(kId), -1);
     for (const UserRecord &r : this->users()) {
         if (r.id != ownId && r.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -530,6 +551,9 @@ void UserStore::convert(const std::function<void()> &midway)
     if (m_database->driverName().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0)
         conn->execute(QStringLiteral("PRAGMA secure_delete = ON"), QueryParams());
     OwnTransaction transaction(*m_database);
+    // The converted table is private from its making, its final name
+    // included where renaming copies.
+    const PrivateTableScope privateFiles(*m_database);
     conn->createTable(beside, defs, indexes);
     {
         std::unique_ptr<RowWriter> writer = conn->openRowWriter(beside, names);

@@ -22,6 +22,9 @@ constexpr int kPriorityAdministrator = 1;
 constexpr int kPriorityUser = 2;
 // The task group of the query documents.
 constexpr int kTaskGroupTolmar = 15;
+// The task group of the commander's own documents: the text-file window's
+// layout templates.
+constexpr int kTaskGroupCommander = 1;
 
 // "Owner", "Administrator", "User " (with its trailing blank); empty for
 // other numbers.
@@ -112,11 +115,24 @@ public:
     Database &database() const { return *m_database; }
     const QString &tableName() const { return m_tableName; }
 
+    // The size of a new table's Name field, and the most the login window
+    // takes.  Names are counted in bytes of the code page (Windows-1250),
+    // as the table keeps them.
+    static constexpr int kNameSize = 15;
     // The fields of a new users table (PassHash included) and its key.
     static FieldDefs newTableFields();
     static IndexDefs newTableIndexes();
-    // Makes an empty users table.
+    // Makes an empty users table, its files private (see
+    // dbaccess/privatetable.h).
     static void createTable(Database &database, const QString &tableName);
+
+    // Refuses an empty user name and one longer than a Name field of
+    // fieldSize bytes (0: a new table's) or than the login window takes,
+    // naming the limit: a name is never cut to fit, so that two names
+    // cannot end up as one.  The second form measures against this table's
+    // Name field.
+    static void checkName(const QString &name, int fieldSize);
+    void checkName(const QString &name);
 
     // Throws DatabaseError naming the fields the table lacks.
     void checkFields();
@@ -134,8 +150,9 @@ public:
 
     // Adds a user; returns the new ID (the largest ID + 1, taken in the
     // transaction that adds the record).  Refuses an empty name or
-    // password, a name another user has in any letter case, and any user
-    // while the table keeps plain text.
+    // password, a name too long for the table (checkName), a name another
+    // user has in any letter case, and any user while the table keeps plain
+    // text.
     int addUser(const NewUser &user);
     // The password change a user makes: the name and the old password must
     // match a user, the new one be given twice alike and not empty.
@@ -157,11 +174,10 @@ public:
     std::function<void(UserStore &, DataSet &)> onAddNewPassword;
 
     // The rules of storing a user, put on a data set over the users table
-    // (the administration grid): a name and a password are required, names
-    // unique in any case; empty masks become 0 and TaskGroup taskGroup; an
-    // owner's masks are -1; a new record gets its ID in the post's
-    // transaction.  No record may get a priority below minimumPriority.
-    // Needs the data set open.
+    // (the administration grid): a name that fits (checkName) and a
+    // password are required, names unique in any case; empty masks become 0 and TaskGroup
+    // taskGroup; an owner's masks are -1; a new record gets its ID in the post's transaction.  No
+    // record may get a priority below minimumPriority. Needs the data set open.
     void attachRules(DataSet &users, int taskGroup, int minimumPriority);
     // Puts the hash of password into the record being edited of such a
     // data set (random characters into Pass).

@@ -1,7 +1,10 @@
 #include "querydoc/documentstore.h"
 
 #include "common/errors.h"
+#include "common/privatefiles.h"
+#include "common/registrystore.h"
 #include "dbaccess/databasekind.h"
+#include "dbaccess/privatetable.h"
 #include "dbaccess/usersettings.h"
 #include "engine/connection.h"
 #include "engine/database.h"
@@ -14,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -69,7 +73,18 @@ Connection &connected(Database &db)
     return *db.connection();
 }
 
+std::function<bool(const QByteArray &)> &templateRecognizer()
+{
+    static std::function<bool(const QByteArray &)> recognizer;
+    return recognizer;
+}
+
 } // namespace
+
+DocumentKind documentKindOf(int taskGroup)
+{
+    return taskGroup == kTaskGroupCommander ? DocumentKind::Template : DocumentKind::Workspace;
+}
 
 DocumentStore::DocumentStore(Database &database, QString tableName, DocumentStoreOptions options)
     : m_database(&database), m_tableName(std::move(tableName)), m_options(options)
@@ -98,12 +113,55 @@ IndexDefs DocumentStore::tableIndexes()
     return {IndexDef{QString(), kDocId, true, true}};
 }
 
-void DocumentStore::createTable(Database &database, const QString &tableName)
+namespace {
+
+// The text field a table of that name would keep shorter than the store
+// needs (or as a note), by what the database says it can hold; empty when
+// every one fits.
+QString shortenedField(Connection &conn, const QString &tableName)
+{
+    for (const FieldDef &f : DocumentStore::tableFields()) {
+        if (f.type != FieldType::String)
+            continue;
+        const FieldDef kept = conn.storableFieldDef(tableName, f);
+        if (kept.type != FieldType::String || (kept.size > 0 && kept.size < f.size))
+            return f.name;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString DocumentStore::createTable(Database &database, const QString &tableName)
 {
     Connection &conn = connected(database);
-    if (conn.tableExists(tableName))
-        throw Error(QStringLiteral("The table %1 exists already.").arg(tableName));
-    conn.createTable(tableName, tableFields(), tableIndexes());
+    QString name = tableName.trimmed();
+    if (conn.tableExists(name))
+        throw Error(QStringLiteral("The table %1 exists already.").arg(name));
+    // A folder's default format may be dBASE, whose text fields end at
+    // 254 characters: a name without an extension then makes a Paradox
+    // table.
+    if (!shortenedField(conn, name).isEmpty() && QFileInfo(name).suffix().isEmpty() &&
+        shortenedField(conn, name + QStringLiteral(".DB")).isEmpty()) {
+        name += QStringLiteral(".DB");
+        if (conn.tableExists(name))
+            throw Error(QStringLiteral("The table %1 exists already.").arg(name));
+    }
+    if (const QString field = shortenedField(conn, name); !field.isEmpty())
+        throw Error(QStringLiteral("The table %1 cannot hold documents: its field %2 would keep "
+                                   "fewer characters than a document has.  Name a Paradox "
+                                   "table (.DB) or a table of a SQL database.")
+                        .arg(name, field));
+    // A table of files that fails halfway leaves none behind: the folder's
+    // journal takes them back.  On a server the table is one statement,
+    // and some servers make no table inside a transaction.
+    std::optional<OwnTransaction> transaction;
+    if (conn.hasTableMaintenance())
+        transaction.emplace(database);
+    createPrivateTable(database, name, tableFields(), tableIndexes());
+    if (transaction)
+        transaction->commit();
+    return name;
 }
 
 void DocumentStore::checkFields()
@@ -183,6 +241,8 @@ bool DocumentStore::isListed(const StoredDocument &doc, StoreWindow window) cons
 {
     if (m_user && (!m_user->loggedIn || !m_usersRead))
         return false;
+    if (documentKindOf(doc.taskGroup) != kind())
+        return false;
     if (m_options.useTaskGroup && doc.taskGroup != m_options.taskGroup)
         return false;
     if (!m_user)
@@ -219,7 +279,8 @@ void DocumentStore::checkSaveAllowed() const
 void DocumentStore::checkOpenable(const StoredDocument &doc) const
 {
     checkOpenAllowed();
-    if (m_options.useTaskGroup && doc.taskGroup != m_options.taskGroup)
+    if (documentKindOf(doc.taskGroup) != kind() ||
+        (m_options.useTaskGroup && doc.taskGroup != m_options.taskGroup))
         throw refusal(storetext::kUnknownFormat);
     if (!isListed(doc, StoreWindow::Open))
         throw refusal(storetext::kNoAccess);
@@ -505,10 +566,25 @@ void postOrCancel(DataSet &t)
 
 } // namespace
 
+void DocumentStore::checkParent(int parentId)
+{
+    if (parentId == -1)
+        return;
+    // As the save window offers it: a node its tree shows.  Missing and
+    // hidden parents are refused alike, so that the refusal tells nothing
+    // of documents the user may not see.
+    const std::optional<StoredDocument> parent = document(parentId);
+    if (!parent || !isListed(*parent, StoreWindow::Save))
+        throw Error(QStringLiteral("There is no document %1 to save under.").arg(parentId));
+}
+
 int DocumentStore::saveNewOnce(const QByteArray &container, const QString &shortDescription,
                                const QString &description, int parentId)
 {
     OwnTransaction transaction(*m_database);
+    // Inside the transaction: the parent cannot go before the new document
+    // is written under it.
+    checkParent(parentId);
     const int id = nextDocId();
     {
         Table t;
@@ -662,6 +738,102 @@ void DocumentStore::move(int docId, int parentId)
     transaction.commit();
 }
 
+// Stores of earlier versions ---------------------------------------------------
+
+void DocumentStore::setTemplateRecognizer(std::function<bool(const QByteArray &)> isTemplate)
+{
+    templateRecognizer() = std::move(isTemplate);
+}
+
+QString storeSettingsId(const QString &aliasOrPath, const QString &table)
+{
+    // A folder or database file counts by its clean absolute path.
+    const QString where = aliasOrPath.contains(u'/')
+                              ? QDir::cleanPath(QDir(aliasOrPath).absolutePath())
+                              : aliasOrPath;
+    return where + u'|' + table;
+}
+
+int DocumentStore::sortOutTemplates()
+{
+    const auto &isTemplate = templateRecognizer();
+    if (!isTemplate || (m_user && (!m_user->loggedIn || !m_usersRead)))
+        return 0;
+    const QString valueName = QStringLiteral("TemplatesSortedOut");
+    const QString id = storeSettingsId(
+        m_database->aliasName().isEmpty() ? m_database->databaseName() : m_database->aliasName(),
+        m_tableName);
+    RegistryStore registry;
+    // Lines "store<TAB>highest DocID<TAB>latest CDate" of the stores done.
+    QStringList lines =
+        registry.readString(usersettings::key(), valueName).split(u'\n', Qt::SkipEmptyParts);
+    int doneId = 0;
+    QDateTime doneDate;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList parts = lines[i].split(u'\t');
+        if (parts.size() == 3 && parts[0] == id) {
+            at = i;
+            doneId = parts[1].toInt();
+            doneDate = QDateTime::fromString(parts[2], Qt::ISODateWithMs);
+        }
+    }
+    QList<StoredDocument> fresh = readAll(kTaskGroup, kTaskGroupTolmar);
+    int topId = doneId;
+    QDateTime topDate = doneDate;
+    fresh.removeIf([&](const StoredDocument &d) {
+        topId = std::max(topId, d.docId);
+        if (d.cdate.isValid() && (!topDate.isValid() || d.cdate > topDate))
+            topDate = d.cdate;
+        return d.docId <= doneId &&
+               (!d.cdate.isValid() || (doneDate.isValid() && d.cdate <= doneDate));
+    });
+    // One transaction: a document another writer changed meanwhile is read
+    // as it is now.
+    int moved = 0;
+    if (!fresh.isEmpty()) {
+        OwnTransaction transaction(*m_database);
+        {
+            Table t;
+            t.setDatabase(m_database);
+            t.setTableName(m_tableName);
+            t.open();
+            for (const StoredDocument &d : fresh) {
+                if (!gotoDocument(t, d.docId) ||
+                    intOf(t.fieldByName(kTaskGroup), 0) != kTaskGroupTolmar)
+                    continue;
+                QByteArray blob = t.fieldByName(kContainer)->asBytes();
+                if (blob.isEmpty() || !isTemplate(blob))
+                    continue;
+                QBuffer buffer(&blob);
+                buffer.open(QIODevice::ReadOnly);
+                try {
+                    WorkspaceStream::check(buffer);
+                    continue; // a workspace after all
+                } catch (const StreamError &) {
+                }
+                t.edit();
+                t.fieldByName(kTaskGroup)->setAsInteger(kTaskGroupCommander);
+                postOrCancel(t);
+                ++moved;
+            }
+            t.close();
+        }
+        transaction.commit();
+    }
+    const QString line = id + u'\t' + QString::number(topId) + u'\t' +
+                         (topDate.isValid() ? topDate.toString(Qt::ISODateWithMs) : QString());
+    if (at >= 0 && lines[at] == line)
+        return moved;
+    if (at >= 0)
+        lines[at] = line;
+    else
+        lines << line;
+    registry.writeString(usersettings::key(), valueName, lines.join(u'\n'));
+    registry.sync();
+    return moved;
+}
+
 // Texts ------------------------------------------------------------------------
 
 QString DocumentStore::treeText(const StoredDocument &doc)
@@ -760,7 +932,7 @@ StoreLocation StoreLocation::configured()
 
 std::unique_ptr<Database> openStoreDatabase(Session &session, const StoreLocation &location)
 {
-    if (location.isDefault && !QDir().mkpath(location.alias))
+    if (location.isDefault && !makePrivateFolder(location.alias))
         throw Error(QStringLiteral("Cannot make the folder %1 for the documents.")
                         .arg(QDir::toNativeSeparators(location.alias)));
     std::unique_ptr<Database> db = usersettings::usersDatabase(session, location.alias);

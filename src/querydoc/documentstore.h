@@ -63,6 +63,15 @@ struct StoredDocument
 // The two windows over the table: each shows its own rows.
 enum class StoreWindow { Open, Save };
 
+// The two kinds of documents one table keeps.  The text-file window's
+// layout templates are the documents of the commander's task group
+// (kTaskGroupCommander); every other document is a query workspace.  A store
+// serves the kind of its options' task group: it lists, opens, replaces,
+// deletes, moves and files under documents of that kind only, whether
+// UseTaskGroup is on or off.
+enum class DocumentKind { Workspace, Template };
+DocumentKind documentKindOf(int taskGroup);
+
 // What the viewer may do with one document.
 struct DocumentRights
 {
@@ -93,6 +102,11 @@ struct DocumentStoreOptions
 // Description (255), TaskGroup, Container (the workspace stream, which the
 // store hands over as bytes and never reads otherwise), CDate and UserID.
 //
+// Kinds.  Workspaces and templates share the table: the task group tells
+// them apart (DocumentKind), so that a listing never reads a blob.  Stores
+// of earlier versions keep templates in the workspaces' task group:
+// sortOutTemplates moves them into their own.
+//
 // Rights.  Without a user system (no user set) everybody may do
 // everything the options allow.  With one, the logged-in user's ID and
 // priority and the users table's (ID, Priority) list decide; before anybody
@@ -115,12 +129,20 @@ public:
     const QString &tableName() const { return m_tableName; }
     const DocumentStoreOptions &options() const { return m_options; }
     void setOptions(const DocumentStoreOptions &options) { m_options = options; }
+    // The kind of documents the store serves: that of options().taskGroup.
+    DocumentKind kind() const { return documentKindOf(m_options.taskGroup); }
 
     // The table ------------------------------------------------------------
     static FieldDefs tableFields();
     // Keyed on DocID, so that two saves of a new document cannot share it.
     static IndexDefs tableIndexes();
-    static void createTable(Database &database, const QString &tableName);
+    // Makes the table, its files private (dbaccess/privatetable.h), all or
+    // nothing; returns the name it was made under.  A name without an
+    // extension in a folder of tables makes a Paradox table (NAME.DB)
+    // where the folder's default format would keep a text field shorter
+    // (dBASE keeps 254 characters); a name whose format keeps one shorter
+    // is refused before anything is made.
+    static QString createTable(Database &database, const QString &tableName);
     // Throws DatabaseError naming the fields the table lacks.
     void checkFields();
 
@@ -175,8 +197,10 @@ public:
     // 1 + the largest DocID or ParentID of the whole table (1 when empty).
     int nextDocId();
     // Appends a document under parentId (-1: top level); returns its DocID.
-    // Refuses an empty short description and descriptions over 80 and 255
-    // characters.  When another writer took the same DocID meanwhile (the
+    // Refuses an empty short description, descriptions over 80 and 255
+    // characters, and a parent that is not a document the save window
+    // lists (one of another user the viewer may not replace, of the other
+    // kind, or none at all).  When another writer took the same DocID meanwhile (the
     // post fails on the key) the DocID is taken anew, up to ten times.
     int saveNew(const QByteArray &container, const QString &shortDescription,
                 const QString &description, int parentId = -1);
@@ -199,6 +223,22 @@ public:
     // Runs when Save new, Replace or Delete has written everything, before
     // the commit.
     std::function<void()> beforeCommit;
+
+    // Stores of earlier versions ----------------------------------------------
+    // Earlier versions kept the templates among the workspaces, in task
+    // group 15, where only a document's blob tells which it is.  Gives the
+    // templates' task group to each document of group 15 whose blob the
+    // recognizer takes for a layout and that is no workspace stream; the
+    // rest of the record stays as it was.  Only documents not looked at
+    // before are read: the highest DocID and the latest CDate looked at are
+    // kept per store in the settings ("TemplatesSortedOut"), so that a
+    // document an earlier version saves later is sorted out the next time.
+    // Does nothing without a recognizer, or while a user system has nobody
+    // logged in.  Returns how many documents became templates.
+    int sortOutTemplates();
+    // The recognizer of layout templates (a program registers it once, as
+    // it has the layouts' reader); null: none.
+    static void setTemplateRecognizer(std::function<bool(const QByteArray &bytes)> isTemplate);
 
     // Texts of the windows ---------------------------------------------------
     // The tree node's text: the short description, at most 100 characters.
@@ -232,6 +272,7 @@ private:
     int saveNewOnce(const QByteArray &container, const QString &shortDescription,
                     const QString &description, int parentId);
     bool isBelow(int docId, int ancestorId);
+    void checkParent(int parentId);
 
     Database *m_database;
     QString m_tableName;
@@ -244,7 +285,8 @@ private:
 // Where the document store is: the settings "DocumentAlias" and
 // "DocumentTable" (usersettings), else the Paradox table TOLMARDEF.DB in
 // the folder "Harnwick/store" of the user's data directory, made with its
-// folder on first use.
+// folder on first use (the folder only its owner may enter, the table's
+// files private).
 struct StoreLocation
 {
     QString alias; // an alias, or the path of a folder or database file
@@ -255,6 +297,10 @@ struct StoreLocation
     static QString defaultFolder();
     static QString defaultTable() { return QStringLiteral("TOLMARDEF.DB"); }
 };
+
+// How the settings name a store: its alias, or the clean absolute path of
+// its folder or database file, and its table.
+QString storeSettingsId(const QString &aliasOrPath, const QString &table);
 
 // Connects a database to the store's location (an alias of session, or a
 // folder or database file); for the default location the folder and the

@@ -1,5 +1,6 @@
 #include "users/passwordcheckwindow.h"
 
+#include "dbaccess/userstore.h"
 #include "widgets/errorguard.h"
 
 #include <QFormLayout>
@@ -14,7 +15,7 @@ PasswordCheckWindow::PasswordCheckWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Password check"));
     m_name = new QLineEdit(this);
-    m_name->setMaxLength(15);
+    m_name->setMaxLength(UserStore::kNameSize);
     m_password = new QLineEdit(this);
     m_password->setMaxLength(15);
     m_password->setEchoMode(QLineEdit::Password);

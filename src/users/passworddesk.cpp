@@ -96,6 +96,13 @@ TPasswordDesk::TPasswordDesk(UserStore &store, const UserSession &as, int taskGr
 
     m_grid = new TDBLookupGrid(this);
     m_grid->setDataSource(m_source.get());
+    // A name that does not fit is refused as typed, before the field would
+    // cut it.
+    m_grid->onSetText = [](TDBLookupGrid &, Field *field, const QString &text) {
+        if (field->fieldName().compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 &&
+            !text.trimmed().isEmpty())
+            UserStore::checkName(text, field->size());
+    };
     m_navigator->setLookupGrid(m_grid);
 
     m_count = new TMyRecordCount(this);

@@ -3,12 +3,14 @@
 // PostgreSQL, live when it can and read-only otherwise; its parameters are
 // asked for; the pane follows an alias changed inside the desktop; Shift,
 // a cancelled prompt and a statement that cannot be built leave the pane as
-// it was.
+// it was.  The login the button asks for, which the text-file window
+// shares.
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
 #include "commander/tolmarcommands.h"
 #include "common/errors.h"
 #include "common/registrystore.h"
+#include "controls/iodialog.h"
 #include "controls/recordview.h"
 #include "dbaccess/usersettings.h"
 #include "dbaccess/userstore.h"
@@ -28,15 +30,18 @@
 #include "querydoc/tolmartable.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/modalscript.h"
+#include "transfer/ui/asciiimportform.h"
 #include "users/passwordcheckwindow.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -445,21 +450,7 @@ private slots:
     // the launcher keeps who logged in; later presses ask no more.
     void firstPressLogsIn()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("users"));
-        QVERIFY(QDir().mkpath(folder));
-        {
-            Session session{AliasCatalog()};
-            registerBuiltinDrivers(session.drivers());
-            std::unique_ptr<Database> db = usersettings::usersDatabase(session, folder);
-            db->connect();
-            UserStore::createTable(*db, QStringLiteral("USERS"));
-            UserStore store(*db, QStringLiteral("USERS"));
-            store.addUser({QStringLiteral("Boss"), QStringLiteral("Secret7"), kPriorityOwner,
-                           kTaskGroupTolmar, 0, 0});
-            QVERIFY(
-                store.login(QStringLiteral("boss"), QStringLiteral("SECRET7"), kTaskGroupTolmar));
-        }
-        usersettings::setUsersTable(folder, QStringLiteral("USERS"));
+        makeUsersTable(QStringLiteral("users"));
         const auto noUsers = qScopeGuard([] { usersettings::setUsersTable(QString(), QString()); });
         auto w = window("login");
         w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
@@ -485,6 +476,86 @@ private slots:
             QCOMPARE(script.done(), 2);
         }
         QCOMPARE(users, (QStringList{"Boss", "Boss"}));
+    }
+
+    // The text-file window keeps its templates under the same login: the
+    // run's first press of its button (Ctrl+T) asks for it and the window's store gets the user;
+    // the Tolmar button then asks no more.  A login refused every time
+    // opens no window.
+    void textFileWindowLogsIn()
+    {
+        makeUsersTable(QStringLiteral("users-ascii"));
+        const auto noUsers = qScopeGuard([] { usersettings::setUsersTable(QString(), QString()); });
+        const auto login = [](const char *password) {
+            return [password](QWidget *window) {
+                auto *check = qobject_cast<PasswordCheckWindow *>(window);
+                if (!check) {
+                    qobject_cast<QDialog *>(window)->reject();
+                    QFAIL("the login did not come first");
+                }
+                check->nameEdit()->setText(QStringLiteral("boss"));
+                check->passwordEdit()->setText(QLatin1String(password));
+                check->okButton()->click();
+            };
+        };
+        {
+            auto refused = window("ascii-refused");
+            bool opened = false;
+            ModalScript script(
+                {login("wrong"), [](QWidget *w) { qobject_cast<QMessageBox *>(w)->accept(); },
+                 login("wrong"), [](QWidget *w) { qobject_cast<QMessageBox *>(w)->accept(); },
+                 [&](QWidget *w) {
+                     opened = true;
+                     qobject_cast<QDialog *>(w)->reject();
+                 }});
+            refused->form.findChild<QToolButton *>(QStringLiteral("AsciiBtn"))->click();
+            QCOMPARE(script.done(), 4);
+            QVERIFY(!opened);
+        }
+        auto w = window("ascii-login");
+        std::optional<UserSession> storeUser;
+        ModalScript script({login("SECRET7"), login("secret7"), [&](QWidget *window) {
+                                auto *ascii = qobject_cast<TAsciiImportForm *>(window);
+                                QVERIFY(ascii);
+                                storeUser = ascii->storeDialog().user;
+                                ascii->close();
+                            }});
+        w->form.findChild<QToolButton *>(QStringLiteral("AsciiBtn"))->click();
+        QCOMPARE(script.done(), 3);
+        QVERIFY(storeUser && storeUser->loggedIn);
+        QCOMPARE(storeUser->userName, QStringLiteral("Boss"));
+        QCOMPARE(storeUser->usersTable, QStringLiteral("USERS"));
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        QStringList users;
+        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &, TTolmarDesktop &launcher) {
+            users.append(launcher.user().userName);
+        });
+        w->form.UpdateButtons();
+        QTest::mouseClick(w->widgets().tolmarBtn, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(script.done(), 3);
+        QCOMPARE(users, QStringList{"Boss"});
+    }
+
+private:
+    // A users table of one owner, Boss (password Secret7), in a folder of
+    // its own, named by the settings.
+    void makeUsersTable(const QString &name)
+    {
+        const QString folder = m_dir.filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        {
+            Session session{AliasCatalog()};
+            registerBuiltinDrivers(session.drivers());
+            std::unique_ptr<Database> db = usersettings::usersDatabase(session, folder);
+            db->connect();
+            UserStore::createTable(*db, QStringLiteral("USERS"));
+            UserStore store(*db, QStringLiteral("USERS"));
+            store.addUser({QStringLiteral("Boss"), QStringLiteral("Secret7"), kPriorityOwner,
+                           kTaskGroupTolmar, 0, 0});
+            QVERIFY(
+                store.login(QStringLiteral("boss"), QStringLiteral("SECRET7"), kTaskGroupTolmar));
+        }
+        usersettings::setUsersTable(folder, QStringLiteral("USERS"));
     }
 };
 

@@ -318,6 +318,44 @@ private slots:
         QCOMPARE(check.documents(StoreWindow::Open).size(), 1);
     }
 
+    // The save window selects the document of the suggested name; the
+    // workspace windows know nothing of the templates of the same table:
+    // not listed, not selected by their name, not taken by Delete all.
+    void workspaceWindowsLeaveTemplates()
+    {
+        StoreFile s;
+        s.saveAs(kBoss, QStringLiteral("Alpha"));
+        s.saveAs(kBoss, QStringLiteral("Beta"));
+        const int layout = s.saveAs(kBoss, QStringLiteral("Orders"), "layout", kTaskGroupCommander);
+        TIODialog dialog(s.session);
+        s.configure(dialog, s.user(kBoss, kPriorityOwner));
+        QString selected;
+        QStringList shown;
+        dialog.runWindow = [&](TIOForm &form) {
+            selected = form.currentDocument()->shortDescription;
+            shown = listed(form);
+            return int(QDialog::Rejected);
+        };
+        for (const auto &[suggested, expected] :
+             {std::pair{"Beta", "Beta"}, std::pair{"Orders", "Alpha"}}) {
+            QVERIFY(!dialog.Save("workspace", QLatin1String(suggested)));
+            QCOMPARE(selected, QLatin1String(expected));
+            QCOMPARE(shown, (QStringList{"Alpha", "Beta"}));
+        }
+        dialog.runWindow = [&](TIOForm &form) {
+            form.confirm = [](const QString &) { return true; };
+            form.deleteAll();
+            [&] { QCOMPARE(form.recordCount()->text(), QStringLiteral("Records 0 ")); }();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob;
+        QVERIFY(!dialog.Open(blob));
+        DocumentStoreOptions templates;
+        templates.taskGroup = kTaskGroupCommander;
+        DocumentStore check(*s.db, s.table, templates);
+        QCOMPARE(check.open(layout), QByteArray("layout"));
+    }
+
     // A workspace saved as a new document through the save window comes back
     // whole through the open window.
     void saveNewThenOpen()

@@ -1,18 +1,22 @@
 // dorvane-cli store run as the program itself, on a settings folder and a
 // data folder of its own: the default store made on first use, export and
 // import giving the same bytes, damaged files refused before any write,
-// and the login a users table asks for.
+// tables made in folders, and the login a users table asks for.
 #include "common/registrystore.h"
 #include "dbaccess/usersettings.h"
 #include "dbaccess/userstore.h"
+#include "engine/drivers/builtindrivers.h"
+#include "querydoc/documentstore.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
+#include "transfer/ascii/asciitemplates.h"
 
 #include "docfixture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -188,6 +192,57 @@ private slots:
                  qPrintable(foreign.err));
     }
 
+    // create in a folder: a name without an extension makes a Paradox
+    // table (dBASE would keep 254 characters of a description), its files
+    // private; a dBASE name is refused before any file is made.  A template
+    // an earlier version kept among the workspaces is not listed.
+    void createInFolder()
+    {
+        const QString folder = path(QStringLiteral("bare"));
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList where = {QStringLiteral("--alias"), folder, QStringLiteral("--table"),
+                                   QStringLiteral("DOCS")};
+        const test::CliRun made = cli(QStringList{QStringLiteral("create")} + where);
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        QCOMPARE(made.out.trimmed(), QStringLiteral("Document table DOCS.DB made"));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY(files.contains(QStringLiteral("DOCS.DB")));
+        for (const QString &file : files)
+            QVERIFY2(
+                QFileInfo(QDir(folder).filePath(file)).permissions() ==
+                    (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                qPrintable(file));
+        const test::CliRun dbase = cli({QStringLiteral("create"), QStringLiteral("--alias"), folder,
+                                        QStringLiteral("--table"), QStringLiteral("OLD.DBF")});
+        QCOMPARE(dbase.code, 1);
+        QCOMPARE(dbase.out, QString());
+        QVERIFY2(dbase.err.contains(QLatin1String("field Description")), qPrintable(dbase.err));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+
+        const test::CliRun saved =
+            cli(QStringList{QStringLiteral("import"), path(QStringLiteral("w.bin")),
+                            QStringLiteral("--title"), QStringLiteral("Workspace")} +
+                where);
+        QVERIFY2(saved.code == 0, qPrintable(saved.err));
+        {
+            Session session;
+            registerBuiltinDrivers(session.drivers());
+            Database db(&session);
+            db.setDriverName(QStringLiteral("STANDARD"));
+            db.setParams({QStringLiteral("PATH=") + folder});
+            DocumentStoreOptions earlier;
+            earlier.taskGroup = kTaskGroupTolmar;
+            DocumentStore(db, QStringLiteral("DOCS"), earlier)
+                .saveNew(AsciiTemplates::toBytes(TGlobalAsciiPty()), QStringLiteral("Layout"),
+                         QString());
+        }
+        const test::CliRun list = cli(QStringList{QStringLiteral("list")} + where);
+        QVERIFY2(list.code == 0, qPrintable(list.err));
+        QVERIFY2(list.out.contains(QLatin1String("Workspace")) &&
+                     !list.out.contains(QLatin1String("Layout")),
+                 qPrintable(list.out));
+    }
+
     // With a users table set, nobody logged in is refused; a plain user
     // sees owners' documents and his own, not another plain user's.
     void usersTable()
@@ -235,12 +290,26 @@ private slots:
         const test::CliRun wrong = cli(
             {QStringLiteral("list"), QStringLiteral("--user"), QStringLiteral("Uwe")}, "nope\n");
         QCOMPARE(wrong.code, 1);
-        // Uwe may not replace Ola's document.
+        // Uwe may not replace Ola's document, nor file one under it or
+        // under a DocID that does not exist.
+        const QStringList all = listed("bossPw\n", QStringLiteral("Boss"));
         const test::CliRun replace =
             cli({QStringLiteral("import"), w, QStringLiteral("--replace"), QStringLiteral("5"),
                  QStringLiteral("--user"), QStringLiteral("Uwe")},
                 "uwePw\n");
         QCOMPARE(replace.code, 1);
+        for (const char *parent : {"5", "99"}) {
+            const test::CliRun under =
+                cli({QStringLiteral("import"), w, QStringLiteral("--title"),
+                     QStringLiteral("Hidden"), QStringLiteral("--parent"), QLatin1String(parent),
+                     QStringLiteral("--user"), QStringLiteral("Uwe")},
+                    "uwePw\n");
+            QCOMPARE(under.code, 1);
+            QCOMPARE(under.err.trimmed(),
+                     QStringLiteral("dorvane-cli store: There is no document %1 to save under.")
+                         .arg(QLatin1String(parent)));
+        }
+        QCOMPARE(listed("bossPw\n", QStringLiteral("Boss")), all);
     }
 
 private:

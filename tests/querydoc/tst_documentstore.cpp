@@ -13,13 +13,16 @@
 #include "querydoc/transferclass.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/requirement.h"
+#include "transfer/ascii/asciitemplates.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,8 +375,19 @@ private slots:
         QCOMPARE(store.document(grandchild)->parentId, parent);
         QVERIFY(!store.document(child));
 
-        // A dangling ParentID raises the next DocID.
-        saveAs(*s.db, s.table, kUwe, QStringLiteral("Orphan"), "o", 40);
+        // A dangling ParentID (another writer's; a save refuses one)
+        // raises the next DocID.
+        const int orphan = saveAs(*s.db, s.table, kUwe, QStringLiteral("Orphan"), "o");
+        {
+            Table t;
+            t.setDatabase(s.db.get());
+            t.setTableName(s.table);
+            t.open();
+            QVERIFY(t.locate(QStringLiteral("DocID"), orphan));
+            t.edit();
+            t.fieldByName(u"ParentID")->setAsInteger(40);
+            t.post();
+        }
         QCOMPARE(store.nextDocId(), 41);
 
         // Delete all as an administrator: everything but the owner's.
@@ -425,6 +439,179 @@ private slots:
         store.setOptions(all);
         QCOMPARE(idsOf(store.documents(StoreWindow::Open)), (QList<int>{template_, query}));
         QCOMPARE(store.open(template_), QByteArray("t"));
+    }
+
+    // Templates (the commander's task group) and workspaces share the
+    // table: a store of one kind lists, opens, replaces, deletes, moves and
+    // files under none of the other, with UseTaskGroup on or off.
+    void kindsApart()
+    {
+        StoreDb s(Kind::Sqlite);
+        SQLTEST_REQUIRE(*s.server);
+        DocumentStore::createTable(*s.db, s.table);
+        DocumentStoreOptions templates;
+        templates.taskGroup = kTaskGroupCommander;
+        const int layout =
+            DocumentStore(*s.db, s.table, templates).saveNew("t", "Orders layout", QString());
+        const int query = saveAs(*s.db, s.table, -1, QStringLiteral("Query"));
+        DocumentStoreOptions otherGroup;
+        otherGroup.taskGroup = 3;
+        const int other =
+            DocumentStore(*s.db, s.table, otherGroup).saveNew("o", "Other application", QString());
+        for (const bool useTaskGroup : {true, false}) {
+            DocumentStoreOptions wo = tolmarOptions();
+            wo.useTaskGroup = useTaskGroup;
+            DocumentStoreOptions to = templates;
+            to.useTaskGroup = useTaskGroup;
+            DocumentStore w(*s.db, s.table, wo);
+            DocumentStore t(*s.db, s.table, to);
+            QCOMPARE(w.kind(), DocumentKind::Workspace);
+            QCOMPARE(t.kind(), DocumentKind::Template);
+            QCOMPARE(idsOf(w.documents(StoreWindow::Open)),
+                     useTaskGroup ? QList<int>{query} : (QList<int>{query, other}));
+            QCOMPARE(idsOf(t.documents(StoreWindow::Save)), QList<int>{layout});
+            for (const auto &[store, foreign] : {std::pair{&w, layout}, std::pair{&t, query}}) {
+                QCOMPARE(errorOf([&] { store->open(foreign); }),
+                         QString::fromLatin1(storetext::kUnknownFormat));
+                QVERIFY(!errorOf([&] { store->replace(foreign, "x", "x", "x"); }).isEmpty());
+                QVERIFY(!errorOf([&] { store->remove(foreign); }).isEmpty());
+                QVERIFY(!store->canMove(foreign, -1));
+                QVERIFY(
+                    !errorOf([&] { store->saveNew("x", "Under", QString(), foreign); }).isEmpty());
+            }
+            QVERIFY(!w.canMove(query, layout));
+        }
+        // Delete all never takes a document of the other kind.
+        DocumentStore w(*s.db, s.table, tolmarOptions());
+        DocumentStore t(*s.db, s.table, templates);
+        QCOMPARE(errorOf([&] {
+                     t.removeAll({layout, query});
+                 }),
+                 QString::fromLatin1(storetext::kUndeleted));
+        QVERIFY(!t.document(layout));
+        QCOMPARE(w.open(query), QByteArray("blob"));
+        const int again = t.saveNew("t", "Again", QString());
+        QCOMPARE(errorOf([&] {
+                     w.removeAll({again, query});
+                 }),
+                 QString::fromLatin1(storetext::kUndeleted));
+        QVERIFY(!w.document(query));
+        QCOMPARE(t.open(again), QByteArray("t"));
+        QCOMPARE(documentKindOf(kTaskGroupCommander), DocumentKind::Template);
+        QCOMPARE(documentKindOf(kTaskGroupTolmar), DocumentKind::Workspace);
+    }
+
+    // A new document goes under a document the save window lists, or at
+    // the top: never under another user's document it hides, one of
+    // another kind, or one that does not exist.  Nothing is written when
+    // refused.
+    void parentOfNewDocument_data()
+    {
+        QTest::addColumn<int>("viewer");
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<QString>("parentOwner"); // "self", "Ola", "Boss", "none"
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("user under his own") << int(kUwe) << 2 << "self" << true;
+        QTest::newRow("user under another user's") << int(kUwe) << 2 << "Ola" << false;
+        QTest::newRow("user under an owner's") << int(kUwe) << 2 << "Boss" << false;
+        QTest::newRow("user under a missing DocID") << int(kUwe) << 2 << "none" << false;
+        QTest::newRow("administrator under a user's") << int(kAda) << 1 << "Ola" << true;
+        QTest::newRow("administrator under an owner's") << int(kAda) << 1 << "Boss" << false;
+        QTest::newRow("owner under anybody's") << int(kBoss) << 0 << "Ola" << true;
+        QTest::newRow("owner under a missing DocID") << int(kBoss) << 0 << "none" << false;
+    }
+    void parentOfNewDocument()
+    {
+        QFETCH(int, viewer);
+        QFETCH(int, priority);
+        QFETCH(QString, parentOwner);
+        QFETCH(bool, allowed);
+        StoreDb s(Kind::Sqlite);
+        SQLTEST_REQUIRE(*s.server);
+        makeUsersTable(*s.db);
+        DocumentStore::createTable(*s.db, s.table);
+        const int owner = parentOwner == u"self"  ? viewer
+                          : parentOwner == u"Ola" ? int(kOla)
+                                                  : int(kBoss);
+        const int parent =
+            parentOwner == u"none" ? 99 : saveAs(*s.db, s.table, owner, QStringLiteral("Parent"));
+        DocumentStore store(*s.db, s.table, tolmarOptions());
+        store.setUser(sessionOf(*s.db, viewer, priority));
+        store.loadUsers(s.session);
+        const int before = int(store.documents(StoreWindow::Open).size());
+        const QString error = errorOf([&] { store.saveNew("n", "New", QString(), parent); });
+        if (allowed) {
+            QCOMPARE(error, QString());
+            QCOMPARE(store.documents(StoreWindow::Save).last().parentId, parent);
+        } else {
+            QCOMPARE(error, QStringLiteral("There is no document %1 to save under.").arg(parent));
+            QCOMPARE(int(store.documents(StoreWindow::Open).size()), before);
+            QCOMPARE(store.nextDocId(), parentOwner == u"none" ? 1 : parent + 1);
+        }
+    }
+
+    // Stores of earlier versions keep templates in the workspaces' task
+    // group: they are sorted out by their blob, each blob read once, and
+    // nothing else of their records changes.
+    void templatesOfEarlierVersions()
+    {
+        StoreDb s(Kind::Paradox);
+        makeUsersTable(*s.db);
+        DocumentStore::createTable(*s.db, s.table);
+        Workspace work(s.db.get());
+        work.docs.NewDoc()->Props.Caption = QStringLiteral("Sales");
+        TGlobalAsciiPty layout;
+        layout.HeaderSpan = 2;
+        const QByteArray layoutBytes = AsciiTemplates::toBytes(layout);
+        // As an earlier version filed them: all in task group 15.
+        const int workspace = saveAs(*s.db, s.table, kUwe, QStringLiteral("Sales"), work.stream());
+        const int old =
+            saveAs(*s.db, s.table, -1, QStringLiteral("Orders"), layoutBytes, workspace);
+        const int damaged =
+            saveAs(*s.db, s.table, kUwe, QStringLiteral("Cut"), layoutBytes.left(9));
+        const StoredDocument oldBefore = *DocumentStore(*s.db, s.table).document(old);
+
+        // The settings of a home of its own keep what was looked at.
+        QTemporaryDir home;
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        const auto restore = qScopeGuard([config] { qputenv("XDG_CONFIG_HOME", config); });
+        int read = 0;
+        DocumentStore::setTemplateRecognizer([&read](const QByteArray &bytes) {
+            ++read;
+            return AsciiTemplates::isLayout(bytes);
+        });
+        const auto forget = qScopeGuard([] { DocumentStore::setTemplateRecognizer(nullptr); });
+        DocumentStore store(*s.db, s.table, tolmarOptions());
+        // Nobody logged in to the user system: nothing is read or changed.
+        store.setUser(sessionOf(*s.db, -1, kPriorityUser));
+        QCOMPARE(store.sortOutTemplates(), 0);
+        QCOMPARE(read, 0);
+        store.setUser(sessionOf(*s.db, kUwe, kPriorityUser));
+        store.loadUsers(s.session);
+        QCOMPARE(store.sortOutTemplates(), 1);
+        QCOMPARE(read, 3);
+        const StoredDocument oldAfter = *store.document(old);
+        QCOMPARE(oldAfter.taskGroup, kTaskGroupCommander);
+        QCOMPARE(oldAfter.parentId, oldBefore.parentId);
+        QCOMPARE(oldAfter.userId, -1);
+        QCOMPARE(oldAfter.cdate, oldBefore.cdate);
+        QCOMPARE(oldAfter.shortDescription, QStringLiteral("Orders"));
+        QCOMPARE(store.document(workspace)->taskGroup, kTaskGroupTolmar);
+        QCOMPARE(store.document(damaged)->taskGroup, kTaskGroupTolmar);
+        QCOMPARE(idsOf(store.documents(StoreWindow::Open)), (QList<int>{workspace, damaged}));
+        DocumentStoreOptions templates;
+        templates.taskGroup = kTaskGroupCommander;
+        DocumentStore t(*s.db, s.table, templates);
+        QCOMPARE(t.open(old), layoutBytes);
+
+        // Done once: only what an earlier version files later is read.
+        QCOMPARE(store.sortOutTemplates(), 0);
+        QCOMPARE(read, 3);
+        const int later = saveAs(*s.db, s.table, -1, QStringLiteral("Later"), layoutBytes);
+        QCOMPARE(store.sortOutTemplates(), 1);
+        QCOMPARE(read, 4);
+        QCOMPARE(store.document(later)->taskGroup, kTaskGroupCommander);
     }
 
     // Tree moves: only documents the user may delete, never under one's
@@ -553,6 +740,43 @@ private slots:
                 errorOf([&] { store.replace(id, "x", QString(41, u'd'), QString()); });
             QVERIFY2(error.contains(QLatin1String("40")), qPrintable(error));
             QCOMPARE(store.open(id), other);
+        }
+    }
+
+    // A table named without an extension in a folder is made as Paradox
+    // (dBASE would keep 254 characters of a description); a dBASE name is
+    // refused before any file is made.  The files are private from their
+    // making: 0600, or 0660 in a folder its group shares (set-group-ID),
+    // the blob file saving writes to included; the umask is as it was.
+    void tablesInFolders()
+    {
+        const mode_t previous = ::umask(022);
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        for (const bool shared : {false, true}) {
+            StoreDb s(Kind::Paradox);
+            if (shared)
+                QCOMPARE(::chmod(QFile::encodeName(s.dir.path()).constData(), 02770), 0);
+            QCOMPARE(DocumentStore::createTable(*s.db, QStringLiteral("DOCS")),
+                     QStringLiteral("DOCS.DB"));
+            QCOMPARE(errorOf([&] { DocumentStore::createTable(*s.db, QStringLiteral("DOCS")); }),
+                     QStringLiteral("The table DOCS exists already."));
+            const QStringList made = QDir(s.dir.path()).entryList(QDir::Files);
+            const QString refused =
+                errorOf([&] { DocumentStore::createTable(*s.db, QStringLiteral("OLD.DBF")); });
+            QVERIFY2(refused.contains(QLatin1String("field Description")), qPrintable(refused));
+            QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files), made);
+            DocumentStore(*s.db, QStringLiteral("DOCS")).saveNew(bigBlob(5000, 1), "Big", "");
+            QCOMPARE(::umask(022), mode_t(022));
+            const QStringList files = QDir(s.dir.path()).entryList(QDir::Files);
+            QVERIFY2(files.contains(QStringLiteral("DOCS.MB")), qPrintable(files.join(u' ')));
+            for (const QString &file : files) {
+                // Lock files hold no data.
+                if (file.endsWith(QLatin1String(".lck")))
+                    continue;
+                struct stat st;
+                QCOMPARE(::stat(QFile::encodeName(s.dir.filePath(file)).constData(), &st), 0);
+                QVERIFY2(int(st.st_mode & 0777) == (shared ? 0660 : 0600), qPrintable(file));
+            }
         }
     }
 
@@ -807,6 +1031,10 @@ private slots:
             QCOMPARE(store.saveNew("abc", QStringLiteral("First"), QString()), 1);
         }
         QVERIFY(QFileInfo::exists(where.alias + QStringLiteral("/TOLMARDEF.DB")));
+        // Its folder only its owner may enter.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(where.alias).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
         std::unique_ptr<Database> db = openStoreDatabase(session, where);
         QCOMPARE(DocumentStore(*db, where.table, tolmarOptions()).open(1), QByteArray("abc"));
         qputenv("XDG_DATA_HOME", saved);

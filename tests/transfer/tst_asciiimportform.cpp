@@ -6,6 +6,7 @@
 // with the template files of earlier versions moved into it.
 
 #include "controls/iodialog.h"
+#include "dbaccess/userstore.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/inputdlg.h"
@@ -16,10 +17,13 @@
 #include "engine/session.h"
 #include "engine/table.h"
 #include "querydoc/documentstore.h"
+#include "querydoc/tolmardocs.h"
+#include "querydoc/transferclass.h"
 #include "transfer/ui/asciiimportform.h"
 #include "transfer/ui/asciitemplatestore.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -131,6 +135,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // As the program does: templates an earlier version kept among the
+        // workspaces are told by their layout.
+        DocumentStore::setTemplateRecognizer(&AsciiTemplates::isLayout);
         registerBuiltinDrivers(m_session.drivers());
         createDemoDatabases(m_dir.filePath(QStringLiteral("demo")));
         m_db.setDatabaseName(QStringLiteral("demo"));
@@ -323,9 +330,9 @@ private slots:
         QCOMPARE(third.fieldTable().recordCount(), 2);
     }
 
-    // A stored document that is no layout (a query workspace kept in the
-    // same task group) fails with the layout stream's error; the grid,
-    // the name and the saved flag stay.
+    // A stored template that is no layout (damaged, or written by another
+    // program) fails with the layout stream's error; the grid, the name
+    // and the saved flag stay.
     void openingOtherDocumentChangesNothing()
     {
         TAsciiImportForm form(m_session);
@@ -379,7 +386,7 @@ private slots:
         QVERIFY(location.isDefault);
         const std::unique_ptr<Database> db = openStoreDatabase(m_session, location);
         DocumentStoreOptions o;
-        o.taskGroup = kTaskGroupTolmar;
+        o.taskGroup = kTaskGroupCommander;
         DocumentStore store(*db, location.table, o);
         const std::optional<AsciiTemplateMove> move =
             moveTemplateFilesOnce(store, location.alias, files);
@@ -392,7 +399,7 @@ private slots:
         QCOMPARE(docs.size(), 2);
         QCOMPARE(docs[0].shortDescription, QStringLiteral("orders"));
         QCOMPARE(docs[0].parentId, -1);
-        QCOMPARE(docs[0].taskGroup, kTaskGroupTolmar);
+        QCOMPARE(docs[0].taskGroup, kTaskGroupCommander);
         QCOMPARE(store.open(docs[0].docId), orders);
         QCOMPARE(docs[1].shortDescription, QStringLiteral("parts list"));
         QCOMPARE(store.open(docs[1].docId), parts);
@@ -407,6 +414,105 @@ private slots:
         files.save(QStringLiteral("later"), twoColumns(QStringLiteral("L")));
         QVERIFY(!moveTemplateFilesOnce(store, location.alias, files));
         QCOMPARE(store.documents(StoreWindow::Open).size(), 2);
+    }
+
+    // A store an earlier version wrote, with a users table: a template
+    // among the query workspaces, all in task group 15.  Nobody logged in,
+    // the window's store refuses.  The owner logged in, the window lists,
+    // opens and deletes the template alone: Delete all leaves every
+    // workspace, which the workspaces' windows still list.
+    void templatesApartFromWorkspaces()
+    {
+        const StoreLocation location = StoreLocation::configured();
+        const std::unique_ptr<Database> db = openStoreDatabase(m_session, location);
+        UserStore::createTable(*db, QStringLiteral("USERS"));
+        UserStore users(*db, QStringLiteral("USERS"));
+        users.addUser({QStringLiteral("Boss"), QStringLiteral("bosspw"), kPriorityOwner, 15});
+        users.addUser({QStringLiteral("Uwe"), QStringLiteral("uwepw"), kPriorityUser, 15});
+        const UserSession boss = *users.login(QStringLiteral("Boss"), QStringLiteral("bosspw"), 15);
+        const UserSession uwe = *users.login(QStringLiteral("Uwe"), QStringLiteral("uwepw"), 15);
+        TTransferClass context;
+        context.Database = db.get();
+        context.KeepDatabase = true;
+        TTolmarDocs workspace(&context);
+        workspace.NewDoc();
+        QBuffer stream;
+        stream.open(QIODevice::WriteOnly);
+        workspace.SaveToStream(stream, QString());
+        DocumentStoreOptions old;
+        old.taskGroup = kTaskGroupTolmar;
+        const auto saveAs = [&](const std::optional<UserSession> &who, const QByteArray &bytes,
+                                const QString &title) {
+            DocumentStore store(*db, location.table, old);
+            store.setUser(who);
+            if (who)
+                store.setUsers(users.users());
+            return store.saveNew(bytes, title, QString());
+        };
+        saveAs(boss, stream.data(), QStringLiteral("Sales"));
+        saveAs(uwe, stream.data(), QStringLiteral("Uwe's sales"));
+        saveAs(std::nullopt, AsciiTemplates::toBytes(twoColumns(QStringLiteral("NO"))),
+               QStringLiteral("Orders"));
+
+        TAsciiImportForm form(m_session);
+        form.setTemplates(AsciiTemplates(m_home->filePath(QStringLiteral("none"))));
+        UserSession nobody;
+        nobody.usersDatabase = location.alias;
+        nobody.usersTable = QStringLiteral("USERS");
+        form.setDocumentStore(location.alias, location.table, nobody);
+        QString refusal;
+        try {
+            form.OpenTemplate();
+        } catch (const Error &e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, QString::fromLatin1(storetext::kLogIn));
+
+        UserSession owner = boss;
+        owner.usersDatabase = location.alias;
+        form.setDocumentStore(location.alias, location.table, owner);
+        QStringList listed;
+        openNamed(form, QStringLiteral("Orders"), &listed);
+        form.OpenTemplate();
+        QCOMPARE(listed, QStringList{QStringLiteral("Orders")});
+        QCOMPARE(form.layout().Columns.first().Name, QStringLiteral("NO"));
+        saveNewAs(form, QStringLiteral("Mine"));
+        form.SaveTemplate();
+        // Delete all takes the owner's template; the one an earlier version
+        // saved without a user is nobody's to delete.
+        QString said;
+        form.storeDialog().runWindow = [&](TIOForm &window) {
+            window.confirm = [](const QString &) { return true; };
+            try {
+                window.deleteAll();
+            } catch (const Error &e) {
+                said = e.message();
+            }
+            listed.clear();
+            Table *t = window.docTable();
+            for (t->first(); !t->eof(); t->next())
+                listed << t->fieldByName(u"ShortDescription")->asString();
+            return int(QDialog::Rejected);
+        };
+        form.OpenTemplate();
+        QCOMPARE(said, QString::fromLatin1(storetext::kUndeleted));
+        QCOMPARE(listed, QStringList{QStringLiteral("Orders")});
+
+        TIODialog workspaces(m_session);
+        workspaces.DocAlias = location.alias;
+        workspaces.DocTable = location.table;
+        workspaces.TaskGroup = kTaskGroupTolmar;
+        workspaces.user = owner;
+        workspaces.runWindow = [&](TIOForm &window) {
+            listed.clear();
+            Table *t = window.docTable();
+            for (t->first(); !t->eof(); t->next())
+                listed << t->fieldByName(u"ShortDescription")->asString();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob;
+        QVERIFY(!workspaces.Open(blob));
+        QCOMPARE(listed, (QStringList{"Sales", "Uwe's sales"}));
     }
 
     // The window moves the files when it first needs the store, says once

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,9 +19,15 @@ struct Run
     QString err;
 };
 
-Run cli(const QStringList &args, const QByteArray &input = QByteArray())
+Run cli(const QStringList &args, const QByteArray &input = QByteArray(),
+        const QString &configHome = QString())
 {
     QProcess p;
+    if (!configHome.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        p.setProcessEnvironment(env);
+    }
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dorvane-cli"),
             QStringList{QStringLiteral("users")} + args);
     p.write(input);
@@ -107,6 +114,56 @@ private slots:
             for (const char *typed : {"BOSS-PW1", "ALICE-PW2", "NEW-PW3"})
                 QVERIFY2(!bytes.contains(typed), typed);
         }
+    }
+
+    // Names longer than the field are refused before anything is asked or
+    // made; the table's files are private; a folder others may write is
+    // warned of.
+    void namesAndFolders()
+    {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("config"));
+        const QString folder = dir.filePath(QStringLiteral("private"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        Run r = cli({"init", folder, "USERS", "--owner", "Maximilian_Berger"}, "pw\npw\n", config);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.trimmed(), QStringLiteral("dorvane-cli users: The user name "
+                                                 "Maximilian_Berger is too long: a user name "
+                                                 "has at most 15 characters."));
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+
+        r = cli({"init", folder, "USERS", "--owner", "boss"}, "Boss-Pw1\nBoss-Pw1\n", config);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QLatin1String("warning")), qPrintable(r.err));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files)
+            QVERIFY2(
+                QFileInfo(QDir(folder).filePath(file)).permissions() ==
+                    (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                qPrintable(file));
+        // Two names sharing their first 15 characters: the longer one is
+        // refused before its password is asked for.
+        r = cli({"add", "Maximilian_Berg", "--priority", "2", "--user", "boss"},
+                "Boss-Pw1\nMax-Pw1\nMax-Pw1\n", config);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = cli({"add", "Maximilian_Berger", "--priority", "2", "--user", "boss"}, "Boss-Pw1\n",
+                config);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QLatin1String("at most 15 characters")), qPrintable(r.err));
+        r = cli({"list", "--user", "boss"}, "Boss-Pw1\n", config);
+        QCOMPARE(r.out.count(QLatin1String("Maximilian")), 1);
+
+        const QString open = dir.filePath(QStringLiteral("open"));
+        QVERIFY(QDir().mkpath(open));
+        QVERIFY(QFile::setPermissions(open, QFileDevice::Permissions(0x7777)));
+        r = cli({"init", open, "USERS", "--owner", "boss"}, "Boss-Pw1\nBoss-Pw1\n", config);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("warning: ")) &&
+                     r.err.contains(QLatin1String("may be written by everyone")),
+                 qPrintable(r.err));
     }
 };
 

@@ -4,6 +4,9 @@
 // attempts, and the login of the first Tolmar press with the conversion of
 // a plain table.
 
+#include "common/errors.h"
+#include "controls/dblookupgrid.h"
+#include "controls/lookupmaster.h"
 #include "controls/myrecordcount.h"
 #include "dbaccess/usersettings.h"
 #include "dialogs/inputdlgwindow.h"
@@ -195,6 +198,59 @@ private slots:
         desk.closeButton()->click();
         QVERIFY(!desk.isVisible());
         QCOMPARE(m_store->users().size(), 3);
+    }
+
+    // A name typed into the grid that is longer than a user name may be is
+    // refused, naming the limit, before the field would keep it: nothing is
+    // stored.  The table here was made elsewhere with a Name field of 30,
+    // which the grid's editor takes, while the login window takes 15.  A
+    // name that fits is stored whole.
+    void longNameRefused()
+    {
+        FieldDefs defs = UserStore::newTableFields();
+        defs[1].size = 30;
+        m_u->db().connection()->createTable(QStringLiteral("wide"), defs,
+                                            UserStore::newTableIndexes());
+        UserStore wide(m_u->db(), QStringLiteral("wide"));
+        wide.addUser({QStringLiteral("Boss"), QStringLiteral("bosspw"), kPriorityOwner, 15});
+        const UserSession boss = *wide.login(QStringLiteral("boss"), QStringLiteral("bosspw"), 15);
+        TPasswordDesk desk(wide, boss, 15, {});
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        TDBLookupGrid *grid = desk.grid();
+        int nameColumn = -1;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->fieldAt(c) && grid->fieldAt(c)->fieldName() == QLatin1String("Name"))
+                nameColumn = c;
+        }
+        QVERIFY(nameColumn >= 0);
+        const auto typeName = [&](const QString &name) {
+            desk.users().append();
+            desk.setPassword(QStringLiteral("maxpw"));
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), nameColumn));
+            QTest::keyClick(grid, name.at(0).toLatin1());
+            QVERIFY(grid->cellEditor());
+            QTest::keyClicks(grid->cellEditor(), name.mid(1));
+            QCOMPARE(editorText(grid->cellEditor()), name);
+        };
+        typeName(QStringLiteral("Maximilian_Berger"));
+        QString error;
+        try {
+            desk.users().post();
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("The user name Maximilian_Berger is too long: a user name "
+                                       "has at most 15 characters."));
+        QCOMPARE(desk.users().state(), DataSetState::Insert);
+        desk.users().cancel();
+        QCOMPARE(wide.users().size(), 1);
+
+        typeName(QStringLiteral("Maximilian_Berg"));
+        desk.users().post();
+        QCOMPARE(wide.users().size(), 2);
+        QCOMPARE(wide.users().last().name, QStringLiteral("Maximilian_Berg"));
     }
 
     // An empty table: the first owner is made, then the login follows; an

@@ -9,8 +9,11 @@
 #include "userfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QtTest>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +273,79 @@ private slots:
         store.changePassword(QStringLiteral("Uwe"), kTyped[2], kTyped[5], kTyped[5]);
         QVERIFY(!store.login(QStringLiteral("Uwe"), kTyped[2], 15));
         QVERIFY(store.login(QStringLiteral("Uwe"), kTyped[5], 15));
+    }
+
+    // A name longer than the Name field is refused, naming the limit,
+    // never cut: two names that share the first 15 characters stay two
+    // users.  Characters count as the table keeps them, one byte each in
+    // Windows-1250; a wider field still keeps to what the login window
+    // takes, a narrower one to its own size.
+    void nameLimit()
+    {
+        UserDatabase u(Kind::Folder);
+        UserStore::createTable(u.db(), QStringLiteral("USERS"));
+        UserStore store(u.db(), QStringLiteral("USERS"));
+        const QString fifteen = QStringLiteral("Maximilian_Berg");
+        QCOMPARE(fifteen.size(), 15);
+        store.addUser({fifteen, QStringLiteral("pw1"), kPriorityUser, 15});
+        const QString error = errorOf([&] {
+            store.addUser(
+                {fifteen + QStringLiteral("er"), QStringLiteral("pw2"), kPriorityUser, 15});
+        });
+        QCOMPARE(error, QStringLiteral("The user name Maximilian_Berger is too long: a user "
+                                       "name has at most 15 characters."));
+        // Fifteen letters of the code page, 27 bytes in UTF-8.
+        const QString czech = QStringLiteral("ŽluťoučkýKůňÚpě");
+        QCOMPARE(czech.size(), 15);
+        store.addUser({czech, QStringLiteral("pw3"), kPriorityUser, 15});
+        QCOMPARE(store.users().size(), 2);
+        QCOMPARE(store.users().last().name, czech);
+        QVERIFY(store.login(fifteen, QStringLiteral("pw1"), 15));
+        QVERIFY(!store.login(fifteen + QStringLiteral("er"), QStringLiteral("pw2"), 15));
+
+        for (const auto &[size, limit] : {std::pair{30, 15}, std::pair{10, 10}}) {
+            const QString table = QStringLiteral("NAMES%1").arg(size);
+            FieldDefs defs = UserStore::newTableFields();
+            defs[1].size = size;
+            u.db().connection()->createTable(table, defs, UserStore::newTableIndexes());
+            UserStore other(u.db(), table);
+            QVERIFY(errorOf([&] { other.checkName(QString(limit, u'n')); }).isEmpty());
+            QVERIFY(errorOf([&] {
+                        other.checkName(QString(limit + 1, u'n'));
+                    }).contains(QStringLiteral("at most %1 characters").arg(limit)));
+        }
+        QVERIFY(!errorOf([&] { UserStore::checkName(QStringLiteral("   "), 0); }).isEmpty());
+    }
+
+    // The users table's files are private from their making: 0600, or 0660
+    // in a folder whose group shares it (set-group-ID); a converted table
+    // too.  The process's umask is as it was afterwards.
+    void privateFiles()
+    {
+        const mode_t previous = ::umask(022);
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        for (const bool shared : {false, true}) {
+            UserDatabase u(Kind::Folder);
+            if (shared)
+                QCOMPARE(::chmod(QFile::encodeName(u.folder()).constData(), 02770), 0);
+            UserStore::createTable(u.db(), QStringLiteral("USERS"));
+            UserStore(u.db(), QStringLiteral("USERS"))
+                .addUser({QStringLiteral("Boss"), QStringLiteral("pw"), kPriorityOwner, 15});
+            u.makePlainTable(QStringLiteral("OLDUSERS"), {{1, "Boss", "Secret7", 0, 15}});
+            UserStore(u.db(), QStringLiteral("OLDUSERS")).convert();
+            QCOMPARE(::umask(022), mode_t(022));
+            const int expected = shared ? 0660 : 0600;
+            QStringList wrong;
+            for (const QString &file : u.files()) {
+                struct stat st;
+                QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+                const bool users = QFileInfo(file).baseName().toUpper().endsWith(u"USERS");
+                if (users && int(st.st_mode & 0777) != expected)
+                    wrong << QStringLiteral("%1 %2").arg(file).arg(st.st_mode & 0777, 0, 8);
+            }
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+            QVERIFY(u.files().size() >= 2);
+        }
     }
 
     // A stored hash made with weaker costs is made anew at the next login.

@@ -4,14 +4,15 @@
 #include "clipassword.h"
 #include "clisession.h"
 #include "common/errors.h"
+#include "common/privatefiles.h"
 #include "datasetoutput.h"
 #include "dbaccess/usersettings.h"
 #include "dbaccess/userstore.h"
 #include "querydoc/documentstore.h"
 #include "querydoc/workspacestream.h"
+#include "transfer/ascii/asciitemplates.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -50,7 +51,8 @@ Database &storeDatabase(CliSession &cli, const CliArgs &a, QString &table,
     if (!location.isDefault)
         return cli.open(location.alias);
     if (creating) {
-        QDir().mkpath(location.alias);
+        if (!makePrivateFolder(location.alias))
+            throw Error(QStringLiteral("cannot make the folder %1").arg(location.alias));
         return cli.open(location.alias);
     }
     owned = openStoreDatabase(cli.session(), location);
@@ -161,9 +163,11 @@ int importDocument(DocumentStore &store, const CliArgs &a, QTextStream &out)
 
 // The document store from the shell: list the documents, write one's
 // workspace to a file, store a workspace file as a document, make the
-// table.  The store is the one the settings name (or the default one)
-// unless --alias and --table say otherwise; with a users table set, --user
-// logs in and the same rights as in the windows apply.
+// table.  It serves the query workspaces: the text-file window's templates
+// kept in the same table are neither listed nor touched.  The store is the
+// one the settings name (or the default one) unless --alias and --table say
+// otherwise; with a users table set, --user logs in and the same rights as
+// in the windows apply.
 Command storeCommand()
 {
     Command c;
@@ -194,8 +198,8 @@ Command storeCommand()
         std::unique_ptr<Database> owned;
         if (action == QLatin1String("create")) {
             Database &db = storeDatabase(cli, a, table, owned, true);
-            DocumentStore::createTable(db, table);
-            out << "Document table " << table << " made\n";
+            const QString made = DocumentStore::createTable(db, table);
+            out << "Document table " << made << " made\n";
             return 0;
         }
         Database &db = storeDatabase(cli, a, table, owned, false);
@@ -205,6 +209,16 @@ Command storeCommand()
         DocumentStore store(db, table, storeOptions);
         store.checkFields();
         logIn(store, cli, a);
+        // The templates of earlier versions leave the workspaces first; a
+        // store that cannot be written now is sorted out another time.
+        DocumentStore::setTemplateRecognizer(&AsciiTemplates::isLayout);
+        try {
+            store.sortOutTemplates();
+        } catch (const Error &e) {
+            QTextStream(stderr) << "dorvane-cli store: warning: the templates of an earlier "
+                                   "version stay among the workspaces: "
+                                << e.message() << '\n';
+        }
         if (action == QLatin1String("list"))
             return list(store, a);
         if (action == QLatin1String("export"))

@@ -4,9 +4,12 @@
 #include "clipassword.h"
 #include "clisession.h"
 #include "common/errors.h"
+#include "common/privatefiles.h"
+#include "dbaccess/privatetable.h"
 #include "dbaccess/usersettings.h"
 #include "dbaccess/userstore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -70,6 +73,15 @@ int init(const CliArgs &a, QTextStream &out)
     const QString &table = a.positional[2];
     if (db.connection()->tableExists(table))
         throw Error(QStringLiteral("table %1 exists already").arg(table));
+    UserStore::checkName(owner, 0);
+    // Rights hold only inside the program: whoever may write the folder may
+    // change the table's files.
+    const QString folder = databaseFolder(db);
+    if (const QString others = othersWhoMayWrite(folder); !folder.isEmpty() && !others.isEmpty())
+        QTextStream(stderr) << "dorvane-cli users: warning: " << QDir::toNativeSeparators(folder)
+                            << " may be written by " << others
+                            << ", who can then change the users table; keep it in a folder "
+                               "only you can write\n";
     const QString password = readNewPassword(owner);
     UserStore::createTable(db, table);
     UserStore store(db, table);
@@ -109,6 +121,7 @@ int add(UserStore &store, const UserSession &me, const CliArgs &a, QTextStream &
             QStringLiteral("%1 may not add a user of priority %2").arg(me.userName).arg(priority));
     NewUser user;
     user.name = a.positional[1];
+    store.checkName(user.name);
     user.priority = priority;
     user.taskGroup = kTaskGroupTolmar;
     if (a.values.contains(QStringLiteral("--task-group"))) {

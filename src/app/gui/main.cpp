@@ -9,6 +9,8 @@
 #include "designer/ui/designerform.h"
 #include "desktop/tolmardesktop.h"
 #include "desktop/ui/desktopform.h"
+#include "querydoc/documentstore.h"
+#include "transfer/ascii/asciitemplates.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -80,6 +82,9 @@ int main(int argc, char **argv)
     });
 
     registerDesktopDocumentStore();
+    // Stores of earlier versions keep the text-file templates among the
+    // workspaces; the store windows sort them out by their layout.
+    DocumentStore::setTemplateRecognizer(&AsciiTemplates::isLayout);
 
     RegistryStore registry;
     TDorvaneForm form(registry);

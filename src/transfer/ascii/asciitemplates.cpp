@@ -107,6 +107,16 @@ TGlobalAsciiPty AsciiTemplates::fromBytes(const QByteArray &bytes)
     return layout;
 }
 
+bool AsciiTemplates::isLayout(const QByteArray &bytes)
+{
+    try {
+        fromBytes(bytes);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
 QByteArray AsciiTemplates::toBytes(const TGlobalAsciiPty &layout)
 {
     QByteArray bytes;

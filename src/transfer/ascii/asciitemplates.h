@@ -41,6 +41,8 @@ public:
     // The same for bytes kept elsewhere (a document of the store): throws
     // StreamError unless they are exactly one layout's stream.
     static TGlobalAsciiPty fromBytes(const QByteArray &bytes);
+    // Whether fromBytes takes them.
+    static bool isLayout(const QByteArray &bytes);
     static QByteArray toBytes(const TGlobalAsciiPty &layout);
     static void saveFile(const QString &filePath, const TGlobalAsciiPty &layout);
 

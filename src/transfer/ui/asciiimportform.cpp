@@ -80,8 +80,12 @@ TAsciiImportForm::TAsciiImportForm(Session &session, QWidget *parent)
     m_storeDialog->setObjectName(QStringLiteral("IODialog"));
     m_storeDialog->TreeRoot = QString::fromLatin1(asciistore::kTreeRoot);
     m_storeDialog->Caption = QString::fromLatin1(asciistore::kCaption);
+    // The templates are the commander's documents, never shown among the
+    // query workspaces of the same store.
+    m_storeDialog->TaskGroup = kTaskGroupCommander;
+    m_storeDialog->UseTaskGroup = true;
     const StoreLocation store = StoreLocation::configured();
-    setDocumentStore(store.alias, store.table, kTaskGroupTolmar, std::nullopt);
+    setDocumentStore(store.alias, store.table, std::nullopt);
 
     m_fieldTable.setFieldDefs(AsciiColumnTable::fieldDefs());
     m_fieldTable.createTable();
@@ -329,15 +333,13 @@ void TAsciiImportForm::updateButtons()
     m_actions.value(QStringLiteral("PrintBtn"))->setEnabled(false);
 }
 
-void TAsciiImportForm::setDocumentStore(const QString &alias, const QString &table, int taskGroup,
+void TAsciiImportForm::setDocumentStore(const QString &alias, const QString &table,
                                         const std::optional<UserSession> &user)
 {
     if (alias != m_storeDialog->DocAlias || table != m_storeDialog->DocTable)
         m_storePrepared = false;
     m_storeDialog->DocAlias = alias;
     m_storeDialog->DocTable = table;
-    m_storeDialog->TaskGroup = taskGroup;
-    m_storeDialog->UseTaskGroup = true;
     m_storeDialog->user = user;
 }
 

@@ -48,10 +48,12 @@ public:
     // preview first.
     void ShowWith(DataSet *dataSet = nullptr);
     // Where the templates are kept: the document store's alias (or folder
-    // or database file) and table, the task group written into saved
-    // templates and the logged-in user (nullopt: no user system).  Until
-    // set, the configured store with the query documents' task group.
-    void setDocumentStore(const QString &alias, const QString &table, int taskGroup,
+    // or database file) and table, and the logged-in user (nullopt: no
+    // user system; a user nobody logged in as: the store refuses).  Until
+    // set, the configured store without a user system.  The templates are
+    // the documents of the commander's task group (kTaskGroupCommander):
+    // the window lists, opens, replaces and deletes no query workspace.
+    void setDocumentStore(const QString &alias, const QString &table,
                           const std::optional<UserSession> &user);
     TIODialog &storeDialog() const { return *m_storeDialog; }
     // The preview shows a data set (null hides it).

@@ -5,7 +5,6 @@
 #include "dbaccess/usersettings.h"
 #include "querydoc/documentstore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,14 +14,6 @@ namespace {
 
 const QString kMovedValue = QStringLiteral("AsciiTemplatesMovedTo");
 
-QString storeId(const QString &alias, const QString &table)
-{
-    // A folder or database file counts by its clean absolute path.
-    const QString where =
-        alias.contains(u'/') ? QDir::cleanPath(QDir(alias).absolutePath()) : alias;
-    return where + u'|' + table;
-}
-
 } // namespace
 
 AsciiTemplateMove moveTemplateFiles(DocumentStore &store, const AsciiTemplates &files)
@@ -31,6 +22,8 @@ AsciiTemplateMove moveTemplateFiles(DocumentStore &store, const AsciiTemplates &
     const QStringList names = files.names();
     if (names.isEmpty())
         return result;
+    if (store.kind() != DocumentKind::Template)
+        throw Error(QStringLiteral("Template files go into a store of templates."));
     store.checkSaveAllowed();
     for (const QString &name : names) {
         const QString path = files.path(name);
@@ -71,7 +64,7 @@ AsciiTemplateMove moveTemplateFiles(DocumentStore &store, const AsciiTemplates &
 std::optional<AsciiTemplateMove>
 moveTemplateFilesOnce(DocumentStore &store, const QString &storeAlias, const AsciiTemplates &files)
 {
-    const QString id = storeId(storeAlias, store.tableName());
+    const QString id = storeSettingsId(storeAlias, store.tableName());
     RegistryStore registry;
     QStringList served =
         registry.readString(usersettings::key(), kMovedValue).split(u'\n', Qt::SkipEmptyParts);

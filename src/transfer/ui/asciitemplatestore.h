@@ -12,8 +12,9 @@ class DocumentStore;
 
 // The layout templates of the ASCII window live in the document store,
 // under the tree root "Templates of Import table", one document per
-// template: its short description is the template's name, its blob the
-// layout's stream.
+// template of the commander's task group (kTaskGroupCommander, which tells
+// them from the query workspaces of the same table): its short description
+// is the template's name, its blob the layout's stream.
 namespace asciistore {
 inline constexpr char kTreeRoot[] = "Templates of Import table";
 inline constexpr char kCaption[] = "Import of ASCII tables";
@@ -26,7 +27,8 @@ struct AsciiTemplateMove
     QStringList leftInPlace; // "NAME.layout: why" for the files that stayed
 };
 
-// Moves the template files of a folder (NAME.layout) into the store: each
+// Moves the template files of a folder (NAME.layout) into the store, which
+// must serve templates (a store of the commander's task group): each
 // file holding exactly one layout becomes a top-level document with the
 // short description NAME and the file's bytes, and only after that
 // document was saved is the file renamed NAME.layout.moved.  A file that
