@@ -407,6 +407,24 @@ private slots:
         QCOMPARE(readFile(victim), pattern(1000, 'v'));
     }
 
+    // A journal keeps bytes of the files it touches: a private table's are
+    // no more readable in it than in the table.
+    void journalIsNoWiderThanItsFiles()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString folder = root.filePath(u"folder"_qs);
+        makeTable(folder);
+        QCOMPARE(::chmod(native(folder + u"/T.DB"_qs).constData(), 0600), 0);
+        FolderJournal journal(folder);
+        journal.touchTable(folder + u"/T.DB"_qs, {});
+        journal.beforeChange(folder + u"/T.DB"_qs, -1, 0, 100);
+        struct stat st;
+        QCOMPARE(::stat(native(folder + u"/.dorvane-journal/journal"_qs).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 077, mode_t(0));
+        journal.rollback();
+    }
+
     // The journal could not put a linked file back without following the
     // link out of the folder, so a transaction refuses to change one.
     void symlinkedTableIsNotKept()

@@ -438,8 +438,18 @@ void undo(const QString &directory, int folderFd, int journalDirFd, int journalF
         fail(QStringLiteral("save to disk"), directory);
 }
 
-// Removes what a journal folder holds besides the journal itself.
-void clearLeftovers(int journalDirFd)
+bool isLocked(int fd)
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+// Removes what a journal folder holds besides the journal itself; with
+// keepLocked not the files a process holds locked (a journal being made).
+void clearLeftovers(int journalDirFd, bool keepLocked = false)
 {
     const int fd = ::dup(journalDirFd);
     if (fd < 0)
@@ -457,17 +467,18 @@ void clearLeftovers(int journalDirFd)
             names.push_back(name);
     }
     ::closedir(dir);
-    for (const QByteArray &name : names)
+    for (const QByteArray &name : names) {
+        if (keepLocked) {
+            const int file = ::openat(journalDirFd, name.constData(),
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const bool locked = file >= 0 && isLocked(file);
+            if (file >= 0)
+                ::close(file);
+            if (locked)
+                continue;
+        }
         ::unlinkat(journalDirFd, name.constData(), 0);
-}
-
-bool isLocked(int fd)
-{
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+    }
 }
 
 struct Descriptor
@@ -518,9 +529,13 @@ void FolderJournal::recover(const QString &directory)
                 if (errno != ENOENT)
                     fail(QStringLiteral("read"), journalPath);
                 // A process killed after its commit, before it removed the
-                // folder, leaves it empty.  Only an empty folder goes; a
-                // writer that is just making its journal in it finds it gone
-                // and makes it again.
+                // folder, or while it made its journal, left it without one.
+                // What no running process holds goes, and the folder when it
+                // is empty then: a writer that is just making its journal in
+                // it finds it gone and makes it again.
+                struct stat own;
+                if (::fstat(journalFolder.fd, &own) == 0 && own.st_uid == ::geteuid())
+                    clearLeftovers(journalFolder.fd, true);
                 ::unlinkat(folder.fd, kJournalDirName, AT_REMOVEDIR);
                 return;
             }
@@ -643,11 +658,12 @@ int openJournalFolder(int folderFd, const QString &journalDir)
 }
 
 // A file of the journal folder, made anew: never a link someone left.
-int createInJournalFolder(int dirFd, const char *name, const QString &journalDir)
+int createInJournalFolder(int dirFd, const char *name, const QString &journalDir,
+                          mode_t mode = 0644)
 {
     for (int attempt = 0;; ++attempt) {
         const int fd =
-            ::openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            ::openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST || attempt >= 3 || ::unlinkat(dirFd, name, 0) != 0)
@@ -660,9 +676,10 @@ void copyIntoJournalFolder(const QString &path, int dirFd, const QByteArray &nam
                            const QString &journalDir)
 {
     Descriptor from(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (from.fd < 0)
+    struct stat st;
+    if (from.fd < 0 || ::fstat(from.fd, &st) != 0)
         fail(QStringLiteral("keep a copy of"), path);
-    Descriptor to(createInJournalFolder(dirFd, name.constData(), journalDir));
+    Descriptor to(createInJournalFolder(dirFd, name.constData(), journalDir, st.st_mode & 0666));
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (qint64 at = 0;; at += buffer.size()) {
         const qint64 n = readAll(from.fd, at, buffer.data(), kChunk, path);
@@ -700,6 +717,9 @@ FolderJournal::FolderJournal(const QString &directory)
         if (!lockFile(m_fd))
             fail(QStringLiteral("lock"), journalPath);
         struct stat st;
+        if (::fstat(m_fd, &st) != 0)
+            fail(QStringLiteral("read"), journalPath);
+        m_mode = st.st_mode & 0666;
         if (::fstat(folder.fd, &st) != 0)
             fail(QStringLiteral("read"), directory);
         QByteArray header(kMagic, sizeof kMagic);
@@ -783,6 +803,14 @@ FolderJournal::Entry &FolderJournal::touch(const QString &path)
     e.existed = ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
     quint64 keptInode = 0;
     if (e.existed) {
+        // The journal will hold bytes of this file: nobody who may not
+        // read the file reads them there.
+        const mode_t mode = m_mode & st.st_mode & 0666;
+        if (mode != m_mode) {
+            if (::fchmod(m_fd, mode) != 0)
+                fail(QStringLiteral("protect"), m_journalDir + QStringLiteral("/journal"));
+            m_mode = mode;
+        }
         e.size = st.st_size;
         e.device = st.st_dev;
         e.inode = st.st_ino;

@@ -88,6 +88,7 @@ private:
     QString m_journalDir;
     int m_fd = -1;                   // the journal file, locked
     int m_dirFd = -1;                // the journal directory, for syncing links
+    unsigned m_mode = 0;             // the journal file's: no wider than its files'
     qint64 m_end = 0;                // bytes of the journal written
     QHash<QString, Entry> m_entries; // by absolute path
     QSet<QString> m_touchedBases;    // lower-case base names whose files are kept
