@@ -1,19 +1,25 @@
 // `dorvane-cli export`, `import` and `layout` run as the program itself:
-// tables written to text files and read back, what a failed import tells
-// on standard error and leaves behind, and the refusals.
+// tables written to text files and read back, tables made from a layout,
+// what a failed import tells on standard error and leaves behind, and the
+// refusals.
 #include "dbaccess/userstore.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "querydoc/documentstore.h"
+#include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
+#include "support/requirement.h"
+#include "transfer/ascii/asciilayout.h"
+#include "transfer/ascii/asciitemplates.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +78,8 @@ private slots:
     void init();
     void exportThenImportCreate_data();
     void exportThenImportCreate();
+    void importCreateKeepsDecimals_data();
+    void importCreateKeepsDecimals();
     void importIntoTheTable_data();
     void importIntoTheTable();
     void failedImport_data();
@@ -190,6 +198,53 @@ void TestCliAscii::exportThenImportCreate()
     if (!exporting.contains(QStringLiteral("utf-8")))
         expected.replaceInStrings(QStringLiteral("Åström"), QStringLiteral("?ström"));
     QCOMPARE(rows(dest, table), expected);
+}
+
+void TestCliAscii::importCreateKeepsDecimals_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+// A table made from a layout keeps the layout's decimals in its numbers,
+// so that no amount is rounded on the way in.
+void TestCliAscii::importCreateKeepsDecimals()
+{
+    QFETCH(bool, server);
+    std::unique_ptr<sqltest::TestDatabase> postgres;
+    QString dest = QStringLiteral("{DB}");
+    if (server) {
+        postgres = std::make_unique<sqltest::TestDatabase>(sqltest::Backend::Postgres);
+        SQLTEST_REQUIRE(*postgres);
+        writeFile(
+            place(QStringLiteral("{ROOT}/aliases.conf")),
+            ("[PG]\nDRIVER=POSTGRESQL\n" + postgres->params().params.join(u'\n') + u'\n').toUtf8());
+        dest = QStringLiteral("PG");
+    }
+    TGlobalAsciiPty layout{QLocale::c()};
+    layout.Decimals = 3;
+    TImportFieldDef id;
+    id.Name = QStringLiteral("ID");
+    id.DataType = FieldType::Integer;
+    id.ImportBy = AsciiCut::Terminator;
+    id.TerminatedWith = QStringLiteral(";");
+    TImportFieldDef amount = id;
+    amount.Name = QStringLiteral("AMOUNT");
+    amount.DataType = FieldType::BCD;
+    amount.Width = 20;
+    layout.Columns = {id, amount};
+    AsciiTemplates::saveFile(place(QStringLiteral("{ROOT}/amounts.layout")), layout);
+    writeFile(place(QStringLiteral("{ROOT}/amounts.txt")),
+              "1;12.345\r\n2;-0.005\r\n3;1234567.891\r\n");
+
+    Run r = cli({"import", dest, "AMOUNTS", "{ROOT}/amounts.txt", "--layout",
+                 "{ROOT}/amounts.layout", "--create"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = cli({"fields", dest, "AMOUNTS"});
+    QVERIFY2(r.out.split(u'\n').contains(QStringLiteral("AMOUNT\tBCD\t18,3\t")), qPrintable(r.out));
+    QCOMPARE(rows(dest, QStringLiteral("AMOUNTS")),
+             (QStringList{"1,12.345", "2,-0.005", "3,1234567.891"}));
 }
 
 void TestCliAscii::importIntoTheTable_data()

@@ -324,7 +324,12 @@ FieldDefs TGlobalAsciiPty::FieldDefsFromLayout() const
 {
     FieldDefs defs;
     for (const TImportFieldDef &c : Columns) {
-        const int size = c.DataType == FieldType::String && c.Width > 0 ? c.Width : 0;
+        // A BCD field's size is its count of decimals, which a table made
+        // by a copy takes from its source's field; here the layout's, so
+        // that no amount is rounded on its way in.
+        const int size = c.DataType == FieldType::String && c.Width > 0 ? c.Width
+                         : c.DataType == FieldType::BCD                 ? Decimals
+                                                                        : 0;
         defs.append(FieldDef(c.Name, c.DataType, size));
     }
     return defs;

@@ -139,7 +139,8 @@ public:
     // file holds (1 to 11 and 14), fixed width, trimmed by alignment.  The
     // data set is opened for it when closed, and closed again.
     void LayoutFromDataSet(DataSet &dataSet);
-    // The field definitions of a table made from the columns.
+    // The field definitions of a table made from the columns: strings of
+    // their width, BCD numbers with the layout's Decimals.
     FieldDefs FieldDefsFromLayout() const;
     // Gives a closed table the columns as its fields (for createTable):
     // one per column, of its type, named and labelled as the column.
