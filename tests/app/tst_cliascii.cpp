@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 using namespace dorvane;
@@ -463,6 +464,15 @@ void TestCliAscii::refused_data()
     QTest::newRow("negative limit")
         << QStringList{"import", "{DB}", "SRC", "{ROOT}/in.txt", "--limit", "-1"}
         << "dorvane-cli import: --limit takes a whole number of 0 or more, not \"-1\"";
+    const QString tooWide = QStringLiteral("Column NAME is 2147483647 characters wide; a line "
+                                           "holds at most 16777216");
+    QTest::newRow("export by a layout wider than a line")
+        << QStringList{"export", "{DB}", "SRC", "{ROOT}/out.txt", "--layout", "{ROOT}/wide.layout"}
+        << "dorvane-cli export: " + tooWide;
+    QTest::newRow("import --create by a layout wider than a line")
+        << QStringList{"import",  "{DB}", "NEW", "{ROOT}/in.txt", "--layout", "{ROOT}/wide.layout",
+                       "--create"}
+        << "dorvane-cli import: " + tooWide;
 }
 
 // Refused before anything changes: SRC keeps its rows and no file is made.
@@ -471,6 +481,10 @@ void TestCliAscii::refused()
     QFETCH(QStringList, args);
     QFETCH(QString, err);
     QCOMPARE(cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/l.layout"}).code, 0);
+    // A damaged or hostile layout: every NAME would be padded to 2 GB.
+    TGlobalAsciiPty wide = AsciiTemplates::loadFile(place(QStringLiteral("{ROOT}/l.layout")));
+    wide.Columns[1].Width = std::numeric_limits<qint32>::max();
+    AsciiTemplates::saveFile(place(QStringLiteral("{ROOT}/wide.layout")), wide);
     writeFile(place(QStringLiteral("{ROOT}/in.txt")), "9\tnine\t9\t\t\r\n");
     const QStringList before = rows(QStringLiteral("{DB}"), QStringLiteral("SRC"));
     const Run r = cli(args);

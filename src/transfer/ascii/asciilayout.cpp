@@ -8,6 +8,7 @@
 #include "engine/field.h"
 #include "engine/table.h"
 #include "engine/valueconvert.h"
+#include "transfer/ascii/asciireader.h"
 #include "transfer/asciiformlogic.h"
 
 #include <QLocale>
@@ -82,6 +83,30 @@ QString regroupDate(QStringView text, const QString &format, QChar separator)
         ++at;
     }
     return out;
+}
+
+// A layout's columns fit in the longest line the reader reads, each and
+// all together: a damaged or hostile layout would otherwise have every
+// exported value padded to its width, and an import's buffer sized by it.
+void checkWidths(const QList<TImportFieldDef> &columns)
+{
+    constexpr qint64 longest = TAsciiReader::kMaxLineBytes;
+    qint64 total = 0;
+    for (const TImportFieldDef &c : columns) {
+        total += c.Width;
+        if (c.Width > longest)
+            throw ConvertError(
+                QStringLiteral("Column %1 is %2 characters wide; a line holds at most %3")
+                    .arg(c.Name)
+                    .arg(c.Width)
+                    .arg(longest));
+        if (total > longest)
+            throw ConvertError(QStringLiteral("The columns up to %1 are %2 characters wide "
+                                              "together; a line holds at most %3")
+                                   .arg(c.Name)
+                                   .arg(total)
+                                   .arg(longest));
+    }
 }
 
 QString yesNo(bool value)
@@ -253,6 +278,7 @@ void TGlobalAsciiPty::ReadLayout(QIODevice &s)
         c.StopOnError = readFlag(s);
         l.Columns.append(c);
     }
+    checkWidths(l.Columns);
     *this = std::move(l);
 }
 

@@ -130,8 +130,9 @@ public:
     // The stream form, little-endian with the program's stream
     // primitives.  Reading checks every length, count and code against
     // what the stream holds and throws StreamError "Cannot read data from
-    // stream!" for anything else than a layout; the layout is then as it
-    // was.
+    // stream!" for anything else than a layout, and ConvertError naming
+    // the column for columns wider than a line holds
+    // (TAsciiReader::kMaxLineBytes); the layout is then as it was.
     void ReadLayout(QIODevice &stream);
     void WriteLayout(QIODevice &stream) const;
 
