@@ -1,5 +1,6 @@
 #include "engine/connection.h"
 
+#include "common/errors.h"
 #include "engine/recordsource.h"
 #include "engine/rowwriter.h"
 
@@ -16,6 +17,83 @@ QString ConnectParams::param(const QString &name) const
             return line.mid(eq + 1).trimmed();
     }
     return QString();
+}
+
+const QStringList &odbcDriverNames()
+{
+    static const QStringList names = {
+        QStringLiteral("ODBC"),   QStringLiteral("MSSQL"),    QStringLiteral("SYBASE"),
+        QStringLiteral("ORACLE"), QStringLiteral("INFORMIX"), QStringLiteral("MSACCESS"),
+    };
+    return names;
+}
+
+bool connectsThroughOdbc(const QString &driverName)
+{
+    return odbcDriverNames().contains(driverName.trimmed(), Qt::CaseInsensitive);
+}
+
+namespace {
+
+bool isOdbcSyntax(QChar c)
+{
+    return c == u';' || c == u'=' || c == u'{' || c == u'}';
+}
+
+// What a text would add to an ODBC connection string: the keys it names
+// ("DRIVER=, SAVEFILE="), else the first character that would start one;
+// empty when it adds nothing.
+QString odbcAdditions(QStringView text)
+{
+    QStringList keys;
+    for (QStringView part : text.split(u';')) {
+        const qsizetype eq = part.indexOf(u'=');
+        const QStringView key = eq < 0 ? QStringView() : part.left(eq).trimmed();
+        if (!key.isEmpty())
+            keys << key.toString().toUpper() + u'=';
+    }
+    if (!keys.isEmpty())
+        return keys.join(QStringLiteral(", "));
+    for (const QChar c : text) {
+        if (isOdbcSyntax(c))
+            return QStringLiteral("'%1'").arg(c);
+    }
+    return QString();
+}
+
+[[noreturn]] void refuseOutside(const QString &name, const QString &what)
+{
+    throw DatabaseError(QStringLiteral("Refused: the workspace's connection parameter %1 names "
+                                       "%2; a workspace or a stored document may name only an "
+                                       "alias or a configured ODBC data source")
+                            .arg(name, what));
+}
+
+} // namespace
+
+void checkOutsideOdbcParams(const QStringList &params, const QString &userName)
+{
+    for (const QString &line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString name = (eq < 0 ? line : line.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        if (const QString added = odbcAdditions(name); !added.isEmpty())
+            refuseOutside(name, added);
+        if (const QString added = odbcAdditions(value); !added.isEmpty())
+            refuseOutside(name, added);
+        const bool source = name.compare(u"ODBC DSN", Qt::CaseInsensitive) == 0 ||
+                            name.compare(u"DATABASE NAME", Qt::CaseInsensitive) == 0;
+        if (source && value.contains(u".dsn", Qt::CaseInsensitive))
+            refuseOutside(name, QStringLiteral("a file data source (.dsn)"));
+    }
+    if (const QString added = odbcAdditions(userName); !added.isEmpty())
+        refuseOutside(QStringLiteral("USER NAME"), added);
+}
+
+void checkOutsideParams(const QString &driverName, const QStringList &params)
+{
+    if (connectsThroughOdbc(driverName))
+        checkOutsideOdbcParams(params);
 }
 
 bool tableNameMatches(const QString &tableName, const QString &pattern)

@@ -24,15 +24,25 @@ struct QueryParam
 };
 using QueryParams = QList<QueryParam>;
 
+// Where a database's NAME=value parameters come from: the user (the alias
+// catalog, a path opened, the program's own settings) or outside input (a
+// workspace file, a document of a shared store), which anybody may have
+// written.  Outside parameters may name an alias, a configured ODBC data
+// source, a server or a database, never a library or a file for a driver
+// manager to load (checkOutsideParams).
+enum class ParamsOrigin { User, Outside };
+
 // What a driver needs to connect: the NAME=value parameters of the alias
-// and the database (the database's override the alias's), the user and the
-// password from the login prompt (kept only for the call), and the
-// session's network control directory for drivers that lock files.
+// and the database (the database's override the alias's), where they come
+// from, the user and the password from the login prompt (kept only for the
+// call), and the session's network control directory for drivers that lock
+// files.
 struct ConnectParams
 {
     QString driverName;
     QString aliasName;
     QStringList params;
+    ParamsOrigin origin = ParamsOrigin::User;
     QString userName;
     QString password;
     QString netFileDir;
@@ -40,6 +50,27 @@ struct ConnectParams
     // The value of a NAME=value parameter, compared without regard to case.
     QString param(const QString &name) const;
 };
+
+// The drivers that hand their parameters to the ODBC driver manager as a
+// connection string, by the names aliases use.
+const QStringList &odbcDriverNames();
+bool connectsThroughOdbc(const QString &driverName);
+
+// Refuses parameters from outside input that the driver driverName would
+// turn into more than the database they name; throws DatabaseError naming
+// the parameter and what it carries.  Only drivers through ODBC have such
+// parameters: the others hand each value to their client library as one
+// value (PostgreSQL's are quoted in its connection string, MySQL's and
+// Firebird's are arguments of their own, a SQLite or table file is a path).
+void checkOutsideParams(const QString &driverName, const QStringList &params);
+// The rule for a connection through ODBC, whatever its driver is called.
+// The data source (ODBC DSN, else DATABASE NAME) becomes "DSN=name", the
+// user name and password are appended as ";UID=..." and ";PWD=..." as
+// they are, so no value may hold ';', '=', '{' or '}' (which would add
+// DRIVER=, FILEDSN=, SAVEFILE= and the like), and the data source may not
+// name a file data source (".dsn"), which the driver manager would read.
+// userName is the one the login gave, checked the same way.
+void checkOutsideOdbcParams(const QStringList &params, const QString &userName = QString());
 
 struct TableListOptions
 {

@@ -56,10 +56,11 @@ void Database::setDriverName(const QString &driver)
         m_aliasName.clear();
 }
 
-void Database::setParams(const QStringList &params)
+void Database::setParams(const QStringList &params, ParamsOrigin origin)
 {
     checkDisconnected();
     m_params = params;
+    m_paramsOrigin = origin;
 }
 
 QString Database::effectiveDriverName() const
@@ -112,6 +113,7 @@ bool Database::connect()
     params.driverName = driverName;
     params.aliasName = m_aliasName;
     params.params = effectiveParams();
+    params.origin = m_paramsOrigin;
     params.netFileDir = m_session->netFileDir();
     params.userName = params.param(QStringLiteral("USER NAME"));
     params.password = params.param(QStringLiteral("PASSWORD"));

@@ -48,9 +48,12 @@ public:
     void setAliasName(const QString &alias);
     const QString &driverName() const { return m_driverName; }
     void setDriverName(const QString &driver);
-    // NAME=value lines; they override the alias's parameters of the same name.
+    // NAME=value lines; they override the alias's parameters of the same
+    // name.  Lines from outside input (ParamsOrigin::Outside) are held to
+    // what such input may name when the database connects.
     const QStringList &params() const { return m_params; }
-    void setParams(const QStringList &params);
+    void setParams(const QStringList &params, ParamsOrigin origin = ParamsOrigin::User);
+    ParamsOrigin paramsOrigin() const { return m_paramsOrigin; }
     // The driver this database connects with: its own, or its alias's.
     QString effectiveDriverName() const;
     // The alias's parameters followed by this database's own.
@@ -98,6 +101,7 @@ private:
     QString m_aliasName;
     QString m_driverName;
     QStringList m_params;
+    ParamsOrigin m_paramsOrigin = ParamsOrigin::User;
     bool m_loginPrompt = true;
     LoginPrompt m_loginHandler;
     std::unique_ptr<Connection> m_connection;

@@ -86,11 +86,12 @@ struct ConnectionState
     QString alias;
     QString driver;
     QStringList params;
+    ParamsOrigin origin = ParamsOrigin::User;
     bool connected = false;
 
     static ConnectionState of(const Database &db)
     {
-        return {db.aliasName(), db.driverName(), db.params(), db.isConnected()};
+        return {db.aliasName(), db.driverName(), db.params(), db.paramsOrigin(), db.isConnected()};
     }
 };
 
@@ -128,7 +129,7 @@ void restoreConnection(Database &db, const ConnectionState &state, const TTransf
         db.disconnect();
         db.setDriverName(state.driver);
         db.setAliasName(state.alias);
-        db.setParams(state.params);
+        db.setParams(state.params, state.origin);
         if (state.connected)
             connectDatabase(db, context);
     } catch (const std::exception &) {
@@ -469,6 +470,9 @@ WorkspaceStream::Header WorkspaceStream::Reader::readHeader(const TTransferClass
     if (h.alias.isEmpty()) {
         h.driver = ReadShortStr(m_s);
         ReadStrings(h.params, m_s);
+        // Whoever may save into a shared store wrote these: they name a
+        // database, never a library for a driver manager to load.
+        checkOutsideParams(h.driver, h.params);
     }
 
     // A desktop tied to one database refuses workspaces of any other.
@@ -811,7 +815,7 @@ void WorkspaceStream::load(TTolmarDocs &docs, QIODevice &s)
                     db->setAliasName(header.alias);
                 } else if (!same) {
                     db->setDriverName(header.driver);
-                    db->setParams(header.params);
+                    db->setParams(header.params, ParamsOrigin::Outside);
                 }
                 connectDatabase(*db, context);
             }

@@ -76,12 +76,16 @@ class WorkspaceStream
 public:
     static constexpr qint32 kVersion = 1;
 
-    // TTolmarDocs::SaveToStream and LoadFromStream.
+    // TTolmarDocs::SaveToStream and LoadFromStream.  A workspace of a
+    // database opened by driver names its connection parameters; loading
+    // connects with them as outside input (ParamsOrigin::Outside).
     static void save(TTolmarDocs &docs, QIODevice &stream, const QString &alias);
     static void load(TTolmarDocs &docs, QIODevice &stream);
     // Reads a whole stream without loading it anywhere: no database is
     // asked and no table looked for.  Throws StreamError for a stream that
     // is empty, damaged, cut short or followed by other bytes.
+    // Both throw DatabaseError, before anything connects, for connection
+    // parameters that name more than a database (checkOutsideParams).
     static void check(QIODevice &stream);
 
     // The records of the layout above.  Writing a document marks it saved.

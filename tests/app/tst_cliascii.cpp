@@ -1,23 +1,30 @@
 // `dorvane-cli export`, `import` and `layout` run as the program itself:
-// tables written to text files and read back, what a failed import tells
-// on standard error and leaves behind, and the refusals.
+// tables written to text files and read back, tables made from a layout,
+// what a failed import tells on standard error and leaves behind, and the
+// refusals.
 #include "dbaccess/userstore.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "querydoc/documentstore.h"
+#include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
+#include "support/requirement.h"
+#include "transfer/ascii/asciilayout.h"
+#include "transfer/ascii/asciitemplates.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <limits>
 #include <memory>
 
 using namespace dorvane;
@@ -73,6 +80,8 @@ private slots:
     void init();
     void exportThenImportCreate_data();
     void exportThenImportCreate();
+    void importCreateKeepsDecimals_data();
+    void importCreateKeepsDecimals();
     void importIntoTheTable_data();
     void importIntoTheTable();
     void failedImport_data();
@@ -194,6 +203,53 @@ void TestCliAscii::exportThenImportCreate()
     if (!exporting.contains(QStringLiteral("utf-8")))
         expected.replaceInStrings(QStringLiteral("Åström"), QStringLiteral("?ström"));
     QCOMPARE(rows(dest, table), expected);
+}
+
+void TestCliAscii::importCreateKeepsDecimals_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+// A table made from a layout keeps the layout's decimals in its numbers,
+// so that no amount is rounded on the way in.
+void TestCliAscii::importCreateKeepsDecimals()
+{
+    QFETCH(bool, server);
+    std::unique_ptr<sqltest::TestDatabase> postgres;
+    QString dest = QStringLiteral("{DB}");
+    if (server) {
+        postgres = std::make_unique<sqltest::TestDatabase>(sqltest::Backend::Postgres);
+        SQLTEST_REQUIRE(*postgres);
+        writeFile(
+            place(QStringLiteral("{ROOT}/aliases.conf")),
+            ("[PG]\nDRIVER=POSTGRESQL\n" + postgres->params().params.join(u'\n') + u'\n').toUtf8());
+        dest = QStringLiteral("PG");
+    }
+    TGlobalAsciiPty layout{QLocale::c()};
+    layout.Decimals = 3;
+    TImportFieldDef id;
+    id.Name = QStringLiteral("ID");
+    id.DataType = FieldType::Integer;
+    id.ImportBy = AsciiCut::Terminator;
+    id.TerminatedWith = QStringLiteral(";");
+    TImportFieldDef amount = id;
+    amount.Name = QStringLiteral("AMOUNT");
+    amount.DataType = FieldType::BCD;
+    amount.Width = 20;
+    layout.Columns = {id, amount};
+    AsciiTemplates::saveFile(place(QStringLiteral("{ROOT}/amounts.layout")), layout);
+    writeFile(place(QStringLiteral("{ROOT}/amounts.txt")),
+              "1;12.345\r\n2;-0.005\r\n3;1234567.891\r\n");
+
+    Run r = cli({"import", dest, "AMOUNTS", "{ROOT}/amounts.txt", "--layout",
+                 "{ROOT}/amounts.layout", "--create"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = cli({"fields", dest, "AMOUNTS"});
+    QVERIFY2(r.out.split(u'\n').contains(QStringLiteral("AMOUNT\tBCD\t18,3\t")), qPrintable(r.out));
+    QCOMPARE(rows(dest, QStringLiteral("AMOUNTS")),
+             (QStringList{"1,12.345", "2,-0.005", "3,1234567.891"}));
 }
 
 void TestCliAscii::importIntoTheTable_data()
@@ -502,6 +558,15 @@ void TestCliAscii::refused_data()
     QTest::newRow("negative limit")
         << QStringList{"import", "{DB}", "SRC", "{ROOT}/in.txt", "--limit", "-1"}
         << "dorvane-cli import: --limit takes a whole number of 0 or more, not \"-1\"";
+    const QString tooWide = QStringLiteral("Column NAME is 2147483647 characters wide; a line "
+                                           "holds at most 16777216");
+    QTest::newRow("export by a layout wider than a line")
+        << QStringList{"export", "{DB}", "SRC", "{ROOT}/out.txt", "--layout", "{ROOT}/wide.layout"}
+        << "dorvane-cli export: " + tooWide;
+    QTest::newRow("import --create by a layout wider than a line")
+        << QStringList{"import",  "{DB}", "NEW", "{ROOT}/in.txt", "--layout", "{ROOT}/wide.layout",
+                       "--create"}
+        << "dorvane-cli import: " + tooWide;
 }
 
 // Refused before anything changes: SRC keeps its rows and no file is made.
@@ -510,6 +575,10 @@ void TestCliAscii::refused()
     QFETCH(QStringList, args);
     QFETCH(QString, err);
     QCOMPARE(cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/l.layout"}).code, 0);
+    // A damaged or hostile layout: every NAME would be padded to 2 GB.
+    TGlobalAsciiPty wide = AsciiTemplates::loadFile(place(QStringLiteral("{ROOT}/l.layout")));
+    wide.Columns[1].Width = std::numeric_limits<qint32>::max();
+    AsciiTemplates::saveFile(place(QStringLiteral("{ROOT}/wide.layout")), wide);
     writeFile(place(QStringLiteral("{ROOT}/in.txt")), "9\tnine\t9\t\t\r\n");
     const QStringList before = rows(QStringLiteral("{DB}"), QStringLiteral("SRC"));
     const Run r = cli(args);

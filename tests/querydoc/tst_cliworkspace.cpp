@@ -1,13 +1,18 @@
 // Stored workspaces through dorvane-cli, run as the program itself: sqlgen
 // prints a document's statement line by line exactly as generated, run
 // writes its rows on SQLite, PostgreSQL, Firebird and a folder of tables,
-// and a file cut short is refused.  The workspace files are written here
-// field by field from the stream's layout, not by the program.
+// a file cut short is refused, and so is a connection that names more than
+// a database.  The workspace files are written here field by field from the
+// stream's layout, not by the program.
+#include "common/errors.h"
 #include "common/streams.h"
+#include "querydoc/workspacestream.h"
 #include "report/cellstyle.h"
 #include "report/reportelements.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
+#include "support/markerlibrary.h"
+#include "support/requirement.h"
 
 #include "docfixture.h"
 #include "shopfixture.h"
@@ -106,17 +111,21 @@ void printGroup(QIODevice &b)
 }
 
 // The worked example: customers and their orders over 100, by name.  The
-// criterion is SQL as the condition window wrote it for the database.
+// criterion is SQL as the condition window wrote it for the database.  The
+// workspace names its database by alias, or else by driver and parameters.
 QByteArray workspace(const ShopNames &names, const QString &driver, const QStringList &params,
-                     const QString &criterion = QStringLiteral("ORDERS.AMOUNT > 100"))
+                     const QString &criterion = QStringLiteral("ORDERS.AMOUNT > 100"),
+                     const QString &alias = QString())
 {
     QBuffer b;
     b.open(QIODevice::WriteOnly);
-    WriteInt32(1, b);            // version
-    WriteInt16(0, b);            // printer orientation
-    WriteShortStr(QString(), b); // no alias: driver and parameters follow
-    WriteShortStr(driver, b);
-    WriteStrings(params, b);
+    WriteInt32(1, b); // version
+    WriteInt16(0, b); // printer orientation
+    WriteShortStr(alias, b);
+    if (alias.isEmpty()) { // driver and parameters follow
+        WriteShortStr(driver, b);
+        WriteStrings(params, b);
+    }
     WriteStrings({}, b); // TableNames
     WriteByte(0, b);     // UseForeignMoney
     WriteShortStr(QStringLiteral("\""), b);
@@ -178,11 +187,16 @@ class TestCliWorkspace : public QObject
 {
     Q_OBJECT
 
+    // The program with the test's alias catalog, document store and ODBC
+    // data sources.
     test::CliRun cli(const QStringList &args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DORVANE_ALIASES"),
                    m_dir.filePath(QStringLiteral("aliases.conf")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("ODBCINI"), m_dir.filePath(QStringLiteral("odbc.ini")));
         return test::runProgram(m_program, args, 120000, env);
     }
 
@@ -227,6 +241,24 @@ private slots:
         test::DocFixture folder(QStringLiteral("STANDARD"),
                                 {QStringLiteral("PATH=") + m_folder.path()});
         test::makeShop(folder.database, ShopNames::folder(), true);
+
+        // The shop through ODBC: a data source the user configured, and an
+        // alias whose connection string the user wrote.  A file data source
+        // names the marker library as its driver.
+        m_marker = test::setMarker(QDir(m_dir.path()));
+        if (m_sqlite.unavailable().isEmpty()) {
+            catalog.write(QStringLiteral("[SHOP_ODBC]\nDRIVER=ODBC\nODBC DSN=DRIVER={SQLite3};"
+                                         "DATABASE=%1\n")
+                              .arg(m_sqlite.filePath())
+                              .toUtf8());
+        }
+        catalog.close();
+        writeFile(m_dir.filePath(QStringLiteral("odbc.ini")),
+                  QStringLiteral("[DorvaneShop]\nDriver=SQLite3\nDatabase=%1\n")
+                      .arg(m_sqlite.filePath())
+                      .toUtf8());
+        writeFile(m_dir.filePath(QStringLiteral("planted.dsn")),
+                  "[ODBC]\nDRIVER=" + test::markerLibrary().toLocal8Bit() + '\n');
     }
 
     // Printed exactly: six lines, the empty GROUP BY and HAVING lines kept,
@@ -358,6 +390,112 @@ private slots:
         }
     }
 
+    // A workspace anybody may have saved into a shared store names its
+    // connection by driver: a connection string, a file data source, or a
+    // user name or password adding keys of their own is refused before
+    // anything connects, by the stream check, by loading (sqlgen) and by
+    // store import.  The library it names is never loaded, no file written.
+    void plantedConnectionIsRefused_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<QString>("named"); // what the refusal names
+        const QString lib = test::markerLibrary();
+        const QString dir = m_dir.path();
+        QTest::newRow("DRIVER=") << "ODBC" << QStringList{"ODBC DSN=DRIVER=" + lib + ";DATABASE=x"}
+                                 << "ODBC DSN names DRIVER=, DATABASE=";
+        QTest::newRow("FILEDSN=") << "ODBC"
+                                  << QStringList{"ODBC DSN=SERVER=x;FILEDSN=" + dir + "/planted"}
+                                  << "ODBC DSN names SERVER=, FILEDSN=";
+        QTest::newRow("SAVEFILE=")
+            << "ODBC" << QStringList{"ODBC DSN=SAVEFILE=" + dir + "/saved;DRIVER=" + lib}
+            << "ODBC DSN names SAVEFILE=, DRIVER=";
+        QTest::newRow(".dsn file") << "ODBC" << QStringList{"ODBC DSN=" + dir + "/planted.dsn"}
+                                   << "ODBC DSN names a file data source (.dsn)";
+        QTest::newRow("user name")
+            << "ODBC"
+            << QStringList{"ODBC DSN=DorvaneShop",
+                           "USER NAME=x;SAVEFILE=" + dir + "/saved;DRIVER=" + lib}
+            << "USER NAME names SAVEFILE=, DRIVER=";
+        QTest::newRow("password") << "ODBC"
+                                  << QStringList{"ODBC DSN=DorvaneShop",
+                                                 "PASSWORD=x;SAVEFILE=" + dir + "/saved"}
+                                  << "PASSWORD names SAVEFILE=";
+        QTest::newRow("MSSQL's database name")
+            << "MSSQL" << QStringList{"DATABASE NAME=DRIVER=" + lib}
+            << "DATABASE NAME names DRIVER=";
+        QTest::newRow("lower case")
+            << "odbc" << QStringList{"odbc dsn=driver=" + lib} << "odbc dsn names DRIVER=";
+    }
+    void plantedConnectionIsRefused()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QStringList, params);
+        QFETCH(QString, named);
+        QFile::remove(m_marker);
+        const QByteArray bytes = workspace(ShopNames::server(), driver, params);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        try {
+            WorkspaceStream::check(buffer);
+            QFAIL("the stream check passed it");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+        }
+
+        const QString file = m_dir.filePath(QStringLiteral("planted.tws"));
+        writeFile(file, bytes);
+        const test::CliRun generated = cli({QStringLiteral("sqlgen"), file});
+        QCOMPARE(generated.code, 1);
+        QVERIFY(generated.out.isEmpty());
+        QVERIFY2(generated.err.contains(named), qPrintable(generated.err));
+        const test::CliRun imported = cli({QStringLiteral("store"), QStringLiteral("import"), file,
+                                           QStringLiteral("--title"), QStringLiteral("Planted")});
+        QCOMPARE(imported.code, 1);
+        QVERIFY2(imported.err.contains(named), qPrintable(imported.err));
+        QVERIFY(!cli({QStringLiteral("store"), QStringLiteral("list")})
+                     .out.contains(QStringLiteral("Planted")));
+
+        QVERIFY(!QFile::exists(m_marker));
+        for (const char *written : {"saved", "saved.dsn"})
+            QVERIFY(!QFile::exists(m_dir.filePath(QLatin1String(written))));
+    }
+
+    // A data source the user configured loads, and so does an alias whose
+    // catalog entry holds a connection string: the user wrote it.
+    void configuredSourcesLoad_data()
+    {
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<QString>("alias");
+        QTest::newRow("data source") << QStringList{"ODBC DSN=DorvaneShop"} << QString();
+        QTest::newRow("alias") << QStringList() << "SHOP_ODBC";
+    }
+    void configuredSourcesLoad()
+    {
+        QFETCH(QStringList, params);
+        QFETCH(QString, alias);
+        SQLTEST_REQUIRE(m_sqlite);
+        DORVANE_REQUIRE(QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")),
+                        QStringLiteral("the Qt ODBC plugin is not installed"));
+        const QByteArray bytes = workspace(ShopNames::server(), QStringLiteral("ODBC"), params,
+                                           QStringLiteral("ORDERS.AMOUNT > 100"), alias);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        WorkspaceStream::check(buffer);
+        const QString file = m_dir.filePath(QStringLiteral("configured.tws"));
+        writeFile(file, bytes);
+        const test::CliRun generated = cli({QStringLiteral("sqlgen"), file});
+        QVERIFY2(generated.code == 0, qPrintable(generated.err));
+        QVERIFY2(generated.out.contains(QStringLiteral("\nFROM CUSTOMER,ORDERS\n")),
+                 qPrintable(generated.out));
+        const test::CliRun imported =
+            cli({QStringLiteral("store"), QStringLiteral("import"), file, QStringLiteral("--title"),
+                 QStringLiteral("Configured ") + QTest::currentDataTag()});
+        QVERIFY2(imported.code == 0, qPrintable(imported.err));
+    }
+
 private:
     // Why the alias's server cannot be used here; empty when it can.
     QString unavailable(const QString &alias) const
@@ -405,6 +543,7 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_folder;
     QString m_program;
+    QString m_marker;
     TestDatabase m_sqlite{Backend::Sqlite};
     TestDatabase m_postgres{Backend::Postgres};
     TestDatabase m_firebird{Backend::Firebird};

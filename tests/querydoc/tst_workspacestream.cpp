@@ -1139,6 +1139,8 @@ private slots:
         QCOMPARE(target->database.aliasName(), QString());
         QCOMPARE(target->database.driverName(), QStringLiteral("SQLITE"));
         QCOMPARE(target->database.params(), (QStringList{db.params.at(0), "OPEN MODE=READ/WRITE"}));
+        // Held to what outside input may name whenever it connects again.
+        QCOMPARE(target->database.paramsOrigin(), ParamsOrigin::Outside);
         QVERIFY(target->database.isConnected());
     }
 

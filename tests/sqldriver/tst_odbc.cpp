@@ -1,11 +1,17 @@
 #include "common/errors.h"
+#include "engine/database.h"
+#include "engine/drivers/sql/sqldriver.h"
 #include "engine/recordsource.h"
+#include "engine/session.h"
 #include "sqldriver/sqltestdatabase.h"
+#include "support/markerlibrary.h"
 #include "support/requirement.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Connects to the row's database, or skips (fails in CI) the row with why
@@ -31,6 +37,7 @@ public:
 private slots:
     void initTestCase()
     {
+        plantDataSources();
         SQLTEST_REQUIRE(m_sqlite);
         for (TestDatabase *db : {&m_postgres, &m_sqlite}) {
             if (!db->unavailable().isEmpty())
@@ -165,8 +172,88 @@ private slots:
                  qint64(1));
     }
 
+    // Parameters from outside input (a workspace) name a configured data
+    // source only: a connection string, a file data source or a user name
+    // that adds keys of its own is refused before the driver manager sees
+    // it, so the library it names is never loaded and no file is written.
+    // The user's own connection string (an alias's) still connects.
+    void outsideParams_data()
+    {
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<bool>("outside");
+        QTest::addColumn<QString>("login");   // the user name the login gives
+        QTest::addColumn<QString>("refused"); // what the refusal names; empty: connects
+        const QString lib = test::markerLibrary();
+        const QString saved = m_dir.filePath(QStringLiteral("saved"));
+        QTest::newRow("DRIVER=") << QStringList{"DATABASE NAME=DRIVER=" + lib + ";DATABASE=x"}
+                                 << true << QString() << "DRIVER=";
+        QTest::newRow("file data source")
+            << QStringList{"ODBC DSN=" + m_dir.filePath(QStringLiteral("planted.dsn"))} << true
+            << QString() << ".dsn";
+        QTest::newRow("user name") << QStringList{"ODBC DSN=DorvaneOdbc", "USER NAME=x;DSN="}
+                                   << true << QString() << "USER NAME";
+        QTest::newRow("login's user name")
+            << QStringList{"ODBC DSN=DorvaneOdbc"} << true
+            << "x;SAVEFILE=" + saved + ";DRIVER=" + lib << "SAVEFILE=, DRIVER=";
+        QTest::newRow("configured data source")
+            << QStringList{"ODBC DSN=DorvaneOdbc"} << true << QString() << QString();
+        QTest::newRow("the user's connection string")
+            << m_sqlite.params().params << false << QString() << QString();
+    }
+    void outsideParams()
+    {
+        QFETCH(QStringList, params);
+        QFETCH(bool, outside);
+        QFETCH(QString, login);
+        QFETCH(QString, refused);
+        SQLTEST_REQUIRE(m_sqlite);
+        QFile::remove(m_marker);
+        Session session;
+        addSqlDrivers(session.drivers());
+        Database db(&session);
+        db.setDriverName(QStringLiteral("ODBC"));
+        db.setParams(params, outside ? ParamsOrigin::Outside : ParamsOrigin::User);
+        db.setLoginPrompt(!login.isEmpty());
+        db.setLoginHandler([&](const Database &, const QString &) {
+            return std::optional<LoginCredentials>(LoginCredentials{login, QString()});
+        });
+        if (refused.isEmpty()) {
+            QVERIFY(db.connect());
+            QVERIFY(db.tableNames().contains(QStringLiteral("ODBC_T"), Qt::CaseInsensitive));
+        } else {
+            try {
+                db.connect();
+                QFAIL("connected");
+            } catch (const DatabaseError &e) {
+                QVERIFY2(e.message().contains(refused), qPrintable(e.message()));
+            }
+            QVERIFY(!db.isConnected());
+        }
+        QVERIFY(!QFile::exists(m_marker));
+        for (const char *file : {"saved", "saved.dsn"})
+            QVERIFY(!QFile::exists(m_dir.filePath(QLatin1String(file))));
+    }
+
 private:
     static constexpr int kRows = 600;
+
+    // A data source of the SQLite database, as the user would configure
+    // it, and a file data source naming the marker library as its driver.
+    void plantDataSources()
+    {
+        QVERIFY(m_dir.isValid());
+        m_marker = test::setMarker(QDir(m_dir.path()));
+        QFile ini(m_dir.filePath(QStringLiteral("odbc.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[DorvaneOdbc]\nDriver=SQLite3\nDatabase=%1\n")
+                      .arg(m_sqlite.filePath())
+                      .toUtf8());
+        ini.close();
+        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
+        QFile dsn(m_dir.filePath(QStringLiteral("planted.dsn")));
+        QVERIFY(dsn.open(QIODevice::WriteOnly));
+        dsn.write("[ODBC]\nDRIVER=" + test::markerLibrary().toLocal8Bit() + '\n');
+    }
 
     void servers()
     {
@@ -189,6 +276,8 @@ private:
 
     TestDatabase m_postgres;
     TestDatabase m_sqlite;
+    QTemporaryDir m_dir;
+    QString m_marker;
 };
 
 int main(int argc, char **argv)

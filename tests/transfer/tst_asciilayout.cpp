@@ -13,6 +13,7 @@
 #include "engine/table.h"
 #include "transfer/ascii/asciiformats.h"
 #include "transfer/ascii/asciilayout.h"
+#include "transfer/ascii/asciireader.h"
 #include "transfer/ascii/asciitemplates.h"
 #include "transfer/asciiformlogic.h"
 
@@ -20,6 +21,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <limits>
 #include <memory>
 
 using namespace dorvane;
@@ -84,6 +87,16 @@ QByteArray streamOf(const TGlobalAsciiPty &layout)
     return buffer.data();
 }
 
+// A layout file in dir holding bytes; its path.
+QString layoutFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("t.layout"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
 // Reads a layout from bytes into a copy of fullLayout(); the error text,
 // or empty when it read.
 QString readError(const QByteArray &bytes, TGlobalAsciiPty &into)
@@ -111,6 +124,8 @@ private slots:
     void truncatedAtEveryOffset();
     void foreignBlobs_data();
     void foreignBlobs();
+    void columnsWiderThanALine_data();
+    void columnsWiderThanALine();
     void lineLengths();
     void layoutFromDataSet();
     void fieldsFromLayout();
@@ -267,12 +282,68 @@ void TestAsciiLayout::foreignBlobs()
 
     // A template file holds one layout and nothing else.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.layout"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
-    QVERIFY_THROWS_EXCEPTION(StreamError, AsciiTemplates::loadFile(path));
+    QVERIFY_THROWS_EXCEPTION(StreamError, AsciiTemplates::loadFile(layoutFile(dir, bytes)));
+}
+
+void TestAsciiLayout::columnsWiderThanALine_data()
+{
+    QTest::addColumn<QList<int>>("widths"); // of columns A, B, ...
+    QTest::addColumn<QString>("error");     // empty: the layout reads
+    const int longest = int(TAsciiReader::kMaxLineBytes);
+    QTest::newRow("2^31 - 1") << QList<int>{5, std::numeric_limits<int>::max()}
+                              << "Column B is 2147483647 characters wide; a line holds at most "
+                                 "16777216";
+    QTest::newRow("one more than a line")
+        << QList<int>{longest + 1}
+        << "Column A is 16777217 characters wide; a line holds at most 16777216";
+    QTest::newRow("together more than a line")
+        << QList<int>{longest / 2, longest / 2, 1}
+        << "The columns up to C are 16777217 characters wide together; a line holds at most "
+           "16777216";
+    QTest::newRow("a whole line") << QList<int>{longest - 1, 1} << QString();
+}
+
+// A damaged or hostile layout file declaring a column wider than a line
+// holds is refused when read, naming the column, whichever way it comes:
+// a stream, a file, bytes of the document store.
+void TestAsciiLayout::columnsWiderThanALine()
+{
+    QFETCH(QList<int>, widths);
+    QFETCH(QString, error);
+    TGlobalAsciiPty l{QLocale::c()};
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        TImportFieldDef c;
+        c.Name = QString(QChar(u'A' + int(i)));
+        c.Width = widths[i];
+        l.Columns << c;
+    }
+    const QByteArray bytes = streamOf(l);
+    QTemporaryDir dir;
+    const QString path = layoutFile(dir, bytes);
+    if (error.isEmpty()) {
+        QVERIFY(AsciiTemplates::loadFile(path).sameLayout(l));
+        QVERIFY(AsciiTemplates::fromBytes(bytes).sameLayout(l));
+        return;
+    }
+    auto refusal = [](const std::function<void()> &read) {
+        try {
+            read();
+        } catch (const ConvertError &e) {
+            return e.message();
+        }
+        return QStringLiteral("(read)");
+    };
+    TGlobalAsciiPty into = fullLayout();
+    QCOMPARE(refusal([&] {
+                 QBuffer buffer;
+                 buffer.setData(bytes);
+                 buffer.open(QIODevice::ReadOnly);
+                 into.ReadLayout(buffer);
+             }),
+             error);
+    QVERIFY(into.sameLayout(fullLayout()));
+    QCOMPARE(refusal([&] { AsciiTemplates::loadFile(path); }), error);
+    QCOMPARE(refusal([&] { AsciiTemplates::fromBytes(bytes); }), error);
 }
 
 void TestAsciiLayout::lineLengths()

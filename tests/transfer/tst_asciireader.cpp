@@ -1,6 +1,6 @@
 // The line reader of text imports over real files: line ends, the last
 // line, the old end-of-file mark, NUL characters, lines far longer than
-// its buffer, and the code page it picks.
+// its buffer up to the longest it reads, and the code page it picks.
 
 #include "common/errors.h"
 #include "transfer/ascii/asciireader.h"
@@ -43,6 +43,7 @@ private slots:
     void lines();
     void offsetsAndRawBytes();
     void codePageFromTheFirstBlock();
+    void longestLine();
     void missingFile();
 };
 
@@ -190,6 +191,29 @@ void TestAsciiReader::codePageFromTheFirstBlock()
         TAsciiReader reader(writeFile(dir, QByteArray("x") + bad + "\r\n"));
         reader.Reset();
         QCOMPARE(reader.encoding(), AsciiEncoding::Cp1250);
+    }
+}
+
+// A line of the longest length reads whole, CR LF and all; one byte more
+// is refused, naming the line, instead of growing the buffer without end.
+void TestAsciiReader::longestLine()
+{
+    QTemporaryDir dir;
+    const QByteArray longest(TAsciiReader::kMaxLineBytes, 'x');
+    TAsciiReader reader(writeFile(dir, "first\r\n" + longest + "\r\nlast\r\n"));
+    reader.Reset();
+    QCOMPARE(readAll(reader), (QStringList{"first", QString::fromLatin1(longest), "last"}));
+
+    TAsciiReader over(writeFile(dir, "first\r\n" + longest + "x\r\nlast\r\n"));
+    over.Reset();
+    QCOMPARE(over.ReadLine(), QStringLiteral("first"));
+    try {
+        over.ReadLine();
+        QFAIL("read a line longer than the longest");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Line 2 of ")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QString::number(TAsciiReader::kMaxLineBytes)),
+                 qPrintable(e.message()));
     }
 }
 

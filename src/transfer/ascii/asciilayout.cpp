@@ -8,6 +8,7 @@
 #include "engine/field.h"
 #include "engine/table.h"
 #include "engine/valueconvert.h"
+#include "transfer/ascii/asciireader.h"
 #include "transfer/asciiformlogic.h"
 
 #include <QLocale>
@@ -82,6 +83,30 @@ QString regroupDate(QStringView text, const QString &format, QChar separator)
         ++at;
     }
     return out;
+}
+
+// A layout's columns fit in the longest line the reader reads, each and
+// all together: a damaged or hostile layout would otherwise have every
+// exported value padded to its width, and an import's buffer sized by it.
+void checkWidths(const QList<TImportFieldDef> &columns)
+{
+    constexpr qint64 longest = TAsciiReader::kMaxLineBytes;
+    qint64 total = 0;
+    for (const TImportFieldDef &c : columns) {
+        total += c.Width;
+        if (c.Width > longest)
+            throw ConvertError(
+                QStringLiteral("Column %1 is %2 characters wide; a line holds at most %3")
+                    .arg(c.Name)
+                    .arg(c.Width)
+                    .arg(longest));
+        if (total > longest)
+            throw ConvertError(QStringLiteral("The columns up to %1 are %2 characters wide "
+                                              "together; a line holds at most %3")
+                                   .arg(c.Name)
+                                   .arg(total)
+                                   .arg(longest));
+    }
 }
 
 QString yesNo(bool value)
@@ -253,6 +278,7 @@ void TGlobalAsciiPty::ReadLayout(QIODevice &s)
         c.StopOnError = readFlag(s);
         l.Columns.append(c);
     }
+    checkWidths(l.Columns);
     *this = std::move(l);
 }
 
@@ -324,7 +350,12 @@ FieldDefs TGlobalAsciiPty::FieldDefsFromLayout() const
 {
     FieldDefs defs;
     for (const TImportFieldDef &c : Columns) {
-        const int size = c.DataType == FieldType::String && c.Width > 0 ? c.Width : 0;
+        // A BCD field's size is its count of decimals, which a table made
+        // by a copy takes from its source's field; here the layout's, so
+        // that no amount is rounded on its way in.
+        const int size = c.DataType == FieldType::String && c.Width > 0 ? c.Width
+                         : c.DataType == FieldType::BCD                 ? Decimals
+                                                                        : 0;
         defs.append(FieldDef(c.Name, c.DataType, size));
     }
     return defs;

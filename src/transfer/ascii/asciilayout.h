@@ -130,8 +130,9 @@ public:
     // The stream form, little-endian with the program's stream
     // primitives.  Reading checks every length, count and code against
     // what the stream holds and throws StreamError "Cannot read data from
-    // stream!" for anything else than a layout; the layout is then as it
-    // was.
+    // stream!" for anything else than a layout, and ConvertError naming
+    // the column for columns wider than a line holds
+    // (TAsciiReader::kMaxLineBytes); the layout is then as it was.
     void ReadLayout(QIODevice &stream);
     void WriteLayout(QIODevice &stream) const;
 
@@ -139,7 +140,8 @@ public:
     // file holds (1 to 11 and 14), fixed width, trimmed by alignment.  The
     // data set is opened for it when closed, and closed again.
     void LayoutFromDataSet(DataSet &dataSet);
-    // The field definitions of a table made from the columns.
+    // The field definitions of a table made from the columns: strings of
+    // their width, BCD numbers with the layout's Decimals.
     FieldDefs FieldDefsFromLayout() const;
     // Gives a closed table the columns as its fields (for createTable):
     // one per column, of its type, named and labelled as the column.

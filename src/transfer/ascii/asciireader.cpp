@@ -59,6 +59,15 @@ bool isUtf8(const uchar *p, qsizetype n, bool cut)
     return true;
 }
 
+Error lineTooLong(qint64 line, const QString &fileName)
+{
+    return Error(QStringLiteral("Line %1 of %2 is longer than %3 bytes: the file is no text file "
+                                "of records")
+                     .arg(line)
+                     .arg(fileName)
+                     .arg(TAsciiReader::kMaxLineBytes));
+}
+
 } // namespace
 
 TAsciiReader::TAsciiReader(const QString &fileName, AsciiEncoding encoding)
@@ -175,24 +184,30 @@ QString TAsciiReader::ReadLine()
             break;
         }
         searched = m_end - m_pos;
+        if (searched > kMaxLineBytes + 1) // a CR may end it
+            throw lineTooLong(m_lines + 1, m_file.fileName());
         if (!fill())
             break;
     }
     const qsizetype start = m_pos;
     qsizetype stop;
+    qsizetype next;
     if (lineEnd >= 0) {
         stop = lineEnd;
-        m_pos = lineEnd + 1;
+        next = lineEnd + 1;
     } else {
         // The last line, without a line end: only a ^Z ending the file is
         // no text of it.
         stop = m_end;
-        m_pos = m_end;
+        next = m_end;
         if (stop > start && m_buffer.at(stop - 1) == kEndOfFileMark)
             --stop;
     }
     if (stop > start && m_buffer.at(stop - 1) == '\r')
         --stop;
+    if (stop - start > kMaxLineBytes)
+        throw lineTooLong(m_lines + 1, m_file.fileName());
+    m_pos = next;
     m_lineStart = m_bufferOffset + start;
     m_lastFrom = start;
     m_lastLength = stop - start;

@@ -12,11 +12,16 @@ namespace dorvane {
 // the file is never held whole.  A line ends at LF, a CR before it is
 // dropped, so files with either line end read alike; a last line without
 // a line end is read whole, and a ^Z that ends the file (the old end-of-
-// file mark) is dropped.  A line longer than the buffer grows it.  NUL
-// characters read as blanks.
+// file mark) is dropped.  A line longer than the buffer grows it, up to
+// kMaxLineBytes.  NUL characters read as blanks.
 class TAsciiReader
 {
 public:
+    // The longest line read, in bytes of the file: a text file of records
+    // has no longer ones, and a file without line ends is no such file.
+    // A layout's columns fit in it (TGlobalAsciiPty::ReadLayout).
+    static constexpr qsizetype kMaxLineBytes = 16 << 20;
+
     explicit TAsciiReader(const QString &fileName, AsciiEncoding encoding = AsciiEncoding::Auto);
     ~TAsciiReader();
     TAsciiReader(const TAsciiReader &) = delete;
@@ -32,6 +37,7 @@ public:
     // Error when the file cannot be read.
     void Reset(qint64 offset = 0);
     // The next line, without its line end; an empty text at the end.
+    // Throws Error for a line longer than kMaxLineBytes.
     QString ReadLine();
     // No line is left.
     bool Eof();

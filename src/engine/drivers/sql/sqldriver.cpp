@@ -83,7 +83,10 @@ void configureOdbc(QSqlDatabase &db, const QString &driverName, const ConnectPar
     QString source = firstParam(params, {"ODBC DSN", "DATABASE NAME"});
     if (source.isEmpty())
         throw DatabaseError(QStringLiteral("No ODBC data source is given (ODBC DSN=)"));
-    if (driverName == u"MSACCESS" && !source.contains(u'=') && QFileInfo(source).isFile())
+    // A data source from outside input names a configured data source only,
+    // never a file.
+    if (driverName == u"MSACCESS" && params.origin == ParamsOrigin::User &&
+        !source.contains(u'=') && QFileInfo(source).isFile())
         source = QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=") +
                  QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath());
     db.setDatabaseName(source);
@@ -106,6 +109,9 @@ std::unique_ptr<Connection> SqlDriver::connect(const ConnectParams &params)
         throw DatabaseError(QStringLiteral("The %1 driver needs the Qt SQL plugin %2, which is "
                                            "not installed")
                                 .arg(m_name, m_qtDriver));
+    // Refused before the driver manager sees the connection string.
+    if (m_qtDriver == u"QODBC" && params.origin == ParamsOrigin::Outside)
+        checkOutsideOdbcParams(params.params, userOf(params));
     const QString connection = QStringLiteral("dorvane-%1-%2")
                                    .arg(m_name, QUuid::createUuid().toString(QUuid::WithoutBraces));
     bool ok = false;
@@ -150,13 +156,16 @@ std::unique_ptr<Connection> SqlDriver::connect(const ConnectParams &params)
 void addSqlDrivers(DriverRegistry &registry)
 {
     const std::pair<const char *, const char *> drivers[] = {
-        {"SQLITE", "QSQLITE"}, {"POSTGRESQL", "QPSQL"}, {"INTRBASE", "QIBASE"}, {"MYSQL", "QMYSQL"},
-        {"ODBC", "QODBC"},     {"MSSQL", "QODBC"},      {"SYBASE", "QODBC"},    {"ORACLE", "QODBC"},
-        {"INFORMIX", "QODBC"}, {"MSACCESS", "QODBC"},
+        {"SQLITE", "QSQLITE"},
+        {"POSTGRESQL", "QPSQL"},
+        {"INTRBASE", "QIBASE"},
+        {"MYSQL", "QMYSQL"},
     };
     for (const auto &[name, qt] : drivers)
         registry.add(
             std::make_unique<SqlDriver>(QString::fromLatin1(name), QString::fromLatin1(qt)));
+    for (const QString &name : odbcDriverNames())
+        registry.add(std::make_unique<SqlDriver>(name, QStringLiteral("QODBC")));
 }
 
 } // namespace dorvane

@@ -16,7 +16,9 @@ class DriverRegistry;
 //   ODBC, MSSQL, SYBASE, ORACLE, INFORMIX, MSACCESS
 //               ODBC DSN= or DATABASE NAME= a data source name or a whole
 //               connection string (DRIVER={...};...); for MSACCESS also the
-//               path of a database file; USER NAME=
+//               path of a database file; USER NAME=.  Parameters from
+//               outside input (ParamsOrigin::Outside) name a configured data
+//               source only (checkOutsideOdbcParams), checked at connect.
 // The password comes from the login (ConnectParams::password), else from a
 // PASSWORD= parameter; it is handed to the Qt driver for the connect and
 // dropped afterwards.
