@@ -462,7 +462,10 @@ WorkspaceStream::Header WorkspaceStream::Reader::readHeader(const TTransferClass
 {
     Header h;
     const qint32 version = ReadInt32(m_s);
-    checkRange("version", version, kVersion, kVersion);
+    // Every workspace this program writes or reads begins with its one
+    // version: other first bytes are another kind of file altogether.
+    if (version != kVersion)
+        throw StreamError(QStringLiteral("Not a workspace file: a workspace begins otherwise."));
     m_version = version;
     h.orientation = ReadInt16(m_s);
     checkRange("printer orientation", h.orientation, 0, 1);

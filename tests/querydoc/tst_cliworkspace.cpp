@@ -390,6 +390,17 @@ private slots:
         }
     }
 
+    // A file of another kind is said to be one.
+    void otherFileIsNotAWorkspace()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("notes.txt"));
+        writeFile(file, "TEXT that is no workspace\n");
+        const test::CliRun r = cli({QStringLiteral("sqlgen"), file});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QStringLiteral("Not a workspace file")), qPrintable(r.err));
+    }
+
     // A workspace anybody may have saved into a shared store names its
     // connection by driver: a connection string, a file data source, or a
     // user name or password adding keys of their own is refused before

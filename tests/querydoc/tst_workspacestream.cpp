@@ -962,7 +962,8 @@ private slots:
         };
         const char *const cut = "Cannot read data from stream!";
         row(
-            "version", [](HandMade &h) { h.version = 2; }, "Damaged workspace: version 2");
+            "version", [](HandMade &h) { h.version = 2; },
+            "Not a workspace file: a workspace begins otherwise.");
         row(
             "printer orientation", [](HandMade &h) { h.orientation = 2; },
             "Damaged workspace: printer orientation 2");
