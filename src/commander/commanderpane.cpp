@@ -261,8 +261,8 @@ void CommanderPane::openTable(const QString &text, const QString &tableName)
     // match) is said where the user looks, not repaired behind their back.
     if (Connection *connection = m_database.connection()) {
         const QStringList warnings = connection->takeWarnings();
-        if (!warnings.isEmpty() && m_w.statusBar)
-            m_w.statusBar->showMessage(warnings.join(QStringLiteral("  ")), kWarningShownMs);
+        if (!warnings.isEmpty())
+            showStatus(warnings.join(QStringLiteral("  ")));
     }
 }
 
@@ -305,7 +305,20 @@ int CommanderPane::findTableRow(const QString &tableName) const
             item->text().compare(tableName, Qt::CaseInsensitive) == 0)
             return row;
     }
+    if (kind() != dkStandard || !QFileInfo(tableName).suffix().isEmpty())
+        return -1;
+    for (int row = 0; row < m_w.tables->count(); ++row) {
+        const QFileInfo entry(m_w.tables->item(row)->data(Qt::UserRole).toString());
+        if (entry.completeBaseName().compare(tableName, Qt::CaseInsensitive) == 0)
+            return row;
+    }
     return -1;
+}
+
+void CommanderPane::showStatus(const QString &text)
+{
+    if (m_w.statusBar)
+        m_w.statusBar->showMessage(text, kStatusShownMs);
 }
 
 PaneRecord CommanderPane::saveRecord() const

@@ -77,7 +77,13 @@ public:
     void recolourTitles();
 
     // The table list entry whose name is tableName (any letter case), or -1.
+    // In a folder of tables a name without an extension finds the table it
+    // stands for ("NewTable" the entry "NewTable.db").
     int findTableRow(const QString &tableName) const;
+
+    // A message in the pane's status bar for a while (warnings, the counts
+    // of a copy).
+    void showStatus(const QString &text);
 
     // The pane's part of the saved state, and restoring it.  Problems met
     // while restoring (a table that no longer opens, a filter text that was
@@ -95,8 +101,8 @@ public:
     // The title colour of key fields ($00BBGGRR 13758747: red 27, green 241,
     // blue 209).
     static constexpr quint32 kKeyFieldColor = 13758747;
-    // How long a warning about a damaged table stays in the pane's status.
-    static constexpr int kWarningShownMs = 30000;
+    // How long a message stays in the pane's status bar.
+    static constexpr int kStatusShownMs = 30000;
 
 private:
     void connectDatabase(bool allowPromptRetry);

@@ -421,7 +421,7 @@ void TDorvaneForm::buildGrids()
     m_gridSplitter->setHandleWidth(4);
     m_statusPanel = new QWidget(m_gridsPanel);
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    m_statusPanel->setFixedHeight(38);
+    m_statusPanel->setFixedHeight(kStatusPanelHeight);
     m_statusPanel->hide();
     auto *sl = new QHBoxLayout(m_statusPanel);
     sl->setContentsMargins(0, 0, 0, 0);
@@ -475,6 +475,7 @@ void TDorvaneForm::buildGrids()
         p.statusBar->addWidget(p.statusTable);
         spl->addWidget(p.statusBar);
         sl->addWidget(p.statusPanel, 1);
+        connect(p.statusBar, &QStatusBar::messageChanged, this, [this] { showStatusPanel(); });
     }
     connect(m_gridSplitter, &QSplitter::splitterMoved, this,
             guarded(this, &TDorvaneForm::GridSplitterPosChanged));
@@ -591,13 +592,32 @@ bool TDorvaneForm::focusNextPrevChild(bool)
     return true;
 }
 
+void TDorvaneForm::showStatusPanel()
+{
+    // With the tables maximized the panel holds the record strips above
+    // the status bars; otherwise it shows only while a status bar has a
+    // message (a copy's counts, a warning), so that the message is seen.
+    bool message = false;
+    for (PaneWidgets &p : m_panes) {
+        // A message takes the place of the path and the table, also when
+        // it came while the panel was hidden.
+        const bool has = !p.statusBar->currentMessage().isEmpty();
+        p.statusPath->setVisible(!has);
+        p.statusTable->setVisible(!has);
+        message = message || has;
+    }
+    m_statusPanel->setFixedHeight(m_tablesMaximized ? kStatusPanelHeight
+                                                    : m_panes[0].statusBar->sizeHint().height());
+    m_statusPanel->setVisible(m_tablesMaximized || message);
+}
+
 void TDorvaneForm::MaxTablesBtnClick()
 {
     m_tablesMaximized = !m_maxTablesBtn->isChecked();
     m_maxTablesBtn->setChecked(m_tablesMaximized);
     m_maxTablesBtn->setText(m_tablesMaximized ? QStringLiteral("\u25BC")
                                               : QStringLiteral("\u25B2"));
-    m_statusPanel->setVisible(m_tablesMaximized);
+    showStatusPanel();
     m_ctrlPanel->setVisible(!m_tablesMaximized);
     // The record strips move below the grids while the tables are maximized.
     for (int side : {0, 1}) {
@@ -860,11 +880,17 @@ void TDorvaneForm::openPathInPane(int side, const QString &path)
     // A table file (named in any letter case): its folder, with the table
     // open.
     OpenDatabaseByPath(side, info.absolutePath());
-    const int row = m_paneData[size_t(side)]->findTableRow(info.fileName());
-    if (row >= 0) {
-        m_panes[side].tables->setCurrentRow(row);
-        LtablesDblClick(side);
-    }
+    openTableInPane(side, info.fileName());
+}
+
+bool TDorvaneForm::openTableInPane(int side, const QString &tableName)
+{
+    const int row = m_paneData[size_t(side)]->findTableRow(tableName);
+    if (row < 0)
+        return false;
+    m_panes[side].tables->setCurrentRow(row);
+    LtablesDblClick(side);
+    return true;
 }
 
 void TDorvaneForm::OpenDatabaseByPath(int side, const QString &path)

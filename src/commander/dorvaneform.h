@@ -57,6 +57,9 @@ public:
     // A folder or database file opens as a database; a table file opens
     // its folder and the table.
     void openPathInPane(int side, const QString &path);
+    // Opens a table of the pane's table list as a double click does; false
+    // when the list has no such table.
+    bool openTableInPane(int side, const QString &tableName);
     void UpdateButtons();
     // The button rules of a pane before buttons whose windows are not part
     // of the program yet are left off.
@@ -123,6 +126,9 @@ private:
     void openStartArgument();
     void NavigatorRefresh(int side);
     void showProblems(const QStringList &problems, const QString &caption);
+    void showStatusPanel();
+
+    static constexpr int kStatusPanelHeight = 38;
 
     std::unique_ptr<Session> m_ownSession;
     Session *m_session = nullptr;

@@ -14,13 +14,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace dorvane {
@@ -29,15 +32,22 @@ namespace {
 // Fast copy: from the source's current record to its end.
 constexpr qint64 kFastCopyCount = 2147483646;
 
-void showLines(QWidget *parent, const QStringList &lines, const QString &caption, bool report)
+void setReportFont(TErrorsForm &form)
+{
+    QFont font(QStringLiteral("Courier New"), 8);
+    font.setStyleHint(QFont::Monospace);
+    form.grid()->setFont(font);
+}
+
+void showLines(QWidget *parent, const QStringList &lines, const QString &caption)
 {
     TErrorsForm form(parent);
-    if (report) {
-        QFont font(QStringLiteral("Courier New"), 8);
-        font.setStyleHint(QFont::Monospace);
-        form.grid()->setFont(font);
-    }
-    form.ShowErrors(lines, caption, report);
+    form.ShowErrors(lines, caption, false);
+}
+
+QString sideName(int side)
+{
+    return side == 0 ? QStringLiteral("left") : QStringLiteral("right");
 }
 } // namespace
 
@@ -114,7 +124,7 @@ void TransferCommands::CopyBtnClick(int side)
 {
     MapperRun m(*this, side, 0);
     m.window.setShowLines([this](const QStringList &lines, const QString &caption) {
-        showLines(&m_form, lines, caption, false);
+        showLines(&m_form, lines, caption);
     });
     const bool execute = m.run(&TCopyForm::ShowMapper);
     int mode = CopyMode;
@@ -132,7 +142,7 @@ void TransferCommands::LFastCopyBtnClick(int side)
 {
     MapperRun m(*this, side, kFastCopyCount);
     if (!m.run(&TCopyForm::AutoMap)) {
-        showLines(&m_form, m.window.UnassignedFields(), QStringLiteral("Unassigned fields"), false);
+        showLines(&m_form, m.window.UnassignedFields(), QStringLiteral("Unassigned fields"));
         return;
     }
     CopyMode = m.window.mode();
@@ -153,7 +163,7 @@ bool TransferCommands::askTrim(bool &trim)
     return true;
 }
 
-TransferCallbacks TransferCommands::callbacks()
+TransferCallbacks TransferCommands::callbacks(int sourceSide)
 {
     TransferCallbacks c;
     c.busy = [](bool on) {
@@ -184,10 +194,53 @@ TransferCallbacks TransferCommands::callbacks()
         return !d->wasCanceled();
     };
     c.endProgress = [dialog] { dialog->reset(); };
-    c.showReport = [this](const QStringList &lines, const QString &caption) {
-        showLines(&m_form, lines, caption, true);
+    c.showReport = [this, sourceSide](const QStringList &lines, const QString &caption) {
+        TErrorsForm form(&m_form);
+        setReportFont(form);
+        // The tables go with the window: they are looked at in a pane only
+        // once they are kept somewhere for good.
+        if (!m_mover.resultTables().isEmpty()) {
+            QPushButton *open = form.addButton(
+                QStringLiteral("&Open in the other pane"),
+                QStringLiteral("Keep the tables in a folder you choose and open them in the %1 "
+                               "pane")
+                    .arg(sideName(sourceSide)));
+            open->setObjectName(QStringLiteral("OpenResultsBtn"));
+            connect(open, &QPushButton::clicked, &form, guarded(&form, [this, &form, sourceSide] {
+                        if (keepResultsForPane(&form, sourceSide))
+                            form.accept();
+                    }));
+        }
+        form.ShowErrors(lines, caption, true);
     };
     return c;
+}
+
+bool TransferCommands::keepResultsForPane(QWidget *over, int side)
+{
+    QFileDialog dialog(over,
+                       QStringLiteral("Keep the result tables in a folder (they open in the %1 "
+                                      "pane)")
+                           .arg(sideName(side)),
+                       QDir::homePath());
+    dialog.setObjectName(QStringLiteral("ResultFolderDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString folder = dialog.selectedFiles().constFirst();
+    const QStringList there = m_mover.resultTablesIn(folder);
+    if (!there.isEmpty() && ConfirmBox(QStringLiteral("%1 exists in %2. Replace it?")
+                                           .arg(there.join(QStringLiteral(" and ")), folder),
+                                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                                       QMessageBox::No, over) != QMessageBox::Yes)
+        return false;
+    m_mover.keepResultTables(folder, true);
+    m_resultTableToOpen =
+        QDir(folder).filePath(m_mover.keyViolCount() > 0 ? TOvBatchMover::keyViolTableName()
+                                                         : TOvBatchMover::problemTableName());
+    return true;
 }
 
 void TransferCommands::RunTransfer(bool fromDrop)
@@ -231,30 +284,40 @@ void TransferCommands::RunTransfer(bool fromDrop)
     source.postPending();
     dest.postPending();
 
-    m_mover.setCallbacks(callbacks());
-    const int mode = CopyMode;
-    struct Afterwards
-    {
-        TransferCommands &t;
-        CommanderPane &dest;
-        int destSide;
-        int mode;
-        ~Afterwards()
-        {
-            try {
-                if (mode == tmCopy) {
-                    t.m_form.SelectSide(destSide);
-                    dest.listTables(QString(), t.m_form.systemTablesChk()->isChecked());
-                    dest.setActiveTableLabel(QString());
-                } else if (DataSet *ds = dest.dataSet(); ds && ds->isActive()) {
-                    ds->refresh();
-                }
-                t.m_form.UpdateButtons();
-            } catch (const Error &) {
-            }
+    m_mover.setCallbacks(callbacks(sourceSide));
+    m_resultTableToOpen.clear();
+    try {
+        m_mover.Run(trim, NewTableName, DestFields, SourceFields, CopyMode, destination,
+                    source.dataSet());
+    } catch (...) {
+        afterRun(dest, 1 - sourceSide, false);
+        throw;
+    }
+    afterRun(dest, 1 - sourceSide, true);
+    if (!m_resultTableToOpen.isEmpty())
+        m_form.openPathInPane(sourceSide, std::exchange(m_resultTableToOpen, QString()));
+}
+
+void TransferCommands::afterRun(CommanderPane &dest, int destSide, bool succeeded)
+{
+    try {
+        if (CopyMode == tmCopy) {
+            // The pane's table now names the new table, which is opened
+            // there; a copy that failed leaves the pane without a table.
+            const QString made = dest.table().tableName();
+            m_form.SelectSide(destSide);
+            dest.listTables(QString(), m_form.systemTablesChk()->isChecked());
+            dest.setActiveTableLabel(QString());
+            if (succeeded)
+                m_form.openTableInPane(destSide, made);
+        } else if (DataSet *ds = dest.dataSet(); ds && ds->isActive()) {
+            ds->refresh();
         }
-    } afterwards{*this, dest, 1 - sourceSide, mode};
-    m_mover.Run(trim, NewTableName, DestFields, SourceFields, mode, destination, source.dataSet());
+    } catch (const Error &) {
+    }
+    m_form.UpdateButtons();
+    if (succeeded)
+        dest.showStatus(m_mover.summary());
 }
 
 // Row drag ---------------------------------------------------------------

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace dorvane {
 
+class CommanderPane;
 class DataSet;
 class TDorvaneForm;
 
@@ -43,10 +44,13 @@ public:
     void ShowCopyMode();
     // Copy all of a pane (side 0 left, 1 right): the mapper, then the run.
     void CopyBtnClick(int side);
-    // Fast copy of a pane: fields paired by name, type and size, then the
-    // run; stops with the list of fields that found no partner.
+    // Fast copy of a pane: fields paired by name, type and size (pairs
+    // kept from the last copy stay), then the run; stops with the list of
+    // fields that found no partner.
     void LFastCopyBtnClick(int side);
     // Runs the kept mapping; fromDrop moves the source's current record only.
+    // Afterwards the destination pane's status bar shows the counts, and
+    // after Copy the destination pane shows the new table.
     void RunTransfer(bool fromDrop);
 
     // Row drag: grids of both panes start a drag from a data row and take a
@@ -65,11 +69,18 @@ protected:
 private:
     struct MapperRun;
     int sideOfViewport(const QObject *watched) const;
-    TransferCallbacks callbacks();
+    TransferCallbacks callbacks(int sourceSide);
     bool askTrim(bool &trim);
+    // From the report of a run: keeps the result tables in a folder the user
+    // picks and has them opened in the source pane once the run is over.
+    // False when the user cancelled.
+    bool keepResultsForPane(QWidget *over, int side);
+    void afterRun(CommanderPane &dest, int destSide, bool succeeded);
 
     TDorvaneForm &m_form;
     TOvBatchMover m_mover;
+    // The result table the report asked to open in the source pane.
+    QString m_resultTableToOpen;
     QPoint m_pressPos;
     int m_pressSide = -1;
     // Per side the viewports of the grid and the record view, compared by

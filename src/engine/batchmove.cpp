@@ -59,6 +59,7 @@ struct BatchMove::Run
     std::unique_ptr<SetAsideTable> keyViolTable;
     std::unique_ptr<SetAsideTable> problemTable;
     std::vector<Record> chunk;
+    std::vector<bool> chunkTrimmed; // rows of the chunk with a value cut to fit
     size_t chunkUsed = 0;
     // Text and bytes held by the chunk: it is written early when they grow
     // large, so that wide rows do not fill the memory.
@@ -160,7 +161,7 @@ FieldDef BatchMove::adaptFieldDef(const FieldDef &def, Connection &connection,
 
 void BatchMove::execute()
 {
-    m_moved = m_changed = m_keyViol = m_problem = 0;
+    m_moved = m_trimmed = m_keyViol = m_problem = 0;
     m_fieldChanges.clear();
     m_resultDefs.clear();
     m_resultNames.clear();
@@ -352,6 +353,7 @@ void BatchMove::Run::moveRows()
     const int width = int(sourceFields.size());
     const int chunkRows = qMax(1, writer->chunkSize());
     chunk.assign(size_t(chunkRows), Record(width));
+    chunkTrimmed.assign(size_t(chunkRows), false);
     for (const FieldDef &def : destDefs)
         sized.push_back(isTextType(def.type) || isBinaryType(def.type));
     std::vector<Record> page;
@@ -438,8 +440,8 @@ void BatchMove::Run::addRow(const Record &record)
         else if (v.metaType() == QMetaType::fromType<QByteArray>())
             chunkBytes += static_cast<const QByteArray *>(v.constData())->size();
     }
-    if (trimmed)
-        ++m.m_changed;
+    // Counted once the row is written: a cut row may still be set aside.
+    chunkTrimmed[chunkUsed] = trimmed;
     if (++chunkUsed == chunk.size() || chunkBytes > kChunkBytes)
         flush();
 }
@@ -454,6 +456,7 @@ void BatchMove::Run::flush()
     try {
         writer->writeRows(chunk, 0, n);
         m.m_moved += qint64(n);
+        m.m_trimmed += std::count(chunkTrimmed.begin(), chunkTrimmed.begin() + qsizetype(n), true);
         return;
     } catch (const DatabaseError &e) {
         if (e.kind() == DatabaseErrorKind::General || n == 1) {
@@ -472,6 +475,8 @@ void BatchMove::Run::flush()
         try {
             writer->writeRows(chunk, r, 1);
             ++m.m_moved;
+            if (chunkTrimmed[r])
+                ++m.m_trimmed;
         } catch (const DatabaseError &e) {
             if (e.kind() == DatabaseErrorKind::General)
                 throw;

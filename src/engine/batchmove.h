@@ -58,8 +58,9 @@ public:
     void setProblemTableName(const QString &path) { m_problemPath = path; }
     void setAbortOnKeyViol(bool abort) { m_abortOnKeyViol = abort; }
     void setAbortOnProblem(bool abort) { m_abortOnProblem = abort; }
-    // Text and bytes too long for their field are cut and moved (counted as
-    // changed); values that cannot be cut still go to the problem table.
+    // Text and bytes too long for their field are cut and moved (the rows
+    // written so are counted by trimmedCount); values that cannot be cut
+    // still go to the problem table.
     void setTrimValues(bool trim) { m_trim = trim; }
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     // Called once at the end of a run that did not fail.
@@ -73,7 +74,8 @@ public:
     void execute();
 
     qint64 movedCount() const { return m_moved; }
-    qint64 changedCount() const { return m_changed; }
+    // Of the moved rows, those written with a value cut to fit.
+    qint64 trimmedCount() const { return m_trimmed; }
     qint64 keyViolCount() const { return m_keyViol; }
     qint64 problemCount() const { return m_problem; }
     // The changes Copy made to field names and types, one sentence each.
@@ -116,7 +118,7 @@ private:
     std::function<void(const BatchMove &)> m_result;
 
     qint64 m_moved = 0;
-    qint64 m_changed = 0;
+    qint64 m_trimmed = 0;
     qint64 m_keyViol = 0;
     qint64 m_problem = 0;
     QStringList m_fieldChanges;

@@ -9,11 +9,13 @@
 #include "engine/setasidetable.h"
 #include "engine/table.h"
 #include "engine/valueconvert.h"
+#include "transfer/resultexport.h"
 #include "transfer/transfermode.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace dorvane {
@@ -50,19 +52,86 @@ bool sameValue(const QVariant &a, const QVariant &b, FieldType type)
     return false;
 }
 
-void copyFile(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    QFile::copy(from, to);
-}
 } // namespace
 
 TOvBatchMover::TOvBatchMover() = default;
 TOvBatchMover::~TOvBatchMover() = default;
 
+QString TOvBatchMover::keyViolTableName()
+{
+    return kKeyViolTable;
+}
+
+QString TOvBatchMover::problemTableName()
+{
+    return kProblemTable;
+}
+
 QString TOvBatchMover::resultDirectory() const
 {
     return m_runDir ? m_runDir->path() : QString();
+}
+
+QStringList TOvBatchMover::resultTables() const
+{
+    QStringList tables;
+    if (!m_runDir)
+        return tables;
+    for (const QString &name : {kKeyViolTable, kProblemTable}) {
+        if (QFile::exists(QDir(m_runDir->path()).filePath(name)))
+            tables << name;
+    }
+    return tables;
+}
+
+QStringList TOvBatchMover::resultTablesIn(const QString &directory) const
+{
+    QStringList found;
+    for (const QString &name : resultTables()) {
+        const QString existing = existingExportTable(QDir(directory).filePath(name));
+        if (!existing.isEmpty())
+            found << existing;
+    }
+    return found;
+}
+
+void TOvBatchMover::keepResultTables(const QString &directory, bool replace) const
+{
+    Session *session =
+        m_destination && m_destination->database() ? m_destination->database()->session() : nullptr;
+    for (const QString &name : resultTables()) {
+        std::unique_ptr<Database> db = SetAsideTable::openFolder(session, m_runDir->path());
+        Table table;
+        table.setDatabase(db.get());
+        table.setTableName(name);
+        table.setReadOnly(true);
+        table.open();
+        exportResult(db->session(), table, QDir(directory).filePath(name), replace);
+    }
+}
+
+QList<QPair<QString, qint64>> TOvBatchMover::counts() const
+{
+    QList<QPair<QString, qint64>> out{{QStringLiteral("Changed"), m_changed},
+                                      {QStringLiteral("Moved"), m_moved}};
+    if (m_mode == tmDelete)
+        out.append({QStringLiteral("Deleted"), m_deleted});
+    out.append({QStringLiteral("Key violation"), m_keyViol});
+    out.append({QStringLiteral("Problem"), m_problem});
+    return out;
+}
+
+QString TOvBatchMover::summary() const
+{
+    QStringList parts;
+    for (const auto &[label, n] : counts())
+        parts << label + u' ' + QString::number(n);
+    QString line =
+        QStringLiteral("%1 (%2): %3")
+            .arg(m_tableName, transferModeName(m_mode), parts.join(QStringLiteral(", ")));
+    if (m_trimmed > 0)
+        line += QStringLiteral("; values cut to fit in %1").arg(m_trimmed);
+    return line;
 }
 
 bool TOvBatchMover::progress(qint64 position, const QString &message)
@@ -120,7 +189,8 @@ QStringList TOvBatchMover::KeyFields(Table *table)
 
 void TOvBatchMover::startRun(Table *destination)
 {
-    m_changed = m_moved = m_deleted = m_keyViol = m_problem = 0;
+    m_changed = m_moved = m_deleted = m_keyViol = m_problem = m_trimmed = 0;
+    m_tableName.clear();
     m_fieldChanges.clear();
     m_resultKeyNames.clear();
     m_resultFieldNames.clear();
@@ -132,18 +202,28 @@ void TOvBatchMover::startRun(Table *destination)
                                 .arg(m_runDir->errorString()));
 }
 
-void TOvBatchMover::finishRun()
+void TOvBatchMover::finishRun(bool succeeded)
 {
-    if (m_runDir && !m_keepIn.isEmpty()) {
-        QDir().mkpath(m_keepIn);
-        const QDir from(m_runDir->path());
-        for (const QString &f : from.entryList(QDir::Files))
-            copyFile(from.filePath(f), QDir(m_keepIn).filePath(f));
+    struct Done
+    {
+        TOvBatchMover &m;
+        ~Done()
+        {
+            if (m.DeleteResultTables)
+                m.m_runDir.reset();
+            else if (m.m_runDir)
+                m.m_runDir->setAutoRemove(false);
+        }
+    } done{*this};
+    if (!succeeded || m_keepIn.isEmpty())
+        return;
+    try {
+        keepResultTables(m_keepIn, true);
+    } catch (const Error &e) {
+        throw DatabaseError(QStringLiteral("The records were copied, but the result tables "
+                                           "could not be kept in %1: %2")
+                                .arg(m_keepIn, e.message()));
     }
-    if (DeleteResultTables)
-        m_runDir.reset();
-    else if (m_runDir)
-        m_runDir->setAutoRemove(false);
 }
 
 void TOvBatchMover::Run(bool trimBeforeUpdate, const QString &newTableName,
@@ -157,6 +237,19 @@ void TOvBatchMover::Run(bool trimBeforeUpdate, const QString &newTableName,
                                            "for %2 source fields")
                                 .arg(destFields.size())
                                 .arg(sourceFields.size()));
+    if (!m_keepIn.isEmpty()) {
+        // Checked before anything changes: a report must not name tables
+        // that could not be kept.
+        if (!QDir().mkpath(m_keepIn) || !QFileInfo(m_keepIn).isDir())
+            throw DatabaseError(
+                QStringLiteral("Cannot keep the result tables in %1: the folder cannot be made")
+                    .arg(m_keepIn));
+        if (!QFileInfo(m_keepIn).isWritable())
+            throw DatabaseError(
+                QStringLiteral("Cannot keep the result tables in %1: the folder cannot be "
+                               "written to")
+                    .arg(m_keepIn));
+    }
     m_trim = trimBeforeUpdate;
     m_mode = mode;
     QStringList mappings;
@@ -211,8 +304,9 @@ void TOvBatchMover::Run(bool trimBeforeUpdate, const QString &newTableName,
                 }
             } end{m_callbacks};
             move.execute();
+            // No record that was there changes in Append or Copy.
             m_moved = move.movedCount();
-            m_changed = move.changedCount();
+            m_trimmed = move.trimmedCount();
             m_keyViol = move.keyViolCount();
             m_problem = move.problemCount();
             m_fieldChanges = move.fieldChanges();
@@ -224,13 +318,14 @@ void TOvBatchMover::Run(bool trimBeforeUpdate, const QString &newTableName,
                 m_resultKeyNames.removeAll(QString());
             }
         }
+        m_tableName = destination->tableName();
         if (RecordCount == 0 || m_keyViol > 0 || m_problem > 0)
             ShowReport();
     } catch (...) {
-        finishRun();
+        finishRun(false);
         throw;
     }
-    finishRun();
+    finishRun(true);
 }
 
 // The walk of Update, Append / update and Delete.
@@ -390,8 +485,11 @@ void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet
     const Bookmark sourceMark = u.source->bookmark();
     const Bookmark destMark = u.dest->bookmark();
     const bool ownTransaction = !db->inTransaction();
-    const qint64 total = RecordCount == 0 ? u.source->recordCount()
-                                          : qMin<qint64>(RecordCount, u.source->recordCount());
+    // Records are matched by key, so none is left out for standing above
+    // the current one; a dropped row is the current record alone.
+    const bool currentOnly = RecordCount == 1;
+    const qint64 total =
+        currentOnly ? qMin<qint64>(1, u.source->recordCount()) : u.source->recordCount();
     if (m_callbacks.beginProgress)
         m_callbacks.beginProgress(QStringLiteral("Working..."), total);
     auto restore = [&] {
@@ -412,7 +510,7 @@ void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet
     try {
         if (ownTransaction)
             db->startTransaction();
-        if (RecordCount == 0)
+        if (!currentOnly)
             u.source->first();
         for (qint64 n = 0; n < total; ++n) {
             if (n > 0) {
@@ -457,6 +555,8 @@ void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet
                             u.destFields[i]->setValue(u.values[i]);
                         u.dest->post();
                         ++(found ? m_changed : m_moved);
+                        if (trimmed)
+                            ++m_trimmed;
                     } catch (const DatabaseError &e) {
                         u.dest->cancel();
                         if (e.kind() == DatabaseErrorKind::General || !m_useKeyViolTables)
@@ -495,15 +595,12 @@ void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet
 
 void TOvBatchMover::ShowReport()
 {
-    auto count = [](const char *label, qint64 n) {
-        return QString::fromLatin1(label) + u'\t' + QString::number(n);
-    };
-    Report << count("Changed records        ", m_changed)
-           << count("Moved records          ", m_moved);
-    if (m_mode == tmDelete)
-        Report << count("Deleted records        ", m_deleted);
-    Report << count("Key violation records  ", m_keyViol)
-           << count("Problem records        ", m_problem);
+    for (const auto &[label, n] : counts())
+        Report << (label + QStringLiteral(" records")).leftJustified(23) + u'\t' +
+                      QString::number(n);
+    if (m_trimmed > 0)
+        Report << QStringLiteral("Values were cut to fit in %1 of the records changed or moved")
+                      .arg(m_trimmed);
     for (const QString &change : m_fieldChanges)
         Report << change;
     if (m_callbacks.busy)
@@ -516,14 +613,22 @@ void TOvBatchMover::ShowReport()
     // Where the tables can be looked at: while the report window is open,
     // or where they are kept.  A report read later (printed by the command
     // line) names no folder that is gone by then.
-    const bool available = m_callbacks.showReport || !m_keepIn.isEmpty() || !DeleteResultTables;
-    const QString where = !m_keepIn.isEmpty() ? m_keepIn : resultDirectory();
-    if (m_keyViol > 0 && available)
-        Report << QStringLiteral("KeyViol table is available at \"%1\" before close of this dialog")
-                      .arg(where);
-    if (m_problem > 0 && available)
-        Report << QStringLiteral("Problem table is available at \"%1\" before close of this dialog")
-                      .arg(where);
+    const bool window = bool(m_callbacks.showReport);
+    const QString kept = !m_keepIn.isEmpty()   ? m_keepIn
+                         : !DeleteResultTables ? resultDirectory()
+                                               : QString();
+    auto where = [&](const QString &table, const QString &file) {
+        if (window)
+            Report << QStringLiteral("%1 table is available at \"%2\" before close of this dialog")
+                          .arg(table, resultDirectory());
+        else if (!kept.isEmpty())
+            Report << QStringLiteral("%1 table is kept as \"%2\"")
+                          .arg(table, QDir(kept).filePath(file));
+    };
+    if (m_keyViol > 0)
+        where(QStringLiteral("KeyViol"), kKeyViolTable);
+    if (m_problem > 0)
+        where(QStringLiteral("Problem"), kProblemTable);
     Report << QString()
            << QStringLiteral("%1 - %2").arg(programTitle(),
                                             QDate::currentDate().toString(Qt::ISODate));

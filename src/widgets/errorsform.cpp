@@ -53,14 +53,14 @@ TErrorsForm::TErrorsForm(QWidget *parent) : QDialog(parent)
             }));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(m_footer, 1);
-    bottom->addWidget(copy);
-    bottom->addWidget(save);
-    bottom->addWidget(close);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addWidget(m_footer, 1);
+    m_buttons->addWidget(copy);
+    m_buttons->addWidget(save);
+    m_buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(m_buttons);
     resize(520, 360);
 }
 
@@ -141,6 +141,16 @@ void TErrorsForm::saveTo(const QString &fileName) const
     QTextStream out(&f);
     for (const QString &line : m_lines)
         out << line << '\n';
+}
+
+QPushButton *TErrorsForm::addButton(const QString &text, const QString &hint)
+{
+    auto *button = new QPushButton(text, this);
+    button->setToolTip(hint);
+    button->setFlat(true);
+    // After the footer and the buttons added before.
+    m_buttons->insertWidget(1 + m_ownButtons++, button);
+    return button;
 }
 
 QString TErrorsForm::footerText() const

@@ -3,13 +3,15 @@
 #include <QDialog>
 #include <QStringList>
 
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace dorvane {
 
 // A list of problem lines (table repair, transfer reports, unassigned
-// fields) with Copy, Save and Close.
+// fields) with Copy, Save and Close, and buttons of its caller's own.
 class TErrorsForm : public QDialog
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     void copySelected() const;
     // Saves the lines as a text file; errors are thrown as Error.
     void saveTo(const QString &fileName) const;
+    // A button before Copy, for the caller to connect.
+    QPushButton *addButton(const QString &text, const QString &hint);
 
     QTableWidget *grid() const { return m_grid; }
     QString footerText() const;
@@ -41,6 +45,8 @@ private:
 
     QTableWidget *m_grid;
     QLabel *m_footer;
+    QHBoxLayout *m_buttons;
+    int m_ownButtons = 0;
     QStringList m_lines;
     bool m_wrap = false;
 };

@@ -220,8 +220,9 @@ private slots:
             {"Problem records        \t1", "", "Truncation problems: Key values", "ID\t", "3\t"},
             "", "{DB} SHORT", QStringList{"1,one,,", "2,two,,", "4,four,,", "5,five,,"});
         add("text too long cut", src + narrow + QStringList{"--trim"}, 0,
-            {"Changed records        \t1", "Moved records          \t5",
-             "Key violation records  \t0", "Problem records        \t0"},
+            {"Changed records        \t0", "Moved records          \t5",
+             "Key violation records  \t0", "Problem records        \t0",
+             "Values were cut to fit in 1 of the records changed or moved"},
             "", "{DB} SHORT",
             QStringList{"1,one,,", "2,two,,", "3,thre,,", "4,four,,", "5,five,,"});
 
@@ -278,14 +279,28 @@ private slots:
     }
 
     // The result tables stay in the folder given, and the report says
-    // where they are.
+    // where they are; a folder that cannot be made stops the copy before it
+    // starts.
     void keepResults()
     {
+        const Run refused =
+            cli({"copy", "{DIR}", "SRC.DBF", "{DB}", "DST", "--keep-results", "{DB}/kept"});
+        QCOMPARE(refused.code, 1);
+        QCOMPARE(refused.out, QString());
+        QVERIFY2(refused.err.contains(
+                     QStringLiteral("Cannot keep the result tables in %1/kept: the folder cannot "
+                                    "be made")
+                         .arg(m_db)),
+                 qPrintable(refused.err));
+        QCOMPARE(rows(u"{DB}"_qs, u"DST"_qs), kDst);
+
         const QString kept = m_root->filePath(QStringLiteral("kept"));
         const Run r = cli({"copy", "{DIR}", "SRC.DBF", "{DB}", "DST", "--keep-results", kept});
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.out.contains(QStringLiteral("KeyViol table is available at \"%1\"").arg(kept)),
+        QVERIFY2(r.out.split(u'\n').contains(
+                     QStringLiteral("KeyViol table is kept as \"%1/KeyViol.db\"").arg(kept)),
                  qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("before close of this dialog")), qPrintable(r.out));
         QVERIFY(QFile::exists(QDir(kept).filePath(QStringLiteral("KeyViol.db"))));
         const Run dump = cli({"dump", kept, "KeyViol.db"});
         QCOMPARE(dump.code, 0);

@@ -264,6 +264,12 @@ private slots:
         QVERIFY(form.paneData(0).isActive());
         QVERIFY2(form.pane(0).statusBar->currentMessage().contains(QStringLiteral("cut short")),
                  qPrintable(form.pane(0).statusBar->currentMessage()));
+        // Where the user sees it, though the tables are not maximized.
+        QVERIFY(form.pane(0).statusBar->isVisible());
+        QVERIFY(!form.pane(0).statusPath->isVisible());
+        form.pane(0).statusBar->clearMessage();
+        QVERIFY(!form.pane(0).statusBar->isVisible());
+        QVERIFY(!form.pane(0).statusPath->isHidden());
     }
 
     void restoreHonoursSystemTables()

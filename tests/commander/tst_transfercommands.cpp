@@ -16,12 +16,15 @@
 #include "transfer/ui/copyform.h"
 #include "widgets/errorsform.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,10 +34,11 @@ using dialogtesting::whenModal;
 
 namespace {
 
-// Answers the trimming question with its first choice.
-void answerTrim()
+// Answers the trimming question with its first choice; *missed tells when
+// it was not asked (any other window that came instead is closed).
+void answerTrim(bool *missed = nullptr)
 {
-    whenModal<InputDlgWindow>([](InputDlgWindow *w) { w->tryAccept(); });
+    whenModal<InputDlgWindow>([](InputDlgWindow *w) { w->tryAccept(); }, missed);
 }
 
 // Sends a row of side from onto the grid of side to, as a drop does.
@@ -92,6 +96,31 @@ class TestTransferCommands : public QObject
         activate(form.pane(0).tables, QStringLiteral("CUSTOMER.DBF"));
         activate(form.pane(1).alias, QStringLiteral("DEMO_SQLITE"));
         activate(form.pane(1).tables, rightTable);
+    }
+
+    // The window over this test's demo databases with settings of its own.
+    struct Commander
+    {
+        Commander(const QString &sqlite, const QString &demo, const QString &settings)
+            : session(demoSession(sqlite, demo)), reg(settings), form(reg, session.get())
+        {}
+        std::unique_ptr<Session> session;
+        RegistryStore reg;
+        TDorvaneForm form;
+    };
+    // The window shown, the folder's CUSTOMER.DBF on the left and the SQLite
+    // CUSTOMER on the right.
+    std::unique_ptr<Commander> shownCommander()
+    {
+        static int n = 0;
+        auto c = std::make_unique<Commander>(
+            m_sqlite, m_demo, m_dir.filePath(QStringLiteral("commander%1.conf").arg(++n)));
+        c->form.resize(1280, 800);
+        c->form.show();
+        if (!QTest::qWaitForWindowExposed(&c->form))
+            return nullptr;
+        openPanes(c->form);
+        return c;
     }
 
 private slots:
@@ -215,6 +244,139 @@ private slots:
                      answer == QMessageBox::No ? before.size() : before.size() - 1);
         }
         QVERIFY(!rightCompanies(form).contains(changed.first()));
+    }
+
+    // Fast copy in Update mode from the source's last record updates every
+    // record; a mapping kept from Copy all that leaves fields out is
+    // completed, and a fast copy with the mapping kept from the last one
+    // runs again.  The counts show in the destination's status bar.
+    void fastCopyUpdatesEveryRecord()
+    {
+        auto commander = shownCommander();
+        QVERIFY(commander);
+        TDorvaneForm &form = commander->form;
+        const QMap<int, QString> before = rightCompanies(form);
+        QCOMPARE(before.values().count(QStringLiteral("CHANGED")), 2);
+
+        // Update, with the company left out of the mapping.
+        whenModal<TCopyForm>([&](TCopyForm *w) {
+            w->findChild<QPushButton *>(QStringLiteral("DefaultBtn"))->click();
+            const int company = int(w->sourceFields().indexOf(QStringLiteral("COMPANY")));
+            QVERIFY(company >= 0);
+            auto *pairs = w->findChild<QListWidget *>(QStringLiteral("results"));
+            emit pairs->itemDoubleClicked(pairs->item(company));
+            QVERIFY(!w->sourceFields().contains(QStringLiteral("COMPANY")));
+            w->findChild<QRadioButton *>(QStringLiteral("UpdateRadio"))->click();
+            w->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        });
+        form.pane(0).copyBtn->click();
+        QCOMPARE(form.batchModeLabel()->text(), QStringLiteral("Update>>"));
+
+        Table &left = form.paneData(0).table();
+        for (int round = 0; round < 2; ++round) {
+            left.last();
+            bool notAsked = false;
+            answerTrim(&notAsked);
+            form.pane(0).fastCopyBtn->click();
+            QVERIFY2(!notAsked, "the copy did not run");
+            const QMap<int, QString> after = rightCompanies(form);
+            QCOMPARE(after.size(), before.size());
+            QCOMPARE(after.values().count(QStringLiteral("CHANGED")), 0);
+            QCOMPARE(form.pane(1).statusBar->currentMessage(),
+                     QStringLiteral("CUSTOMER (Update): Changed 2, Moved 0, Key violation 0, "
+                                    "Problem 0"));
+            // Shown below the grids, though the tables are not maximized.
+            QVERIFY(!form.tablesMaximized());
+            QVERIFY(form.pane(1).statusBar->isVisible());
+            QCOMPARE(form.transfer().SourceFields.size(), 6);
+            // Changed again for the fast copy with the kept mapping.
+            sql(QStringLiteral("UPDATE CUSTOMER SET COMPANY = 'CHANGED' WHERE rowid IN (1, 3)"));
+            QCOMPARE(rightCompanies(form).values().count(QStringLiteral("CHANGED")), 2);
+        }
+    }
+
+    // The report of records set aside opens their table in the other pane,
+    // kept in a folder the user picks.
+    void reportOpensResultTable()
+    {
+        auto commander = shownCommander();
+        QVERIFY(commander);
+        TDorvaneForm &form = commander->form;
+        const int before = int(form.paneData(1).table().recordCount());
+        const QString kept = m_dir.filePath(QStringLiteral("kept%1").arg(before));
+        QVERIFY(QDir().mkpath(kept));
+
+        QStringList report;
+        QString openText;
+        whenModal<TCopyForm>([&](TCopyForm *w) {
+            w->findChild<QPushButton *>(QStringLiteral("DefaultBtn"))->click();
+            answerTrim();
+            whenModal<TErrorsForm>([&](TErrorsForm *e) {
+                report = e->lines();
+                auto *open = e->findChild<QPushButton *>(QStringLiteral("OpenResultsBtn"));
+                if (!open) {
+                    e->accept();
+                    return;
+                }
+                openText = open->text();
+                // Cancelled first: the report stays.
+                whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
+                open->click();
+                QVERIFY(e->isVisible());
+                whenModal<QFileDialog>([&](QFileDialog *d) {
+                    d->setDirectory(kept);
+                    QMetaObject::invokeMethod(d, "accept");
+                });
+                open->click();
+            });
+            w->findChild<QPushButton *>(QStringLiteral("CopyBtn"))->click();
+        });
+        form.pane(0).copyBtn->click();
+
+        QCOMPARE(openText, QStringLiteral("&Open in the other pane"));
+        QVERIFY(report.filter(QStringLiteral("before close of this dialog")).size() == 1);
+        QVERIFY(QFileInfo::exists(QDir(kept).filePath(QStringLiteral("KeyViol.db"))));
+        QCOMPARE(form.pane(0).dbPathLabel->text(), kept);
+        QCOMPARE(form.pane(0).activeTable->text(), QStringLiteral("KeyViol.db"));
+        QCOMPARE(form.paneData(0).table().recordCount(), before);
+        QCOMPARE(form.pane(1).statusBar->currentMessage(),
+                 QStringLiteral("CUSTOMER (Append): Changed 0, Moved %1, Key violation %2, "
+                                "Problem 0")
+                     .arg(form.paneData(1).table().recordCount() - before)
+                     .arg(before));
+    }
+
+    // Copy to a new table opens it in the destination pane, named as its
+    // table list names it, and the next Copy all shows that name.
+    void copyOpensNewTable()
+    {
+        auto commander = shownCommander();
+        QVERIFY(commander);
+        TDorvaneForm &form = commander->form;
+        const qint64 count = form.paneData(1).table().recordCount();
+
+        whenModal<TCopyForm>([&](TCopyForm *w) {
+            w->findChild<QRadioButton *>(QStringLiteral("CopyRadio"))->click();
+            answerTrim();
+            w->findChild<QPushButton *>(QStringLiteral("CopyBtn"))->click();
+        });
+        form.pane(1).copyBtn->click();
+
+        QCOMPARE(form.currentSide(), 0);
+        QCOMPARE(form.pane(0).activeTable->text(), QStringLiteral("NewTable.dbf"));
+        QCOMPARE(form.pane(0).tables->currentItem()->text(), QStringLiteral("NewTable.dbf"));
+        QCOMPARE(form.paneData(0).table().recordCount(), count);
+        QCOMPARE(form.pane(0).grid->model()->rowCount() > 0, true);
+        QCOMPARE(form.pane(0).statusBar->currentMessage(),
+                 QStringLiteral("NewTable (Copy): Changed 0, Moved %1, Key violation 0, Problem 0")
+                     .arg(count));
+        QString destCaption;
+        whenModal<TCopyForm>([&](TCopyForm *w) {
+            destCaption = w->findChild<QLabel *>(QStringLiteral("DestLabel"))->text();
+            w->reject();
+        });
+        form.pane(1).copyBtn->click();
+        QCOMPARE(destCaption, QStringLiteral("NewTable.dbf"));
     }
 
     // Fast copy refuses when a field differs in size and lists it.

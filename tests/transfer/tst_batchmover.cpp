@@ -10,10 +10,13 @@
 #include "engine/session.h"
 #include "engine/table.h"
 #include "sqldriver/sqltestdatabase.h"
+#include "support/connecteddatabase.h"
 #include "transfer/batchmover.h"
 #include "transfer/transfermode.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -177,6 +180,9 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QList<qint64>>("counts"); // changed, moved, deleted, key violations
+        // 0: every record; otherwise a fast copy's count from the source's
+        // last record, which the modes that match by key still walk whole.
+        QTest::addColumn<qint64>("recordCount");
         const QList<QPair<const char *, Kind>> kinds = {{"sqlite", Kind::Sqlite},
                                                         {"postgres", Kind::Postgres},
                                                         {"dbase", Kind::Dbase},
@@ -186,7 +192,10 @@ private slots:
         for (const auto &[name, kind] : kinds) {
             auto add = [&](const char *mode, int m, const QStringList &after,
                            const QList<qint64> &counts) {
-                QTest::addRow("%s %s", name, mode) << kind << m << after << counts;
+                QTest::addRow("%s %s", name, mode) << kind << m << after << counts << qint64(0);
+                if (m == tmUpdate || m == tmAppendUpdate || m == tmDelete)
+                    QTest::addRow("%s %s, fast copy from the last record", name, mode)
+                        << kind << m << after << counts << qint64(2147483646);
             };
             // Append keeps the destination's key 5 and sets 4 and 5 aside.
             add("append", tmAppend,
@@ -207,6 +216,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QStringList, after);
         QFETCH(QList<qint64>, counts);
+        QFETCH(qint64, recordCount);
         Place place(kind);
         DORVANE_REQUIRE(place.unavailable().isEmpty(), place.unavailable());
         auto src = place.make(QStringLiteral("SRC"), sourceRows());
@@ -215,7 +225,9 @@ private slots:
             place.make(QStringLiteral("NEWT"), {row(9, "old", 0, false)});
 
         TOvBatchMover mover;
-        mover.RecordCount = 0;
+        mover.RecordCount = recordCount;
+        if (recordCount > 0)
+            src->last();
         QStringList shown;
         TransferCallbacks callbacks;
         callbacks.showReport = [&](const QStringList &lines, const QString &caption) {
@@ -231,6 +243,16 @@ private slots:
                  counts);
         QCOMPARE(mover.problemCount(), 0);
         QVERIFY(!place.db().inTransaction());
+        QCOMPARE(
+            mover.summary(),
+            QStringLiteral("%1 (%2): Changed %3, Moved %4, %5Key violation %6, Problem 0")
+                .arg(dst->tableName(), transferModeName(mode))
+                .arg(counts[0])
+                .arg(counts[1])
+                .arg(mode == tmDelete ? QStringLiteral("Deleted %1, ").arg(counts[2]) : QString())
+                .arg(counts[3]));
+        if (recordCount > 0)
+            return;
         // The report lists the violating keys; the result tables are gone.
         QVERIFY(mover.Report.first().startsWith(QStringLiteral("Changed records        \t")));
         if (counts[3] > 0) {
@@ -302,7 +324,9 @@ private slots:
         mover.Run(trim, QString(), kFields, kFields, tmAppend, dst.get(), src.get());
         if (trim) {
             QCOMPARE(contents(*dst), (QStringList{"1:short:1", "2:far t:0"}));
-            QCOMPARE(mover.changedCount(), 1);
+            QCOMPARE(mover.changedCount(), 0);
+            QCOMPARE(mover.movedCount(), 2);
+            QCOMPARE(mover.trimmedCount(), 1);
             QCOMPARE(mover.problemCount(), 0);
         } else {
             QCOMPARE(contents(*dst), (QStringList{"1:short:1"}));
@@ -318,6 +342,126 @@ private slots:
         QCOMPARE(contents(*dst).first(),
                  trim ? QStringLiteral("1:mucht:1") : QStringLiteral("1:short:1"));
         QCOMPARE(mover.problemCount(), trim ? 0 : 1);
+    }
+
+    void eachRecordCountedOnce_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("sqlite") << Kind::Sqlite;
+        QTest::newRow("dbase") << Kind::Dbase;
+    }
+    // Records cut to fit and then set aside for their key were neither
+    // moved nor changed; Append changes no record that was there.
+    void eachRecordCountedOnce()
+    {
+        QFETCH(Kind, kind);
+        Place place(kind);
+        auto src = place.make(QStringLiteral("SRC"),
+                              {row(1, "short", 1, true), row(2, "far too long", 2, false),
+                               row(3, "alsotoolong", 3, true)});
+        auto dst = place.make(QStringLiteral("DST"),
+                              {row(1, "short", 1, true), row(2, "far t", 2, false)}, true, 5);
+        TOvBatchMover mover;
+        mover.RecordCount = 0;
+        mover.Run(true, QString(), kFields, kFields, tmAppend, dst.get(), src.get());
+        QCOMPARE(contents(*dst), (QStringList{"1:short:1", "2:far t:0", "3:alsot:1"}));
+        QCOMPARE((QList<qint64>{mover.changedCount(), mover.movedCount(), mover.keyViolCount(),
+                                mover.problemCount(), mover.trimmedCount()}),
+                 (QList<qint64>{0, 1, 2, 0, 1}));
+        QCOMPARE(mover.Report.mid(0, 5),
+                 (QStringList{"Changed records        \t0", "Moved records          \t1",
+                              "Key violation records  \t2", "Problem records        \t0",
+                              "Values were cut to fit in 1 of the records changed or moved"}));
+        QCOMPARE(mover.summary(), QStringLiteral("%1 (Append): Changed 0, Moved 1, Key violation "
+                                                 "2, Problem 0; values cut to fit in 1")
+                                      .arg(dst->tableName()));
+
+        // Append / update: key 2 cut is what the destination holds already,
+        // key 3 cut changes it; the others are alike.
+        auto src2 = place.make(QStringLiteral("SRC2"),
+                               {row(2, "far too long", 2, false), row(3, "alsoXtoo", 3, true)});
+        mover.Run(true, QString(), kFields, kFields, tmAppendUpdate, dst.get(), src2.get());
+        QCOMPARE(contents(*dst), (QStringList{"1:short:1", "2:far t:0", "3:alsoX:1"}));
+        QCOMPARE((QList<qint64>{mover.changedCount(), mover.movedCount(), mover.keyViolCount(),
+                                mover.problemCount(), mover.trimmedCount()}),
+                 (QList<qint64>{1, 0, 0, 0, 1}));
+    }
+
+    // The result tables outlive the run only where they are kept: in a
+    // folder named before the run (checked before anything changes), or
+    // copied from the report while it is shown.
+    void resultTablesKept()
+    {
+        Place place(Kind::Sqlite);
+        auto src = place.make(QStringLiteral("SRC"), sourceRows());
+        auto dst = place.make(QStringLiteral("DST"), destRows());
+        const QStringList before = contents(*dst);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        TOvBatchMover mover;
+        mover.RecordCount = 0;
+        mover.setKeepResultsIn(dir.filePath(QStringLiteral("file/kept")));
+        try {
+            mover.Run(false, QString(), kFields, kFields, tmAppend, dst.get(), src.get());
+            QFAIL("a folder that cannot be made was taken");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Cannot keep the result tables in")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(contents(*dst), before);
+
+        const QString kept = dir.filePath(QStringLiteral("kept/here"));
+        mover.setKeepResultsIn(kept);
+        mover.Run(false, QString(), kFields, kFields, tmAppend, dst.get(), src.get());
+        QCOMPARE(mover.keyViolCount(), 2);
+        QVERIFY2(mover.Report.contains(QStringLiteral("KeyViol table is kept as \"%1\"")
+                                           .arg(QDir(kept).filePath(QStringLiteral("KeyViol.db")))),
+                 qPrintable(mover.Report.join(u'\n')));
+        QVERIFY(mover.Report.filter(QStringLiteral("before close of this dialog")).isEmpty());
+        QVERIFY(mover.resultDirectory().isEmpty());
+        // The records of the key-violation table kept in a folder.
+        auto keyViolIn = [&](const QString &folder) {
+            auto db = support::connectedDatabase(place.db().session(), QStringLiteral("STANDARD"),
+                                                 QStringLiteral("PATH=") + folder);
+            Table keyViol;
+            keyViol.setDatabase(db.get());
+            keyViol.setTableName(QStringLiteral("KeyViol.db"));
+            keyViol.open();
+            return contents(keyViol);
+        };
+        QCOMPARE(keyViolIn(kept), (QStringList{"4:four:0", "5:five:1"}));
+
+        // From the report window: copied while it is shown, an existing
+        // table replaced only when asked to.
+        const QString picked = dir.filePath(QStringLiteral("picked"));
+        QVERIFY(QDir().mkpath(picked));
+        auto dst2 = place.make(QStringLiteral("DST"), destRows());
+        TOvBatchMover shown;
+        shown.RecordCount = 0;
+        TransferCallbacks callbacks;
+        QStringList inside;
+        QString runFolder;
+        callbacks.showReport = [&](const QStringList &lines, const QString &) {
+            inside = lines;
+            runFolder = shown.resultDirectory();
+            QCOMPARE(shown.resultTables(), (QStringList{"KeyViol.db", "Problem.db"}));
+            QVERIFY(shown.resultTablesIn(picked).isEmpty());
+            shown.keepResultTables(picked, false);
+            QCOMPARE(shown.resultTablesIn(picked), (QStringList{"KeyViol.db", "Problem.db"}));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, shown.keepResultTables(picked, false));
+            shown.keepResultTables(picked, true);
+        };
+        shown.setCallbacks(callbacks);
+        shown.Run(false, QString(), kFields, kFields, tmAppend, dst2.get(), src.get());
+        QVERIFY(inside.contains(QStringLiteral("KeyViol table is available at \"%1\" before "
+                                               "close of this dialog")
+                                    .arg(runFolder)));
+        QVERIFY(!QFileInfo::exists(runFolder));
+        QVERIFY(shown.resultTables().isEmpty());
+        QCOMPARE(keyViolIn(picked), (QStringList{"4:four:0", "5:five:1"}));
     }
 
     void failureLeavesDestination_data() { kinds(); }

@@ -513,14 +513,25 @@ private slots:
         QCOMPARE(form.sourceFields(), QStringList({"CustNo", "city", "Since"}));
         QTest::mouseClick(child(form, "DefaultBtn"), Qt::LeftButton);
         QCOMPARE(calls, 1);
-        // Pairs given are used as they are.
-        QVERIFY(!form.AutoMap(tmAppend, source.get(), kDest, kSource, {"CUSTNO"}, {"CustNo"},
-                              dest.get()));
-        QCOMPARE(form.sourceFields(), QStringList{"CustNo"});
+        // Pairs given are kept and the other fields linked the default
+        // way; what is left over is listed, never an empty list.
+        QVERIFY(!form.AutoMap(tmAppend, source.get(), kDest, kSource, {"CITY", "CUSTNO"},
+                              {"Name", "CustNo"}, dest.get()));
+        QCOMPARE(form.sourceFields(), QStringList({"Name", "CustNo", "Since"}));
+        QCOMPARE(form.UnassignedFields(),
+                 QStringList({"Unassigned fields", "\tCITY(STRING[15])", "\tNOTES(MEMO)"}));
+
         // A table onto one of the same structure links every field.
         auto same = m_db.dest();
         QVERIFY(form.AutoMap(tmAppend, same.get(), kDest, kDest, {}, {}, dest.get()));
         QCOMPARE(form.UnassignedFields(), QStringList{"Unassigned fields"});
+        // That mapping, kept for the next fast copy, runs again.
+        const QStringList destFields = form.destFields();
+        const QStringList sourceFields = form.sourceFields();
+        QCOMPARE(sourceFields.size(), 5);
+        QVERIFY(
+            form.AutoMap(tmAppend, same.get(), kDest, kDest, destFields, sourceFields, dest.get()));
+        QCOMPARE(form.sourceFields(), sourceFields);
     }
 
     void screenshot()

@@ -387,11 +387,11 @@ bool TCopyForm::AutoMap(int mode, DataSet *source, const QString &destCaption,
 {
     m_showUnassigned = false;
     Prepare(mode, source, destCaption, sourceCaption, destFields, sourceFields, dest);
-    if (sourceFields.isEmpty()) {
-        m_mapping.defaultMapping();
-        refresh();
-    }
-    return m_mapping.allSourceFieldsPaired();
+    // Pairs kept from an earlier run stay; the fields they leave out are
+    // linked the default way, so that what is left over is listed.
+    const bool all = m_mapping.defaultMapping();
+    refresh();
+    return all;
 }
 
 bool TCopyForm::ReadResult(int &mode, QString &tableName) const

@@ -48,8 +48,9 @@ public:
     bool ShowMapper(int mode, DataSet *source, const QString &destCaption,
                     const QString &sourceCaption, const QStringList &destFields,
                     const QStringList &sourceFields, DataSet *dest);
-    // Prepares without showing; with no pairs given links the fields the
-    // default way.  Returns whether every source field is linked.
+    // Prepares without showing and links the source fields the pairs given
+    // leave out the default way.  Returns whether every source field is
+    // linked; UnassignedFields() lists those that are not.
     bool AutoMap(int mode, DataSet *source, const QString &destCaption,
                  const QString &sourceCaption, const QStringList &destFields,
                  const QStringList &sourceFields, DataSet *dest);
