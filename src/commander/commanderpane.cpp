@@ -108,6 +108,39 @@ void CommanderPane::clear()
     setPathLabel(QString());
 }
 
+namespace {
+
+// Selects the entry that matches alone (none when none does), and makes it
+// the current one.
+void selectOnly(QListWidget *list, const std::function<bool(const QListWidgetItem *)> &matches)
+{
+    QListWidgetItem *shown = nullptr;
+    for (int row = 0; row < list->count() && !shown; ++row) {
+        if (matches(list->item(row)))
+            shown = list->item(row);
+    }
+    list->clearSelection();
+    if (shown) {
+        list->setCurrentItem(shown);
+        shown->setSelected(true);
+    }
+}
+
+} // namespace
+
+void CommanderPane::showSelection()
+{
+    const QString alias = m_database.isConnected() ? m_database.aliasName() : QString();
+    selectOnly(m_w.alias, [&](const QListWidgetItem *item) {
+        return !alias.isEmpty() && item->text().compare(alias, Qt::CaseInsensitive) == 0;
+    });
+    const QString table = showsTable() && m_table.isActive() ? m_table.tableName() : QString();
+    selectOnly(m_w.tables, [&](const QListWidgetItem *item) {
+        return !table.isEmpty() &&
+               item->data(Qt::UserRole).toString().compare(table, Qt::CaseInsensitive) == 0;
+    });
+}
+
 void CommanderPane::postPending()
 {
     for (DataSet *ds : {static_cast<DataSet *>(&m_table), static_cast<DataSet *>(&m_query)}) {

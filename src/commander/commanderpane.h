@@ -49,6 +49,11 @@ public:
     void loadAliases(const QStringList &names);
     // Closes the data set and clears the table list and the labels.
     void clear();
+    // The alias and table lists highlight what the pane shows: the alias of
+    // its connected database (none for a folder or file opened by path) and
+    // its open table (none for a query).  After a refused or failed command
+    // the entry the user clicked no longer looks opened.
+    void showSelection();
 
     // Opens an alias: the pane's table and database are closed, the alias
     // connected (asking for a login when the database needs one) and its

@@ -817,6 +817,10 @@ void TDorvaneForm::LoadAliases()
 
 void TDorvaneForm::RefreshAliasBtnClick()
 {
+    // An edit either pane cannot store refuses the whole command before
+    // either pane changes; the user's text stays where it was typed.
+    for (auto &pane : m_paneData)
+        pane->postPending();
     for (auto &pane : m_paneData)
         pane->clear();
     // The catalog may have been edited meanwhile.
@@ -835,12 +839,15 @@ void TDorvaneForm::LAliasDblClick(int side)
     if (!item || !item->isSelected())
         return;
     const QString alias = item->text();
+    CommanderPane &pane = *m_paneData[size_t(side)];
     try {
-        m_paneData[size_t(side)]->openAlias(alias, m_systemTablesChk->isChecked());
+        pane.openAlias(alias, m_systemTablesChk->isChecked());
     } catch (...) {
+        pane.showSelection();
         UpdateButtons();
         throw;
     }
+    pane.showSelection();
     UpdateButtons();
 }
 
@@ -851,9 +858,11 @@ void TDorvaneForm::LtablesDblClick(int side)
     QListWidgetItem *item = p.tables->currentItem();
     if (!item || !item->isSelected())
         return;
+    CommanderPane &pane = *m_paneData[size_t(side)];
     try {
-        m_paneData[size_t(side)]->openTable(item->text(), item->data(Qt::UserRole).toString());
+        pane.openTable(item->text(), item->data(Qt::UserRole).toString());
     } catch (...) {
+        pane.showSelection();
         UpdateButtons();
         throw;
     }

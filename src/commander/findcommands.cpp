@@ -71,7 +71,10 @@ void FindCommands::LFindBtnClick(int side)
     find.setEndQuotationMark(pane.endQuote());
 
     const QString tableName = isTable ? pane.table().tableName() : QString();
-    if (p.prepared != ds || (isTable && tableName != p.tableName)) {
+    // A statement other than the one the last search left (the desktop
+    // handed back another) has rows and base lines of its own.
+    const QStringList statement = isTable ? QStringList() : pane.query().sql();
+    if (p.prepared != ds || tableName != p.tableName || statement != p.searchedSql) {
         find.RowsFromDataSet(ds, false);
         if (p.hasPending) {
             find.setOldValues(p.pending);
@@ -79,8 +82,10 @@ void FindCommands::LFindBtnClick(int side)
         }
         p.prepared = ds;
         p.tableName = tableName;
-        // The query's own WHERE line, which every condition is added to.
+        // The query's own WHERE and HAVING lines, which every condition is
+        // added to.
         p.baseWhere = isTable ? QString() : pane.query().sql().value(2);
+        p.baseHaving = isTable ? QString() : pane.query().sql().value(4);
     }
 
     const QScreen *screen = m_form.screen() ? m_form.screen() : QGuiApplication::primaryScreen();
@@ -97,7 +102,11 @@ void FindCommands::LFindBtnClick(int side)
             find.DeleteRow(find.RowCount() - 1);
     }
 
-    const bool found = isTable ? find.FindIn(ds, -1, QString()) : find.FindIn(ds, 2, p.baseWhere);
+    p.searchedSql = statement;
+    const bool found =
+        isTable ? find.FindIn(ds, -1, QString()) : find.FindIn(ds, 2, p.baseWhere, p.baseHaving);
+    if (!isTable)
+        p.searchedSql = pane.query().sql();
     if (found)
         m_form.UpdateButtons();
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace dorvane {
@@ -13,8 +14,9 @@ class TDorvaneForm;
 class TFindDlg;
 
 // The Find button of each pane: the pane's find dialog on its table
-// (a filter) or query (a condition in the generated WHERE line, the
-// original line restored when the condition goes).
+// (a filter) or query (conditions in the generated WHERE line, those on
+// aggregate columns in its HAVING line, the original lines restored when
+// the conditions go).
 class FindCommands : public QObject
 {
     Q_OBJECT
@@ -40,7 +42,10 @@ private:
         TFindDlg *dialog = nullptr;
         const DataSet *prepared = nullptr; // the data set the rows were made for
         QString tableName;
-        QString baseWhere; // the query's WHERE line before any condition
+        QString baseWhere;  // the query's WHERE line before any condition
+        QString baseHaving; // and its HAVING line
+        // The query's statement as the last search left it.
+        QStringList searchedSql;
         FindState pending; // restored values waiting for the rows
         bool hasPending = false;
     };

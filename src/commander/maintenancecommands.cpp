@@ -257,9 +257,8 @@ void MaintenanceCommands::LDelAllClick(int side)
     DataSet *ds = pane.dataSet();
     if (!ds || !ds->isActive())
         return;
-    if (ConfirmBox(QStringLiteral("You are about to delete all records! Are you sure?"),
-                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
-                   &m_form) != QMessageBox::Yes)
+    if (ConfirmBox(deleteAllQuestion(*ds), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No, &m_form) != QMessageBox::Yes)
         return;
     pane.postPending();
     struct Afterwards

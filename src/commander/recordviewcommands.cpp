@@ -72,6 +72,15 @@ void RecordViewCommands::install(int side)
         if (field)
             modified = RRecViewClickEditButton(side, *field);
     };
+    // The grid's memo and picture cells get the same "..." button.
+    TDBLookupGrid *grid = p.grid;
+    grid->onShowEditButton = [](TDBLookupGrid &, Field *field, bool &show) {
+        show = LRecViewShowEditButton(field);
+    };
+    grid->onEditButtonClick = [this, side](TDBLookupGrid &, Field *field) {
+        if (field)
+            RRecViewClickEditButton(side, *field);
+    };
     // A key field's name on the key colour; the view draws the rest.
     view->onDrawCell = [this, side](TRecordView &, QPainter &painter, int column, int row,
                                     const QRect &, Field *field, TRecordView::DrawState, bool &) {

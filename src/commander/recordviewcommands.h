@@ -9,8 +9,9 @@ class TDorvaneForm;
 class TRecordView;
 
 // The one-record view of each pane: made in place of the grid, switched
-// with the pane's record view button, its key-field captions coloured and
-// the "..." editors of memo and picture fields.
+// with the pane's record view button, its key-field captions coloured; and
+// the "..." editors of memo and picture fields, in the record view and in
+// the grid alike.
 class RecordViewCommands : public QObject
 {
     Q_OBJECT
@@ -29,10 +30,11 @@ public:
     // sets the button to match.
     void showRecordView(int side, bool shown);
 
-    // Memo and picture fields get the "..." button.
+    // Memo and picture fields get the "..." button (ShowBlobButtons).
     static bool LRecViewShowEditButton(Field *field);
-    // A memo opens in a text editor, a picture in the picture editor;
-    // true when the field was changed.
+    // The button of the record view or the grid: a memo opens in a text
+    // editor, a picture in the picture editor; true when the field was
+    // changed.
     bool RRecViewClickEditButton(int side, Field &field);
 
 private:

@@ -104,12 +104,35 @@ QStringList repairTables(Connection &connection, const QStringList &tableNames,
     return problems;
 }
 
+namespace {
+
+// A filter or a range shows only some of the records.
+bool showsSomeRecords(DataSet &dataSet)
+{
+    const auto *table = qobject_cast<Table *>(&dataSet);
+    return dataSet.isFiltered() || (table && table->hasRange());
+}
+
+} // namespace
+
+QString deleteAllQuestion(DataSet &dataSet)
+{
+    if (!dataSet.isActive() || !showsSomeRecords(dataSet))
+        return QStringLiteral("You are about to delete all records! Are you sure?");
+    const qint64 count = dataSet.recordCount();
+    return count == 1 ? QStringLiteral("A filter is on: only the 1 record it shows will be "
+                                       "deleted. Are you sure?")
+                      : QStringLiteral("A filter is on: only the %1 records it shows will be "
+                                       "deleted. Are you sure?")
+                            .arg(count);
+}
+
 void deleteAllRecords(DataSet &dataSet, const std::function<void(qint64, qint64)> &progress)
 {
     if (!dataSet.isActive())
         throw DatabaseError(QStringLiteral("No table or query is open"));
     auto *table = qobject_cast<Table *>(&dataSet);
-    const bool whole = table && !dataSet.isFiltered() && !table->hasRange();
+    const bool whole = table && !showsSomeRecords(dataSet);
     Database *db = dataSet.database();
     const bool ownTransaction = db && !db->inTransaction();
 

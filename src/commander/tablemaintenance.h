@@ -50,6 +50,11 @@ QString indexDescription(const IndexDefs &indexes, const QString &indexName);
 QStringList repairTables(Connection &connection, const QStringList &tableNames,
                          const std::function<void(const QString &text)> &step = {});
 
+// What Delete All asks before it deletes: "You are about to delete all
+// records! Are you sure?", or, when a filter (or a range) narrows what the
+// data set shows, how many records that leaves, the only ones that go.
+QString deleteAllQuestion(DataSet &dataSet);
+
 // Deletes every record a data set shows, in one transaction of its
 // database (its own unless one is running): a table without a filter is
 // emptied at once, anything else record by record, progress(done, total)

@@ -11,6 +11,8 @@
 #include "engine/datalink.h"
 #include "engine/dataset.h"
 #include "engine/datasetmodel.h"
+#include "engine/field.h"
+#include "engine/query.h"
 #include "widgets/errorguard.h"
 #include "widgets/windowkeys.h"
 
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 
 namespace dorvane {
 
@@ -466,6 +469,23 @@ void TDBLookupGrid::modelWasReset()
         state.linesPerRow = m_linesPerRow;
         applyLayout(state);
     }
+    if (!m_shownKey.isEmpty()) {
+        QStringList fields;
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            fields << (fieldAt(c) ? fieldAt(c)->fieldName() : QString());
+        // A query searched anew (its statement changed) keeps its columns.
+        const bool sameQuery = qobject_cast<Query *>(ds) && fields == m_columnFields;
+        if (m_shownKey != m_columnKey && !sameQuery) {
+            // Another table opens at its first column, not scrolled
+            // sideways to where the user worked in the last one.
+            m_currentColumn = 0;
+            horizontalHeader()->setOffset(0);
+            horizontalScrollBar()->setValue(0);
+        }
+        m_columnKey = m_shownKey;
+        m_columnFields = fields;
+    }
+    refreshEditButtons();
     applyRowHeights();
     --m_layoutDepth;
 }
@@ -678,6 +698,74 @@ void TDBLookupGrid::paintCell(QPainter *painter, const QStyleOptionViewItem &opt
                               const QModelIndex &index) const
 {
     m_delegate->paintDefault(painter, option, index);
+}
+
+// The "..." button ----------------------------------------------------------
+
+void TDBLookupGrid::refreshEditButtons()
+{
+    m_buttonFields.clear();
+    DataSet *ds = dataSet();
+    if (onShowEditButton && ds && ds->isActive()) {
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            Field *field = fieldAt(c);
+            if (!field)
+                continue;
+            bool show = false;
+            try {
+                onShowEditButton(*this, field, show);
+            } catch (const Error &) {
+                // A field whose content cannot be looked at gets no button.
+                show = false;
+            }
+            if (show)
+                m_buttonFields.insert(field->fieldName().toUpper());
+        }
+    }
+    viewport()->update();
+}
+
+bool TDBLookupGrid::hasEditButton(int column) const
+{
+    const Field *field = fieldAt(column);
+    return field && m_buttonFields.contains(field->fieldName().toUpper());
+}
+
+QRect TDBLookupGrid::editButtonRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index != currentIndex() || !hasEditButton(index.column()))
+        return QRect();
+    const QRect cell = visualRect(index);
+    const int width = qMin(kEditButtonWidth, cell.width());
+    return QRect(cell.right() - width + 1, cell.top(), width, cell.height());
+}
+
+void TDBLookupGrid::paintEditButton(QPainter *painter, const QModelIndex &index) const
+{
+    const QRect rect = editButtonRect(index);
+    if (rect.isEmpty())
+        return;
+    QStyleOptionButton button;
+    button.initFrom(this);
+    button.rect = rect;
+    button.text = QStringLiteral("...");
+    button.state |= QStyle::State_Raised;
+    painter->save();
+    QFont bold = font();
+    bold.setBold(true);
+    painter->setFont(bold);
+    button.fontMetrics = QFontMetrics(bold);
+    style()->drawControl(QStyle::CE_PushButton, &button, painter, this);
+    painter->restore();
+}
+
+void TDBLookupGrid::pressEditButton()
+{
+    Field *field = selectedField();
+    if (!field || !hasEditButton(currentIndex().column()) || !onEditButtonClick)
+        return;
+    onEditButtonClick(*this, field);
+    viewport()->update();
 }
 
 // Editing -------------------------------------------------------------------
@@ -922,6 +1010,11 @@ void TDBLookupGrid::keyPressEvent(QKeyEvent *event)
         showEditorNow();
         return;
     }
+    if (isEnterKey(key) && mods.testFlag(Qt::ControlModifier) &&
+        !(mods & (Qt::ShiftModifier | Qt::AltModifier)) && hasEditButton(currentIndex().column())) {
+        pressEditButton();
+        return;
+    }
     if (key == Qt::Key_F3) {
         if (m_area)
             m_area->togglePanel();
@@ -1099,6 +1192,11 @@ void TDBLookupGrid::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     const QModelIndex target = indexAt(pos);
+    if (event->button() == Qt::LeftButton && editButtonRect(target).contains(pos)) {
+        event->accept();
+        pressEditButton();
+        return;
+    }
     if (target.isValid() && target != currentIndex() && onSelectCell) {
         bool canSelect = true;
         onSelectCell(*this, target.column(), m_window->toSource(target.row()), canSelect);

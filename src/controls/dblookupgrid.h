@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTableView>
 #include <functional>
@@ -106,6 +107,19 @@ public:
     using DrawDataCell = std::function<void(TDBLookupGrid &, QPainter &, const QRect &, Field *,
                                             const QVariant &value, QStyle::State)>;
     DrawDataCell onDrawDataCell;
+    // The "..." button of a field's cells (a memo, a picture): whether a
+    // field has one is asked (preset false) once the grid shows a data
+    // set's columns anew, and by refreshEditButtons.  The current cell
+    // shows the button at its right edge; a click on it, or Ctrl+Enter
+    // while no editor is open, calls onEditButtonClick.
+    std::function<void(TDBLookupGrid &, Field *, bool &showEditButton)> onShowEditButton;
+    std::function<void(TDBLookupGrid &, Field *)> onEditButtonClick;
+    void refreshEditButtons();
+    bool hasEditButton(int column) const;
+    // Where the button of a cell is drawn, in the viewport; empty for a
+    // cell without one (only the current cell shows it).
+    QRect editButtonRect(const QModelIndex &index) const;
+    static constexpr int kEditButtonWidth = 16;
 
     // Data rows wholly in sight.
     int visibleRowCount() const;
@@ -206,6 +220,8 @@ private:
     void editorFocusOut(bool leaving) override;
     void openLookupArea();
     void closeLookupArea();
+    void pressEditButton();
+    void paintEditButton(QPainter *painter, const QModelIndex &index) const;
     TCustomLookupArea *findArea(Field *field) const;
     bool tabWraps(CursorAction action, const QModelIndex &target) const;
     // The record (0-based) Tab or Shift+Tab goes on to when it wraps; -1 at
@@ -251,8 +267,14 @@ private:
     // content key, and the key of what it shows now.
     QHash<QString, GridLayoutState> m_columnMemory;
     QString m_shownKey;
+    // The content key and the fields of the data set the current column
+    // was chosen in.
+    QString m_columnKey;
+    QStringList m_columnFields;
     // The open editor began the data set's edit (tables with record locks).
     bool m_editOpenedByEditor = false;
+    // The fields whose cells have the "..." button, by name in capitals.
+    QSet<QString> m_buttonFields;
 };
 
 } // namespace dorvane

@@ -201,6 +201,8 @@ FindRowCondition FindConditions::rowCondition(const FindField &field, const QStr
     if (old.advanced && !filtering) {
         out.remembered = old;
         out.text = old.sqlText;
+        out.having =
+            searchTarget(syntax.columns, field.name, field.name).clause == SqlClause::Having;
         if (onCreateCond) {
             // Only told: what the handler does to these changes nothing.
             QString name = field.name;
@@ -255,6 +257,11 @@ FindRowCondition FindConditions::rowCondition(const FindField &field, const QStr
     if (onCreateCond)
         onCreateCond(false, name, oper, expression);
     QString nameText = fieldText(name);
+    if (!filtering) {
+        const SearchTarget target = searchTarget(syntax.columns, name, nameText);
+        nameText = target.expression;
+        out.having = target.clause == SqlClause::Having;
+    }
     if (!filtering && !syntax.caseSensitive && isTextField(field.type) && !nullTest)
         nameText = QStringLiteral("UPPER(") + nameText + u')';
     out.text = nameText + u' ' + oper + u' ' + expression;
@@ -326,7 +333,7 @@ QString FindConditions::windowText(const FindField &field, const QString &operat
     if (isNumericType(field.type) || isDateTimeType(field.type))
         expression = body.trimmed();
     else
-        expression = quote + body + quote;
+        expression = quote + QString(body).replace(quote, QString(2, quote)) + quote;
     return field.name + u' ' + op + u' ' + expression;
 }
 

@@ -3,6 +3,7 @@
 #include "common/displayformat.h"
 #include "controls/findstate.h"
 #include "engine/fieldtype.h"
+#include "querydoc/generatedsql.h"
 #include "querydoc/sqlgen.h"
 #include "sqltext/sqlliteral.h"
 
@@ -33,6 +34,11 @@ struct FindSyntax
     SqlLiteralStyle literals;
     SqlNameStyle names;
     FormatSettings formats;
+    // SQL on a statement the designer generated: the columns it selects,
+    // so that a condition tests what a column selects, and one on an
+    // aggregate goes into HAVING (see searchTarget).  Empty: conditions
+    // name the fields.
+    QList<SelectedColumn> columns;
 };
 
 // The dialog's OnCreateCond: the field name, operator and expression of a
@@ -44,6 +50,8 @@ using CreateCondHook =
 struct FindRowCondition
 {
     QString text; // empty: the row sets no condition
+    // The condition is on an aggregate column and goes into HAVING.
+    bool having = false;
     // Filtering on text without regard to case.
     bool caseInsensitive = false;
     // What the row keeps for the next time the dialog opens.

@@ -138,6 +138,8 @@ FindConditions TFindDlg::conditions() const
         c.syntax.names = SqlNameStyle::forDatabase(database, m_startQuote, m_endQuote);
         if (database && database->isConnected())
             c.syntax.literals = database->sqlStyle().literals;
+        if (const auto *query = qobject_cast<const Query *>(m_dataSet.data()))
+            c.syntax.columns = selectedColumns(query->sql());
     }
     auto *self = const_cast<TFindDlg *>(this);
     c.onCreateCond = [self](bool advanced, QString &fieldName, QString &operation,
@@ -480,6 +482,8 @@ void TFindDlg::editAdvanced(int row)
 void TFindDlg::acceptRows()
 {
     QStringList texts;
+    QStringList where;
+    QStringList having;
     bool caseInsensitive = false;
     std::vector<std::pair<int, FindRowValues>> remembered;
     for (const ShownRow &shown : m_shown) {
@@ -493,6 +497,7 @@ void TFindDlg::acceptRows()
         const FindRowCondition condition =
             m_run.rowCondition(shown.field, shown.label, old, operation, value);
         texts << condition.text;
+        (condition.having ? having : where) << condition.text;
         caseInsensitive =
             caseInsensitive || (condition.caseInsensitive && !condition.text.isEmpty());
         remembered.emplace_back(shown.row, condition.remembered);
@@ -501,15 +506,16 @@ void TFindDlg::acceptRows()
     for (const auto &[row, values] : remembered)
         m_state.rows[size_t(row)] = values;
     m_state.rowCount = std::min(RowCount(), kMaxRows);
-    const JoinedConditions joined = FindConditions::join(texts);
-    m_conditionText = joined.text;
-    m_conditionLines = joined.lines;
+    m_conditionText = FindConditions::join(where).text;
+    m_havingText = FindConditions::join(having).text;
+    m_conditionLines = FindConditions::join(texts).lines;
     m_caseInsensitive = caseInsensitive;
 }
 
 // Applying -------------------------------------------------------------------
 
-bool TFindDlg::FindIn(DataSet *dataSet, int lineIndex, const QString &baseText)
+bool TFindDlg::FindIn(DataSet *dataSet, int lineIndex, const QString &baseText,
+                      const std::optional<QString> &baseHaving)
 {
     if (!dataSet)
         throw Error(QStringLiteral("Find needs a data set"));
@@ -521,7 +527,10 @@ bool TFindDlg::FindIn(DataSet *dataSet, int lineIndex, const QString &baseText)
             if (!query)
                 throw Error(QStringLiteral("Search criteria written as SQL need a query; a "
                                            "table is searched with a filter"));
-            conditionClause(query->sql(), lineIndex);
+            if (conditionClause(query->sql(), lineIndex) != SqlClause::Where)
+                throw DatabaseError(QStringLiteral("Line %1 of the query's statement is not "
+                                                   "its WHERE line")
+                                        .arg(lineIndex + 1));
         } catch (const Error &e) {
             report(e.message());
             return false;
@@ -536,8 +545,13 @@ bool TFindDlg::FindIn(DataSet *dataSet, int lineIndex, const QString &baseText)
     auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {
         if (!m_forFiltering) {
-            openWithCondition(*query, lineIndex, baseText, m_conditionText);
+            const SearchClauses base{baseText,
+                                     baseHaving.value_or(query->sql().value(lineIndex + 2))};
+            openWithSearch(*query, lineIndex, base, {m_conditionText, m_havingText});
         } else {
+            // What others changed since the data set was read is searched
+            // too: its rows are read anew, as a query's are when it opens.
+            dataSet->refresh();
             const QString oldText = dataSet->filterText();
             const bool oldFiltered = dataSet->isFiltered();
             const FilterOptions oldOptions = dataSet->filterOptions();

@@ -111,13 +111,18 @@ public:
     // message says which).
     bool Execute();
     // Execute on dataSet (which becomes the dialog's data set), then
-    // applies the condition to it: in SQL mode to the WHERE (or HAVING)
-    // line lineIndex of a query's generated statement, starting from
-    // baseText; when filtering, as its filter, baseText AND the condition.  A condition the
-    // database or the filter rejects leaves the data set as it was (the base line back and the
-    // query open on it, or the previous filter) and the message is shown.  True when the condition
-    // is in force.
-    bool FindIn(DataSet *dataSet, int lineIndex, const QString &baseText);
+    // applies the condition to it.  In SQL mode to a query's generated
+    // statement: to its WHERE line lineIndex, starting from baseText, and
+    // the conditions on aggregate columns to the HAVING line of the same
+    // level, starting from baseHaving (the query's line as it is now when
+    // not given).  When filtering, as its filter, baseText AND the
+    // condition, the data set read anew first, so that the search sees
+    // what others changed meanwhile.  A condition the database or the filter
+    // rejects leaves the data set as it was (the base lines back and the
+    // query open on them, or the previous filter) and the message is shown.
+    // True when the condition is in force.
+    bool FindIn(DataSet *dataSet, int lineIndex, const QString &baseText,
+                const std::optional<QString> &baseHaving = std::nullopt);
 
     TFindRow &AddRow();
     void DeleteRow(int index);
@@ -138,8 +143,10 @@ public:
     void setOldValues(const FindState &state) { m_state = state; }
 
     // After OK: every condition joined (what FindIn applies), and the same
-    // in display lines.
+    // in display lines.  In SQL mode on a generated statement the
+    // conditions on aggregate columns are apart, in HavingText.
     const QString &ConditionText() const { return m_conditionText; }
+    const QString &HavingText() const { return m_havingText; }
     const QStringList &ConditionLines() const { return m_conditionLines; }
     // A filter built on the last OK compares text without regard to case.
     bool caseInsensitiveFilter() const { return m_caseInsensitive; }
@@ -188,6 +195,7 @@ private:
     std::vector<TFindRow> m_rows;
     FindState m_state;
     QString m_conditionText;
+    QString m_havingText;
     QStringList m_conditionLines;
     bool m_caseInsensitive = false;
 

@@ -6,6 +6,8 @@
 #include "engine/field.h"
 #include "widgets/errorguard.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace dorvane {
@@ -21,12 +23,12 @@ constexpr int kMemoEditorRows = 6;
 // Characters of a one-line memo that is edited within its cell.
 constexpr int kOneLineMemo = 255;
 
+} // namespace
+
 bool isMemoCell(const Field *field)
 {
     return field && isMemoType(field->dataType()) && field->editMask().isEmpty();
 }
-
-} // namespace
 
 TMyDBInplaceEdit::TMyDBInplaceEdit(QWidget *parent) : MaskedLineEdit(parent)
 {
@@ -54,13 +56,14 @@ void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
                            const QModelIndex &index) const
 {
     m_grid->paintCell(painter, option, index);
-    if (!m_grid->onDrawDataCell)
-        return;
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-    m_grid->onDrawDataCell(*m_grid, *painter, option.rect, m_grid->fieldAt(index.column()),
-                           index.data(DataSetModel::ValueRole), option.state);
-    painter->restore();
+    if (m_grid->onDrawDataCell) {
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        m_grid->onDrawDataCell(*m_grid, *painter, option.rect, m_grid->fieldAt(index.column()),
+                               index.data(DataSetModel::ValueRole), option.state);
+        painter->restore();
+    }
+    m_grid->paintEditButton(painter, index);
 }
 
 void DBGridDelegate::paintDefault(QPainter *painter, const QStyleOptionViewItem &option,
@@ -167,6 +170,20 @@ void DBGridDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModelI
     // elsewhere): a text the field refuses is not stored, the field keeps
     // its value and the user is told why.
     runGuarded(m_grid, [this] { m_grid->commitEditor(); });
+}
+
+bool DBGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (object == m_grid->cellEditor() && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const QWidget *now = QApplication::focusWidget();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+            (now && now->window() != m_grid->window())) {
+            m_grid->editorFocusOut(false);
+            return false;
+        }
+    }
+    return LookupCellDelegate::eventFilter(object, event);
 }
 
 void DBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const

@@ -9,8 +9,13 @@
 
 namespace dorvane {
 
+class Field;
 class TDBLookupGrid;
 class TLookupGrid;
+
+// A memo field without an edit mask: its cell is edited as text on
+// several lines, in the grid and in the record view alike.
+bool isMemoCell(const Field *field);
 
 // The data grid's single-line cell editor: under the field's edit mask when
 // it has one, else limited to the field's size.
@@ -64,6 +69,12 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+protected:
+    // The focus going to another window (an error the editor's text
+    // caused, a message, another program) leaves the editor open with what
+    // the user typed, to be put right or taken back when the user returns.
+    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     // The editor's text, once, from the cell.

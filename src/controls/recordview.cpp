@@ -11,8 +11,10 @@
 #include "widgets/windowkeys.h"
 
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QToolButton>
+#include <type_traits>
 
 namespace dorvane {
 
@@ -23,20 +25,26 @@ constexpr int kDefaultCaptionWidth = 64;
 constexpr int kLineWidth = 1;
 
 // The text the editor starts with for a field: its edit text, or its text
-// as a string when that is empty.  Large objects are not edited as text
-// and show what their cell would name them.
+// as a string when that is empty.  Large objects other than memos are not
+// edited as text and show what their cell would name them.
 QString fieldEditorText(const Field *field)
 {
     if (!field)
         return QString();
     try {
-        if (isBlobType(field->dataType()))
+        if (isBlobType(field->dataType()) && !isMemoCell(field))
             return field->text();
         const QString text = field->editText();
         return text.isEmpty() ? field->asString() : text;
     } catch (const Error &) {
         return QString();
     }
+}
+
+// Writing a text into a field: a memo takes it as it is.
+bool editsAsText(const Field *field)
+{
+    return !isBlobType(field->dataType()) || isMemoCell(field);
 }
 
 } // namespace
@@ -80,38 +88,54 @@ void TRecordLink::updateData()
 
 // The editor ------------------------------------------------------------------
 
-TRecInplaceEdit::TRecInplaceEdit(QWidget *parent)
-    : TMyInplaceEdit(parent), m_button(new QToolButton(this))
+template <class Editor>
+RecEditorWithButton<Editor>::RecEditorWithButton(QWidget *parent)
+    : Editor(parent), m_button(new QToolButton(this))
 {
     m_button->setObjectName(QStringLiteral("EditButton"));
     m_button->setText(QStringLiteral("..."));
     QFont bold = m_button->font();
     bold.setBold(true);
     m_button->setFont(bold);
-    // Pressing it leaves the focus in the editor.
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setCursor(Qt::ArrowCursor);
     m_button->hide();
-    connect(m_button, &QToolButton::clicked, this, &TRecInplaceEdit::editButtonClicked);
 }
 
-void TRecInplaceEdit::setEditButtonShown(bool shown)
+template <class Editor> void RecEditorWithButton<Editor>::setEditButtonShown(bool shown)
 {
     m_buttonShown = shown;
-    setTextMargins(0, 0, shown ? kButtonWidth : 0, 0);
+    const int right = shown ? kButtonWidth : 0;
+    if constexpr (std::is_base_of_v<QLineEdit, Editor>)
+        this->setTextMargins(0, 0, right, 0);
+    else
+        this->setViewportMargins(0, 0, right, 0);
     m_button->setVisible(shown);
     placeButton();
 }
 
-void TRecInplaceEdit::resizeEvent(QResizeEvent *event)
+template <class Editor> void RecEditorWithButton<Editor>::resizeEvent(QResizeEvent *event)
 {
-    TMyInplaceEdit::resizeEvent(event);
+    Editor::resizeEvent(event);
     placeButton();
 }
 
-void TRecInplaceEdit::placeButton()
+template <class Editor> void RecEditorWithButton<Editor>::placeButton()
 {
-    m_button->setGeometry(width() - kButtonWidth, 0, kButtonWidth, height());
+    m_button->setGeometry(this->width() - kButtonWidth, 0, kButtonWidth, this->height());
+}
+
+template class RecEditorWithButton<TMyInplaceEdit>;
+template class RecEditorWithButton<TMyDBInplaceMemo>;
+
+TRecInplaceEdit::TRecInplaceEdit(QWidget *parent) : RecEditorWithButton(parent)
+{
+    connect(editButton(), &QToolButton::clicked, this, &TRecInplaceEdit::editButtonClicked);
+}
+
+TRecInplaceMemo::TRecInplaceMemo(QWidget *parent) : RecEditorWithButton(parent)
+{
+    connect(editButton(), &QToolButton::clicked, this, &TRecInplaceMemo::editButtonClicked);
 }
 
 // The view ----------------------------------------------------------------------
@@ -467,8 +491,25 @@ void TRecordView::setEditTextQuietly(const QString &text)
         return;
     ++m_holdNotify;
     setEditorText(editor, text);
-    selectAllEditor(editor);
+    selectEditorText(editor);
     --m_holdNotify;
+}
+
+void TRecordView::selectEditorText(QWidget *editor)
+{
+    if (auto *memo = qobject_cast<TRecInplaceMemo *>(editor))
+        memo->moveCursor(QTextCursor::End);
+    else
+        selectAllEditor(editor);
+}
+
+bool TRecordView::editorButtonShown() const
+{
+    if (const TRecInplaceEdit *line = recEditor())
+        return line->isEditButtonShown();
+    if (const TRecInplaceMemo *memo = recMemoEditor())
+        return memo->isEditButtonShown();
+    return false;
 }
 
 void TRecordView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -564,6 +605,8 @@ void TRecordView::refreshEditor()
     setEditTextQuietly(m_entryText);
     if (auto *editor = recEditor())
         editor->setReadOnly(!canEditModify());
+    if (auto *memo = recMemoEditor())
+        memo->setReadOnly(!canEditModify());
     m_valueModified = false;
     m_written = false;
     viewport()->update();
@@ -576,12 +619,17 @@ TRecInplaceEdit *TRecordView::recEditor() const
     return qobject_cast<TRecInplaceEdit *>(cellEditor());
 }
 
+TRecInplaceMemo *TRecordView::recMemoEditor() const
+{
+    return qobject_cast<TRecInplaceMemo *>(cellEditor());
+}
+
 bool TRecordView::canEditModify() const
 {
     DataSet *ds = dataSet();
     Field *field = m_currentField;
     return !m_readOnly && ds && ds->isActive() && ds->canModify() && field && !fieldsStale() &&
-           !field->isReadOnly() && !field->isCalculated() && !isBlobType(field->dataType());
+           !field->isReadOnly() && !field->isCalculated() && editsAsText(field);
 }
 
 bool TRecordView::lookupEditable() const
@@ -605,8 +653,21 @@ bool TRecordView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
     return TLookupGrid::edit(index, trigger, event);
 }
 
-QWidget *TRecordView::createCellEditor(QWidget *parent, const QModelIndex &)
+QWidget *TRecordView::createCellEditor(QWidget *parent, const QModelIndex &index)
 {
+    if (!fieldsStale() && isMemoCell(m_rows.fieldAt(index.row()))) {
+        auto *memo = new TRecInplaceMemo(parent);
+        memo->setFont(font());
+        connect(memo, &QPlainTextEdit::textChanged, this, guarded(this, [this, memo] {
+                    if (m_holdNotify == 0)
+                        m_valueModified = true;
+                    editorTextChanged(editorText(memo));
+                }));
+        connect(memo, &TRecInplaceMemo::editButtonClicked, this,
+                guarded(this, &TRecordView::clickEditButton));
+        memo->installEventFilter(this);
+        return memo;
+    }
     auto *editor = new TRecInplaceEdit(parent);
     editor->setFont(font());
     connect(editor, &QLineEdit::textChanged, this,
@@ -623,6 +684,19 @@ QWidget *TRecordView::createCellEditor(QWidget *parent, const QModelIndex &)
 
 bool TRecordView::loadCellEditor(QWidget *editor, const QModelIndex &)
 {
+    if (auto *memo = qobject_cast<TRecInplaceMemo *>(editor)) {
+        ++m_holdNotify;
+        Field *field = fieldsStale() ? nullptr : m_currentField;
+        memo->setReadOnly(!canEditModify());
+        bool button = false;
+        if (field && onShowEditButton)
+            onShowEditButton(*this, field, button);
+        memo->setEditButtonShown(button);
+        setEditorText(memo, field ? m_editText : QString());
+        selectEditorText(memo);
+        --m_holdNotify;
+        return true;
+    }
     auto *edit = qobject_cast<TRecInplaceEdit *>(editor);
     if (!edit)
         return true;
@@ -691,8 +765,7 @@ void TRecordView::updateData()
     // posts the record (a copy into this table, another window) must not
     // get the text the editor held when the row was entered.
     const bool userChanged = m_valueModified || m_editText != m_entryText;
-    if (!m_written && userChanged && !isBlobType(field->dataType()) &&
-        fieldEditorText(field) != m_editText) {
+    if (!m_written && userChanged && editsAsText(field) && fieldEditorText(field) != m_editText) {
         try {
             field->setText(m_editText);
         } catch (...) {

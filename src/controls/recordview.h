@@ -44,23 +44,20 @@ private:
     TRecordView *m_view;
 };
 
-// The record view's cell editor: a line edit that may carry a "..."
-// button at its right edge for fields that need an editor of their own (a
-// note, a picture, a choice from elsewhere).
-class TRecInplaceEdit : public TMyInplaceEdit
+// A cell editor of the record view that may carry a "..." button at its
+// right edge, for fields that need an editor of their own (a note, a
+// picture, a choice from elsewhere).  Pressing it leaves the focus in the
+// editor.
+template <class Editor> class RecEditorWithButton : public Editor
 {
-    Q_OBJECT
 public:
     static constexpr int kButtonWidth = 16;
 
-    explicit TRecInplaceEdit(QWidget *parent = nullptr);
+    explicit RecEditorWithButton(QWidget *parent);
 
     bool isEditButtonShown() const { return m_buttonShown; }
     void setEditButtonShown(bool shown);
     QToolButton *editButton() const { return m_button; }
-
-signals:
-    void editButtonClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -70,6 +67,32 @@ private:
 
     QToolButton *m_button;
     bool m_buttonShown = false;
+};
+
+extern template class RecEditorWithButton<TMyInplaceEdit>;
+extern template class RecEditorWithButton<TMyDBInplaceMemo>;
+
+// The record view's cell editor: a line.
+class TRecInplaceEdit : public RecEditorWithButton<TMyInplaceEdit>
+{
+    Q_OBJECT
+public:
+    explicit TRecInplaceEdit(QWidget *parent = nullptr);
+
+signals:
+    void editButtonClicked();
+};
+
+// The record view's cell editor of a memo: its text on several lines, as
+// the data grid edits it.  Enter writes the text, Ctrl+Enter breaks a line.
+class TRecInplaceMemo : public RecEditorWithButton<TMyDBInplaceMemo>
+{
+    Q_OBJECT
+public:
+    explicit TRecInplaceMemo(QWidget *parent = nullptr);
+
+signals:
+    void editButtonClicked();
 };
 
 // One record of a data set turned on its side: a row per shown field, with
@@ -199,7 +222,10 @@ public:
     int defaultRowHeight() const { return m_rows.defaultHeight(); }
     TGridSpinButton *spinButton() const { return m_spin; }
     void spinClicked(bool up);
+    // The open editor: a line, or for a memo field several lines
+    // (recMemoEditor); null when none is open.
     TRecInplaceEdit *recEditor() const;
+    TRecInplaceMemo *recMemoEditor() const;
     // Whether the current field may be edited in place.
     bool canEditModify() const;
     // Writes the editor's text into the current field, once per change,
@@ -270,6 +296,10 @@ private:
     void refreshEditor();
     void enterRow(int row);
     void setEditTextQuietly(const QString &text);
+    // A line's text all selected; a memo's caret after its text, so that
+    // no key typed by habit replaces a whole note.
+    void selectEditorText(QWidget *editor);
+    bool editorButtonShown() const;
     void editorTextChanged(const QString &text);
     void startEdit();
     void showEditorAgain();

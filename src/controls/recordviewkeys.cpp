@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
 // The record view's keys, the leaving of the view and the mouse.
@@ -192,9 +193,15 @@ bool TRecordView::editorKeyPress(QKeyEvent *event)
     const Qt::KeyboardModifiers mods = keyModifiers(event);
     TCustomLookupArea *area = openArea();
     if (isEnterKey(key) && mods == Qt::ShiftModifier) {
-        TRecInplaceEdit *editor = recEditor();
-        if (editor && editor->isEditButtonShown())
+        if (editorButtonShown())
             clickEditButton();
+        return true;
+    }
+    TRecInplaceMemo *memo = recMemoEditor();
+    if (isEnterKey(key) && mods == Qt::ControlModifier && memo) {
+        // Ctrl+Enter breaks a line in a note, as in the grid.
+        if (!memo->isReadOnly())
+            memo->insertPlainText(QStringLiteral("\n"));
         return true;
     }
     if (isEnterKey(key) && mods == Qt::NoModifier) {
@@ -221,10 +228,15 @@ bool TRecordView::editorKeyPress(QKeyEvent *event)
         if (auto *line = qobject_cast<QLineEdit *>(cellEditor()); line && !line->isReadOnly()) {
             line->paste();
             m_valueModified = true;
+        } else if (memo && !memo->isReadOnly()) {
+            memo->paste();
+            m_valueModified = true;
         }
         return true;
     }
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier) {
+        if (memo && !(area && area->panelVisible()))
+            return false; // from line to line of the note
         if (wordWrap()) {
             // A wrapped value keeps its lines to itself; only an open list
             // takes the arrows.

@@ -367,18 +367,12 @@ namespace {
 void setFieldStyles(TTolmarColumn &column, const TMyFieldDef &field)
 {
     const int code = field.DataType;
-    const FieldType type = fieldTypeFromCode(code);
     const TextAlignment alignment =
         code >= 2 && code <= 11 ? TextAlignment::Right : TextAlignment::Left;
-    QString format;
-    if (isIntegerType(type) || type == FieldType::BCD)
-        format = QStringLiteral("0");
-    else if (type == FieldType::Float || type == FieldType::Currency)
-        format = QStringLiteral(",#0.00");
     for (TCellStyle *style :
          {&column.Style.TitleStyle, &column.Style.DataStyle, &column.Style.TotalStyle}) {
         style->ArtPower.Alignment = alignment;
-        style->DisplayFormat = format;
+        style->DisplayFormat = field.DefaultFormat;
     }
 }
 

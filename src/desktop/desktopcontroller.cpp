@@ -824,6 +824,16 @@ void DesktopController::memoSearchFor(const MemoSearchRequest &request)
 
 // Find -------------------------------------------------------------------------------
 
+namespace {
+
+// The statement a search adds to: the one the document last opened.
+QStringList findStatement(const TTolmarDoc &doc)
+{
+    return doc.OpenedSQL.isEmpty() ? doc.SQLLines : doc.OpenedSQL.split(u'\n');
+}
+
+} // namespace
+
 std::vector<DesktopFindRow> DesktopController::findRows() const
 {
     std::vector<DesktopFindRow> rows;
@@ -860,38 +870,14 @@ void DesktopController::addFindCondition(bool advanced, const QString &text,
             return;
         to = to.isEmpty() ? part : to + QStringLiteral(" AND ") + part;
     };
-    if (advanced) {
-        append(m_where, text);
-        return;
-    }
-    TTolmarDoc *doc = activeDoc();
-    Query *q = query();
-    Field *field = q ? q->findField(fieldName) : nullptr;
-    TTolmarColumn *column = columnOf(field);
-    if (doc && doc->HasGrouping(0) && column && column->Kind() == TTolmarColumn::DataColumn) {
-        const QString name = doc->QualifiedName(column->TableName(), column->FieldName);
-        if (column->Grouping() == 1) {
-            append(m_where, name + u' ' + operation + u' ' + text);
-        } else if (column->Grouping() > 1) {
-            static const QStringList words{QString(),
-                                           QString(),
-                                           QStringLiteral("AVG"),
-                                           QStringLiteral("COUNT"),
-                                           QStringLiteral("MAX"),
-                                           QStringLiteral("MIN"),
-                                           QStringLiteral("SUM")};
-            append(m_having, words.at(column->Grouping()) + u'(' + name + u')' + u' ' + operation +
-                                 u' ' + text);
-        } else {
-            append(m_where, name + u' ' + operation + u' ' + text);
-        }
-        return;
-    }
-    if (column && column->Kind() == TTolmarColumn::DataColumn && doc)
-        append(m_where, doc->QualifiedName(column->TableName(), column->FieldName) + u' ' +
-                            operation + u' ' + text);
+    const TTolmarDoc *doc = activeDoc();
+    const SearchTarget target = searchTarget(
+        doc ? selectedColumns(findStatement(*doc)) : QList<SelectedColumn>(), fieldName, fieldName);
+    QString &clause = target.clause == SqlClause::Having ? m_having : m_where;
+    if (advanced)
+        append(clause, text);
     else
-        append(m_where, fieldName + u' ' + operation + u' ' + text);
+        append(clause, target.expression + u' ' + operation + u' ' + text);
 }
 
 bool DesktopController::Find()
@@ -918,19 +904,13 @@ bool DesktopController::applyFind()
     Query *q = query();
     if (!doc || !q)
         return false;
-    QStringList lines = doc->OpenedSQL.isEmpty() ? doc->SQLLines : doc->OpenedSQL.split(u'\n');
+    QStringList lines = findStatement(*doc);
     const Database *database = q->database();
     m_launcher.setUnionFlag(doc->HighestLevel() > 0);
     bool ok = true;
     try {
-        if (!m_where.isEmpty()) {
-            conditionClause(lines, 2);
-            lines[2] = clauseWithCondition(SqlClause::Where, lines[2], u'(' + m_where + u')');
-        }
-        if (!m_having.isEmpty()) {
-            conditionClause(lines, 4);
-            lines[4] = clauseWithCondition(SqlClause::Having, lines[4], m_having);
-        }
+        const QString where = m_where.isEmpty() ? QString() : u'(' + m_where + u')';
+        lines = linesWithSearch(lines, 2, {lines.value(2), lines.value(4)}, {where, m_having});
         q->close();
         q->setSql(lines);
         q->open();

@@ -87,13 +87,7 @@ int Field::displayWidth() const
 
 int Field::fixedDecimals() const
 {
-    // Float keeps a dBASE N(width, decimals) as size and precision; BCD
-    // its digits as precision and its decimals as size.
-    if (m_type == FieldType::Float)
-        return m_size > 0 ? m_precision : -1;
-    if (m_type == FieldType::BCD)
-        return m_size;
-    return -1;
+    return dorvane::fixedDecimals(m_type, m_size, m_precision);
 }
 
 QStringList Field::widestTexts() const

@@ -24,4 +24,13 @@ QStringList splitFieldList(const QString &fields)
     return result;
 }
 
+int fixedDecimals(FieldType type, int size, int precision)
+{
+    if (type == FieldType::Float)
+        return size > 0 ? precision : -1;
+    if (type == FieldType::BCD)
+        return size;
+    return -1;
+}
+
 } // namespace dorvane

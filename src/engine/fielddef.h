@@ -31,6 +31,13 @@ using FieldDefs = QList<FieldDef>;
 // Field names compare without regard to case everywhere in the engine.
 int indexOfFieldDef(const FieldDefs &defs, QStringView name);
 
+// The decimals a number of that type, size and precision always shows: a
+// dBASE N(width, decimals) is a Float keeping its width as size and its
+// decimals as precision; a BCD keeps its digits as precision and its
+// decimals as size.  -1 when the number has none fixed (a Float of no
+// size, the other types).
+int fixedDecimals(FieldType type, int size, int precision);
+
 // "A;B; C" -> {"A", "B", "C"}: the ';'-separated field lists of index
 // definitions, locate and lookup; blanks around names are dropped.
 QStringList splitFieldList(const QString &fields);

@@ -370,6 +370,10 @@ int TScanner::scanString(int start)
     for (int at = start + 1; at < length; ++at) {
         const QChar c = m_source.at(at);
         if (c == delimiter) {
+            if (m_doubledDelimiters && at + 1 < length && m_source.at(at + 1) == delimiter) {
+                ++at;
+                continue;
+            }
             m_position = at + 1;
             m_token = m_source.mid(start, m_position - start);
             return TokString;

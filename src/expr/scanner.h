@@ -112,6 +112,12 @@ public:
     // first character of one of them instead of at StringDelimiter.
     const QStringList &StringDelimiters() const { return m_stringDelimiters; }
     void SetStringDelimiters(const QStringList &list) { m_stringDelimiters = list; }
+    // The delimiter twice inside a string stands for one delimiter
+    // character ('O''Neil' is one string, as SQL writes it) instead of
+    // ending the string and starting another.  The token text keeps it
+    // doubled.  Off unless set.
+    bool doubledDelimiters() const { return m_doubledDelimiters; }
+    void setDoubledDelimiters(bool on) { m_doubledDelimiters = on; }
     bool AdvancedScan() const { return m_advancedScan; }
     void SetAdvancedScan(bool on) { m_advancedScan = on; }
     QChar DecimalsDelimiter() const { return m_decimalsDelimiter; }
@@ -162,6 +168,7 @@ private:
     bool m_detectStrings = true;
     QChar m_stringDelimiter = u'"';
     QStringList m_stringDelimiters;
+    bool m_doubledDelimiters = false;
     bool m_advancedScan = true;
     QChar m_decimalsDelimiter;
     QChar m_dateDelimiter;

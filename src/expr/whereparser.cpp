@@ -62,10 +62,14 @@ bool isFunction(int c)
     return (c >= code(wSum) && c <= code(wAvg)) || c == code(wUpper) || c == code(wLower);
 }
 
-// A string token without its delimiters.
+// A string token without its delimiters, a delimiter doubled inside it
+// read as one.
 QString stringBody(const QString &text)
 {
-    return text.size() >= 2 ? text.mid(1, text.size() - 2) : QString();
+    if (text.size() < 2)
+        return QString();
+    const QChar delimiter = text.front();
+    return text.mid(1, text.size() - 2).replace(QString(2, delimiter), QString(delimiter));
 }
 
 } // namespace
@@ -171,6 +175,12 @@ TWhereParser::TWhereParser(TScanner &scanner)
     : TParser(scanner), m_regionals(RegionalSettings::system())
 {
     scanner.SetReservedWords(ReservedWordList());
+    // A condition is SQL: a value may be written in single quotes as well
+    // as in the scanner's own, and a quote doubled inside stands for itself.
+    const QChar own = scanner.StringDelimiter();
+    const QChar other = own == u'\'' ? u'"' : u'\'';
+    scanner.SetStringDelimiters({QString(own), QString(other)});
+    scanner.setDoubledDelimiters(true);
 }
 
 const QStringList &TWhereParser::ReservedWordList()

@@ -115,7 +115,9 @@ class TWhereParser : public TParser
 {
 public:
     // Sets the scanner's reserved words to ReservedWordList(): the grammar
-    // reads key words by their codes.
+    // reads key words by their codes.  Strings are read as SQL writes them:
+    // in the scanner's delimiter or in the other quote (single or double),
+    // a delimiter doubled inside one standing for itself ('O''Neil').
     explicit TWhereParser(TScanner &scanner);
 
     // "OR", "AND", ..., "CAST": codes TokReservedWord and up, in this order.

@@ -5,6 +5,7 @@
 #include "sqltext/sqltokens.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace dorvane {
 
@@ -55,6 +56,60 @@ bool isUnionLine(const QString &line)
 QString keyword(SqlClause clause)
 {
     return clause == SqlClause::Where ? QStringLiteral("WHERE") : QStringLiteral("HAVING");
+}
+
+// An alias may follow what can end an expression: a name, a literal, a
+// closing bracket.
+bool endsExpression(const SqlToken &token)
+{
+    switch (token.kind) {
+    case SqlToken::Word:
+    case SqlToken::QuotedName:
+    case SqlToken::String:
+    case SqlToken::Number:
+        return true;
+    case SqlToken::Symbol:
+        return token.text == u")";
+    default:
+        return false;
+    }
+}
+
+// tokens[0 .. last] call an aggregate function somewhere.
+bool callsAggregate(const QList<SqlToken> &tokens, qsizetype last)
+{
+    static const char *const functions[] = {"SUM", "AVG", "COUNT", "MIN", "MAX"};
+    for (qsizetype i = 0; i < last; ++i) {
+        if (tokens[i + 1].isSymbol("(") &&
+            std::any_of(std::begin(functions), std::end(functions),
+                        [&](const char *f) { return tokens[i].isWord(f); }))
+            return true;
+    }
+    return false;
+}
+
+SelectedColumn selectedColumn(const QString &line, const QList<SqlToken> &item)
+{
+    const auto text = [&](qsizetype first, qsizetype last) {
+        const qsizetype end = item[last].start + item[last].length;
+        return line.mid(item[first].start, end - item[first].start);
+    };
+    const qsizetype last = item.size() - 1;
+    const SqlToken &tail = item[last];
+    const bool named = tail.kind == SqlToken::Word || tail.kind == SqlToken::QuotedName;
+    SelectedColumn column;
+    qsizetype expressionEnd = last;
+    if (named && last > 0 && endsExpression(item[last - 1])) {
+        column.name = tail.text;
+        expressionEnd = last - 1;
+        if (expressionEnd > 0 && item[expressionEnd].isWord("AS"))
+            --expressionEnd;
+    } else {
+        column.name = named ? tail.text : text(0, last);
+    }
+    column.expression = text(0, expressionEnd);
+    column.aggregate = callsAggregate(item, expressionEnd);
+    return column;
 }
 
 bool hasTopLevelOr(const QString &expression)
@@ -149,25 +204,100 @@ SqlClause conditionClause(const QStringList &lines, int lineIndex)
     return *clause;
 }
 
-void openWithCondition(Query &query, int lineIndex, const QString &baseLine,
-                       const QString &condition)
+QList<SelectedColumn> selectedColumns(const QStringList &lines)
 {
-    QStringList lines = query.sql();
-    // Checked before the query closes, so that a refusal changes nothing.
-    const QString changed =
-        clauseWithCondition(conditionClause(lines, lineIndex), baseLine, condition);
+    QList<SelectedColumn> columns;
+    if (!isGeneratedLayout(lines))
+        return columns;
+    const QString &select = lines.at(0);
+    const QList<SqlToken> tokens = tokenizeSql(select);
+    qsizetype at = 0;
+    if (at < tokens.size() && tokens[at].isWord("SELECT"))
+        ++at;
+    if (at < tokens.size() && (tokens[at].isWord("DISTINCT") || tokens[at].isWord("ALL")))
+        ++at;
+    while (at < tokens.size()) {
+        qsizetype end = at;
+        while (end < tokens.size() && !(tokens[end].depth == 0 && tokens[end].isSymbol(",")))
+            ++end;
+        if (end > at)
+            columns.append(selectedColumn(select, tokens.mid(at, end - at)));
+        at = end + 1;
+    }
+    return columns;
+}
+
+SearchTarget searchTarget(const QList<SelectedColumn> &columns, const QString &columnName,
+                          const QString &writtenName)
+{
+    for (const SelectedColumn &column : columns) {
+        if (column.name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return {column.aggregate ? SqlClause::Having : SqlClause::Where, column.expression};
+    }
+    return {SqlClause::Where, writtenName};
+}
+
+QStringList linesWithSearch(const QStringList &lines, int whereIndex, const SearchClauses &base,
+                            const SearchClauses &conditions)
+{
+    QStringList changed = lines;
+    const auto put = [&](SqlClause clause, int index, const QString &baseLine,
+                         const QString &condition) {
+        if (condition.trimmed().isEmpty() && lines.value(index) == baseLine)
+            return;
+        if (conditionClause(lines, index) != clause)
+            throw DatabaseError(QStringLiteral("Line %1 of the query's statement is not a %2 line")
+                                    .arg(index + 1)
+                                    .arg(keyword(clause)));
+        changed[index] = clauseWithCondition(clause, baseLine, condition);
+    };
+    put(SqlClause::Where, whereIndex, base.where, conditions.where);
+    put(SqlClause::Having, whereIndex + 2, base.having, conditions.having);
+    return changed;
+}
+
+namespace {
+
+// Opens the query on the changed lines; when the database rejects them, on
+// the restored ones, and the database's error goes on.
+void openChanged(Query &query, const QStringList &changed, const QStringList &restored)
+{
     query.setFiltered(false);
     query.close();
-    lines[lineIndex] = changed;
-    query.setSql(lines);
+    query.setSql(changed);
     try {
         query.open();
     } catch (const Error &) {
-        lines[lineIndex] = baseLine;
-        query.setSql(lines);
+        query.setSql(restored);
         query.open();
         throw;
     }
+}
+
+} // namespace
+
+void openWithSearch(Query &query, int whereIndex, const SearchClauses &base,
+                    const SearchClauses &conditions)
+{
+    const QStringList lines = query.sql();
+    // Both are made before the query closes, so that a refusal changes
+    // nothing.
+    const QStringList changed = linesWithSearch(lines, whereIndex, base, conditions);
+    const QStringList restored = linesWithSearch(lines, whereIndex, base, SearchClauses());
+    openChanged(query, changed, restored);
+}
+
+void openWithCondition(Query &query, int lineIndex, const QString &baseLine,
+                       const QString &condition)
+{
+    const QStringList lines = query.sql();
+    // Checked before the query closes, so that a refusal changes nothing.
+    QStringList changed = lines;
+    changed[lineIndex] =
+        clauseWithCondition(conditionClause(lines, lineIndex), baseLine, condition);
+    QStringList restored = lines;
+    restored[lineIndex] = baseLine;
+    openChanged(query, changed, restored);
 }
 
 } // namespace dorvane

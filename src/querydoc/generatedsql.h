@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -46,6 +47,58 @@ QString clauseWithCondition(SqlClause clause, const QString &baseLine, const QSt
 // of a statement in the generated layout; otherwise throws DatabaseError
 // saying why no condition can go there.
 SqlClause conditionClause(const QStringList &lines, int lineIndex);
+
+// A column the first level of a generated statement selects: the name it
+// has in the result (its alias, else the name it selects), the expression
+// it selects, and whether that is an aggregate of the group (it calls SUM,
+// AVG, COUNT, MIN or MAX).
+struct SelectedColumn
+{
+    QString name;
+    QString expression;
+    bool aggregate = false;
+};
+// The columns of the first level's SELECT line; none when the lines are not
+// in the generated layout.
+QList<SelectedColumn> selectedColumns(const QStringList &lines);
+
+// Where a search condition on one result column goes, and what it tests: a
+// condition on an aggregate goes into HAVING and tests the aggregate (a
+// WHERE cannot), any other goes into WHERE and tests the selected
+// expression (a WHERE cannot name a result's alias on most servers).  A
+// column the statement does not select is tested by name, given as it is
+// to be written, in WHERE.
+struct SearchTarget
+{
+    SqlClause clause = SqlClause::Where;
+    QString expression;
+};
+SearchTarget searchTarget(const QList<SelectedColumn> &columns, const QString &columnName,
+                          const QString &writtenName);
+
+// A search's additions to the WHERE and the HAVING line of one level, or
+// those lines as they were before any search.
+struct SearchClauses
+{
+    QString where;
+    QString having;
+};
+
+// The lines with a search put in: the WHERE line at whereIndex and the
+// HAVING line of its level, each as clauseWithCondition makes it from its
+// base line.  A line whose condition is empty and which still is its base
+// is left alone.  Throws, before anything changes, DatabaseError when a line
+// to change is not the WHERE or HAVING line of a statement in the
+// generated layout, and ConvertError when a base line is not one.
+QStringList linesWithSearch(const QStringList &lines, int whereIndex, const SearchClauses &base,
+                            const SearchClauses &conditions);
+
+// Puts a search into a query's generated statement (see linesWithSearch)
+// and opens the query with its filter switched off.  When the database
+// rejects the statement the base lines go back, the query is opened again
+// and the database's error is passed on; a refusal changes nothing.
+void openWithSearch(Query &query, int whereIndex, const SearchClauses &base,
+                    const SearchClauses &conditions);
 
 // Puts a condition into the WHERE or HAVING line at lineIndex of a query's
 // generated statement (see clauseWithCondition) and opens the query with

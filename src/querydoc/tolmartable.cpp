@@ -21,17 +21,22 @@ QString tableShortName(const QString &tableName)
 
 void TMyFieldDef::SetDefaultFormat()
 {
-    switch (fieldTypeFromCode(DataType)) {
+    const FieldType type = fieldTypeFromCode(DataType);
+    const auto withDecimals = [this](const QString &whole, int otherwise) {
+        const int decimals = Decimals >= 0 ? Decimals : otherwise;
+        return decimals > 0 ? whole + u'.' + QString(decimals, u'0') : whole;
+    };
+    switch (type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::Word:
     case FieldType::BCD:
-        DefaultFormat = QStringLiteral("0");
+        DefaultFormat = withDecimals(QStringLiteral("0"), 0);
         HasFormat = true;
         break;
     case FieldType::Float:
     case FieldType::Currency:
-        DefaultFormat = QStringLiteral(",#0.00");
+        DefaultFormat = withDecimals(QStringLiteral(",#0"), 2);
         HasFormat = true;
         break;
     case FieldType::Boolean:
@@ -77,6 +82,7 @@ void TTolmarTable::LoadFields(Database *database, const QString &tableName)
         field->DataType = fieldTypeCode(def.type);
         field->FieldName = def.name;
         field->Size = def.size;
+        field->Decimals = fixedDecimals(def.type, def.size, def.precision);
         field->Required = def.required;
         field->InPrimaryKey = keyFields.contains(asciiUpper(def.name));
         field->SetDefaultFormat();

@@ -19,15 +19,20 @@ public:
     int DataType = 0; // the engine's field type code
     QString FieldName;
     int Size = 0;
+    // The decimals a number of the field always shows (see fixedDecimals);
+    // -1 when none are fixed.
+    int Decimals = -1;
     QString DefaultFormat;
     bool HasFormat = false;
     bool InPrimaryKey = false;
     bool Required = false;
 
     // The display format a field of the type starts with: "0" for the
-    // integer types and BCD, ",#0.00" for float and currency, none (but
-    // HasFormat still set) for boolean, date and time types; every other
-    // type has no format at all.
+    // integer types, ",#0.00" for float and currency, none (but HasFormat
+    // still set) for boolean, date and time types; every other type has no
+    // format at all.  A number with fixed Decimals shows that many, as the
+    // field itself does: ",#0" for a dBASE N(10,0), "0.000" for a BCD of
+    // three decimals.
     void SetDefaultFormat();
 };
 

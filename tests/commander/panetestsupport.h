@@ -3,6 +3,9 @@
 // What the commander's window tests share: a session over the demo
 // databases, and choosing a list entry as a user does.
 
+#include "commander/commanderpane.h"
+#include "commander/dorvaneform.h"
+#include "common/registrystore.h"
 #include "engine/aliascatalog.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
@@ -36,6 +39,25 @@ inline std::unique_ptr<Session> demoSession(const QString &sqliteFile,
     registerBuiltinDrivers(session->drivers());
     return session;
 }
+
+// The commander on a session and a registry file of its own, shown, and
+// closed before the session goes.
+struct CommanderWindow
+{
+    std::unique_ptr<Session> session;
+    RegistryStore registry;
+    TDorvaneForm form;
+
+    CommanderWindow(std::unique_ptr<Session> s, const QString &registryFile)
+        : session(std::move(s)), registry(registryFile), form(registry, session.get())
+    {
+        form.show();
+    }
+    ~CommanderWindow() { form.close(); }
+
+    CommanderPane &pane() { return form.paneData(0); }
+    PaneWidgets &widgets() { return form.pane(0); }
+};
 
 // Activates a list entry with the keyboard, as a user does: select, Enter.
 inline void activate(QListWidget *list, const QString &text)

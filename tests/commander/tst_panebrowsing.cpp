@@ -17,18 +17,22 @@
 #include "dialogs/inputdlgwindow.h"
 #include "engine/datasetmodel.h"
 #include "engine/session.h"
+#include "engine/table.h"
 #include "panetestsupport.h"
 
 #include <QApplication>
 #include <QBrush>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 using namespace dorvane;
 using namespace dorvane::test;
@@ -63,6 +67,18 @@ class TestPaneBrowsing : public QObject
         activate(form.pane(0).tables, QStringLiteral("ITEMS.DB"));
         activate(form.pane(1).alias, QStringLiteral("DEMO_SQLITE"));
         activate(form.pane(1).tables, QStringLiteral("ORDERS"));
+    }
+
+    // A shown window whose left pane has a table of the demo folder open.
+    std::unique_ptr<CommanderWindow> folderTable(const QString &name, const QString &table)
+    {
+        auto w = std::make_unique<CommanderWindow>(demoSession(m_sqlite),
+                                                   m_dir.filePath(name + QStringLiteral(".conf")));
+        if (!QTest::qWaitForWindowExposed(&w->form))
+            qWarning("the window was not exposed");
+        w->form.OpenDatabaseByPath(0, m_demo);
+        activate(w->form.pane(0).tables, table);
+        return w;
     }
 
     // A folder with a good table (ITEMS.DB) and a damaged one (BROKEN.DB).
@@ -150,6 +166,138 @@ private slots:
         saveShot(*left.gridPanel, QStringLiteral("commander-pictures.png"));
         saveShot(*left.gridPanel, QStringLiteral("commander-left-pane.png"));
         saveShot(*right.gridPanel, QStringLiteral("commander-right-pane.png"));
+    }
+
+    // Worked in a column far to the right of one table, the user opens
+    // another: it starts at its first column, scrolled to its left edge.
+    void anotherTableOpensAtItsFirstColumn()
+    {
+        auto w = folderTable(QStringLiteral("firstcolumn"), QStringLiteral("ORDERS.DBF"));
+        TDorvaneForm &form = w->form;
+        TDBLookupGrid *grid = form.pane(0).grid;
+        grid->setFocus();
+        const QModelIndex far = grid->model()->index(0, grid->model()->columnCount() - 1);
+        grid->setCurrentIndex(far);
+        grid->scrollTo(far);
+        QVERIFY(grid->horizontalScrollBar()->value() > 0);
+
+        activate(form.pane(0).tables, QStringLiteral("CUSTOMER.DBF"));
+        QCOMPARE(form.pane(0).activeTable->text(), QStringLiteral("CUSTOMER.DBF"));
+        QCOMPARE(grid->currentIndex().column(), 0);
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+        QCOMPARE(grid->horizontalHeader()->offset(), 0);
+        QCOMPARE(grid->visualRect(grid->model()->index(0, 0)).left(), 0);
+        saveShot(*form.pane(0).gridPanel, QStringLiteral("commander-first-column.png"));
+
+        // The same table read anew (a post, a refresh) keeps its column.
+        const QModelIndex third = grid->model()->index(0, 2);
+        grid->setCurrentIndex(third);
+        form.paneData(0).table().refresh();
+        QCOMPARE(grid->currentIndex().column(), 2);
+    }
+
+    // The grid's memo and picture cells have the "..." button the record
+    // view has: on a memo it opens the memo editor, whose text goes into
+    // the record; other cells have none.
+    void gridCellsHaveTheEditButton()
+    {
+        auto w = folderTable(QStringLiteral("gridbutton"), QStringLiteral("ORDERS.DBF"));
+        TDorvaneForm &form = w->form;
+        TDBLookupGrid *grid = form.pane(0).grid;
+        const int notes = columnOf(grid, QStringLiteral("NOTES"));
+        QVERIFY(notes >= 0);
+        QVERIFY(grid->hasEditButton(notes));
+        QVERIFY(!grid->hasEditButton(columnOf(grid, QStringLiteral("QTY"))));
+        grid->setFocus();
+        const QModelIndex cell = grid->model()->index(1, notes);
+        grid->setCurrentIndex(cell);
+        grid->scrollTo(cell);
+        const QRect button = grid->editButtonRect(cell);
+        QVERIFY(!button.isEmpty());
+        QVERIFY(grid->visualRect(cell).contains(button));
+        QVERIFY(grid->editButtonRect(grid->model()->index(0, notes)).isEmpty());
+        saveShot(*form.pane(0).gridPanel, QStringLiteral("commander-memo-button.png"));
+
+        DataSet &orders = *form.paneData(0).dataSet();
+        QString caption;
+        bool missed = false;
+        dialogtesting::whenModal<QDialog>(
+            [&](QDialog *dialog) {
+                caption = dialog->windowTitle();
+                auto *text = dialog->findChild<QPlainTextEdit *>(QStringLiteral("MemoText"));
+                QVERIFY(text);
+                text->setPlainText(QStringLiteral("Deliver after six.\nRing twice."));
+                dialog->accept();
+            },
+            &missed);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button.center());
+        QVERIFY(!missed);
+        QVERIFY(caption.endsWith(QStringLiteral(" - NOTES")));
+        QCOMPARE(orders.fieldByName(u"NOTES")->asString(),
+                 QStringLiteral("Deliver after six.\nRing twice."));
+        orders.post();
+
+        // Pictures get it too.
+        activate(form.pane(0).tables, QStringLiteral("EMPLOYEE.DB"));
+        QVERIFY(grid->hasEditButton(columnOf(grid, QStringLiteral("Photo"))));
+        QVERIFY(!grid->hasEditButton(columnOf(grid, QStringLiteral("LastName"))));
+    }
+
+    // Another program changes a value after the pane read the table: a
+    // new Find searches the table as it is now.
+    void findReadsTheTableAgain_data()
+    {
+        QTest::addColumn<bool>("sqlite");
+        QTest::newRow("dBASE") << false;
+        QTest::newRow("SQLite") << true;
+    }
+    void findReadsTheTableAgain()
+    {
+        QFETCH(bool, sqlite);
+        const QString folder = m_dir.filePath(sqlite ? QStringLiteral("changed-sqlite")
+                                                     : QStringLiteral("changed-dbase"));
+        createDemoDatabases(folder);
+        const QString sqliteFile = folder + QStringLiteral("/dorvane_demo.sqlite");
+        auto session = demoSession(sqliteFile, folder);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("changed.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString table = sqlite ? QStringLiteral("CUSTOMER") : QStringLiteral("CUSTOMER.DBF");
+        activate(form.pane(0).alias,
+                 sqlite ? QStringLiteral("DEMO_SQLITE") : QStringLiteral("DEMO_FOLDER"));
+        activate(form.pane(0).tables, table);
+        Table &customers = form.paneData(0).table();
+        QVERIFY(customers.isActive());
+        customers.last();
+        const QVariant key = customers.fieldByName(u"CUSTNO")->value();
+
+        {
+            // Another program, with its own connection.
+            Database other(session.get());
+            other.setAliasName(sqlite ? QStringLiteral("DEMO_SQLITE")
+                                      : QStringLiteral("DEMO_FOLDER"));
+            other.connect();
+            Table writer;
+            writer.setDatabase(&other);
+            writer.setTableName(table);
+            writer.open();
+            QVERIFY(writer.locate(QStringLiteral("CUSTNO"), key));
+            writer.edit();
+            writer.fieldByName(u"COMPANY")->setAsString(QStringLiteral("Zephyr Kites"));
+            writer.post();
+        }
+
+        dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *w) {
+            w->dialog().setCtrlValue(QStringLiteral("C1"), QStringLiteral("=")); // COMPANY
+            w->dialog().setCtrlValue(QStringLiteral("E1"), QStringLiteral("zephyr kites"));
+            w->tryAccept();
+        });
+        form.pane(0).findBtn->click();
+        QVERIFY(customers.isFiltered());
+        QCOMPARE(customers.recordCount(), 1);
+        QCOMPARE(customers.fieldByName(u"CUSTNO")->value(), key);
+        QCOMPARE(customers.fieldByName(u"COMPANY")->asString(), QStringLiteral("Zephyr Kites"));
     }
 
     // A file no driver opens is refused before the pane lets go of what it

@@ -7,7 +7,9 @@
 #include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
+#include "controls/lookupmaster.h"
 #include "demo/demodatabases.h"
+#include "dialogs/dialogtesting.h"
 #include "engine/field.h"
 #include "engine/session.h"
 #include "engine/table.h"
@@ -205,6 +207,93 @@ private slots:
                      QStringLiteral("ORDERNO"));
         }
         QCOMPARE(storedValue(*session, k, key).toString(), typed);
+    }
+
+    // An edit one pane cannot store (a text the field refuses, or a key
+    // another record has) refuses Refresh before either pane changes, and
+    // what the user typed stays in the editor.  A refused alias switch
+    // leaves the highlight on the alias the pane shows.
+    void refusedEditStopsTheCommand_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("left, refused text") << 0 << "QTY"
+                                            << "abc";
+        QTest::newRow("right, refused text") << 1 << "QTY"
+                                             << "abc";
+        // Typed: the last record's key.
+        QTest::newRow("left, key taken") << 0 << "ORDERNO" << QString();
+        QTest::newRow("right, key taken") << 1 << "ORDERNO" << QString();
+    }
+    void refusedEditStopsTheCommand()
+    {
+        QFETCH(int, side);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        auto session = demoSession(m_sqlite, m_demo);
+        RegistryStore reg(m_dir.filePath(
+            QStringLiteral("refused-%1.conf").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        for (int s : {0, 1}) {
+            activate(form.pane(s).alias, QStringLiteral("DEMO_SQLITE"));
+            activate(form.pane(s).tables, QStringLiteral("ORDERS"));
+            QVERIFY(form.paneData(s).isActive());
+        }
+        TDBLookupGrid *grid = form.pane(side).grid;
+        DataSet *ds = form.paneData(side).dataSet();
+        if (typed.isEmpty()) {
+            ds->last();
+            typed = ds->fieldByName(field)->asString();
+        }
+        ds->first();
+        const int column = columnOf(grid, field);
+        QVERIFY(column >= 0);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, column));
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(grid->cellEditor());
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasFocus());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+
+        dialogtesting::ExceptionWindows errors;
+        auto *refresh = form.findChild<QToolButton *>(QStringLiteral("RefreshAliasBtn"));
+        QVERIFY(refresh);
+        refresh->click();
+        QTRY_COMPARE(errors.shown.size(), 1);
+        for (int s : {0, 1}) {
+            QVERIFY(form.paneData(s).isActive());
+            QCOMPARE(form.pane(s).dbPathLabel->text(), QStringLiteral("DEMO_SQLITE"));
+            QCOMPARE(form.pane(s).activeTable->text(), QStringLiteral("ORDERS"));
+            QVERIFY(form.pane(s).tables->count() > 0);
+        }
+        QVERIFY(grid->cellEditor());
+        QCOMPARE(editorText(grid->cellEditor()), typed);
+
+        if (field != u"ORDERNO") {
+            // Escape takes the typing back.
+            QTest::keyClick(grid->cellEditor(), Qt::Key_Escape);
+            QCOMPARE(ds->state(), DataSetState::Browse);
+            return;
+        }
+        // The key reaches the record when the editor closes; storing it is
+        // refused when the pane would go to another alias.
+        activate(form.pane(side).alias, QStringLiteral("DEMO_FOLDER"));
+        QTRY_COMPARE(errors.shown.size(), 2);
+        QCOMPARE(form.pane(side).dbPathLabel->text(), QStringLiteral("DEMO_SQLITE"));
+        QVERIFY(form.paneData(side).isActive());
+        const QList<QListWidgetItem *> selected = form.pane(side).alias->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first()->text(), QStringLiteral("DEMO_SQLITE"));
+        QCOMPARE(form.pane(side).tables->selectedItems().size(), 1);
+        QCOMPARE(form.pane(side).tables->selectedItems().first()->text(), QStringLiteral("ORDERS"));
+        QCOMPARE(ds->fieldByName(field)->asString(), typed);
+        ds->cancel();
     }
 
     void fileWithoutADriverKeepsThePane()

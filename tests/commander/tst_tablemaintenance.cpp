@@ -570,7 +570,8 @@ private slots:
     }
 
     // Delete All removes what the pane shows: a whole table at once, or
-    // the records a filter lets through, in any kind of database.
+    // the records a filter lets through, in any kind of database.  With a
+    // filter on, the question says how many records go, not all.
     void deleteAllRemovesWhatIsShown_data()
     {
         QTest::addColumn<bool>("sqlite");
@@ -585,6 +586,8 @@ private slots:
         QTest::newRow("SQLite filtered") << true << "ORDERS"
                                          << "CUSTNO > 1005";
         QTest::newRow("SQLite whole") << true << "ORDERS" << QString();
+        QTest::newRow("SQLite one record") << true << "ORDERS"
+                                           << "ORDERNO = 5010";
     }
     void deleteAllRemovesWhatIsShown()
     {
@@ -610,8 +613,14 @@ private slots:
 
         Answers answers(QMessageBox::Yes);
         form->pane(0).deleteAllBtn->click();
-        QCOMPARE(answers.messages,
-                 QStringList{QStringLiteral("You are about to delete all records! Are you sure?")});
+        QString question = QStringLiteral("You are about to delete all records! Are you sure?");
+        if (!filter.isEmpty())
+            question = shown == 1 ? QStringLiteral("A filter is on: only the 1 record it shows "
+                                                   "will be deleted. Are you sure?")
+                                  : QStringLiteral("A filter is on: only the %1 records it shows "
+                                                   "will be deleted. Are you sure?")
+                                        .arg(shown);
+        QCOMPARE(answers.messages, QStringList{question});
         QVERIFY2(answers.exceptions.isEmpty(), qPrintable(answers.exceptions.join(u'\n')));
         QCOMPARE(t.recordCount(), 0);
         t.setFiltered(false);

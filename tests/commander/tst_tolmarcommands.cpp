@@ -20,6 +20,7 @@
 #include "desktop/tolmardesktop.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/dlgedit.h"
+#include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "engine/session.h"
 #include "panetestsupport.h"
@@ -72,22 +73,10 @@ void fillShop(const TestDatabase &target, bool withExtra)
                       {{"elsewhere"}});
 }
 
-// The commander on a session of its own, closed before the session goes.
-struct Window
+// The commander of the shop's aliases.
+struct Window : CommanderWindow
 {
-    std::unique_ptr<Session> session;
-    RegistryStore registry;
-    TDorvaneForm form;
-
-    Window(std::unique_ptr<Session> s, const QString &registryFile)
-        : session(std::move(s)), registry(registryFile), form(registry, session.get())
-    {
-        form.show();
-    }
-    ~Window() { form.close(); }
-
-    CommanderPane &pane() { return form.paneData(0); }
-    PaneWidgets &widgets() { return form.pane(0); }
+    using CommanderWindow::CommanderWindow;
 
     // Opens an alias and a table of the left pane from its lists; a server
     // alias asks for the login, which is confirmed as it comes.
@@ -393,6 +382,84 @@ private slots:
         QCOMPARE(w->widgets().recView->col3Caption(), QStringLiteral("1 Field(s)"));
 
         QVERIFY(button->isEnabled());
+    }
+
+    // Find in a pane showing the grouped statement the desktop handed
+    // back: a condition on the sum goes into HAVING, one on the grouped
+    // name into WHERE; cleared, the statement is as it came.  A statement
+    // handed back later is searched from its own lines.
+    void findOnAGroupedStatement()
+    {
+        auto w = window("grouped");
+        w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
+        bool withNameCriterion = false;
+        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &docs, TTolmarDesktop &) {
+            TTolmarDoc &doc = *docs.ActiveDoc();
+            doc.AddTable(QStringLiteral("CUSTOMER"));
+            doc.AddTable(QStringLiteral("ORDERS"))
+                ->AddRelation(QStringLiteral("CUSTOMER"), QStringLiteral("CUST_NO"),
+                              QStringLiteral("CUST_NO"));
+            TTolmarColumn *name = doc.AddColumn();
+            name->SetSourceField(QStringLiteral("CUSTOMER"), QStringLiteral("NAME"));
+            name->Visible = true;
+            name->SetGrouping(1);
+            if (withNameCriterion)
+                name->SetCriteriaSQL({QStringLiteral("CUSTOMER.NAME <> 'Cedar'")});
+            TTolmarColumn *amount = doc.AddColumn();
+            amount->SetSourceField(QStringLiteral("ORDERS"), QStringLiteral("AMOUNT"));
+            amount->Visible = true;
+            amount->SetGrouping(6);
+        });
+        w->form.UpdateButtons();
+        QTest::mouseClick(w->widgets().tolmarBtn, Qt::LeftButton);
+        Query &query = w->pane().query();
+        QCOMPARE(w->pane().dataSet(), &query);
+        QCOMPARE(sortedRows(query), (QStringList{"Alder|230", "Birch|310", "Cedar|40"}));
+        const QStringList statement = query.sql();
+
+        dialogtesting::ExceptionWindows errors;
+        // Rows 0 and 1 of the find dialog: the name and the sum.
+        auto find = [&](const QString &nameOp, const QString &name, const QString &sumOp,
+                        const QString &sum) {
+            bool missed = false;
+            dialogtesting::whenModal<InputDlgWindow>(
+                [&](InputDlgWindow *dialog) {
+                    dialog->dialog().setCtrlValue(QStringLiteral("C0"), nameOp);
+                    dialog->dialog().setCtrlValue(QStringLiteral("E0"), name);
+                    dialog->dialog().setCtrlValue(QStringLiteral("C1"), sumOp);
+                    dialog->dialog().setCtrlValue(QStringLiteral("E1"), sum);
+                    dialog->tryAccept();
+                },
+                &missed);
+            w->widgets().findBtn->click();
+            QVERIFY(!missed);
+        };
+        find(QString(), QString(), QStringLiteral(">"), QStringLiteral("100"));
+        QCOMPARE(errors.shown.size(), 0);
+        QCOMPARE(sortedRows(query), (QStringList{"Alder|230", "Birch|310"}));
+        QCOMPARE(query.sql().at(2), statement.at(2));
+        QVERIFY2(query.sql().at(4).startsWith(QStringLiteral("HAVING (SUM(")),
+                 qPrintable(query.sql().at(4)));
+        find(QStringLiteral("<>"), QStringLiteral("alder"), QStringLiteral(">"),
+             QStringLiteral("100"));
+        QCOMPARE(errors.shown.size(), 0);
+        QCOMPARE(sortedRows(query), QStringList{"Birch|310"});
+        find(QString(), QString(), QString(), QString());
+        QCOMPARE(query.sql(), statement);
+        QCOMPARE(sortedRows(query), (QStringList{"Alder|230", "Birch|310", "Cedar|40"}));
+
+        // A search on, then another statement from the desktop: its own
+        // WHERE line (a criterion now) is the base of the next search.
+        find(QString(), QString(), QStringLiteral(">"), QStringLiteral("100"));
+        withNameCriterion = true;
+        QTest::mouseClick(w->widgets().tolmarBtn, Qt::LeftButton);
+        const QStringList second = query.sql();
+        QVERIFY(second != statement);
+        QCOMPARE(sortedRows(query), (QStringList{"Alder|230", "Birch|310"}));
+        find(QString(), QString(), QStringLiteral("<"), QStringLiteral("300"));
+        QCOMPARE(errors.shown.size(), 0);
+        QCOMPARE(query.sql().at(2), second.at(2));
+        QCOMPARE(sortedRows(query), QStringList{"Alder|230"});
     }
 
     void throughTheDesigner_data()

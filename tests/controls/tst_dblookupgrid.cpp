@@ -12,10 +12,12 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -110,6 +112,8 @@ private slots:
     void enterPostsAndMovesOn();
     void escapeCancels();
     void showEditorVeto();
+    void editButtonOnTheCurrentCell();
+    void editorKeepsItsTextWhileAnotherWindowIsUp();
     void limitedListCompletesAndRefuses();
     void unlimitedListAcceptsAnything();
     void escapeRestoresTextBeforeTheList();
@@ -379,6 +383,75 @@ void TestDBLookupGrid::escapeCancels()
     QVERIFY(!f.editor());
     QCOMPARE(f.table->fieldByName(u"NAME")->asString(), QStringLiteral("Name 5"));
     QCOMPARE(f.table->recordNumber(), 5);
+}
+
+// The "..." button of the fields the handler names, drawn in the current
+// cell only; a click on it or Ctrl+Enter calls its handler.
+void TestDBLookupGrid::editButtonOnTheCurrentCell()
+{
+    GridForm f(5);
+    QVERIFY(f.exposed());
+    QList<Field *> pressed;
+    f.grid->onShowEditButton = [](TDBLookupGrid &, Field *field, bool &show) {
+        show = field->fieldName() == QLatin1String("NAME");
+    };
+    f.grid->onEditButtonClick = [&](TDBLookupGrid &, Field *field) { pressed.append(field); };
+    f.grid->refreshEditButtons();
+    QVERIFY(f.grid->hasEditButton(kName));
+    QVERIFY(!f.grid->hasEditButton(kCode));
+
+    f.goToCell(1, kName);
+    const QModelIndex cell = f.grid->model()->index(1, kName);
+    const QRect button = f.grid->editButtonRect(cell);
+    QCOMPARE(button.width(), TDBLookupGrid::kEditButtonWidth);
+    QCOMPARE(button.right(), f.grid->visualRect(cell).right());
+    QVERIFY(f.grid->editButtonRect(f.grid->model()->index(2, kName)).isEmpty());
+    // The button is drawn: its face differs from the cell's text colour
+    // and background at its centre column.
+    const QImage shot = f.grid->viewport()->grab().toImage();
+    QVERIFY(shot.pixelColor(button.left(), button.center().y()) !=
+            shot.pixelColor(button.left() - 3, button.center().y()));
+
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, button.center());
+    QCOMPARE(pressed, QList<Field *>{f.table->fieldByName(u"NAME")});
+    QVERIFY(!f.editor());
+    QTest::keyClick(f.grid, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(pressed.size(), 2);
+    // A cell without the button: Ctrl+Enter does nothing of the kind.
+    f.goToCell(1, kCode);
+    QVERIFY(f.grid->editButtonRect(f.grid->model()->index(1, kCode)).isEmpty());
+    QTest::keyClick(f.grid, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(pressed.size(), 2);
+}
+
+// A window coming up over the grid (an error, a question) leaves the
+// editor open with what the user typed, unstored.
+void TestDBLookupGrid::editorKeepsItsTextWhileAnotherWindowIsUp()
+{
+    GridForm f(5);
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    f.goToCell(0, kName);
+    QTest::keyClick(f.grid, Qt::Key_F2);
+    QVERIFY(f.editor());
+    QTRY_VERIFY(f.editor()->hasFocus());
+    selectAllEditor(f.editor());
+    QTest::keyClicks(f.editor(), QStringLiteral("Typed"));
+    QPointer<QWidget> whileUp;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Refused"),
+                    QMessageBox::Ok, &f.form);
+    QTimer::singleShot(0, &box, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        whileUp = f.editor();
+        box.accept();
+    });
+    box.exec();
+    QVERIFY(whileUp);
+    QVERIFY(f.editor());
+    QCOMPARE(f.editorValue(), QStringLiteral("Typed"));
+    QCOMPARE(f.table->fieldByName(u"NAME")->asString(), QStringLiteral("Name 1"));
+    QTest::keyClick(f.editor(), Qt::Key_Return);
+    f.table->first();
+    QCOMPARE(f.table->fieldByName(u"NAME")->asString(), QStringLiteral("Typed"));
 }
 
 void TestDBLookupGrid::showEditorVeto()

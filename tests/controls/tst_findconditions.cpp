@@ -538,6 +538,9 @@ private slots:
         const FindField name = fieldOf(QStringLiteral("NAME"), FieldType::String);
         const FindField sold = fieldOf(QStringLiteral("SOLD"), FieldType::Date);
         QCOMPARE(rules.windowText(name, "=", "Smith"), QStringLiteral("NAME = \"Smith\""));
+        // A quote inside the value is doubled, as the window reads it back.
+        QCOMPARE(rules.windowText(name, "=", "say \"hi\" now"),
+                 QStringLiteral("NAME = \"say \"\"hi\"\" now\""));
         QCOMPARE(rules.windowText(sold, ">=", " 3/5/2001"), QStringLiteral("SOLD >= 3/5/2001"));
         QCOMPARE(rules.windowText(sold, "<>", "\"\""), QStringLiteral("SOLD IS NOT NULL"));
         QCOMPARE(rules.windowText(name, "", "Smith"), QString());

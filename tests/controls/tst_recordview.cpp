@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -238,6 +239,7 @@ private slots:
     void insertAndDeleteKeys();
     void leavingTheView();
     void ellipsisButton();
+    void noteEditedAsText();
     void lookupListOnAValue();
     void screenshots();
 
@@ -580,6 +582,14 @@ void TestRecordView::picturesAndNotes()
     QVERIFY(darkPixels(image, secondLine(cell(1))) > 0);
     QCOMPARE(darkPixels(image, secondLine(cell(2))), 0);
     QVERIFY(darkPixels(image, cell(2)) > 0);
+
+    // A picture cannot be edited as text: its editor opens read-only.
+    view->setFocus();
+    view->selectRow(0);
+    QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY(view->recEditor());
+    QVERIFY(view->recEditor()->isReadOnly());
+    QVERIFY(!view->canEditModify());
 }
 
 void TestRecordView::stateImageRow_data()
@@ -1035,12 +1045,13 @@ void TestRecordView::refusedCharactersAreDropped()
     // A string of 30 takes no more.
     f.typeInto(kName, QString(40, u'w'));
     QCOMPARE(f.editor()->text().size(), 30);
-    // Values that cannot be edited as text open read-only.
+    // A note is edited as text (pictures are not: picturesAndNotes).
     QTest::keyClick(f.editor(), Qt::Key_Tab);
     f.view->selectRow(kNote);
     QTest::keyClick(f.view, Qt::Key_F2);
-    QVERIFY(f.editor()->isReadOnly());
-    QVERIFY(!f.view->canEditModify());
+    QVERIFY(f.view->recMemoEditor());
+    QVERIFY(!f.view->recMemoEditor()->isReadOnly());
+    QVERIFY(f.view->canEditModify());
     f.view->selectRow(kCity);
     f.view->setReadOnly(true);
     QTest::keyClick(f.view, Qt::Key_F2);
@@ -1226,7 +1237,8 @@ void TestRecordView::ellipsisButton()
     QVERIFY(f.show());
     f.view->selectRow(kNote);
     QTest::keyClick(f.view, Qt::Key_F2);
-    TRecInplaceEdit *editor = f.view->recEditor();
+    // A note's editor has lines of its own, and the same button.
+    TRecInplaceMemo *editor = f.view->recMemoEditor();
     QVERIFY(editor);
     QVERIFY(editor->isEditButtonShown());
     QToolButton *button = editor->editButton();
@@ -1257,6 +1269,46 @@ void TestRecordView::ellipsisButton()
     QVERIFY(!f.view->recEditor()->editButton()->isVisible());
     QTest::keyClick(f.editor(), Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(asked.size(), 2);
+}
+
+// F2 on a note shows its text, not what its cell is called, on several
+// lines as the grid's editor does: typing changes it, Ctrl+Enter breaks a
+// line, Up moves within it, Enter writes it into the field; Escape
+// takes the typing back.
+void TestRecordView::noteEditedAsText()
+{
+    ViewForm f(registryFile(QStringLiteral("note")));
+    QVERIFY(f.show());
+    f.view->selectRow(kNote);
+    QTest::keyClick(f.view, Qt::Key_F2);
+    TRecInplaceMemo *memo = f.view->recMemoEditor();
+    QVERIFY(memo);
+    QVERIFY(!f.view->recEditor());
+    const QString before = f.field(u"NOTE")->asString();
+    QCOMPARE(memo->toPlainText(), before);
+    QVERIFY(!memo->isReadOnly());
+    // The caret after the text and nothing selected: a key typed by habit
+    // does not replace the note.
+    QVERIFY(!memo->textCursor().hasSelection());
+    QCOMPARE(memo->textCursor().position(), int(before.size()));
+
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(memo, QStringLiteral("Second line"));
+    QCOMPARE(f.table->state(), DataSetState::Edit);
+    QVERIFY(f.view->isValueModified());
+    QTest::keyClick(memo, Qt::Key_Up);
+    QCOMPARE(f.view->currentRow(), int(kNote));
+    QCOMPARE(memo->textCursor().blockNumber(), 0);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QVERIFY(!f.view->recMemoEditor());
+    QCOMPARE(f.field(u"NOTE")->asString(), before + QStringLiteral("\nSecond line"));
+    f.table->post();
+
+    QTest::keyClick(f.view, Qt::Key_F2);
+    QVERIFY(f.view->recMemoEditor());
+    QTest::keyClicks(f.view->recMemoEditor(), QStringLiteral(" more"));
+    QTest::keyClick(f.view->recMemoEditor(), Qt::Key_Escape);
+    QCOMPARE(f.field(u"NOTE")->asString(), before + QStringLiteral("\nSecond line"));
 }
 
 void TestRecordView::lookupListOnAValue()

@@ -4,6 +4,8 @@
 
 #include "designer/tablewindows.h"
 #include "designerfixture.h"
+#include "engine/query.h"
+#include "engine/table.h"
 #include "querydoc/docfixture.h"
 #include "querydoc/docrun.h"
 #include "querydoc/printgroup.h"
@@ -241,6 +243,41 @@ private slots:
         f->designer->FillTablesCombo();
         QCOMPARE(f->designer->tablesComboItems(), (QStringList{"CITIES", "CUSTOMER", "ORDERS"}));
         QCOMPARE(f->designer->tablesDropDownCount(), 3);
+    }
+
+    // A column of a dBASE number shows as many decimals as its field, as
+    // the pane showing the table does: none for N(10,0), three for N(8,3).
+    void columnFormatsFollowTheFieldsDecimals()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        DesignerFixture f(QStringLiteral("STANDARD"), {"PATH=" + dir.path()});
+        Table stock;
+        stock.setDatabase(&f.database);
+        stock.setTableName(QStringLiteral("STOCK.DBF"));
+        stock.setFieldDefs({FieldDef("QTY", FieldType::Float, 10, false, 0),
+                            FieldDef("RATE", FieldType::Float, 8, false, 3)});
+        stock.createTable();
+        stock.open();
+        stock.append();
+        stock.fieldByName(u"QTY")->setAsFloat(900);
+        stock.fieldByName(u"RATE")->setAsFloat(1.5);
+        stock.post();
+
+        TTolmarTable *table = f.place(QStringLiteral("STOCK.DBF"));
+        QVERIFY(table);
+        QCOMPARE(f.column(table, "QTY")->Style.DataStyle.DisplayFormat, QStringLiteral(",#0"));
+        QCOMPARE(f.column(table, "RATE")->Style.DataStyle.DisplayFormat, QStringLiteral(",#0.000"));
+        f.designer->CloseDesigner();
+        QCOMPARE(f.doc().Run(DocRunEvents()), TTolmarDoc::RunOutcome::Opened);
+        Query *result = f.doc().ResultQuery();
+        stock.first();
+        for (const char *name : {"QTY", "RATE"}) {
+            const QString shown = result->fieldByName(QString::fromLatin1(name))->text();
+            QCOMPARE(shown, stock.fieldByName(QString::fromLatin1(name))->text());
+        }
+        QCOMPARE(result->fieldByName(u"QTY")->text(), QStringLiteral("900"));
+        QCOMPARE(result->fieldByName(u"RATE")->text(), QStringLiteral("1.500"));
     }
 
     // A column made from a field: visible, no sort or grouping, the field's

@@ -226,6 +226,13 @@ private slots:
                "\"TRUE\" "
             << ""
             << "";
+        // SQL's own quotes, with the quote doubled as the find dialog
+        // writes it.
+        QTest::newRow("single quotes, doubled inside")
+            << "CUSTOMER.\"LAST NAME\" = 'O''Neil Dive'" << false << true
+            << "CUSTOMER . \"LAST NAME\" = 'O''Neil Dive' "
+            << ""
+            << "";
         QTest::newRow("syntax error") << "ORDERS.AMOUNT > 100 ORDERS.QTY" << false << true << ""
                                       << "Illegal token! Expected AND"
                                       << "ORDERS.QTY";

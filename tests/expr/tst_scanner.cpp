@@ -20,6 +20,7 @@ struct Setup
     bool advanced = true;
     bool detectStrings = true;
     bool under33 = false;
+    bool doubled = false;
     QStringList delimiters;
     QStringList reserved;
     QStringList varList;
@@ -39,6 +40,7 @@ void apply(TScanner &scanner, const Setup &setup)
     scanner.SetDetectStrings(setup.detectStrings);
     scanner.SetProcessUnderASCII33(setup.under33);
     scanner.SetStringDelimiters(setup.delimiters);
+    scanner.setDoubledDelimiters(setup.doubled);
     scanner.SetReservedWords(setup.reserved);
     scanner.SetVarList(setup.varList);
     scanner.SetCheckVarList(!setup.varList.isEmpty());
@@ -114,6 +116,24 @@ private slots:
             s.delimiters = {"'", "[]", ""};
             return s;
         }() << QStringList{"3:'ab'", "3:[c d[", "30:\""};
+        // Doubled, a delimiter inside a string stands for itself; the
+        // other quote and an empty string stay as they are.
+        const Setup doubled = [] {
+            Setup s;
+            s.delimiters = {"\"", "'"};
+            s.doubled = true;
+            return s;
+        }();
+        QTest::newRow("doubled delimiters")
+            << "'O''Neil' \"a\"\"b\" '' 'x\"\"y' ''''" << doubled
+            << QStringList{"3:'O''Neil'", "3:\"a\"\"b\"", "3:''", "3:'x\"\"y'", "3:''''"};
+        QTest::newRow("doubled delimiter at the end leaves the string open")
+            << "'ab''" << doubled << QStringList{"46:'ab''"};
+        QTest::newRow("without doubling two strings meet") << "'O''Neil'" << [] {
+            Setup s;
+            s.delimiters = {"'"};
+            return s;
+        }() << QStringList{"3:'O'", "3:'Neil'"};
         QTest::newRow("qualified identifier") << "CUSTOMER.NAME _x1.y_2.z" << Setup()
                                               << QStringList{"47:CUSTOMER.NAME", "47:_x1.y_2.z"};
         QTest::newRow("dot before a blank ends the name")

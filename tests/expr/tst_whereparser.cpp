@@ -315,6 +315,28 @@ private slots:
                  sql);
     }
 
+    // Values in either quote, with the quote doubled inside as SQL (and
+    // the find dialog) writes it: one value each, its quote single in the
+    // literal the database gets.
+    void valuesInEitherQuote()
+    {
+        Checker checker;
+        const QString condition = QStringLiteral(
+            "CUSTOMER.NAME = 'O''Neil Dive' OR CUSTOMER.NAME IN ('a''b', \"say \"\"hi\"\"\")");
+        QCOMPARE(checker.check(condition),
+                 QStringLiteral("CUSTOMER.NAME = 'O''Neil Dive' OR CUSTOMER.NAME IN ( 'a''b' , "
+                                "\"say \"\"hi\"\"\" ) "));
+        SqlLiteralStyle style;
+        const LiteralWhereSqlWriter writer(style);
+        checker.parser.SetWriter(&writer);
+        QCOMPARE(checker.check(condition),
+                 QStringLiteral("CUSTOMER.NAME = 'O''Neil Dive' OR CUSTOMER.NAME IN ( 'a''b' , "
+                                "'say \"hi\"' ) "));
+        // A quoted name keeps a doubled quote as one character.
+        QCOMPARE(checker.check(QStringLiteral("T.\"A\"\"B\" = 1"), {"T.\"A\"\"B\""}),
+                 QStringLiteral("T.\"A\"\"B\" = 1 "));
+    }
+
     // Names the user cannot see as names still come out quoted: a string
     // before the dot, a quote inside a part, a reserved word.
     void literalNames()

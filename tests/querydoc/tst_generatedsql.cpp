@@ -241,6 +241,99 @@ private slots:
         QCOMPARE(orderNumbers(query), QStringList{"10"});
     }
 
+    // The columns a SELECT line selects: the name each has in the result,
+    // what it selects, and whether that is an aggregate.
+    void selectedColumns_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QStringList>("columns"); // name|expression|aggregate
+        QTest::newRow("plain") << "SELECT ORDERS.ORDERNO, \"Last Name\", T.\"A\"\"B\""
+                               << QStringList{"ORDERNO|ORDERS.ORDERNO|0",
+                                              "Last Name|\"Last Name\"|0", "A\"B|T.\"A\"\"B\"|0"};
+        QTest::newRow("aliases and aggregates")
+            << "SELECT DISTINCT CUSTOMER.COMPANY COMPANY, SUM(ORDERS.AMOUNT) AGGR_AMOUNT, "
+               "COUNT(ORDERS.ORDERNO) \"Orders\", MAX(ORDERS.AMOUNT) + 1 AS NEXT, "
+               "UPPER(CUSTOMER.CITY) TOWN, COALESCE(T.A, 0) A1"
+            << QStringList{"COMPANY|CUSTOMER.COMPANY|0",     "AGGR_AMOUNT|SUM(ORDERS.AMOUNT)|1",
+                           "Orders|COUNT(ORDERS.ORDERNO)|1", "NEXT|MAX(ORDERS.AMOUNT) + 1|1",
+                           "TOWN|UPPER(CUSTOMER.CITY)|0",    "A1|COALESCE(T.A, 0)|0"};
+        QTest::newRow("MS Access brackets")
+            << "SELECT [Order Lines].[Qty] [Qty], SUM([Order Lines].[Price]) [AGGR_Price]"
+            << QStringList{"Qty|[Order Lines].[Qty]|0", "AGGR_Price|SUM([Order Lines].[Price])|1"};
+    }
+    void selectedColumns()
+    {
+        QFETCH(QString, select);
+        QFETCH(QStringList, columns);
+        QStringList lines = level();
+        lines[0] = select;
+        QStringList found;
+        for (const SelectedColumn &c : dorvane::selectedColumns(lines))
+            found << QStringLiteral("%1|%2|%3").arg(c.name, c.expression).arg(int(c.aggregate));
+        QCOMPARE(found, columns);
+        // A statement in another shape selects nothing a search knows of.
+        QVERIFY(dorvane::selectedColumns({select + QStringLiteral(" FROM T")}).isEmpty());
+    }
+
+    // A search on a grouped statement the designer writes: a condition on
+    // the GROUP BY column goes into WHERE on what the column selects, one on
+    // the aggregate into HAVING on the aggregate, each beside the
+    // statement's own; a rejected search and a cleared one leave the
+    // statement as it was.
+    void searchOnAGroupedStatement()
+    {
+        auto f = shop();
+        TTolmarColumn *customer = f->column(QStringLiteral("ORDERS"), QStringLiteral("CUSTNO"));
+        customer->Visible = true;
+        customer->SetGrouping(1);
+        TTolmarColumn *amount = f->column(QStringLiteral("ORDERS"), QStringLiteral("AMOUNT"));
+        amount->Visible = true;
+        amount->SetGrouping(6);
+        amount->SetCriteriaSQL({QStringLiteral("ORDERS.AMOUNT > 1")});
+        const QStringList lines = f->doc->BuildSQL();
+        QVERIFY2(!lines.at(4).isEmpty(), qPrintable(lines.join(u'\n')));
+        Query query;
+        query.setDatabase(&f->database);
+        query.setSql(lines);
+        query.open();
+        QCOMPARE(orderNumbers(query), (QStringList{"1", "2"}));
+
+        const QList<SelectedColumn> columns = dorvane::selectedColumns(lines);
+        const SearchTarget sum = searchTarget(columns, query.field(1)->fieldName(), "x");
+        QCOMPARE(sum.clause, SqlClause::Having);
+        QCOMPARE(sum.expression, QStringLiteral("SUM(ORDERS.AMOUNT)"));
+        const SearchTarget number =
+            searchTarget(columns, query.field(0)->fieldName().toLower(), "x");
+        QCOMPARE(number.clause, SqlClause::Where);
+        QCOMPARE(number.expression, QStringLiteral("ORDERS.CUSTNO"));
+        const SearchTarget other = searchTarget(columns, "NOTES", "\"NOTES\"");
+        QCOMPARE(other.clause, SqlClause::Where);
+        QCOMPARE(other.expression, QStringLiteral("\"NOTES\""));
+
+        const SearchClauses base{lines.at(2), lines.at(4)};
+        openWithSearch(query, 2, base, {QString(), sum.expression + QStringLiteral(" > 15")});
+        QCOMPARE(orderNumbers(query), QStringList{"2"});
+        QCOMPARE(query.sql().at(2), lines.at(2));
+        QCOMPARE(query.sql().at(4), lines.at(4) + QStringLiteral(" And SUM(ORDERS.AMOUNT) > 15"));
+        openWithSearch(query, 2, base, {number.expression + QStringLiteral(" = 1"), QString()});
+        QCOMPARE(orderNumbers(query), QStringList{"1"});
+        QCOMPARE(query.sql().at(4), lines.at(4));
+
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError,
+            openWithSearch(query, 2, base, {QString(), QStringLiteral("NO_SUCH_COLUMN > 1")}));
+        QCOMPARE(query.sql(), lines);
+        QVERIFY(query.isActive());
+        openWithSearch(query, 2, base, {number.expression + QStringLiteral(" = 1"), QString()});
+        openWithSearch(query, 2, base, SearchClauses());
+        QCOMPARE(query.sql(), lines);
+        QCOMPARE(orderNumbers(query), (QStringList{"1", "2"}));
+        // The HAVING line of a statement not in the layout is not touched.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 linesWithSearch({QStringLiteral("SELECT 1")}, 2, {},
+                                                 {QString(), QStringLiteral("COUNT(*) > 1")}));
+    }
+
     // Statements in another shape, and lines that are not WHERE or HAVING
     // lines, are refused before the query is touched.
     void refusedStatements()

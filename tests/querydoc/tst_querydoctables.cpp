@@ -138,7 +138,8 @@ private slots:
 
     // A Paradox table with its compound key and a dBASE table, which has
     // neither a primary index nor required fields, and keeps integers as
-    // numbers of 11 digits.
+    // numbers of 11 digits and no decimals, which their format shows none
+    // of.
     void folder()
     {
         QTemporaryDir dir;
@@ -153,7 +154,7 @@ private slots:
         for (int i = 0; i < customer->FieldCount(); ++i)
             fields << describe(*customer->Fields(i));
         QCOMPARE(fields,
-                 (QStringList{"CUSTNO Float(11) ',#0.00' formatted", "COMPANY String(30) ''"}));
+                 (QStringList{"CUSTNO Float(11) ',#0' formatted", "COMPANY String(30) ''"}));
     }
 
     void missingTable()
