@@ -209,14 +209,20 @@ void TIOForm::build(QWidget *shortDescription, QWidget *description,
     m_ownerLabel = new QLabel(gridPanel);
     m_ownerLabel->setObjectName(QStringLiteral("OwnerLabel"));
     // The navigator keeps the width its buttons fill, so that the record
-    // count beside it is never drawn over.
+    // count beside it is never drawn over.  The document's date and owner
+    // have a line of their own below: beside the buttons and the count
+    // they would not fit the window's width.
     m_navigator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_recordCount->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     status->addWidget(m_navigator);
     status->addWidget(m_recordCount);
-    status->addWidget(m_dateLabel);
-    status->addWidget(m_ownerLabel, 1);
+    status->addStretch(1);
     gridLayout->addLayout(status);
+    auto *stamp = new QHBoxLayout;
+    stamp->setSpacing(12);
+    stamp->addWidget(m_dateLabel);
+    stamp->addWidget(m_ownerLabel, 1);
+    gridLayout->addLayout(stamp);
 
     m_grid = new TDBLookupGrid(gridPanel);
     m_grid->setObjectName(QStringLiteral("DocGrid"));

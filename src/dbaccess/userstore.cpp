@@ -577,6 +577,7 @@ LoginFlow::Step LoginFlow::ok(const QString &name, const QString &password)
     if (!name.trimmed().isEmpty())
         usersettings::setLastUserName(name.trimmed());
     m_session.loggedIn = false;
+    m_offered = false;
     const std::optional<UserSession> found = m_store->login(name, password, m_taskGroup);
     if (!found) {
         m_session = UserSession();
@@ -586,10 +587,16 @@ LoginFlow::Step LoginFlow::ok(const QString &name, const QString &password)
     m_session = *found;
     if (found->priority <= kPriorityAdministrator && !m_administration) {
         m_administration = true;
+        m_offered = true;
         m_session.loggedIn = false;
         return Step::OfferAdministration;
     }
     return Step::LoggedIn;
+}
+
+QString LoginFlow::notice() const
+{
+    return m_offered ? QStringLiteral("Press OK again to log in, or Administration") : QString();
 }
 
 } // namespace dorvane

@@ -213,6 +213,10 @@ public:
 
     Step ok(const QString &name, const QString &password);
     bool administrationEnabled() const { return m_administration; }
+    // What the window says under the edits: after an owner's or
+    // administrator's first OK, that the same OK now logs in (the window
+    // keeps the name and password for it); empty otherwise.
+    QString notice() const;
     // The user whose login succeeded last (loggedIn only once LoggedIn came).
     const UserSession &session() const { return m_session; }
     int attemptsLeft() const { return m_attempts - m_failures; }
@@ -223,6 +227,7 @@ private:
     int m_attempts;
     int m_failures = 0;
     bool m_administration = false;
+    bool m_offered = false; // the last OK offered the administration
     UserSession m_session;
 };
 

@@ -162,18 +162,8 @@ TTolmarTable *DesignerController::AddTableFromCombo(const QString &name)
     TTolmarDoc *doc = activeDoc();
     if (!doc || name.trimmed().isEmpty() || doc->FindTable(name))
         return nullptr;
-    int k = 0;
-    const int count = std::max<int>(int(m_comboItems.size()), 1);
-    for (; k < count; ++k) {
-        const bool taken = std::any_of(m_windows.begin(), m_windows.end(), [k](const auto &w) {
-            return w.second.bounds.x() == 10 * k;
-        });
-        if (!taken)
-            break;
-    }
     TTolmarTable *table = doc->AddTable(name);
-    SetWindowBounds(table, QRect(10 * k, 10 * k, tablewindow::kWidth,
-                                 tablewindow::height(table->FieldCount())));
+    placeNewWindow(table);
     doc->Saved = false;
     emit tableAreaChanged();
     return table;
@@ -185,18 +175,30 @@ void DesignerController::PlaceInitialTables()
     if (!doc)
         return;
     const QStringList entries = contextEntries(*m_context);
-    for (int i = 0; i < entries.size(); ++i) {
-        const TableNameEntry entry = TableNameEntry::parse(entries.at(i));
+    for (const QString &text : entries) {
+        const TableNameEntry entry = TableNameEntry::parse(text);
         if (!entry.flag || doc->FindTable(entry.name))
             continue;
-        TTolmarTable *table = doc->AddTable(entry.name);
-        SetWindowBounds(table, QRect(tablewindow::kTitleLeft * i, 0, tablewindow::kWidth,
-                                     tablewindow::height(table->FieldCount())));
+        placeNewWindow(doc->AddTable(entry.name));
     }
     emit tableAreaChanged();
 }
 
 // Table windows ------------------------------------------------------------------
+
+void DesignerController::placeNewWindow(TTolmarTable *table)
+{
+    std::vector<QRect> others;
+    const QRect *last = nullptr;
+    for (TTolmarTable *shown : tablesOnArea()) {
+        if (shown == table)
+            continue;
+        others.push_back(m_windows[shown].bounds);
+        last = &m_windows[shown].bounds;
+    }
+    const QSize size = tablewindow::fittedSize(*table, m_textWidth);
+    SetWindowBounds(table, QRect(tablewindow::nextPlace(others, last, size, m_areaWidth), size));
+}
 
 void DesignerController::tableGridCreated(TTolmarTable &table)
 {
@@ -223,7 +225,8 @@ void DesignerController::showTables()
             m_windows[table].bounds.moveTo(10, 10);
         // A window narrowed by its type column keeps it hidden.
         if (table->GridWidth > 0 &&
-            table->GridWidth <= tablewindow::kWidth - tablewindow::kTypeWidth)
+            !tablewindow::typesShownAt(table->GridWidth,
+                                       tablewindow::fittedSize(*table, m_textWidth).width()))
             m_windows[table].typesShown = false;
     }
 }

@@ -100,14 +100,21 @@ public:
     const QStringList &tablesComboItems() const { return m_comboItems; }
     // The number of context entries, 25 once the combo has 26 items or more.
     int tablesDropDownCount() const;
-    // A table picked in the combo: placed at (10k, 10k) for the smallest k
-    // that no window has as its left edge; nothing for a name already placed
-    // or empty.  A table the database does not have raises the engine's
-    // error naming it; the document stays as it was.
+    // A table picked in the combo: its window fitted to its names and
+    // fields and placed beside the window placed last (see
+    // tablewindow::nextPlace); nothing for a name already placed or empty.
+    // A table the database does not have raises the engine's error naming
+    // it; the document stays as it was.
     TTolmarTable *AddTableFromCombo(const QString &name);
-    // The tables of the context list marked ";TRUE", at x = 140 × their
-    // index in the list, y = 0.
+    // The tables of the context list marked ";TRUE", in the list's order,
+    // each placed as a table from the combo.
     void PlaceInitialTables();
+    // What new windows are fitted and placed by: the width of a text
+    // (tablewindow::fontTextWidth unless set) and the width of the table
+    // area's view, where rows of windows wrap (the window keeps it).
+    void setTextWidth(tablewindow::TextWidth textWidth) { m_textWidth = std::move(textWidth); }
+    void setTableAreaWidth(int width) { m_areaWidth = width; }
+    int tableAreaWidth() const { return m_areaWidth; }
 
     // Table windows --------------------------------------------------------------
     struct TableWindow
@@ -202,6 +209,7 @@ signals:
 
 private:
     void tableGridCreated(TTolmarTable &table);
+    void placeNewWindow(TTolmarTable *table);
     void showTables();
     void startEmptiedDocument(TTolmarDoc *doc);
     void closeQueryWhenOutOfDate(TTolmarDoc *doc);
@@ -215,6 +223,8 @@ private:
     QStringList m_comboItems;
     std::map<const TTolmarTable *, TableWindow> m_windows;
     bool m_areaMaximised = false;
+    tablewindow::TextWidth m_textWidth = tablewindow::fontTextWidth;
+    int m_areaWidth = 804;
 };
 
 } // namespace dorvane

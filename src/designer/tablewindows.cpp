@@ -5,6 +5,9 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmartable.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace dorvane {
@@ -40,6 +43,83 @@ bool relationTypesCompatible(FieldType source, FieldType target)
 }
 
 namespace tablewindow {
+
+int nameColumnWidth(int windowWidth, bool typesShown)
+{
+    return std::max(kNameWidth,
+                    windowWidth - 2 * kBorder - kNumberWidth - (typesShown ? kTypeWidth : 0));
+}
+
+QFont font()
+{
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSize(7);
+    return small;
+}
+
+int fontTextWidth(const QString &text)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return estimatedTextWidth(text);
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(text);
+}
+
+int estimatedTextWidth(const QString &text)
+{
+    return 7 * int(text.size());
+}
+
+QSize fittedSize(const TTolmarTable &table, const TextWidth &textWidth)
+{
+    int text = textWidth(table.TableName);
+    for (int i = 0; i < table.FieldCount(); ++i)
+        text = std::max(text, textWidth(table.Fields(i)->FieldName));
+    const int width = 2 * kBorder + kNumberWidth + text + kCellPadding + kTypeWidth;
+    return QSize(std::clamp(width, kWidth, kMaxWidth),
+                 height(std::min(table.FieldCount(), kMaxFieldRows)));
+}
+
+bool typesShownAt(int width, int fittedWidth)
+{
+    if (width == kWidth)
+        return true;
+    return width > kWidth - kTypeWidth && width > fittedWidth - kTypeWidth + kTypeWidth / 4;
+}
+
+QPoint nextPlace(const std::vector<QRect> &windows, const QRect *last, QSize size, int areaWidth)
+{
+    QRect place(last ? QPoint(last->right() + 1 + kSpacing, last->top())
+                     : QPoint(kSpacing, kSpacing),
+                size);
+    // A window nearer than kSpacing is in the way.
+    const auto inTheWay = [&place](const QRect &w) {
+        return place.intersects(w.adjusted(-kSpacing, -kSpacing, kSpacing, kSpacing));
+    };
+    for (;;) {
+        if (place.left() > kSpacing && place.right() >= areaWidth) {
+            // A new row below every window that reaches into this one.
+            int bottom = -1;
+            for (const QRect &w : windows) {
+                if (w.top() <= place.bottom() && w.bottom() >= place.top())
+                    bottom = std::max(bottom, w.bottom());
+            }
+            if (bottom < place.top())
+                bottom = place.bottom();
+            place.moveTo(kSpacing, bottom + 1 + kSpacing);
+            continue;
+        }
+        int right = -1;
+        for (const QRect &w : windows) {
+            if (inTheWay(w))
+                right = std::max(right, w.right());
+        }
+        if (right < 0)
+            return place.topLeft();
+        place.moveLeft(right + 1 + kSpacing);
+    }
+}
 
 Zone hitZone(QSize size, QPoint point, int row, int column)
 {

@@ -3,11 +3,14 @@
 #include "common/colors.h"
 #include "engine/fieldtype.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <array>
+#include <functional>
+#include <vector>
 
 namespace dorvane {
 
@@ -27,17 +30,58 @@ namespace tablewindow {
 inline constexpr int kNumberWidth = 14;
 inline constexpr int kNameWidth = 55;
 inline constexpr int kTypeWidth = 40;
-inline constexpr int kWidth = 132;     // with the type column shown
-inline constexpr int kRowHeight = 14;  // the grid's default row height
-inline constexpr int kRowPitch = 15;   // a row and its grid line
-inline constexpr int kEdgeZone = 5;    // the frame that sizes the window
-inline constexpr int kTitleLeft = 140; // step of the tables placed at start
+inline constexpr int kWidth = 132;    // with the type column shown
+inline constexpr int kRowHeight = 14; // the grid's default row height
+inline constexpr int kRowPitch = 15;  // a row and its grid line
+inline constexpr int kEdgeZone = 5;   // the frame that sizes the window
+inline constexpr int kBorder = 1;     // the window's frame line, each side
 
 // Height of the window of a table with so many fields.
 inline int height(int fieldCount)
 {
     return kRowPitch * fieldCount + 30;
 }
+
+// The name column takes what the window's width leaves beside the number
+// and type columns, and never less than kNameWidth.
+int nameColumnWidth(int windowWidth, bool typesShown);
+
+// New windows ------------------------------------------------------------------
+inline constexpr int kSpacing = 10;      // between windows, and from the area's left and top
+inline constexpr int kMaxWidth = 320;    // a longer name is cut
+inline constexpr int kMaxFieldRows = 15; // a window of more fields scrolls
+inline constexpr int kCellPadding = 6;   // a cell's text margins and grid line
+
+// The windows' font: Arial, 7 points.
+QFont font();
+// The width of a text in the windows' font, in pixels.
+using TextWidth = std::function<int(const QString &text)>;
+// In the windows' font made bold (a chosen key field is drawn so); without
+// a running GUI, estimatedTextWidth.
+int fontTextWidth(const QString &text);
+// Without a font: 7 pixels a character, what the windows' small capitals
+// take at most.
+int estimatedTextWidth(const QString &text);
+
+// The size a table's new window starts with: wide enough for the table's
+// name and its field names beside the number and type columns (at least
+// kWidth, at most kMaxWidth), high enough for its fields (at most
+// kMaxFieldRows of them).
+QSize fittedSize(const TTolmarTable &table, const TextWidth &textWidth);
+// Whether a stored window of this width shows the type column, for a
+// table whose new window is fittedWidth wide: hiding the column narrows a
+// window by kTypeWidth, so one no wider than fittedWidth - kTypeWidth (and
+// a quarter of the column more, for a font that measures otherwise) has it
+// hidden, and so has one no wider than kWidth - kTypeWidth; kWidth, the
+// width of every window before windows were fitted, shows it.
+bool typesShownAt(int width, int fittedWidth);
+// The top left corner of a new window of the size among the windows on
+// the area: kSpacing to the right of last, the window placed before it;
+// where that would cross the area's right edge (areaWidth), at the left of
+// a new row below last's row.  It keeps kSpacing away from every window,
+// going further right (or down) past any in the way.  With no last
+// window, from (kSpacing, kSpacing).
+QPoint nextPlace(const std::vector<QRect> &windows, const QRect *last, QSize size, int areaWidth);
 
 // What a point of a table window does.
 enum class Zone {

@@ -144,10 +144,10 @@ bool TPasswordDlg::Execute(QWidget *parent)
     LoginFlow flow(store(), m_taskGroup, m_attempts);
     PasswordCheckWindow window(parent);
     window.onPasswordChange = [this](PasswordCheckWindow &w) { passwordChange(&w, w.userName()); };
+    window.setUserName(usersettings::lastUserName());
     for (;;) {
-        window.setUserName(usersettings::lastUserName());
-        window.clearPassword();
         window.setAdministrationEnabled(flow.administrationEnabled());
+        window.setNotice(flow.notice());
         const int result = window.exec();
         if (result == QDialog::Rejected)
             return false;
@@ -156,10 +156,14 @@ bool TPasswordDlg::Execute(QWidget *parent)
             continue;
         }
         LoginFlow::Step step = LoginFlow::Step::Refused;
-        const QString password = window.password();
-        window.clearPassword();
-        if (!runGuarded(&window, [&] { step = flow.ok(window.userName(), password); }))
+        if (!runGuarded(&window, [&] { step = flow.ok(window.userName(), window.password()); }))
             return false;
+        // The name and password stay for the OK that follows the offer of
+        // the administration; anything else starts over.
+        if (step != LoginFlow::Step::OfferAdministration) {
+            window.clearPassword();
+            window.setUserName(usersettings::lastUserName());
+        }
         if (flow.session().priority == kPriorityOwner &&
             (step == LoginFlow::Step::LoggedIn || step == LoginFlow::Step::OfferAdministration))
             runGuarded(&window, [&] { offerConversion(&window); });

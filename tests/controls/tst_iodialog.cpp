@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -503,6 +504,74 @@ private slots:
         };
         QByteArray blob;
         QVERIFY(!dialog.Open(blob, nullptr));
+        QVERIFY(ran);
+    }
+
+    // The status line at each window's fixed size: the navigator's buttons,
+    // the record count, the document's date and its owner ("#UNKNOWN#" for a
+    // user the users table lacks) each whole, in a place of its own inside
+    // the window.  Pictures of both windows are saved for review.
+    void statusLineFits_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+    void statusLineFits()
+    {
+        QFETCH(bool, save);
+        StoreFile s;
+        s.saveAs(kUwe, QStringLiteral("first"));
+        const int unknown = s.saveAs(99, QStringLiteral("Orders of the last quarter"));
+        TIODialog dialog(s.session);
+        s.configure(dialog, s.user(kBoss, kPriorityOwner));
+        bool ran = false;
+        dialog.runWindow = [&](TIOForm &form) {
+            ran = true;
+            form.show();
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(&form));
+                QVERIFY(form.selectDocument(unknown));
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(form.ownerLabel()->text(), QStringLiteral("#UNKNOWN#"));
+                QVERIFY(!form.dateLabel()->text().isEmpty());
+                const auto place = [&form](const QWidget *w) {
+                    return QRect(w->mapTo(&form, QPoint(0, 0)), w->size());
+                };
+                QList<std::pair<QString, QRect>> parts;
+                QWidget *navigator = form.findChild<QWidget *>(QStringLiteral("MyNavigator"));
+                const auto buttons = navigator->findChildren<QAbstractButton *>();
+                QVERIFY(!buttons.isEmpty());
+                for (const QAbstractButton *b : buttons) {
+                    QVERIFY2(navigator->rect().contains(b->geometry()),
+                             qPrintable(b->objectName()));
+                    parts.append({b->objectName(), place(b)});
+                }
+                for (QWidget *w : {static_cast<QWidget *>(form.recordCount()),
+                                   static_cast<QWidget *>(form.dateLabel()),
+                                   static_cast<QWidget *>(form.ownerLabel())}) {
+                    QVERIFY2(w->isVisible() && w->width() >= w->sizeHint().width(),
+                             qPrintable(w->objectName()));
+                    parts.append({w->objectName(), place(w)});
+                }
+                for (qsizetype i = 0; i < parts.size(); ++i) {
+                    QVERIFY2(form.rect().contains(parts[i].second), qPrintable(parts[i].first));
+                    for (qsizetype j = i + 1; j < parts.size(); ++j)
+                        QVERIFY2(!parts[i].second.intersects(parts[j].second),
+                                 qPrintable(parts[i].first + u' ' + parts[j].first));
+                }
+                const QString grab = picturePath(save ? QStringLiteral("dorvane-save-status.png")
+                                                      : QStringLiteral("dorvane-open-status.png"));
+                if (form.grab().save(grab))
+                    qInfo("window: %s", qPrintable(grab));
+            }();
+            return int(QDialog::Rejected);
+        };
+        QByteArray blob("workspace");
+        if (save)
+            QVERIFY(!dialog.Save(blob, QString(), nullptr));
+        else
+            QVERIFY(!dialog.Open(blob, nullptr));
         QVERIFY(ran);
     }
 

@@ -8,6 +8,7 @@
 #include "engine/table.h"
 #include "querydoc/docfixture.h"
 #include "querydoc/docrun.h"
+#include "querydoc/documentstore.h"
 #include "querydoc/printgroup.h"
 #include "querydoc/shopfixture.h"
 #include "sqldriver/sqltestdatabase.h"
@@ -181,39 +182,68 @@ private slots:
                  accepted);
     }
 
-    // Tables from the combo land at (10k, 10k), the first k no window has
-    // as its left edge: with windows at 0 ... 80 the next lands at (90, 90),
-    // and a window moved away frees its place.  A placed table is not
-    // placed again; a table the database lacks is refused with its name.
+    // Tables from the combo go in a row, each kSpacing right of the one
+    // placed before, fitted to their names (10 pixels a character here) and
+    // fields: a short one takes kWidth, a long table name widens its window,
+    // a field name wider than kMaxWidth is cut there and 40 fields show 15.
+    // One that would cross the area's edge starts a row below the row's
+    // tallest window, and a window moved into the way is passed.  Read back
+    // from the stream every window keeps its bounds, a narrowed one its
+    // hidden type column.  A placed table is not placed again; a table the
+    // database lacks is refused with its name.
     void placement()
     {
         TestDatabase db(Backend::Sqlite);
         QVERIFY2(db.unavailable().isEmpty(), qPrintable(db.unavailable()));
         {
             DesignerFixture maker(db.driverName(), db.params().params);
-            for (int i = 0; i < 11; ++i)
-                test::makeShopTable(maker.database,
-                                    QStringLiteral("T%1").arg(i, 2, 10, QChar(u'0')),
-                                    {FieldDef("ID", FieldType::Integer)}, QString(), {});
+            const FieldDef id("ID", FieldType::Integer);
+            for (const char *name : {"A", "B", "C"})
+                test::makeShopTable(maker.database, QString::fromLatin1(name), {id}, QString(), {});
+            test::makeShopTable(maker.database, QStringLiteral("CUSTOMER_ADDRESSES"),
+                                {id, FieldDef("STREET", FieldType::String, 20)}, QString(), {});
+            FieldDefs many;
+            for (int i = 1; i <= 40; ++i)
+                many.append(
+                    FieldDef(QStringLiteral("F%1").arg(i, 2, 10, QChar(u'0')), FieldType::Integer));
+            test::makeShopTable(maker.database, QStringLiteral("MANY"), many, QString(), {});
+            test::makeShopTable(
+                maker.database, QStringLiteral("WIDE"),
+                {FieldDef("A_FIELD_NAME_LONGER_THAN_ANY_WINDOW", FieldType::String, 10)}, QString(),
+                {});
         }
         DesignerFixture f(db.driverName(), db.params().params);
-        QCOMPARE(f.designer->tablesComboItems().size(), 11);
-        for (int i = 0; i < 9; ++i)
-            QCOMPARE(
-                f.designer->tableWindow(f.place(QStringLiteral("T%1").arg(i, 2, 10, QChar(u'0'))))
-                    ->bounds.topLeft(),
-                QPoint(10 * i, 10 * i));
-        TTolmarTable *next = f.place("T09");
-        QCOMPARE(f.designer->tableWindow(next)->bounds.topLeft(), QPoint(90, 90));
-        QCOMPARE(QPoint(next->GridLeft, next->GridTop), QPoint(90, 90));
+        f.designer->setTextWidth([](const QString &text) { return 10 * int(text.size()); });
+        f.designer->setTableAreaWidth(700);
+        const auto bounds = [&f](const QString &name) {
+            return f.designer->tableWindow(f.doc().FindTable(name))->bounds;
+        };
+        using namespace tablewindow;
+        QVERIFY(f.place("A"));
+        QCOMPARE(bounds("A"), QRect(kSpacing, kSpacing, kWidth, 45));
+        f.place("CUSTOMER_ADDRESSES");
+        QCOMPARE(bounds("CUSTOMER_ADDRESSES"), QRect(152, 10, 2 + 14 + 180 + 6 + 40, 60));
+        f.place("MANY");
+        QCOMPARE(bounds("MANY"), QRect(404, 10, kWidth, 15 * kMaxFieldRows + 30));
+        TTolmarTable *wide = f.place("WIDE");
+        QCOMPARE(bounds("WIDE"), QRect(10, 264 + 1 + kSpacing, kMaxWidth, 45));
+        QCOMPARE(QRect(wide->GridLeft, wide->GridTop, wide->GridWidth, wide->GridHeight),
+                 bounds("WIDE"));
 
-        TTolmarTable *third = f.doc().FindTable("T03");
-        f.designer->SetWindowBounds(third, QRect(300, 30, 132, 45));
-        QCOMPARE(f.designer->tableWindow(f.place("T10"))->bounds.topLeft(), QPoint(30, 30));
+        f.designer->SetWindowBounds(f.doc().FindTable("A"), QRect(350, 280, kWidth, 45));
+        f.place("B");
+        QCOMPARE(bounds("B").topLeft(), QPoint(481 + 1 + kSpacing, 275));
+        f.place("C");
+        QCOMPARE(bounds("C").topLeft(), QPoint(10, 324 + 1 + kSpacing));
+        const std::vector<TTolmarTable *> placed = f.designer->tablesOnArea();
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                QVERIFY2(!f.designer->tableWindow(placed[i])->bounds.intersects(
+                             f.designer->tableWindow(placed[j])->bounds),
+                         qPrintable(placed[i]->TableName + u' ' + placed[j]->TableName));
 
-        QCOMPARE(f.place("t01"), nullptr);
-        QCOMPARE(f.doc().TableCount(), 11);
-
+        QCOMPARE(f.place("a"), nullptr);
+        QCOMPARE(f.doc().TableCount(), 6);
         const QString before = test::dumpDoc(f.doc());
         try {
             f.place("MISSING_TABLE");
@@ -223,11 +253,93 @@ private slots:
                      qPrintable(e.message()));
         }
         QCOMPARE(test::dumpDoc(f.doc()), before);
-        QCOMPARE(f.designer->tablesOnArea().size(), size_t(11));
+
+        f.designer->ToggleDataTypes(f.doc().FindTable("CUSTOMER_ADDRESSES"));
+        std::map<QString, QRect> stored;
+        for (TTolmarTable *table : f.designer->tablesOnArea())
+            stored[table->TableName] = f.designer->tableWindow(table)->bounds;
+        DesignerFixture reader(db.driverName(), db.params().params);
+        reader.designer->setTextWidth([](const QString &text) { return 10 * int(text.size()); });
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
+        f.designer->docs().SaveToStream(written, QString());
+        loadStoredWorkspace(reader.designer->docs(), written.data(), 1);
+        reader.designer->WorkspaceLoaded();
+        QCOMPARE(reader.designer->tablesOnArea().size(), size_t(6));
+        for (TTolmarTable *table : reader.designer->tablesOnArea()) {
+            const DesignerController::TableWindow *window = reader.designer->tableWindow(table);
+            QCOMPARE(window->bounds, stored[table->TableName]);
+            QCOMPARE(window->typesShown, table->TableName != QLatin1String("CUSTOMER_ADDRESSES"));
+        }
+    }
+
+    // Where a new window goes (area 450 wide, windows 150 x 100): kSpacing
+    // right of the last one, or at the left of a row below every window
+    // reaching into the last one's row; past any window in the way.
+    void nextPlace_data()
+    {
+        QTest::addColumn<QList<QRect>>("windows"); // the last one placed last
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("place");
+        const QSize size(150, 100);
+        QTest::newRow("empty area") << QList<QRect>{} << size << QPoint(10, 10);
+        QTest::newRow("right of the last")
+            << QList<QRect>{{10, 10, 150, 100}} << size << QPoint(170, 10);
+        QTest::newRow("wraps below the row")
+            << QList<QRect>{{10, 10, 150, 100}, {170, 10, 150, 60}} << size << QPoint(10, 120);
+        QTest::newRow("below the row's tallest")
+            << QList<QRect>{{10, 10, 150, 200}, {170, 10, 150, 60}} << size << QPoint(10, 220);
+        QTest::newRow("past a window in the way")
+            << QList<QRect>{{200, 50, 100, 100}, {10, 10, 150, 100}} << QSize(100, 100)
+            << QPoint(310, 10);
+        QTest::newRow("in the way, then wraps")
+            << QList<QRect>{{200, 50, 100, 100}, {10, 10, 150, 100}} << size << QPoint(10, 160);
+        QTest::newRow("wider than the area, at its left")
+            << QList<QRect>{} << QSize(600, 100) << QPoint(10, 10);
+        QTest::newRow("wider than the area, below the last")
+            << QList<QRect>{{10, 10, 150, 100}} << QSize(600, 100) << QPoint(10, 120);
+        QTest::newRow("last moved far down")
+            << QList<QRect>{{10, 10, 150, 100}, {300, 400, 150, 50}} << size << QPoint(10, 460);
+    }
+    void nextPlace()
+    {
+        QFETCH(QList<QRect>, windows);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, place);
+        const std::vector<QRect> all(windows.begin(), windows.end());
+        const QRect *last = all.empty() ? nullptr : &all.back();
+        const QPoint at = tablewindow::nextPlace(all, last, size, 450);
+        QCOMPARE(at, place);
+        for (const QRect &w : all)
+            QVERIFY(!QRect(at, size).intersects(w));
+    }
+
+    // Whether a stored window shows its type column, from its width and the
+    // width its table's new window has.
+    void typesShownAt_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("fitted");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("unfitted") << 132 << 200 << true;
+        QTest::newRow("unfitted, narrowed") << 92 << 132 << false;
+        QTest::newRow("narrowed, old rule") << 92 << 60 << false;
+        QTest::newRow("fitted") << 200 << 200 << true;
+        QTest::newRow("fitted, narrowed") << 160 << 200 << false;
+        QTest::newRow("narrowed, other font") << 170 << 200 << false;
+        QTest::newRow("widened") << 250 << 200 << true;
+        QTest::newRow("a little narrower") << 180 << 200 << true;
+    }
+    void typesShownAt()
+    {
+        QFETCH(int, width);
+        QFETCH(int, fitted);
+        QFETCH(bool, shown);
+        QCOMPARE(tablewindow::typesShownAt(width, fitted), shown);
     }
 
     // Tables of the context list marked ";TRUE" start every new document,
-    // 140 pixels apart by their place in the list.
+    // placed in the list's order as tables from the combo are.
     void initialTables()
     {
         auto f = shop(false);
@@ -236,10 +348,10 @@ private slots:
         QVERIFY(f->designer->AddNewDocument());
         QCOMPARE(f->doc().Props.Caption, QStringLiteral("Second"));
         QCOMPARE(f->doc().TableCount(), 2);
-        QCOMPARE(f->designer->tableWindow(f->doc().FindTable("CUSTOMER"))->bounds.topLeft(),
-                 QPoint(140, 0));
+        const QRect customer = f->designer->tableWindow(f->doc().FindTable("CUSTOMER"))->bounds;
+        QCOMPARE(customer.topLeft(), QPoint(tablewindow::kSpacing, tablewindow::kSpacing));
         QCOMPARE(f->designer->tableWindow(f->doc().FindTable("ORDERS"))->bounds.topLeft(),
-                 QPoint(280, 0));
+                 QPoint(customer.right() + 1 + tablewindow::kSpacing, tablewindow::kSpacing));
         f->designer->FillTablesCombo();
         QCOMPARE(f->designer->tablesComboItems(), (QStringList{"CITIES", "CUSTOMER", "ORDERS"}));
         QCOMPARE(f->designer->tablesDropDownCount(), 3);

@@ -30,6 +30,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -248,14 +249,16 @@ private slots:
         TTolmarTable *orders = d->place("ORDERS");
         QVERIFY(customer && orders);
         QVERIFY(d->grid(customer) && d->grid(orders));
-        QCOMPARE(d->grid(orders)->geometry().topLeft(), QPoint(10, 10));
+        const QPoint placed = d->grid(orders)->geometry().topLeft();
+        QCOMPARE(placed, QPoint(d->grid(customer)->geometry().right() + 1 + tablewindow::kSpacing,
+                                tablewindow::kSpacing));
 
         QVERIFY(d->form->command("NewDocBtn")->isEnabled());
         QVERIFY(d->form->command("NewDocBtn")->toolTip().contains("Ctrl+N"));
 
         moveWindow(d->grid(orders), QPoint(250, 40));
-        QCOMPARE(d->grid(orders)->geometry().topLeft(), QPoint(260, 50));
-        QCOMPARE(QPoint(orders->GridLeft, orders->GridTop), QPoint(260, 50));
+        QCOMPARE(d->grid(orders)->geometry().topLeft(), placed + QPoint(250, 40));
+        QCOMPARE(QPoint(orders->GridLeft, orders->GridTop), placed + QPoint(250, 40));
 
         const QImage before = d->form->renderTableArea();
         dragField(d->grid(orders), d->cell(orders, "CUST_NO"), d->grid(customer),
@@ -301,6 +304,7 @@ private slots:
         TTolmarTable *orders = d->place("ORDERS");
         QVERIFY(customer && orders);
         moveWindow(d->grid(orders), QPoint(200, 30));
+        const QPoint moved = d->grid(orders)->geometry().topLeft();
         dragField(d->grid(orders), d->cell(orders, "CUST_NO"), d->grid(customer),
                   d->cell(customer, "CUST_NO"));
         QTest::mouseDClick(d->grid(customer), Qt::LeftButton, {}, d->cell(customer, "NAME"));
@@ -370,13 +374,77 @@ private slots:
 
         TTolmarTable *back = d->doc().FindTable("ORDERS");
         QVERIFY(back && d->grid(back));
-        QCOMPARE(d->grid(back)->geometry().topLeft(), QPoint(210, 40));
+        QCOMPARE(d->grid(back)->geometry().topLeft(), moved);
         QCOMPARE(relationsOf(back), QStringList{"CUST_NO>CUSTOMER.CUST_NO"});
         QCOMPARE(d->form->tolmarGrid()->columnCount(), 3);
         QVERIFY(d->form->tablesCombo()->findText("CUSTOMER") >= 0);
         QVERIFY(errors.shown.isEmpty());
         QCOMPARE(d->form->windowTitle(),
                  QStringLiteral("Tolmar Designer - Customer orders [Orders]"));
+    }
+
+    // Tables picked in the combo sit side by side, none over another, each
+    // window wide enough for its table's name and field names in its font
+    // (bold, as a chosen key field is drawn); in a narrower window the next
+    // one starts a row below.  The table area is saved as a picture.
+    void tableWindowsSideBySide()
+    {
+        TestDatabase db(Backend::Sqlite);
+        QVERIFY2(db.unavailable().isEmpty(), qPrintable(db.unavailable()));
+        {
+            Workspace maker(db, m_dir.filePath(QStringLiteral("sidebyside.conf")));
+            test::makeShop(maker.database, ShopNames::server(), false);
+            test::makeShopTable(maker.database, QStringLiteral("CUSTOMER_ADDRESSES"),
+                                {FieldDef("CUST_NO", FieldType::Integer),
+                                 FieldDef("STREET_AND_HOUSE_NUMBER", FieldType::String, 40)},
+                                QString(), {});
+        }
+        Desk d(db, m_dir.filePath(QStringLiteral("sidebyside.conf")));
+        QVERIFY(d.show());
+        const QStringList names = {"CUSTOMER_ADDRESSES", "ORDERS", "CUSTOMER"};
+        QList<TTableGrid *> grids;
+        for (const QString &name : names) {
+            TTolmarTable *table = d.place(name);
+            QVERIFY(table && d.grid(table));
+            grids << d.grid(table);
+        }
+        QFont bold = tablewindow::font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (int i = 0; i < grids.size(); ++i) {
+            TTableGrid *grid = grids[i];
+            const TTolmarTable *table = grid->table();
+            const int nameCell = grid->cellRect(0, 1).width();
+            QVERIFY2(nameCell >= metrics.horizontalAdvance(table->TableName) + 4,
+                     qPrintable(table->TableName));
+            for (int f = 0; f < table->FieldCount(); ++f)
+                QVERIFY2(nameCell >= metrics.horizontalAdvance(table->Fields(f)->FieldName) + 4,
+                         qPrintable(table->Fields(f)->FieldName));
+            // The type column stays at the window's right edge.
+            QCOMPARE(grid->cellRect(0, 2).right() + 1 + 2 * tablewindow::kBorder, grid->width());
+            if (i > 0)
+                QCOMPARE(grid->geometry().topLeft(),
+                         QPoint(grids[i - 1]->geometry().right() + 1 + tablewindow::kSpacing,
+                                tablewindow::kSpacing));
+        }
+        QVERIFY(grids[0]->width() > tablewindow::kWidth);
+        const QString picture =
+            QDir::temp().filePath(QStringLiteral("dorvane-designer-tables.png"));
+        QVERIFY(d.form->renderTableArea().save(picture));
+        qInfo("table area saved for review: %s", qPrintable(picture));
+
+        d.form->resize(420, 640);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(d.form->controller().tableAreaWidth(), d.form->tableArea()->viewport()->width());
+        QVERIFY(grids[2]->geometry().right() + tablewindow::kSpacing + tablewindow::kWidth >=
+                d.form->controller().tableAreaWidth());
+        TTolmarTable *cities = d.place("CITIES");
+        QVERIFY(cities && d.grid(cities));
+        int rowBottom = 0;
+        for (TTableGrid *grid : grids)
+            rowBottom = std::max(rowBottom, grid->geometry().bottom());
+        QCOMPARE(d.grid(cities)->geometry().topLeft(),
+                 QPoint(tablewindow::kSpacing, rowBottom + 1 + tablewindow::kSpacing));
     }
 
     // A date dropped on an integer is refused with the reason in the status

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -66,6 +67,22 @@ ModalScript::Step login(const QString &name, const QString &password)
         window->nameEdit()->setText(name);
         window->passwordEdit()->setText(password);
         window->okButton()->click();
+    };
+}
+
+// Works a window of the kind with act, which checks as it goes; a window of
+// another kind, or one whose check failed, is cancelled, so that the test
+// ends instead of waiting for it.
+template <typename Window> ModalScript::Step checked(std::function<void(Window *)> act)
+{
+    return [act](QWidget *w) {
+        auto *window = qobject_cast<Window *>(w);
+        if (window)
+            act(window);
+        if (!window || QTest::currentTestFailed())
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        QVERIFY2(window, "another window came up");
     };
 }
 
@@ -276,6 +293,58 @@ private slots:
         QCOMPARE(dlg.session().priority, kPriorityOwner);
         QCOMPARE(dlg.session().userId, 1);
         QCOMPARE(usersettings::lastUserName(), QStringLiteral("chief"));
+    }
+
+    // The owner types his name and password once.  The window opens with
+    // the last user's name and the focus in the password; a click into the
+    // name selects it whole, so typing replaces it.  The first OK offers the
+    // administration and says so, keeping name and password; after the
+    // administration window OK logs him in as typed.
+    void ownerTypesOnce()
+    {
+        usersettings::setLastUserName(QStringLiteral("Uwe"));
+        TPasswordDlg dlg;
+        dlg.setDatabase(&m_u->db());
+        dlg.setPasswordTable(QStringLiteral("users"));
+        dlg.setTaskGroup(15);
+        ModalScript script(
+            {checked<PasswordCheckWindow>([](PasswordCheckWindow *login) {
+                 QVERIFY(QTest::qWaitForWindowActive(login));
+                 QCOMPARE(login->nameEdit()->text(), QStringLiteral("Uwe"));
+                 QCOMPARE(QApplication::focusWidget(), login->passwordEdit());
+                 QVERIFY(login->noticeLabel()->isHidden());
+                 QTest::mouseClick(login->nameEdit(), Qt::LeftButton, {},
+                                   login->nameEdit()->rect().center());
+                 QCOMPARE(QApplication::focusWidget(), login->nameEdit());
+                 QCOMPARE(login->nameEdit()->selectedText(), QStringLiteral("Uwe"));
+                 QTest::keyClicks(login->nameEdit(), QStringLiteral("boss"));
+                 QCOMPARE(login->nameEdit()->text(), QStringLiteral("boss"));
+                 QTest::keyClick(login->nameEdit(), Qt::Key_Tab);
+                 QCOMPARE(QApplication::focusWidget(), login->passwordEdit());
+                 QTest::keyClicks(login->passwordEdit(), QStringLiteral("bosspw"));
+                 QTest::keyClick(login->passwordEdit(), Qt::Key_Return);
+             }),
+             checked<PasswordCheckWindow>([](PasswordCheckWindow *login) {
+                 QCOMPARE(login->nameEdit()->text(), QStringLiteral("boss"));
+                 QCOMPARE(login->password(), QStringLiteral("bosspw"));
+                 QVERIFY(login->noticeLabel()->isVisible());
+                 QCOMPARE(login->noticeLabel()->text(),
+                          QStringLiteral("Press OK again to log in, or Administration"));
+                 QVERIFY(login->administrationButton()->isEnabled());
+                 login->grab().save(screenshotPath(QStringLiteral("users-login-again.png")));
+                 login->administrationButton()->click();
+             }),
+             checked<TPasswordDesk>([](TPasswordDesk *desk) { desk->closeButton()->click(); }),
+             checked<PasswordCheckWindow>([](PasswordCheckWindow *login) {
+                 QCOMPARE(login->password(), QStringLiteral("bosspw"));
+                 login->okButton()->click();
+             })});
+        QVERIFY(dlg.Execute());
+        QCOMPARE(script.done(), 4);
+        QVERIFY(dlg.session().loggedIn);
+        QCOMPARE(dlg.session().userName, QStringLiteral("Boss"));
+        QCOMPARE(dlg.session().priority, kPriorityOwner);
+        QCOMPARE(usersettings::lastUserName(), QStringLiteral("boss"));
     }
 
     // Two attempts, each refusal shown with the message alone; then nobody.

@@ -211,12 +211,22 @@ private slots:
         QVERIFY(user.session().loggedIn);
         QCOMPARE(user.session().userId, 3);
 
+        QVERIFY(user.notice().isEmpty());
+
         LoginFlow admin(store, 15, 2);
+        QVERIFY(admin.notice().isEmpty());
         QCOMPARE(admin.ok(QStringLiteral("Ann"), kTyped[1]), LoginFlow::Step::OfferAdministration);
         QVERIFY(admin.administrationEnabled());
         QVERIFY(!admin.session().loggedIn);
+        QCOMPARE(admin.notice(), QStringLiteral("Press OK again to log in, or Administration"));
         QCOMPARE(admin.ok(QStringLiteral("Ann"), kTyped[1]), LoginFlow::Step::LoggedIn);
         QCOMPARE(admin.session().priority, kPriorityAdministrator);
+        QVERIFY(admin.notice().isEmpty());
+        // A refusal after the offer says nothing of pressing OK again.
+        LoginFlow slip(store, 15, 3);
+        QCOMPARE(slip.ok(QStringLiteral("Ann"), kTyped[1]), LoginFlow::Step::OfferAdministration);
+        QCOMPARE(slip.ok(QStringLiteral("Ann"), QStringLiteral("bad")), LoginFlow::Step::TryAgain);
+        QVERIFY(slip.notice().isEmpty());
     }
 
     // A table that cannot be read logs nobody in and says why; one lacking

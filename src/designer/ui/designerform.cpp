@@ -172,6 +172,7 @@ TTolmarDesignerForm::TTolmarDesignerForm(TTolmarDocs &docs, QWidget *parent,
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
+    m_controller->setTableAreaWidth(m_tableArea->viewport()->width());
 
     ShowTables();
     refillGrid();
@@ -438,6 +439,9 @@ bool TTolmarDesignerForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove)
         setStatus(QString());
+    // New table windows wrap to a new row where the area's view ends.
+    if (event->type() == QEvent::Resize && watched == m_tableArea->viewport())
+        m_controller->setTableAreaWidth(m_tableArea->viewport()->width());
     return QDialog::eventFilter(watched, event);
 }
 
@@ -736,7 +740,8 @@ void TTolmarDesignerForm::comboTextChanged(const QString &text)
         const QSignalBlocker quiet(m_tablesCombo);
         m_tablesCombo->setCurrentIndex(-1);
     });
-    m_controller->AddTableFromCombo(text);
+    if (TTableGrid *grid = tableGrid(m_controller->AddTableFromCombo(text)))
+        m_tableArea->ensureWidgetVisible(grid, tablewindow::kSpacing, tablewindow::kSpacing);
 }
 
 void TTolmarDesignerForm::toggleAreaMaximised()

@@ -51,9 +51,7 @@ TTableGrid::TTableGrid(TTolmarTable *table, bool typesShown, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QFont small(QStringLiteral("Arial"));
-    small.setPointSize(7);
-    setFont(small);
+    setFont(tablewindow::font());
     if (table->FieldCount() > 0)
         m_currentRow = 1;
 }
@@ -80,7 +78,7 @@ int TTableGrid::columnWidth(int column) const
     case 0:
         return kNumberWidth;
     case 1:
-        return kNameWidth;
+        return nameColumnWidth(width(), m_typesShown);
     case 2:
         return m_typesShown ? kTypeWidth : 0;
     default:
