@@ -367,6 +367,12 @@ QString Field::displayText(const QVariant &v, const FormatSettings &fs) const
     }
     if (m_type == FieldType::Currency && m_displayFormat.isEmpty())
         return formatFloat(QStringLiteral("#,##0.00"), valueToFloat(v, fs), fs);
+    if (m_type == FieldType::BCD && v.metaType().id() == QMetaType::LongLong) {
+        // A whole number of 64 bits, shown exactly.
+        const qint64 whole = v.toLongLong();
+        return m_displayFormat.isEmpty() ? QString::number(whole)
+                                         : formatInteger(m_displayFormat, whole, fs);
+    }
     if (isNumericType(m_type)) {
         // A number of fixed decimals (N(8,2), NUMERIC(10,2)) shows them all.
         const int decimals = fixedDecimals();
