@@ -418,9 +418,13 @@ void TestDbfOthers::readAsMeant()
     else
         QVERIFY2(warnings.filter(f.warning).size() == 1, qPrintable(warnings.join(u'\n')));
 
-    // SQL over the folder reads the same values.
-    if (f.names.isEmpty())
+    // SQL over the folder reads the same values (and counts the rows of a
+    // table without fields).
+    if (f.names.isEmpty()) {
+        auto counted = db->openQuery(u"SELECT COUNT(*) FROM T"_qs, {}, false);
+        QCOMPARE(readAll(*counted).value(0).value(0).toInt(), f.rows.size());
         return;
+    }
     auto query = db->openQuery(u"SELECT * FROM T"_qs, {}, false);
     const QList<QVariantList> sql = readAll(*query);
     QCOMPARE(sql.size(), f.rows.size());
