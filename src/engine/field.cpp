@@ -350,8 +350,12 @@ QString Field::displayText(const QVariant &v) const
 QString Field::displayText(const QVariant &v, const FormatSettings &fs) const
 {
     const bool null = !v.isValid();
-    if (isMemoType(m_type))
+    if (isMemoType(m_type)) {
+        if (!null && v.metaType() == QMetaType::fromType<QString>() &&
+            *static_cast<const QString *>(v.constData()) == QStringView(kMemoFileMissing))
+            return QString::fromUtf16(kMemoFileMissing);
         return null ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+    }
     if (m_type == FieldType::Graphic)
         return null ? QStringLiteral("(graphic)") : QStringLiteral("(GRAPHIC)");
     if (isBlobType(m_type))

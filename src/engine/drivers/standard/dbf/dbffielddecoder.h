@@ -43,9 +43,6 @@ struct DbfReadState
     bool memoFileMissing = false;
 };
 
-// The text a memo cell shows whose memo file is missing.
-inline constexpr char16_t kMemoFileMissing[] = u"(memo file missing)";
-
 // How one field is read from the records of a table, prepared once from
 // its descriptor (type, offset, length, decimals, null flags, the table's
 // level and code page) and then applied to record after record.  The typed
