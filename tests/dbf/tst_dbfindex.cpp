@@ -732,6 +732,7 @@ void TestDbfIndex::cdxTagsAreReadWithTheirFilters()
     t.version = 0x30;
     t.visualFoxPro = true;
     t.tableFlags = 0x01;
+    t.languageDriver = 0x03; // text is written below: the code page must be known
     t.fields = {{"NAME", 'C', 8}, {"SCORE", 'N', 6, 2}, {"ACTIVE", 'L', 1}};
     for (const QVariantList &row : kPeopleRows) {
         t.records.append(" " + pad(row[0].toString().toLatin1(), 8) +

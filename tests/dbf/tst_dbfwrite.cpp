@@ -78,8 +78,9 @@ void TestDbfWrite::roundTrip_data()
         << QVariant(u"  ab"_qs);
     QTest::newRow("smallint") << db << FieldDef("N", FT::SmallInt) << QVariant(-32768)
                               << QVariant(-32768) << QVariant(-32768);
+    // N(11): a whole number of 64 bits when read.
     QTest::newRow("integer") << db << FieldDef("N", FT::Integer) << QVariant(2147483647)
-                             << QVariant(2147483647.0) << QVariant(2147483647);
+                             << QVariant(2147483647LL) << QVariant(2147483647);
     QTest::newRow("word") << db << FieldDef("N", FT::Word) << QVariant(65535) << QVariant(65535)
                           << QVariant(65535);
     QTest::newRow("float") << db << FieldDef("F", FT::Float, 12, false, 3) << QVariant(-1234.5678)
@@ -146,7 +147,10 @@ void TestDbfWrite::roundTrip()
     const QList<QVariantList> rows = readAll(*table);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][1], expected);
-    QCOMPARE(rows[0][1].metaType(), valueMetaType(table->fieldDefs()[1].type));
+    // BCD fields hold whole numbers as 64-bit integers (toFieldValue).
+    const FieldType readType = table->fieldDefs()[1].type;
+    QVERIFY(rows[0][1].metaType() == valueMetaType(readType) ||
+            (readType == FieldType::BCD && rows[0][1].metaType().id() == QMetaType::LongLong));
     if (def.type != FieldType::AutoInc)
         QVERIFY2(!rows[1][1].isValid(), qPrintable(rows[1][1].toString()));
 

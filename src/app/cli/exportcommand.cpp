@@ -53,7 +53,8 @@ Command exportCommand()
     Command c;
     c.name = QStringLiteral("export");
     c.usage = QStringLiteral("ALIAS TABLE FILE [--layout LAYOUT | --delimiter TEXT | --fixed] "
-                             "[--header] [--filter TEXT] [--encoding cp1250|utf-8] [--cut]");
+                             "[--header] [--filter TEXT] [--encoding cp1250|utf-8] [--cut] "
+                             "[--code-page CP]");
     c.summary = QStringLiteral(
         "write the records of a table to a text file by a layout (a layout file or template "
         "name), else one column per field ended by a tab (--delimiter TEXT, #9 notation "
@@ -65,13 +66,13 @@ Command exportCommand()
         const CliArgs a = CliArgs::parse(
             args, usage, 3,
             {QStringLiteral("--layout"), QStringLiteral("--delimiter"), QStringLiteral("--filter"),
-             QStringLiteral("--encoding")},
+             QStringLiteral("--encoding"), QStringLiteral("--code-page")},
             {QStringLiteral("--fixed"), QStringLiteral("--header"), QStringLiteral("--cut")});
         const AsciiEncoding encoding = encodingOf(a.value(QStringLiteral("--encoding")), false);
         InterruptGuard interrupt;
         CliSession cli;
         Table table;
-        table.setDatabase(&cli.open(a.positional[0]));
+        table.setDatabase(&cli.open(a.positional[0], a.value(QStringLiteral("--code-page"))));
         table.setTableName(a.positional[1]);
         table.setReadOnly(true);
         if (a.values.contains(QStringLiteral("--filter"))) {

@@ -301,8 +301,14 @@ void SqliteStatement::read(int column, FieldType type, bool padded, QVariant &sl
             return;
         }
         break;
-    case FieldType::Float:
     case FieldType::BCD:
+        // Whole numbers of 64 bits stay exact (see toFieldValue).
+        if (storage == SQLITE_INTEGER) {
+            assignValue(slot, qlonglong(sqlite3_column_int64(m_stmt, column)));
+            return;
+        }
+        [[fallthrough]];
+    case FieldType::Float:
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
             assignValue(slot, sqlite3_column_double(m_stmt, column));
             return;

@@ -17,9 +17,23 @@ namespace dorvane {
 
 namespace {
 
-void writeSortableDouble(char *p, double value)
+const CodePage &latin1()
 {
-    memcpy(p, sortableNumber(value).constData(), 8);
+    static const CodePage *cp = CodePage::byNumber(28591);
+    return *cp;
+}
+
+// dBASE 7 doubles, big-endian with the sign bit set for a positive value
+// and cleared for a negative one, the other bits as they are: "leftmost
+// bit used to indicate sign, 0 negative", as its format describes its
+// numbers.  See DbfFieldDecoder for the other form readers meet.
+void writeDBase7Double(char *p, double value)
+{
+    const double positiveZero = 0.0;
+    quint64 bits;
+    memcpy(&bits, value == 0 ? &positiveZero : &value, 8);
+    bits ^= quint64(1) << 63;
+    writeBe64(p, bits);
 }
 
 bool isCharacterType(char type)
@@ -39,11 +53,50 @@ bool isCharacterType(char type)
 } // namespace
 
 DbfCodec::DbfCodec(const DbfStructure &structure, const CodePage &codePage)
-    : m_s(structure), m_cp(codePage), m_text(codePage)
+    : m_s(structure), m_cp(codePage), m_text(codePage), m_untranslated(latin1())
 {
     m_decoders.reserve(size_t(slotCount()));
     for (int slot = 0; slot < slotCount(); ++slot)
-        m_decoders.emplace_back(m_s, field(slot), m_text);
+        m_decoders.emplace_back(m_s, field(slot),
+                                field(slot).isUntranslated() ? m_untranslated : m_text, m_state);
+}
+
+const CodePage &DbfCodec::codePageOf(const DbfField &f) const
+{
+    return f.isUntranslated() ? latin1() : m_cp;
+}
+
+void DbfCodec::checkText(const DbfField &f, const QString &text) const
+{
+    if (f.isUntranslated()) {
+        // Bytes written as they were read; nothing else is text here.
+        const qsizetype bad = latin1().firstUnencodable(text);
+        if (bad >= 0)
+            throw DatabaseError(
+                QStringLiteral("Field %1 holds untranslated bytes and cannot hold the character "
+                               "%2 (U+%3).")
+                    .arg(f.name, text.mid(bad, text[bad].isHighSurrogate() ? 2 : 1),
+                         QString::number(text[bad].unicode(), 16)
+                             .toUpper()
+                             .rightJustified(4, QLatin1Char('0'))),
+                DatabaseErrorKind::InvalidValue);
+        return;
+    }
+    if (!m_textRefusal.isEmpty())
+        throw DatabaseError(m_textRefusal.arg(f.name));
+    const qsizetype bad = m_cp.firstUnencodable(text);
+    if (bad < 0)
+        return;
+    const QString character = text.mid(bad, text[bad].isHighSurrogate() ? 2 : 1);
+    const uint code = character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1])
+                                            : character[0].unicode();
+    throw DatabaseError(
+        QStringLiteral("Field %1 cannot hold the character %2 (U+%3): code page %4 of the "
+                       "table has no such character.")
+            .arg(f.name, character,
+                 QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                 m_cp.name()),
+        DatabaseErrorKind::InvalidValue);
 }
 
 void DbfCodec::setNullFlag(char *record, int bit, bool on) const
@@ -61,7 +114,7 @@ void DbfCodec::setNullFlag(char *record, int bit, bool on) const
 QString DbfCodec::rawText(const char *record, int slot) const
 {
     const DbfField &f = field(slot);
-    return m_cp.decode(QByteArrayView(record + f.offset, f.length));
+    return codePageOf(f).decode(QByteArrayView(record + f.offset, f.length));
 }
 
 void DbfCodec::setMemoBlock(char *record, int slot, quint32 block) const
@@ -128,8 +181,11 @@ QByteArray DbfCodec::memoBytes(int slot, const QVariant &value) const
     if (!value.isValid() || value.isNull())
         return QByteArray();
     const DbfField &f = field(slot);
-    if (f.def.type == FieldType::Memo)
-        return m_cp.encode(value.toString());
+    if (f.def.type == FieldType::Memo) {
+        const QString text = value.toString();
+        checkText(f, text);
+        return m_cp.encode(text);
+    }
     return valueToBytes(value);
 }
 
@@ -156,8 +212,10 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
     case 'V':
     case 'Q': {
         const bool text = f.def.type == FieldType::String;
+        if (text && !null)
+            checkText(f, value.toString());
         const QByteArray bytes = null   ? QByteArray()
-                                 : text ? m_cp.encode(value.toString())
+                                 : text ? codePageOf(f).encode(value.toString())
                                         : value.toByteArray();
         const bool variable = f.type != 'C' && f.varLengthBit >= 0;
         // A variable field keeps its length in its last byte when shorter.
@@ -183,6 +241,8 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         QByteArray text;
         if (isIntegerType(f.def.type)) {
             text = QByteArray::number(value.toInt());
+        } else if (value.metaType().id() == QMetaType::LongLong) {
+            text = QByteArray::number(value.toLongLong());
         } else {
             const double d = value.toDouble();
             if (!std::isfinite(d))
@@ -233,7 +293,7 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         if (null)
             memset(p, 0, 8);
         else
-            writeSortableDouble(p, value.toDouble());
+            writeDBase7Double(p, value.toDouble());
         return;
     case 'Y':
         qToLittleEndian<qint64>(null ? 0 : value.value<Currency>().raw(), p);

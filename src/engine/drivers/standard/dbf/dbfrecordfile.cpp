@@ -1,9 +1,13 @@
 #include "engine/drivers/standard/dbf/dbfrecordfile.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
+#include "engine/drivers/standard/dbf/dbfcompanions.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <atomic>
 
 namespace dorvane {
@@ -24,7 +28,36 @@ quint64 nextLoad()
 
 } // namespace
 
-DbfRecordFile::DbfRecordFile(const QString &path, bool writable) : m_file(path, writable)
+namespace {
+
+// The code page a .cpg file beside the table names (the shapefile
+// convention), 0 without one; a file that names none known here is
+// ignored with a warning.
+int cpgCodePage(const QString &tablePath, QStringList &warnings)
+{
+    const QString path = findDbfCompanions(tablePath).cpg;
+    if (path.isEmpty())
+        return 0;
+    QFile file(path);
+    QByteArray text;
+    if (file.open(QIODevice::ReadOnly))
+        text = file.read(256);
+    const QString name = QString::fromLatin1(text).section(u'\n', 0, 0).trimmed();
+    const int number = CodePage::numberOfName(name);
+    const CodePage *cp = number ? CodePage::byNumber(number) : nullptr;
+    if (cp && cp->isAvailable())
+        return number;
+    const QString shown = name.size() > 40 ? name.left(40) + u'…' : name;
+    warnings.append(QStringLiteral("%1: \"%2\" names no code page this program reads; the file "
+                                   "is ignored.")
+                        .arg(QFileInfo(path).fileName(), shown));
+    return 0;
+}
+
+} // namespace
+
+DbfRecordFile::DbfRecordFile(const QString &path, bool writable, int folderCodePage)
+    : m_file(path, writable)
 {
     const qint64 size = m_file.size();
     QByteArray head = m_file.readAt(0, 32);
@@ -33,7 +66,12 @@ DbfRecordFile::DbfRecordFile(const QString &path, bool writable) : m_file(path, 
         if (headerLength > 32)
             head = m_file.readAt(0, qMin<qint64>(headerLength, size));
     }
-    m_s = parseDbfStructure(head, size, m_file.fileName());
+    QStringList cpgWarnings;
+    DbfReadSettings settings;
+    settings.cpgCodePage = cpgCodePage(path, cpgWarnings);
+    settings.folderCodePage = folderCodePage;
+    m_s = parseDbfStructure(head, size, m_file.fileName(), settings);
+    m_s.warnings = cpgWarnings + m_s.warnings;
     // Records the header counts that the file does not hold: either the
     // file was cut short (what remains reads, see shortfall()), or the
     // record length is wrong, and then no record reads right.  A record

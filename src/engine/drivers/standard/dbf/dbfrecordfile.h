@@ -17,7 +17,9 @@ namespace dorvane {
 class DbfRecordFile
 {
 public:
-    DbfRecordFile(const QString &path, bool writable);
+    // folderCodePage: the code page of a table that records none (see
+    // DbfCodePageSource); a .cpg file beside the table comes first.
+    DbfRecordFile(const QString &path, bool writable, int folderCodePage = 0);
     DbfRecordFile(const DbfRecordFile &) = delete;
     DbfRecordFile &operator=(const DbfRecordFile &) = delete;
 

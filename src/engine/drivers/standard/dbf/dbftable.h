@@ -81,6 +81,12 @@ public:
     DbfRecordFile &recordFile() { return *m_file; }
     const DbfCodec &codec() const { return *m_codec; }
     const DbfMemoFile *memoFile() const { return m_memo.get(); }
+    // For readers that decode fields themselves: after a record's numbers
+    // were read, say those no reading made sense of.
+    void noteUnreadable(const char *record, quint32 recno, int slot) const
+    {
+        noteUnreadableNumbers(record, recno, slot);
+    }
 
     // Maintenance; the table must be open exclusively.
     void pack();
@@ -102,6 +108,16 @@ private:
     void addIndexFile(const DbfIndexFile &file);
     void checkProductionTags();
     void makeReadOnly(const QString &reason);
+    // Says which number fields of a record no reading made sense of (see
+    // DbfCodec::takeUnreadable), through the context's late warnings.
+    // slot: that field only; -1: every number field of the record.
+    void noteUnreadableNumbers(const char *record, quint32 recno, int slot = -1) const;
+    // After decoding a record: the warnings of what could not be read.
+    void checkDecoded(const char *record, quint32 recno) const
+    {
+        if (m_codec->takeUnreadable())
+            noteUnreadableNumbers(record, recno);
+    }
     // Refuses a write to a read-only table, and to one whose file holds
     // fewer records than its header counts unless the write is the repair.
     void requireWritable(bool repairing = false) const;
@@ -183,10 +199,13 @@ private:
     std::unique_ptr<DbfMemoFile> m_memo;
     std::unique_ptr<DbfKeyRecord> m_keyRecord;
     QString m_readOnlyReason;
+    QString m_memoWarning;
+    mutable int m_unreadableSaid = 0;
     QString m_markerPath;
     bool m_indexRepairDue = false;
     mutable QByteArray m_scratch;       // a record checkValue encodes into
     const char *m_openRecord = nullptr; // see openRow
+    quint32 m_openRecno = 0;
 
     bool m_scanned = false;         // every deleted record is known
     std::vector<quint32> m_deleted; // known ones: sorted 0-based record indexes
