@@ -274,7 +274,7 @@ void TestParadoxMaintenance::createIndexRules()
     try {
         createParadoxTable(path, kFields, indexes, pxtest::context(dir));
         QVERIFY2(message.isEmpty(), "the index was created");
-        const IndexDefs defs = makeParadoxFormat()->indexDefs(path);
+        const IndexDefs defs = makeParadoxFormat()->indexDefs(path, pxtest::context(dir));
         QCOMPARE(defs.size(), 2);
         QCOMPARE(defs[1].fields, fields);
         auto table = pxtest::open(path, pxtest::context(dir));
