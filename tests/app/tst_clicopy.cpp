@@ -36,9 +36,8 @@ QVariantList row(int id, const QString &name, double amount, bool flag)
 }
 
 // ID, NAME of nameSize characters, AMOUNT, FLAG, keyed by ID.  A dBASE
-// integer field (N(11)) reads back as a 64-bit whole number (BCD of 11
-// digits), so the SQLite tables' ID is one too: the fields then pair by
-// name and type without --map.
+// number reads back as Float, so the SQLite tables' ID is one too: the
+// fields then pair by name and type without --map.
 void makeTable(Database &db, const QString &name, bool dbase, int nameSize,
                const QList<QVariantList> &rows)
 {
@@ -46,8 +45,7 @@ void makeTable(Database &db, const QString &name, bool dbase, int nameSize,
     t.setDatabase(&db);
     t.setTableName(name);
     t.setFieldDefs(
-        {dbase ? FieldDef(QStringLiteral("ID"), FieldType::Integer)
-               : FieldDef(QStringLiteral("ID"), FieldType::BCD, 0, false, 11),
+        {FieldDef(QStringLiteral("ID"), dbase ? FieldType::Integer : FieldType::Float),
          FieldDef(QStringLiteral("NAME"), FieldType::String, nameSize),
          FieldDef(QStringLiteral("AMOUNT"), FieldType::Float, dbase ? 10 : 0, false, dbase ? 2 : 0),
          FieldDef(QStringLiteral("FLAG"), FieldType::Boolean)});

@@ -407,8 +407,8 @@ private slots:
 
         QTest::newRow("dBASE decimals")
             << QStringList{"fields", "{DEMO}", "PARTS"}
-            << fieldsHeader + u"PARTNO\tBCD\t11,0\t\nDESCRIPT\tString\t30\t\nPRICE\tFloat\t10,2\t\n"
-                              "ONHAND\tBCD\t11,0\t\n\nIndex\tFields\tOptions\n"
+            << fieldsHeader + u"PARTNO\tFloat\t11\t\nDESCRIPT\tString\t30\t\nPRICE\tFloat\t10,2\t\n"
+                              "ONHAND\tFloat\t11\t\n\nIndex\tFields\tOptions\n"
                               "PARTNO\tPARTNO\tunique\n"_qs
             << "" << 0;
         QTest::newRow("Paradox primary index")

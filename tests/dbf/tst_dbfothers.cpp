@@ -191,6 +191,19 @@ void TestDbfOthers::readAsMeant_data()
         QTest::newRow("64-bit integers") << f;
     }
     {
+        // Up to 15 digits a double holds every whole number; from 16 on
+        // they are 64-bit integers (a double would read ...992).
+        Fixture f;
+        TableImage t;
+        t.languageDriver = 0x03;
+        t.fields = {{"W15", 'N', 15}, {"W16", 'N', 16}};
+        t.records = {" 9999999999999999007199254740993"};
+        f.image = t.bytes();
+        f.names = {u"W15"_qs, u"W16"_qs};
+        f.rows = {{QVariant(999999999999999.0), QVariant(9007199254740993LL)}};
+        QTest::newRow("widths of whole numbers") << f;
+    }
+    {
         // Doubles of dBASE 7: positives with the sign bit set; negatives
         // with it cleared (as dBASE 7 and Visual FoxPro write them), or
         // every bit complemented (as index keys are kept).

@@ -339,25 +339,26 @@ void TestDbfRead::numberTexts_data()
     const QVariant null;
     QTest::newRow("blank") << QByteArray("           ") << 'N' << 0 << null << u"null"_qs;
     QTest::newRow("NULs") << QByteArray(4, '\0') << 'N' << 0 << null << u"null"_qs;
-    // Whole-number fields wider than an integer field hold 64 bits exactly.
+    // Whole-number fields of 10 to 15 characters are doubles; wider ones
+    // hold 64 bits exactly.
     QTest::newRow("right-aligned")
-        << QByteArray("         42") << 'N' << 0 << QVariant(42LL) << u"integer"_qs;
-    QTest::newRow("left-aligned") << QByteArray("42         ") << 'N' << 0 << QVariant(42LL)
+        << QByteArray("         42") << 'N' << 0 << QVariant(42.0) << u"integer"_qs;
+    QTest::newRow("left-aligned") << QByteArray("42         ") << 'N' << 0 << QVariant(42.0)
                                   << u"integer"_qs;
     QTest::newRow("behind NULs") << QByteArray("\0\0\0\0\0\0\0\0\0-7", 11) << 'N' << 0
-                                 << QVariant(-7LL) << u"integer"_qs;
-    QTest::newRow("negative") << QByteArray("        -17") << 'N' << 0 << QVariant(-17LL)
+                                 << QVariant(-7.0) << u"integer"_qs;
+    QTest::newRow("negative") << QByteArray("        -17") << 'N' << 0 << QVariant(-17.0)
                               << u"integer"_qs;
-    QTest::newRow("plus sign") << QByteArray("         +5") << 'N' << 0 << QVariant(5LL)
+    QTest::newRow("plus sign") << QByteArray("         +5") << 'N' << 0 << QVariant(5.0)
                                << u"integer"_qs;
     QTest::newRow("negative zero")
-        << QByteArray("         -0") << 'N' << 0 << QVariant(0LL) << u"integer"_qs;
+        << QByteArray("         -0") << 'N' << 0 << QVariant(-0.0) << u"integer"_qs;
     QTest::newRow("point, no decimals")
         << QByteArray("        12.") << 'N' << 0 << QVariant(12.0) << u"integer"_qs;
     QTest::newRow("fraction in a whole field")
         << QByteArray("       3.25") << 'N' << 0 << QVariant(3.25) << u"real"_qs;
     QTest::newRow("wider than a whole field")
-        << QByteArray("          12") << 'N' << 0 << QVariant(12LL) << u"integer"_qs;
+        << QByteArray("          12") << 'N' << 0 << QVariant(12.0) << u"real"_qs;
     QTest::newRow("19 digits") << QByteArray("9223372036854775800") << 'N' << 0
                                << QVariant(9223372036854775800LL) << u"integer"_qs;
     QTest::newRow("past 64 bits") << QByteArray("99999999999999999999") << 'N' << 0

@@ -78,9 +78,8 @@ void TestDbfWrite::roundTrip_data()
         << QVariant(u"  ab"_qs);
     QTest::newRow("smallint") << db << FieldDef("N", FT::SmallInt) << QVariant(-32768)
                               << QVariant(-32768) << QVariant(-32768);
-    // N(11): a whole number of 64 bits when read.
     QTest::newRow("integer") << db << FieldDef("N", FT::Integer) << QVariant(2147483647)
-                             << QVariant(2147483647LL) << QVariant(2147483647);
+                             << QVariant(2147483647.0) << QVariant(2147483647);
     QTest::newRow("word") << db << FieldDef("N", FT::Word) << QVariant(65535) << QVariant(65535)
                           << QVariant(65535);
     QTest::newRow("float") << db << FieldDef("F", FT::Float, 12, false, 3) << QVariant(-1234.5678)

@@ -9,6 +9,8 @@
 #include "engine/valueconvert.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -238,26 +240,30 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         memset(p, ' ', size_t(f.length));
         if (null)
             return;
-        QByteArray text;
+        // Formatted straight into a buffer: to_chars of a double with a
+        // precision writes what printf's %.*f would.
+        char buf[400];
+        std::to_chars_result r;
         if (isIntegerType(f.def.type)) {
-            text = QByteArray::number(value.toInt());
+            r = std::to_chars(buf, buf + sizeof buf, value.toInt());
         } else if (value.metaType().id() == QMetaType::LongLong) {
-            text = QByteArray::number(value.toLongLong());
+            r = std::to_chars(buf, buf + sizeof buf, value.toLongLong());
         } else {
             const double d = value.toDouble();
             if (!std::isfinite(d))
                 tooWide(f, value.toString());
-            char buf[400];
-            const int n = std::snprintf(buf, sizeof buf, "%.*f", f.decimals, d);
-            if (n < 0 || n >= int(sizeof buf))
+            r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, f.decimals);
+            if (r.ec != std::errc())
                 tooWide(f, value.toString());
-            text = QByteArray(buf, n);
-            if (text.startsWith('-') && text.count('0') + text.count('.') + 1 == text.size())
-                text.remove(0, 1); // no "-0.00"
         }
-        if (text.size() > f.length)
-            tooWide(f, QString::fromLatin1(text));
-        memcpy(p + f.length - text.size(), text.constData(), size_t(text.size()));
+        const char *text = buf;
+        if (buf[0] == '-' &&
+            std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+            ++text; // no "-0.00"
+        const qsizetype length = r.ptr - text;
+        if (length > f.length)
+            tooWide(f, QString::fromLatin1(text, length));
+        memcpy(p + f.length - length, text, size_t(length));
         return;
     }
     case 'D': {
@@ -265,14 +271,18 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         if (null)
             return;
         const QDate d = value.toDate();
-        if (d.year() < 1 || d.year() > 9999)
+        int year = 0, month = 0, day = 0;
+        d.getDate(&year, &month, &day);
+        if (year < 1 || year > 9999)
             tooWide(f, d.toString(Qt::ISODate));
-        const QByteArray text = QStringLiteral("%1%2%3")
-                                    .arg(d.year(), 4, 10, QLatin1Char('0'))
-                                    .arg(d.month(), 2, 10, QLatin1Char('0'))
-                                    .arg(d.day(), 2, 10, QLatin1Char('0'))
-                                    .toLatin1();
-        memcpy(p, text.constData(), size_t(qMin<qsizetype>(text.size(), f.length)));
+        // YYYYMMDD
+        char text[8];
+        const int parts[] = {year / 100, year % 100, month, day};
+        for (int i = 0; i < 4; ++i) {
+            text[2 * i] = char('0' + parts[i] / 10);
+            text[2 * i + 1] = char('0' + parts[i] % 10);
+        }
+        memcpy(p, text, size_t(qMin(8, f.length)));
         return;
     }
     case 'L':

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <utility>
 
 namespace dorvane {
 
@@ -102,6 +103,8 @@ QString DbfRecordFile::shortfall() const
 
 quint32 DbfRecordFile::reloadCount()
 {
+    if (m_countDeferred)
+        return m_count; // the header lags behind this file's own appends
     char head[8];
     if (m_file.readAt(0, head, 8) == 8)
         m_s.recordCount = readLe32(head + 4);
@@ -144,6 +147,7 @@ DbfRecordFile::Window *DbfRecordFile::windowFor(quint32 index)
 
 const char *DbfRecordFile::record(quint32 index)
 {
+    flushAppends();
     if (index >= m_count)
         return nullptr;
     // Reading in order stays in one window for many records.
@@ -161,6 +165,7 @@ const char *DbfRecordFile::record(quint32 index)
 
 const char *DbfRecordFile::reloadRecord(quint32 index)
 {
+    flushAppends();
     const char *held = record(index);
     if (!held)
         return nullptr;
@@ -177,6 +182,7 @@ const char *DbfRecordFile::reloadRecord(quint32 index)
 
 void DbfRecordFile::writeRecord(quint32 index, const QByteArray &bytes)
 {
+    flushAppends();
     Q_ASSERT(bytes.size() == m_s.recordLength);
     m_file.writeAt(recordOffset(index), bytes);
     for (Window &w : m_windows) {
@@ -189,12 +195,36 @@ void DbfRecordFile::writeRecord(quint32 index, const QByteArray &bytes)
 void DbfRecordFile::appendRecord(const QByteArray &bytes)
 {
     Q_ASSERT(bytes.size() == m_s.recordLength);
+    if (m_countDeferred) {
+        if (m_appended.isEmpty())
+            m_appendedFirst = m_count;
+        m_appended.append(bytes);
+        ++m_count;
+        m_s.recordCount = m_count;
+        return;
+    }
     QByteArray withMark = bytes;
     withMark.append(kEndOfFile);
     m_file.writeAt(recordOffset(m_count), withMark);
     ++m_count;
     m_s.recordCount = m_count;
     writeCount();
+}
+
+void DbfRecordFile::setCountDeferred(bool deferred)
+{
+    if (!deferred)
+        flushAppends();
+    m_countDeferred = deferred;
+}
+
+void DbfRecordFile::flushAppends()
+{
+    if (m_appended.isEmpty())
+        return;
+    m_appended.append(kEndOfFile);
+    const QByteArray bytes = std::exchange(m_appended, QByteArray());
+    m_file.writeAt(recordOffset(m_appendedFirst), bytes);
 }
 
 void DbfRecordFile::writeCount()
@@ -234,6 +264,7 @@ void DbfRecordFile::reloadDescriptor(int fieldIndex)
 
 void DbfRecordFile::scanDeleted(quint32 from, quint32 to, std::vector<quint32> &deleted)
 {
+    flushAppends();
     const int length = m_s.recordLength;
     const qint64 perChunk = qMax<qint64>(1, kScanBytes / length);
     const qint64 end = qMin(to, m_count);
@@ -253,6 +284,7 @@ void DbfRecordFile::scanDeleted(quint32 from, quint32 to, std::vector<quint32> &
 
 void DbfRecordFile::truncateToEmpty()
 {
+    m_appended.clear();
     m_file.truncate(m_s.headerLength);
     const char mark = kEndOfFile;
     m_file.writeAt(m_s.headerLength, &mark, 1);
@@ -264,6 +296,7 @@ void DbfRecordFile::truncateToEmpty()
 
 void DbfRecordFile::invalidateCache()
 {
+    flushAppends();
     for (Window &w : m_windows)
         w.first = -1;
     m_last = nullptr;

@@ -259,9 +259,10 @@ FieldDef dbfFieldDef(const DbfField &f, DbfLevel level)
             return FieldDef(f.name, FieldType::SmallInt);
         if (f.decimals == 0 && f.length <= 9)
             return FieldDef(f.name, FieldType::Integer);
-        // Wider whole numbers reach 64 bits: exact, as BCD values without
-        // decimals are carried (see valueconvert.h).
-        if (f.decimals == 0)
+        // A double holds every whole number of 15 digits; wider ones reach
+        // 64 bits, exact as BCD values without decimals are carried (see
+        // valueconvert.h).
+        if (f.decimals == 0 && f.length > 15)
             return FieldDef(f.name, FieldType::BCD, 0, false, f.length);
         return FieldDef(f.name, FieldType::Float, f.length, false, f.decimals);
     case 'D':

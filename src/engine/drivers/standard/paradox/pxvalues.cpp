@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/exactdecimal.h"
 #include "engine/currency.h"
 #include "engine/record.h"
 
@@ -43,20 +44,13 @@ void writeDouble(char *p, double v)
     writeBig(p, 8, bits);
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 void decodeBcd(const PxField &f, const char *p, QVariant &out)
 {
     const bool negative = (quint8(p[0]) & 0x80) == 0;
-    // The digits as one integer: when it and the power of ten that scales
-    // it are exact doubles, one division rounds as parsing the digits as
-    // text would, without the text.
-    constexpr quint64 kExact = quint64(1) << 53;
-    quint64 digits = 0;
-    bool exact = f.decimals >= 0 && f.decimals <= 22;
+    // The digits as one integer, scaled by one exact operation when it can
+    // be: the value reading the digits as text would give, without the text.
+    std::uint64_t digits = 0;
+    bool exact = true;
     for (int i = 0; i < 32 && exact; ++i) {
         quint8 nibble = quint8(p[1 + i / 2]);
         nibble = i % 2 == 0 ? nibble >> 4 : nibble & 0x0F;
@@ -66,15 +60,13 @@ void decodeBcd(const PxField &f, const char *p, QVariant &out)
             assignNull(out);
             return;
         }
-        if (digits > (kExact - nibble) / 10)
-            exact = false;
-        else
-            digits = digits * 10 + nibble;
+        exact = appendExactDigit(digits, nibble);
     }
     if (exact) {
-        const double v = double(digits) / kExactPow10[f.decimals];
-        assignValue(out, negative ? -v : v);
-        return;
+        if (const std::optional<double> v = exactDecimal(digits, -f.decimals)) {
+            assignValue(out, negative ? -*v : *v);
+            return;
+        }
     }
     QByteArray text;
     text.reserve(36);
