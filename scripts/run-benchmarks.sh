@@ -45,6 +45,9 @@ pairs() {
 pairs sqlover-pairs hyperfine
 pairs copy-pairs hyperfine pgdbf
 pairs ascii-pairs hyperfine sqlite3
+# dorvane-cli copy into new and existing dBASE and Paradox tables beside the
+# sqlite3 shell's .import of the same rows, at 100,000 and 1,000,000 rows.
+pairs folder-copy-pairs hyperfine sqlite3
 # A filtered count of dBASE, Paradox and PostgreSQL tables beside the
 # sqlite3 shell's and psql's count of the same rows.
 pairs filter-pairs hyperfine sqlite3 psql

@@ -210,27 +210,50 @@ QByteArray CodePage::encodeTruncated(QStringView text, qsizetype maxBytes) const
             return out;
         }
     }
-    const auto &reg = registry();
-    const auto it = reg.reverse.constFind(m_number);
-    out.reserve(std::min<qsizetype>(text.size(), maxBytes));
-    for (qsizetype i = 0; i < text.size() && out.size() < maxBytes; ++i) {
+    appendSingleBytes(text, maxBytes, out);
+    return out;
+}
+
+void CodePage::appendEncoded(QStringView text, QByteArray &out) const
+{
+    if (m_upper)
+        appendSingleBytes(text, text.size(), out);
+    else
+        out += encode(text);
+}
+
+void CodePage::appendSingleBytes(QStringView text, qsizetype maxBytes, QByteArray &out) const
+{
+    const qsizetype start = out.size();
+    out.resize(start + std::min(text.size(), maxBytes));
+    char *p = out.data() + start;
+    char *const end = out.data() + out.size();
+    const QHash<char16_t, char> *reverse = nullptr; // looked up at the first non-ASCII character
+    bool looked = false;
+    for (qsizetype i = 0; i < text.size() && p < end; ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
-            out.append(static_cast<char>(c));
+            *p++ = static_cast<char>(c);
             continue;
         }
         // A character outside the basic plane is one character: one '?'.
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
+        if (!looked) {
+            const auto &reg = registry();
+            const auto it = reg.reverse.constFind(m_number);
+            reverse = it == reg.reverse.constEnd() ? nullptr : &*it;
+            looked = true;
+        }
         char b = '?';
-        if (it != reg.reverse.constEnd()) {
-            auto found = it->constFind(c);
-            if (found != it->constEnd())
+        if (reverse) {
+            const auto found = reverse->constFind(c);
+            if (found != reverse->constEnd())
                 b = *found;
         }
-        out.append(b);
+        *p++ = b;
     }
-    return out;
+    out.resize(p - out.data());
 }
 
 QString fromSystemCp(QByteArrayView bytes)

@@ -45,8 +45,14 @@ public:
 
     // Encodes at most maxBytes bytes, never splitting a character.
     QByteArray encodeTruncated(QStringView text, qsizetype maxBytes) const;
+    // Appends text, encoded, to out (no bytes kept back).
+    void appendEncoded(QStringView text, QByteArray &out) const;
 
 private:
+    // A single-byte code page's encoding of at most maxBytes characters of
+    // text, appended to out.
+    void appendSingleBytes(QStringView text, qsizetype maxBytes, QByteArray &out) const;
+
     CodePage(int number, const char16_t *upper, const char *qtName)
         : m_number(number), m_upper(upper), m_qtName(qtName)
     {}

@@ -461,10 +461,11 @@ bool usesTwelveHours(QStringView mask)
 
 void appendNumber(QString &out, int value, int width)
 {
-    const QString digits = QString::number(value);
-    if (digits.size() < width)
-        out += QString(width - digits.size(), u'0');
-    out += digits;
+    char digits[16];
+    const qsizetype n = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
+    if (n < width)
+        out.resize(out.size() + width - n, u'0');
+    out += QLatin1StringView(digits, n);
 }
 
 void appendDateTime(QString &out, QStringView mask, QDate date, QTime time,
@@ -475,6 +476,8 @@ void appendDateTime(QString &out, QStringView mask, QDate date, QTime time,
         if (depth < kMaxNesting)
             appendDateTime(out, format, date, time, fs, depth + 1);
     };
+    int year = 0, month = 0, day = 0; // worked out once: each costs a calendar sum
+    date.getDate(&year, &month, &day);
     char16_t last = 0; // the last specifier letter, for m after h
     const qsizetype n = mask.size();
     for (qsizetype i = 0; i < n;) {
@@ -489,27 +492,27 @@ void appendDateTime(QString &out, QStringView mask, QDate date, QTime time,
         case u'Y': {
             const qsizetype count = runLength(mask, i);
             if (count <= 2)
-                appendNumber(out, date.year() % 100, 2);
+                appendNumber(out, year % 100, 2);
             else
-                appendNumber(out, date.year(), 4);
+                appendNumber(out, year, 4);
             i += count;
             break;
         }
         case u'M': {
             const qsizetype count = runLength(mask, i);
             if (count <= 2)
-                appendNumber(out, date.month(), int(count));
+                appendNumber(out, month, int(count));
             else if (count == 3)
-                out += kShortMonthNames[date.month() - 1];
+                out += kShortMonthNames[month - 1];
             else
-                out += kLongMonthNames[date.month() - 1];
+                out += kLongMonthNames[month - 1];
             i += count;
             break;
         }
         case u'D': {
             const qsizetype count = runLength(mask, i);
             if (count <= 2)
-                appendNumber(out, date.day(), int(count));
+                appendNumber(out, day, int(count));
             else if (count == 3)
                 out += kShortDayNames[date.dayOfWeek() - 1];
             else if (count == 4)
@@ -1050,6 +1053,7 @@ QString formatDateTime(const QString &mask, const QDate &value, const FormatSett
     if (!value.isValid())
         return QString();
     QString out;
+    out.reserve(mask.size() + 8);
     appendDateTime(out, mask.isEmpty() ? QStringView(u"c") : QStringView(mask), value, QTime(0, 0),
                    fs, 0);
     return out;

@@ -38,6 +38,7 @@ struct AsciiExportRun
     bool utf8;
     bool cutting = false;  // the user agreed to cut long values
     bool breaking = false; // the user agreed to write values that break lines
+    QString line;          // the line being made (see writeLine)
 
     AsciiExportRun(TGlobalAsciiPty &layout, DataSet *source, const QString &fileName)
         : l(layout), source(source), cb(layout.m_callbacks), fs(layout.formatSettings()),
@@ -104,17 +105,34 @@ QString AsciiExportRun::fit(const TImportFieldDef &c, const QString &text, QChar
     }
 }
 
+namespace {
+// Whether text holds a line break or, when given, the terminator: one pass
+// over the text.
+bool breaksLine(QStringView text, QStringView terminator)
+{
+    const char16_t first = terminator.isEmpty() ? u'\n' : terminator[0].unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r')
+            return true;
+        if (c == first && !terminator.isEmpty() && text.mid(i).startsWith(terminator))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void AsciiExportRun::writeLine(const std::vector<QString> &texts, bool header)
 {
-    QString line;
+    // One line buffer for the whole run: it keeps its room.
+    line.resize(0);
     const qsizetype last = l.Columns.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
         const TImportFieldDef &c = l.Columns[i];
         QString text = texts[size_t(i)];
         const bool terminated = c.ImportBy == AsciiCut::Terminator;
         const bool breaks =
-            text.contains(u'\n') || text.contains(u'\r') ||
-            (terminated && !c.TerminatedWith.isEmpty() && text.contains(c.TerminatedWith));
+            breaksLine(text, terminated ? QStringView(c.TerminatedWith) : QStringView());
         if (breaks && !header && !breaking) {
             const QString question =
                 QStringLiteral("A value of field %1 holds its column's terminator or a line "
@@ -137,7 +155,10 @@ void AsciiExportRun::writeLine(const std::vector<QString> &texts, bool header)
         if (terminated && i < last)
             line += c.TerminatedWith;
     }
-    out += utf8 ? line.toUtf8() : CodePage::system().encode(line);
+    if (utf8)
+        out += line.toUtf8();
+    else
+        CodePage::system().appendEncoded(line, out);
     out += "\r\n";
     if (out.size() >= kWriteAt)
         write();
