@@ -9,7 +9,9 @@
 # 1,000,000 rows, so the growth from one to the other shows too:
 #  - a new dBASE table (.dbf with its .mdx), and a new Paradox table (.db
 #    with its primary index), made by copy --mode copy;
-#  - the same rows appended into an existing keyed table (one row in it).
+#  - the same rows appended into an existing keyed table (one row in it);
+#  - the dBASE table exported to tab-delimited text (dorvane-cli export)
+#    against the sqlite3 shell writing the same rows with -separator.
 #   bash bench/folder-copy-pairs.sh [BUILD]   (DORVANE_BENCH_ROWS for one
 #                                              row count, RUNS for other
 #                                              than 3 runs each)
@@ -83,6 +85,22 @@ for rows in $counts; do
     pair "$name, $rows rows appended" "rm -rf $dst && cp -r $tmpl $dst && $resetsql" \
       "$cli copy $src T.dbf $dst N.$kind$map" "$reference" "$dst" N "$((rows + 1))"
   done
-  rm -rf "$src"
+  # Export: the rows to a text file, against the shell's own output of them.
+  exported="$dir/exported.sqlite"
+  rm -f "$exported" && sqlite3 "$exported" "$schema" && sqlite3 "$exported" ".import --csv --skip 1 $src/t.csv T"
+  target=1
+  hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$dir/times.csv" \
+    "$cli export $src T.dbf $dir/out.txt" \
+    "sqlite3 -separator '	' $exported 'SELECT * FROM T' >$dir/ref.txt" >/dev/null
+  if [ "$(wc -l <"$dir/out.txt")" -eq "$rows" ]; then
+    awk -F, -v label="export to text, $rows rows" -v target="$target" 'NR == 2 { a = $4 } NR == 3 { b = $4 }
+      END { printf "%-52s %.2f (%.2f s against %.2f s; target %s)\n", label, a / b, a, b, target }' \
+      "$dir/times.csv"
+  else
+    printf "%-52s failed: %s lines of %s\n" "export to text, $rows rows" "$(wc -l <"$dir/out.txt")" "$rows"
+    status=1
+  fi
+  target=2
+  rm -rf "$src" "$exported"
 done
 exit $status
