@@ -42,6 +42,7 @@ const FieldDefs kSales = {
     FieldDef("ID", FieldType::Integer),      FieldDef("REGION", FieldType::Integer),
     FieldDef("NAME", FieldType::String, 20), FieldDef("AMOUNT", FieldType::Float, 12, false, 2),
     FieldDef("QTY", FieldType::SmallInt),    FieldDef("DAY", FieldType::Date),
+    FieldDef("PRICE", FieldType::BCD, 2, false, 12),
 };
 const FieldDefs kRegions = {FieldDef("REGION", FieldType::Integer),
                             FieldDef("RNAME", FieldType::String, 20)};
@@ -50,13 +51,14 @@ const FieldDefs kPicksFields = {FieldDef("PID", FieldType::Integer),
 
 Record salesRow(int i)
 {
-    Record r(6);
+    Record r(7);
     r[0] = i + 1;
     r[1] = i % kLookupRows + 1;
     r[2] = QStringLiteral("Customer %1").arg(i % 9973);
     r[3] = double((i * 7919) % 100000) / 100.0 - 250.0;
     r[4] = i % 50;
     r[5] = QDate(2000, 1, 1).addDays(i % 9000);
+    r[6] = double((qint64(i) * 104729) % 10000000) / 100.0;
     return r;
 }
 
@@ -200,6 +202,10 @@ const Case kCases[] = {
      2.0},
     {"100k x 1M join on the key",
      "SELECT count(*), sum(s.AMOUNT) FROM {P} p JOIN {S} s ON s.ID = p.ID", 2.0},
+    {"GROUP BY, sum of a BCD field", "SELECT QTY, count(*), sum(PRICE) FROM {S} GROUP BY QTY",
+     1.3},
+    {"100k x 1M key join, BCD sum",
+     "SELECT count(*), sum(s.PRICE) FROM {P} p JOIN {S} s ON s.ID = p.ID", 2.0},
     {"UNION ALL, GROUP BY",
      "SELECT QTY, count(*), sum(AMOUNT) FROM (SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 0 "
      "UNION ALL SELECT QTY, AMOUNT FROM {S} WHERE ID % 2 = 1) GROUP BY QTY",
