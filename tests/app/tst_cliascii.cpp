@@ -491,10 +491,16 @@ void TestCliAscii::killedImportCreateLeavesNothing()
 {
     Run r = cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/src.layout"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
+    // Enough lines that the import runs for a while however fast it is:
+    // each round kills it at another point after its table appears.
     QByteArray text;
-    for (int i = 1; i <= 200000; ++i)
+    for (int i = 1; i <= 2000000; ++i)
         text += QByteArray::number(i) + "\tname\t1\t\tTrue\r\n";
     writeFile(place(QStringLiteral("{ROOT}/in.txt")), text);
+    const auto entries = [this] {
+        return QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot);
+    };
     for (int round = 0; round < 3; ++round) {
         QProcess import;
         import.start(m_program,
@@ -502,15 +508,14 @@ void TestCliAscii::killedImportCreateLeavesNothing()
                       place(QStringLiteral("{ROOT}/in.txt")), QStringLiteral("--layout"),
                       place(QStringLiteral("{ROOT}/src.layout")), QStringLiteral("--create")});
         QVERIFY(import.waitForStarted());
-        QTest::qSleep(100 + 100 * round);
+        QTRY_VERIFY_WITH_TIMEOUT(!entries().isEmpty(), 20000);
+        QTest::qSleep(150 * round);
         ::kill(pid_t(import.processId()), SIGKILL);
         import.waitForFinished();
         QVERIFY(import.exitStatus() == QProcess::CrashExit);
         r = cli({"tables", "{DIR}"});
         QCOMPARE(r.out, QString());
-        QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                       QDir::NoDotAndDotDot),
-                 QStringList());
+        QCOMPARE(entries(), QStringList());
     }
 }
 
