@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/displayformat.h"
-#include "controls/findstate.h"
+#include "dbaccess/findstate.h"
+#include "dbaccess/sqlnamestyle.h"
 #include "engine/fieldtype.h"
-#include "querydoc/generatedsql.h"
-#include "querydoc/sqlgen.h"
+#include "sqltext/generatedsql.h"
 #include "sqltext/sqlliteral.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "controls/findconditions.h"
+#include "dbaccess/findconditions.h"
 
 #include "common/errors.h"
 #include "engine/currency.h"
