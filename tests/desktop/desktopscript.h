@@ -56,7 +56,15 @@ public:
         progressCaptions << caption;
         ++openProgress;
     }
-    void progressStep(qint64 position) override { lastProgress = position; }
+    // Cancel pressed once this many steps were shown (never when negative).
+    qint64 cancelAfter = -1;
+    bool progressStep(qint64 position) override
+    {
+        lastProgress = position;
+        ++steps;
+        return cancelAfter < 0 || steps <= cancelAfter;
+    }
+    qint64 steps = 0;
     void progressEnd() override { --openProgress; }
     void setProgressBar(int) override {}
     bool editTotals(const QString &windowCaption, TotalsSwitches &switches) override

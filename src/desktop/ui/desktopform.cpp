@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSplitter>
@@ -226,7 +227,23 @@ void TTolmarMainForm::buildGrid()
     m_grid->onDrawDataCell = [this](TDBLookupGrid &, QPainter &painter, const QRect &rect,
                                     Field *field, const QVariant &value, QStyle::State state) {
         const DesktopGridColumn *column = columnOf(field);
-        if (!column || !column->checkBox)
+        if (!column)
+            return;
+        if (column->popup && !column->checkBox) {
+            // Decoded and looked-up values show their texts.
+            const bool selected = state & QStyle::State_Selected;
+            painter.fillRect(rect, selected                 ? palette().color(QPalette::Highlight)
+                                   : column->dataColor != 0 ? qColorOf(column->dataColor)
+                                                            : palette().color(QPalette::Base));
+            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            QString text;
+            runGuarded(this, [&] { text = m_controller.cellText(field, value); });
+            painter.drawText(
+                rect.adjusted(2, 0, -2, 0),
+                int(column->dataAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, text);
+            return;
+        }
+        if (!column->checkBox)
             return;
         const bool checked = field->displayText(value) == column->checkedText ||
                              value.toString() == column->checkedText;
@@ -271,6 +288,23 @@ void TTolmarMainForm::buildRecordView()
     m_recView->onShowEditButton = [this](TRecordView &, Field *field, bool &show) {
         show = field && m_controller.canEdit() && field->dataType() != FieldType::String &&
                (isBlobType(field->dataType()) || isPictureFieldType(field));
+    };
+    m_recView->onDrawCell = [this](TRecordView &view, QPainter &painter, int column, int,
+                                   const QRect &rect, Field *field, TRecordView::DrawState state,
+                                   bool &processed) {
+        const DesktopGridColumn *shown = columnOf(field);
+        if (column != TRecordView::kValueColumn || !shown || !shown->popup || shown->checkBox)
+            return;
+        processed = true;
+        const bool selected = state.testFlag(TRecordView::DrawFlag::Selected);
+        painter.fillRect(rect, selected ? view.palette().color(QPalette::Highlight)
+                                        : painter.brush().color());
+        painter.setPen(selected ? view.palette().color(QPalette::HighlightedText)
+                                : painter.pen().color());
+        QString text;
+        runGuarded(this, [&] { text = m_controller.cellText(field, field->value()); });
+        painter.drawText(rect.adjusted(2, 2, -2, -2),
+                         int(field->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, text);
     };
     m_recView->onClickEditButton = [this](TRecordView &, Field *field, bool &) {
         runGuarded(this, [&] { m_controller.SpecialEdit(field); });
@@ -353,6 +387,7 @@ void TTolmarMainForm::updateButtons()
                 action->setVisible(visible);
         }
         button->setEnabled(state.enabled);
+        button->setToolTip(state.hint);
         if (button->isCheckable())
             button->setChecked(state.down);
     }
@@ -419,7 +454,7 @@ void TTolmarMainForm::buttonClicked(DesktopButton button)
         case B::ExecSQL:
         case B::ExportToASCII:
         case B::ImportFromAscii:
-            m_controller.notAvailable(button);
+            m_controller.openWindow(button);
             break;
         }
     });
@@ -445,6 +480,7 @@ void TTolmarMainForm::applyColumns()
     // A stored width of -1 keeps the width the grid gives the field; the
     // grid layout stores it the next time it is saved.
     m_columns = m_controller.gridColumns(-1);
+    rebuildLookupPopups();
     const DesktopGridSettings settings = m_controller.gridSettings();
     m_grid->beginLayoutUpdate();
     m_grid->setReadOnly(settings.readOnly);
@@ -484,6 +520,25 @@ void TTolmarMainForm::applyColumns()
         model->titlesChanged();
     }
     m_grid->endLayoutUpdate();
+}
+
+void TTolmarMainForm::rebuildLookupPopups()
+{
+    for (const QPointer<QObject> &popup : std::as_const(m_popups))
+        delete popup.data();
+    m_popups.clear();
+    const auto &build = m_controller.launcher().windows().lookupPopup;
+    if (!build)
+        return;
+    for (const DesktopGridColumn &c : m_columns) {
+        if (!c.popup || c.checkBox)
+            continue;
+        const LookupPopupDescription popup = m_controller.lookupPopup(c);
+        if (popup.kind == LookupPopupDescription::Kind::None)
+            continue;
+        for (QObject *master : {static_cast<QObject *>(m_grid), static_cast<QObject *>(m_recView)})
+            m_popups.append(build(popup, master, c.field->fieldName()));
+    }
 }
 
 const DesktopGridColumn *TTolmarMainForm::columnOf(const Field *field) const
@@ -586,7 +641,8 @@ void TTolmarMainForm::progressStart(const QString &caption, qint64 maximum)
     m_progressScale = 1;
     while (maximum / m_progressScale > 1000000)
         m_progressScale *= 10;
-    auto *window = new QProgressDialog(caption, QString(), 0, int(maximum / m_progressScale), this);
+    auto *window = new QProgressDialog(caption, QStringLiteral("Cancel"), 0,
+                                       int(maximum / m_progressScale), this);
     window->setObjectName(QStringLiteral("ProgressWindow"));
     window->setWindowTitle(caption);
     // The loop owns the data set: nothing else may be clicked meanwhile.
@@ -598,10 +654,12 @@ void TTolmarMainForm::progressStart(const QString &caption, qint64 maximum)
     m_progressWindow = window;
 }
 
-void TTolmarMainForm::progressStep(qint64 position)
+bool TTolmarMainForm::progressStep(qint64 position)
 {
-    if (m_progressWindow)
-        m_progressWindow->setValue(int(position / m_progressScale));
+    if (!m_progressWindow)
+        return true;
+    m_progressWindow->setValue(int(position / m_progressScale));
+    return !m_progressWindow->wasCanceled();
 }
 
 void TTolmarMainForm::progressEnd()

@@ -83,7 +83,7 @@ public:
     void showError(const QString &message) override;
     void showInformation(const QString &text) override;
     void progressStart(const QString &caption, qint64 maximum) override;
-    void progressStep(qint64 position) override;
+    bool progressStep(qint64 position) override;
     void progressEnd() override;
     void setProgressBar(int percent) override;
     bool editTotals(const QString &windowCaption, TotalsSwitches &switches) override;
@@ -111,6 +111,9 @@ private:
     void buttonClicked(DesktopButton button);
     void rebindGrid();
     void applyColumns();
+    // The lookup pop-ups of the decoded and looked-up columns, for the grid
+    // and the record view, from the program's windows.
+    void rebuildLookupPopups();
     void recordViewToggled(bool shown);
     void saveGridLayout();
     const DesktopGridColumn *columnOf(const Field *field) const;
@@ -141,6 +144,7 @@ private:
     QString m_hintText;
     QPoint m_mousePos;
     std::vector<DesktopGridColumn> m_columns;
+    QList<QPointer<QObject>> m_popups;
     bool m_closing = false;
 };
 

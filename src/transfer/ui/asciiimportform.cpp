@@ -1,17 +1,18 @@
 #include "transfer/ui/asciiimportform.h"
 
 #include "controls/dblookupgrid.h"
-#include "controls/iodialog.h"
+#include "controls/finddlg.h"
 #include "controls/lookuparea.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
 #include "dbaccess/fieldutils.h"
 #include "dialogs/inputdlg.h"
-#include "engine/batchmove.h"
 #include "engine/connection.h"
 #include "engine/field.h"
 #include "engine/session.h"
 #include "querydoc/documentstore.h"
+#include "querydoc/ui/iodialog.h"
+#include "transfer/ascii/tableexport.h"
 #include "transfer/ui/asciitemplatestore.h"
 #include "widgets/errorguard.h"
 
@@ -173,7 +174,22 @@ void TAsciiImportForm::buildToolBar()
         QStringLiteral("Data export to database"), [this] { ExportToDatabase(); });
     add("ExportAsciiBtn", QStringLiteral("Export to file"),
         QStringLiteral("Data export to ASCII file"), [this] { ExportToAscii(); });
-    add("SearchBtn", QStringLiteral("Search"), QStringLiteral("Search.."), [] {});
+    // The find dialog on the preview's records, made on first use.
+    add("SearchBtn", QStringLiteral("Search"), QStringLiteral("Search.."), [this] {
+        DataSet *shown = previewDataSet();
+        if (!shown || !shown->isActive())
+            return;
+        auto *find = findChild<TFindDlg *>(QStringLiteral("PreviewFind"));
+        if (!find) {
+            find = new TFindDlg(this);
+            find->setObjectName(QStringLiteral("PreviewFind"));
+            find->setForFiltering(true);
+            find->setAllowAdvancedFind(false);
+        }
+        if (find->dataSet() != shown)
+            find->RowsFromDataSet(shown, true);
+        find->FindIn(shown, -1, QString());
+    });
     m_toolBar->addSeparator();
     add("EndBtn", QStringLiteral("End"), QStringLiteral("End"), [this] { close(); });
 }
@@ -327,9 +343,11 @@ void TAsciiImportForm::updateButtons()
     m_actions.value(QStringLiteral("ExportDbBtn"))->setEnabled(s.exportToDatabase);
     m_actions.value(QStringLiteral("ExportAsciiBtn"))->setEnabled(s.exportToAscii);
     m_actions.value(QStringLiteral("RecLengthBtn"))->setEnabled(s.recordLength);
-    // Searching and printing come with the find dialog and the printed
-    // style grid.
-    m_actions.value(QStringLiteral("SearchBtn"))->setEnabled(false);
+    // Searching goes through the preview's records, other than the imported
+    // memory table's; printing comes with the printed style grid.
+    DataSet *shown = previewDataSet();
+    m_actions.value(QStringLiteral("SearchBtn"))
+        ->setEnabled(shown && shown->isActive() && shown != m_memoryTable.get());
     m_actions.value(QStringLiteral("PrintBtn"))->setEnabled(false);
 }
 
@@ -847,40 +865,9 @@ void TAsciiImportForm::TransferToDatabase(DataSet *exportSource)
     }
     // An export: the fields the table has, by name, in one transaction;
     // the table is emptied first unless the records are added.
-    QStringList mappings;
-    for (int i = 0; i < exportSource->fieldCount(); ++i) {
-        const QString name = exportSource->field(i)->fieldName();
-        if (Field *f = m_dbTable.findField(name); f && !f->isReadOnly())
-            mappings << f->fieldName() + u'=' + name;
-    }
-    const bool own = !m_dbDatabase.inTransaction();
-    if (own)
-        m_dbDatabase.startTransaction();
     try {
-        if (!append)
-            m_dbTable.emptyTable();
-        BatchMove move;
-        move.setSource(exportSource);
-        move.setDestination(&m_dbTable);
-        move.setMappings(mappings);
-        move.setRecordCount(0);
-        AsciiCallbacks c = callbacks();
-        if (c.beginProgress)
-            c.beginProgress(QStringLiteral("Exporting..."), 100);
-        move.setProgressHandler(
-            [c](int percent, const QString &message) { return c.progress(percent, message); });
-        try {
-            move.execute();
-        } catch (...) {
-            c.endProgress();
-            throw;
-        }
-        c.endProgress();
-        if (own)
-            m_dbDatabase.commit();
+        exportToTable(*exportSource, m_dbTable, append, callbacks());
     } catch (...) {
-        if (own && m_dbDatabase.inTransaction())
-            m_dbDatabase.rollback();
         showPreview(exportSource);
         throw;
     }
