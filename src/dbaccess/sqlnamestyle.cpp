@@ -22,11 +22,10 @@ SqlNameStyle SqlNameStyle::forDatabase(Database *database, const QString &open,
             names.closeQuote = style.closeQuote;
             names.fold = style.fold;
             names.quoteAll = style.quoteAll;
+            names.upperCase = style.quotedNamesIgnoreCase;
         }
         const int kind = DatabaseKindOf(database);
         names.folder = kind == dkStandard || kind == dkFoxPro;
-        names.upperCase = names.folder || database->effectiveDriverName().compare(
-                                              u"SQLITE", Qt::CaseInsensitive) == 0;
         if (names.folder && database->isConnected()) {
             QHash<QString, int> bases;
             for (const QString &file : database->tableNames(QStringLiteral("*.*"), true, false))

@@ -26,7 +26,7 @@ struct SqlNameStyle
     QChar closeQuote = u'"';
     SqlNames::Fold fold = SqlNames::Fold::Upper;
     bool quoteAll = false;   // the server reserves words of its own (MySQL)
-    bool upperCase = true;   // quoted names ignore case on this database
+    bool upperCase = true;   // quoted names ignore case here (SqlStyle::quotedNamesIgnoreCase)
     bool folder = false;     // SQL over a folder of table files
     QStringList folderBases; // base names two files of the folder share, in capitals
 

@@ -12,7 +12,7 @@ namespace {
 
 // Words the SQL servers the program talks to reserve (SQL-92 with the
 // common additions of SQLite, PostgreSQL, Firebird and MySQL) and the words
-// the query documents' names keep clear of (the InterBase list), in
+// the query documents' names keep clear of (Firebird's own key words), in
 // capitals and sorted for binary search: the program's one list.
 constexpr std::array<std::string_view, 310> kReserved = {
     "ABSOLUTE",

@@ -249,6 +249,7 @@ SqlStyle DirectoryConnection::sqlStyle() const
 {
     SqlStyle style;
     style.literals.databaseKind = dkStandard;
+    style.quotedNamesIgnoreCase = true;
     return style;
 }
 
