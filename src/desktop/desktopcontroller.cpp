@@ -1,7 +1,6 @@
 #include "desktop/desktopcontroller.h"
 
 #include "common/errors.h"
-#include "designer/designercontroller.h"
 #include "desktop/desktopcommands.h"
 #include "desktop/tolmardesktop.h"
 #include "engine/database.h"
@@ -292,12 +291,16 @@ bool DesktopController::hasWindow(const QueryWindows &windows, DesktopButton whi
     case B::ExportToASCII:
     case B::ImportFromAscii:
         return bool(windows.textFile);
-    case B::Execute:
     case B::ChangeActive:
+        return bool(windows.activeDocument);
     case B::Find:
+        return bool(windows.findDialog);
     case B::MemoSearch:
-    case B::DeleteAll:
+        return bool(windows.memoSearchDialog);
     case B::ExportDBF:
+        return bool(windows.exportFileDialog);
+    case B::Execute:
+    case B::DeleteAll:
     case B::RecGridSwap:
     case B::Help:
     case B::Close:
@@ -408,11 +411,12 @@ void DesktopController::EditQBE()
 void DesktopController::ChangeActiveDocument()
 {
     clearTotals();
-    if (m_docs->Count() < 2)
+    // A copy: the window may hand the launcher other windows while it shows.
+    const auto choose = m_launcher.windows().activeDocument;
+    if (m_docs->Count() < 2 || !choose)
         return;
     try {
-        DesignerController designer(*m_docs, &checkedUi().designerDialogs());
-        designer.ChangeActiveDocument();
+        choose(*m_docs);
     } catch (const Error &e) {
         reportError(e.message());
     }

@@ -17,7 +17,6 @@ namespace dorvane {
 
 class DataSet;
 struct QueryWindows;
-class DesignerDialogs;
 class DesktopController;
 class Field;
 class Query;
@@ -149,9 +148,12 @@ struct ExportDialogSettings
     QString defaultSuffix;
 };
 
-// The window's side of the desktop: the questions, messages, dialogs and
-// progress the controller needs.  The desktop window implements it with its
-// own windows; a caller without windows (a script) may answer it directly.
+// The window's side of the desktop: the questions, messages and progress
+// the controller needs, and the window's own editors of a memo or picture
+// cell.  The desktop window implements it; a caller without windows (a
+// script) may answer it directly.  The dialogs the commands open (find,
+// memo search, local calculation, the export file, Change of active
+// document) come from the launcher's windows (QueryWindows).
 class DesktopUi
 {
 public:
@@ -172,30 +174,14 @@ public:
     virtual void progressEnd() = 0;
     // The bottom panel's progress bar (0..100) while a document runs.
     virtual void setProgressBar(int percent) = 0;
+    // The totals hint at the last mouse position (260 x 75).
+    virtual void showTotalsHint(const QString &text) = 0;
 
-    // "Local calculation": the totals switches of a column; false when
-    // cancelled (switches then stay as given).
-    virtual bool editTotals(const QString &windowCaption, TotalsSwitches &switches) = 0;
-    // "Memo field search": the labels of the memo fields to choose from and
-    // the last request; nothing when cancelled.
-    virtual std::optional<MemoSearchRequest> askMemoSearch(const QStringList &fieldLabels,
-                                                           const MemoSearchRequest &last) = 0;
-    // The find dialog over the rows (rebuildRows: the result changed since
-    // the last Find); each condition the dialog creates goes to
-    // DesktopController::addFindCondition.  False when cancelled.
-    virtual bool runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows) = 0;
-    // The export save dialog; the chosen path, or empty when cancelled.
-    virtual QString askExportFile(const ExportDialogSettings &def) = 0;
     // The grid's own editors of a special field: a memo in the grid's memo
     // editor, a picture in EditPictureField.  False when cancelled (the
     // row is then not posted).
     virtual bool editMemoField(Field &field, const QString &title) = 0;
     virtual bool editPictureField(Field &field) = 0;
-    // The totals hint at the last mouse position (260 x 75).
-    virtual void showTotalsHint(const QString &text) = 0;
-    // The designer's questions (Change of active document asks through
-    // them).
-    virtual DesignerDialogs &designerDialogs() = 0;
 };
 
 // The query desktop without its window: the workspace and its active
@@ -321,8 +307,10 @@ public:
     // WHERE and HAVING additions put into the statement.
     bool Find();
     std::vector<DesktopFindRow> findRows() const;
+    // A text field searched without regard to case (the dialog wrote the
+    // value in capitals) is compared in capitals (FindConditions::sqlCompared).
     void addFindCondition(bool advanced, const QString &text, const QString &operation,
-                          const QString &fieldName);
+                          const QString &fieldName, bool caseSensitive);
     const QString &whereAddition() const { return m_where; }
     const QString &havingAddition() const { return m_having; }
     // Puts the additions into the statement the document last opened and

@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "desktop/desktopcommands.h"
+#include "desktop/tolmardesktop.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -14,13 +15,14 @@ namespace dorvane {
 
 bool DesktopController::Export()
 {
-    if (!queryOpen())
+    const auto &askFile = m_launcher.windows().exportFileDialog;
+    if (!queryOpen() || !askFile)
         return false;
     const ExportDialogSettings dialog{
         QStringLiteral("Export of data"),
         {QStringLiteral("Paradox table (*.db)"), QStringLiteral("DBase table (*.dbf)")},
         QStringLiteral("DB")};
-    const QString path = checkedUi().askExportFile(dialog);
+    const QString path = askFile(dialog);
     if (path.isEmpty())
         return false;
     return exportTo(path);

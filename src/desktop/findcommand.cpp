@@ -55,7 +55,8 @@ std::vector<DesktopFindRow> DesktopController::findRows() const
 }
 
 void DesktopController::addFindCondition(bool advanced, const QString &text,
-                                         const QString &operation, const QString &fieldName)
+                                         const QString &operation, const QString &fieldName,
+                                         bool caseSensitive)
 {
     auto append = [](QString &to, const QString &part) {
         if (part.isEmpty())
@@ -66,16 +67,26 @@ void DesktopController::addFindCondition(bool advanced, const QString &text,
     const SearchTarget target = searchTarget(
         doc ? selectedColumns(findStatement(*doc)) : QList<SelectedColumn>(), fieldName, fieldName);
     QString &clause = target.clause == SqlClause::Having ? m_having : m_where;
-    if (advanced)
+    if (advanced) {
         append(clause, text);
-    else
-        append(clause, target.expression + u' ' + operation + u' ' + text);
+        return;
+    }
+    // The dialog wrote a text value in capitals when it ignores case: the
+    // column is compared in capitals too.
+    const Query *q = query();
+    const Field *field = q ? q->findField(fieldName) : nullptr;
+    const QString op = operation.trimmed().toUpper();
+    const QString compared = FindConditions::sqlCompared(
+        target.expression, field ? field->dataType() : FieldType::Unknown, caseSensitive,
+        op == u"IS" || op == u"IS NOT");
+    append(clause, compared + u' ' + operation + u' ' + text);
 }
 
 bool DesktopController::Find()
 {
     Query *q = query();
-    if (!q || !q->isActive())
+    const auto &dialog = m_launcher.windows().findDialog;
+    if (!q || !q->isActive() || !dialog)
         return false;
     if (q->fieldCount() == 0) {
         reportError(QStringLiteral("Table does not have any fields"));
@@ -85,7 +96,7 @@ bool DesktopController::Find()
     m_having.clear();
     const bool rebuild = m_findRowsStale;
     m_findRowsStale = false;
-    if (!checkedUi().runFind(findRows(), rebuild))
+    if (!dialog(*this, findRows(), rebuild))
         return false;
     return applyFind();
 }

@@ -56,16 +56,16 @@ bool DesktopController::memoFilter(DataSet &data) const
 bool DesktopController::MemoSearch()
 {
     const QStringList labels = memoFieldLabels();
-    if (labels.isEmpty()) {
+    const auto &dialog = m_launcher.windows().memoSearchDialog;
+    if (labels.isEmpty() || !dialog) {
         UpdateDesktopButtons();
         return false;
     }
-    const std::optional<MemoSearchRequest> request =
-        checkedUi().askMemoSearch(labels, m_memoRequest);
-    if (!request)
+    MemoSearchRequest request = m_memoRequest;
+    if (!dialog(labels, request))
         return false;
     try {
-        memoSearchFor(*request);
+        memoSearchFor(request);
     } catch (const Error &e) {
         reportError(e.message());
         return false;

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "desktop/desktopcommands.h"
+#include "desktop/tolmardesktop.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -199,11 +200,14 @@ bool DesktopController::localCalculation(Field *field)
     default:
         return false;
     }
+    const auto &dialog = m_launcher.windows().totalsDialog;
+    if (!dialog)
+        return false;
     TotalsSwitches switches = switchesOf(*column);
     const QString windowCaption =
         (column->FieldName.isEmpty() ? field->fieldName() : column->FieldName) + u':' +
         column->Caption;
-    if (!checkedUi().editTotals(windowCaption, switches))
+    if (!dialog(windowCaption, switches))
         return false;
     TLookupProps &l = column->Lookup;
     l.Sum = switches.sum;

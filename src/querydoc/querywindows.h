@@ -3,17 +3,23 @@
 #include "querydoc/transferclass.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
 namespace dorvane {
 
+class Database;
 class DataSet;
 class DesktopController;
+struct DesktopFindRow;
+struct ExportDialogSettings;
 struct LookupPopupDescription;
+struct MemoSearchRequest;
 class TTolmarDesktop;
 class TTolmarDoc;
 class TTolmarDocs;
+struct TotalsSwitches;
 
 // The windows of the query module as the program has them.  A window
 // library never includes another's header: the program fills one of these
@@ -44,6 +50,26 @@ struct QueryWindows
     // A warning of a workspace that loaded (a column whose program no
     // longer compiles), told once, naming the column.
     std::function<void(const QString &warning)> loadWarning;
+
+    // The desktop's dialogs.  "Local calculation": the totals switches of
+    // a column (false: cancelled, the switches as given).
+    std::function<bool(const QString &windowCaption, TotalsSwitches &switches)> totalsDialog;
+    // "Memo field search" among the memo fields' labels; request comes with
+    // the last search and takes the new one (false: cancelled).
+    std::function<bool(const QStringList &fieldLabels, MemoSearchRequest &request)>
+        memoSearchDialog;
+    // The find dialog over the controller's result with these rows
+    // (rebuildRows: the result changed since the last Find); each condition
+    // it makes goes to DesktopController::addFindCondition (false:
+    // cancelled).
+    std::function<bool(DesktopController &controller, const std::vector<DesktopFindRow> &rows,
+                       bool rebuildRows)>
+        findDialog;
+    // The save dialog of Export: the path chosen, empty when cancelled.
+    std::function<QString(const ExportDialogSettings &settings)> exportFileDialog;
+    // The designer's Change of active document over a workspace: whether
+    // the user chose one.
+    std::function<bool(TTolmarDocs &docs)> activeDocument;
 
     // The windows later work brings.  Each takes what it needs from the
     // controller or the document it is given.
@@ -79,6 +105,11 @@ struct QueryWindows
             {"lookupPopup", bool(lookupPopup)},
             {"textFile", bool(textFile)},
             {"loadWarning", bool(loadWarning)},
+            {"totalsDialog", bool(totalsDialog)},
+            {"memoSearchDialog", bool(memoSearchDialog)},
+            {"findDialog", bool(findDialog)},
+            {"exportFileDialog", bool(exportFileDialog)},
+            {"activeDocument", bool(activeDocument)},
             {"reportPreview", bool(reportPreview)},
             {"reportDesigner", bool(reportDesigner)},
             {"printerSetup", bool(printerSetup)},

@@ -120,7 +120,11 @@ struct Desk
     DesktopController c;
     DesktopScript script;
 
-    explicit Desk(Database *database) : c(withDatabase(launcher, database)) { c.setUi(&script); }
+    explicit Desk(Database *database) : c(withDatabase(launcher, database))
+    {
+        c.setUi(&script);
+        launcher.setWindows(script.windows());
+    }
 
 private:
     static TTolmarDesktop &withDatabase(TTolmarDesktop &launcher, Database *database)
@@ -201,8 +205,10 @@ private slots:
     // later work brings stay empty.
     void programFillsTheWindowsItHas()
     {
-        const QStringList has{"designer",    "desktop",  "storeOpen",   "storeSave",
-                              "paramPrompt", "textFile", "lookupPopup", "loadWarning"};
+        const QStringList has{
+            "designer",   "desktop",          "storeOpen",     "storeSave",    "paramPrompt",
+            "textFile",   "lookupPopup",      "loadWarning",   "totalsDialog", "memoSearchDialog",
+            "findDialog", "exportFileDialog", "activeDocument"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())
@@ -246,7 +252,7 @@ private slots:
 
         DesktopScript script;
         bool shown = false;
-        QueryWindows windows;
+        QueryWindows windows = script.windows();
         windows.desktop = [&](DesktopController &c) {
             shown = true;
             c.setUi(&script);
@@ -313,7 +319,8 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("enabled");
         using B = DesktopButton;
-        // What a button asks of the result besides its window.
+        // What a button asks of the result besides its window (a live
+        // result: the one that can change and has a memo field).
         enum Rule { Always, Open, Modifiable };
         // clang-format off
         const struct { B button; const char *entry; Rule rule; } buttons[] = {
@@ -329,6 +336,10 @@ private slots:
             {B::ExecSQL, "sqlScript", Always},
             {B::ExportToASCII, "textFile", Open},
             {B::ImportFromAscii, "textFile", Always},
+            {B::ChangeActive, "activeDocument", Always}, // two documents
+            {B::Find, "findDialog", Open},
+            {B::MemoSearch, "memoSearchDialog", Modifiable},
+            {B::ExportDBF, "exportFileDialog", Open},
         };
         // clang-format on
         for (const auto &b : buttons) {
@@ -387,6 +398,17 @@ private slots:
                 windows.sqlScript = none;
             else if (entry == u"textFile")
                 windows.textFile = none;
+            else if (entry == u"activeDocument")
+                windows.activeDocument = one;
+            else if (entry == u"findDialog")
+                windows.findDialog = one;
+            else if (entry == u"memoSearchDialog")
+                windows.memoSearchDialog = one;
+            else if (entry == u"exportFileDialog")
+                windows.exportFileDialog = [&opened](const ExportDialogSettings &) {
+                    ++opened;
+                    return QString(); // cancelled
+                };
             // The store's other half: Open and Save come as a pair.
             if (entry == u"storeOpen")
                 windows.storeSave = one;
@@ -402,7 +424,7 @@ private slots:
         DesktopScript script;
         c.setUi(&script);
         if (result == u"live") {
-            oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT"});
+            oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT", "NOTES"});
         } else {
             TTolmarDoc &doc = *c.activeDoc();
             doc.AddTable("CUSTOMER");
@@ -410,6 +432,8 @@ private slots:
             placeColumn(doc, "CUSTOMER", "LAST NAME");
             placeColumn(doc, "ORDERS", "AMOUNT");
         }
+        // A second document, to change to.
+        c.docs().NewDoc();
         if (result != u"none")
             QVERIFY(c.RunActiveDocument());
         const DesktopButtonState state = c.button(which);
@@ -422,6 +446,14 @@ private slots:
             c.Open();
         else if (which == DesktopButton::Save)
             c.Save();
+        else if (which == DesktopButton::ChangeActive)
+            c.ChangeActiveDocument();
+        else if (which == DesktopButton::Find)
+            c.Find();
+        else if (which == DesktopButton::MemoSearch)
+            c.MemoSearch();
+        else if (which == DesktopButton::ExportDBF)
+            c.Export();
         else
             c.openWindow(which);
         QCOMPARE(opened, enabled ? 1 : 0);
@@ -623,7 +655,7 @@ private slots:
         auto &[launcher, c, script] = desk;
         QVERIFY(!c.button(DesktopButton::Save).enabled);
         int saved = 0;
-        QueryWindows windows;
+        QueryWindows windows = script.windows();
         windows.storeOpen = [](DesktopController &) { return true; };
         windows.storeSave = [&](DesktopController &) -> bool {
             ++saved;
@@ -877,6 +909,7 @@ private slots:
         DesktopController c(launcher);
         DesktopScript script;
         c.setUi(&script);
+        launcher.setWindows(script.windows());
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "NOTES"});
         c.activeDoc()->Columns(0)->Style.AsCheckBox = true;
         QVERIFY(c.RunActiveDocument());
@@ -987,18 +1020,20 @@ private slots:
             } else {
                 [&] { QVERIFY(!rebuild); }();
             }
-            c.addFindCondition(false, QStringLiteral("'Novak'"), QStringLiteral("<>"),
-                               QStringLiteral("LAST_NAME"));
+            // As the dialog gives them: a text value in capitals when it
+            // ignores case.
+            c.addFindCondition(false, QStringLiteral("'NOVAK'"), QStringLiteral("<>"),
+                               QStringLiteral("LAST_NAME"), false);
             c.addFindCondition(false, QStringLiteral("100"), QStringLiteral(">"),
-                               QStringLiteral("AGGR_AMOUNT"));
+                               QStringLiteral("AGGR_AMOUNT"), false);
             return true;
         };
         QVERIFY(c.Find());
         QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
-        QCOMPARE(c.whereAddition(), QStringLiteral("CUSTOMER.\"LAST NAME\" <> 'Novak'"));
+        QCOMPARE(c.whereAddition(), QStringLiteral("UPPER(CUSTOMER.\"LAST NAME\") <> 'NOVAK'"));
         QCOMPARE(c.havingAddition(), QStringLiteral("SUM(ORDERS.AMOUNT) > 100"));
         QStringList expected = opened;
-        expected[2] = opened[2] + QStringLiteral(" And (CUSTOMER.\"LAST NAME\" <> 'Novak')");
+        expected[2] = opened[2] + QStringLiteral(" And (UPPER(CUSTOMER.\"LAST NAME\") <> 'NOVAK')");
         expected[4] = QStringLiteral("HAVING SUM(ORDERS.AMOUNT) > 100");
         QCOMPARE(c.query()->sql(), expected);
         // Smith 230; Dvorak 40 is left out by HAVING, Novak by WHERE.
@@ -1007,7 +1042,8 @@ private slots:
         // A condition the server rejects: the document's statement opens
         // again and the server's message is shown.
         script.find = [&](const std::vector<DesktopFindRow> &, bool) {
-            c.addFindCondition(true, QStringLiteral("NO_SUCH_COLUMN > 1"), QString(), QString());
+            c.addFindCondition(true, QStringLiteral("NO_SUCH_COLUMN > 1"), QString(), QString(),
+                               false);
             return true;
         };
         QVERIFY(!c.Find());
@@ -1210,6 +1246,7 @@ private slots:
             DesktopController c(launcher);
             DesktopScript script;
             c.setUi(&script);
+            launcher.setWindows(script.windows());
             c.loadWorkspace(blob);
             QVERIFY(c.RunActiveDocument());
             const QString deskFile = out.filePath(suffix + "/desk." + suffix);

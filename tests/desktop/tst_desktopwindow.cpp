@@ -17,6 +17,7 @@
 #include "designer/ui/tablegrid.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
+#include "desktop/ui/desktopdialogs.h"
 #include "desktop/ui/desktopform.h"
 #include "desktop/ui/querypopups.h"
 #include "dialogs/dialogtesting.h"
@@ -106,6 +107,16 @@ QStringList gridRows(const TPictLookupGrid *grid)
     return rows;
 }
 
+// A database of its own on a fresh shop, for a test that changes rows.
+void connectShop(Database &database, const TestDatabase &shop)
+{
+    database.setDriverName(shop.driverName());
+    database.setParams(shop.params().params);
+    database.setLoginPrompt(false);
+    database.connect();
+    test::makeShop(database, test::ShopNames::server(), false);
+}
+
 void click(TTolmarMainForm &form, DesktopButton button)
 {
     QToolButton *b = form.toolButton(button);
@@ -165,7 +176,8 @@ class TestDesktopWindow : public QObject
     std::unique_ptr<Database> m_database;
 
     // The launcher and controller a window is opened over, with the active
-    // document built by fill.
+    // document built by fill; the launcher has the desktop's own dialogs
+    // besides the windows given.
     struct Desktop
     {
         TTolmarDesktop launcher;
@@ -176,7 +188,9 @@ class TestDesktopWindow : public QObject
                 DesktopWindowOptions options = {}, const QueryWindows &windows = {})
         {
             launcher.setDatabase(database);
-            launcher.setWindows(windows);
+            QueryWindows withDialogs = windows;
+            addDesktopDialogs(withDialogs);
+            launcher.setWindows(withDialogs);
             controller = std::make_unique<DesktopController>(launcher);
             if (fill)
                 fill(*controller->activeDoc());
@@ -403,12 +417,58 @@ private slots:
         QCOMPARE(d.form->recordCount()->text(), QStringLiteral("1 / 2  "));
     }
 
+    // The dialog ignores case: a name typed in small letters finds the
+    // rows whatever the case they are stored in, and a test for an empty
+    // name compares no case.
+    void findIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("equal") << "="
+                               << "novak"
+                               << "UPPER(CUSTOMER.\"LAST NAME\") = 'NOVAK'"
+                               << QStringList{"Novak|250", "Novak|60"};
+        QTest::newRow("like") << "LIKE"
+                              << "sm"
+                              << "UPPER(CUSTOMER.\"LAST NAME\") LIKE 'SM%'"
+                              << QStringList{"Smith|150", "Smith|80"};
+        QTest::newRow("null") << "="
+                              << "\"\""
+                              << "CUSTOMER.\"LAST NAME\" IS NULL" << QStringList();
+    }
+    void findIgnoresCase()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, value);
+        QFETCH(QString, where);
+        QFETCH(QStringList, rows);
+        Desktop d(m_database.get(), customerOrders);
+        click(*d.form, DesktopButton::Execute);
+        bool missed = false;
+        whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *w) {
+                w->dialog().setCtrlValue(QStringLiteral("C0"), operation);
+                w->dialog().setCtrlValue(QStringLiteral("E0"), value);
+                w->tryAccept();
+            },
+            &missed);
+        click(*d.form, DesktopButton::Find);
+        QVERIFY(!missed);
+        QCOMPARE(d.controller->whereAddition(), where);
+        QCOMPARE(gridRows(d.form->grid()), rows);
+    }
+
     // Export through the window's own save dialog into a dBASE table.
     void exportThroughTheSaveDialog()
     {
-        DesktopWindowOptions options;
-        options.fileDialogOptions = QFileDialog::DontUseNativeDialog;
-        Desktop d(m_database.get(), customers, options);
+        Desktop d(m_database.get(), customers);
+        QueryWindows windows = d.launcher.windows();
+        windows.exportFileDialog = [](const ExportDialogSettings &settings) {
+            return askExportFile(settings, QFileDialog::DontUseNativeDialog);
+        };
+        d.launcher.setWindows(windows);
         click(*d.form, DesktopButton::Execute);
         const QString folder = m_dir.filePath(QStringLiteral("export"));
         QVERIFY(QDir().mkpath(folder));
@@ -446,11 +506,7 @@ private slots:
     {
         TestDatabase shop(Backend::Sqlite);
         Database database(m_session.get());
-        database.setDriverName(shop.driverName());
-        database.setParams(shop.params().params);
-        database.setLoginPrompt(false);
-        database.connect();
-        test::makeShop(database, test::ShopNames::server(), false);
+        connectShop(database, shop);
         Desktop d(&database, customers);
         click(*d.form, DesktopButton::Execute);
         QCOMPARE(d.form->grid()->model()->rowCount(), 3);
@@ -479,11 +535,7 @@ private slots:
     {
         TestDatabase shop(Backend::Sqlite);
         Database database(m_session.get());
-        database.setDriverName(shop.driverName());
-        database.setParams(shop.params().params);
-        database.setLoginPrompt(false);
-        database.connect();
-        test::makeShop(database, test::ShopNames::server(), false);
+        connectShop(database, shop);
         QueryWindows windows;
         windows.lookupPopup = makeLookupPopup;
         Desktop d(

@@ -5,6 +5,7 @@
 #include "designer/ui/designerform.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
+#include "desktop/ui/desktopdialogs.h"
 #include "desktop/ui/desktopform.h"
 #include "desktop/ui/querypopups.h"
 #include "engine/database.h"
@@ -72,6 +73,10 @@ QueryWindows programWindows()
     w.loadWarning = [](const QString &warning) {
         ConfirmBox(warning, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
                    QApplication::activeWindow());
+    };
+    addDesktopDialogs(w);
+    w.activeDocument = [](TTolmarDocs &docs) {
+        return runActiveDocumentWindow(docs, QApplication::activeWindow());
     };
     return w;
 }

@@ -1079,4 +1079,12 @@ bool runDesignerWindow(TTolmarDocs &docs, QWidget *parent, DesignerWindowOptions
     return form.ShowDesigner(true);
 }
 
+bool runActiveDocumentWindow(TTolmarDocs &docs, QWidget *parent)
+{
+    TInputDLG input(parent);
+    WindowDialogs dialogs(input, parent);
+    DesignerController designer(docs, &dialogs);
+    return designer.ChangeActiveDocument();
+}
+
 } // namespace dorvane

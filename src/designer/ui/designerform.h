@@ -223,4 +223,9 @@ private:
 // message was shown unless options.showClosingError is off).
 bool runDesignerWindow(TTolmarDocs &docs, QWidget *parent, DesignerWindowOptions options = {});
 
+// The designer's Change of active document over a workspace, with the
+// designer's own question window over parent: whether the user chose a
+// document (the workspace in the order the user left it).
+bool runActiveDocumentWindow(TTolmarDocs &docs, QWidget *parent);
+
 } // namespace dorvane

@@ -3,15 +3,12 @@
 #include "common/colors.h"
 #include "common/errors.h"
 #include "controls/checkboxcell.h"
-#include "controls/finddlg.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
 #include "controls/picturefield.h"
 #include "controls/recordview.h"
-#include "designer/ui/windowdialogs.h"
 #include "desktop/tolmardesktop.h"
-#include "dialogs/inputdlg.h"
 #include "engine/datasetmodel.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -101,24 +98,12 @@ QColor qColorOf(TColor color)
 
 TTolmarMainForm::TTolmarMainForm(DesktopController &controller, QWidget *parent,
                                  DesktopWindowOptions options)
-    : QDialog(parent), m_controller(controller), m_options(std::move(options)),
-      m_input(std::make_unique<TInputDLG>())
+    : QDialog(parent), m_controller(controller), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("TolmarMainForm"));
     setWindowTitle(QStringLiteral("Tolmar Desktop"));
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     resize(640, 461);
-    m_dialogs = std::make_unique<WindowDialogs>(*m_input, this);
-    m_dialogs->setDatabase(m_controller.launcher().context().Database);
-    m_find = new TFindDlg(this);
-    m_find->setCaseSensitive(false);
-    m_find->setForFiltering(false);
-    m_find->setStartQuotationMark(QStringLiteral("\""));
-    m_find->setEndQuotationMark(QStringLiteral("\""));
-    m_find->setAllowFind(true);
-    m_find->setAllowAdvancedFind(true);
-    m_find->setLimitedFields(true);
-    m_find->errorHandler = [this](const QString &message) { showError(message); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -675,83 +660,6 @@ void TTolmarMainForm::setProgressBar(int percent)
     m_progress->setValue(std::clamp(percent, 0, 100));
 }
 
-bool TTolmarMainForm::editTotals(const QString &windowCaption, TotalsSwitches &switches)
-{
-    TInputDLG &d = *m_input;
-    d.clear();
-    d.clearEvents();
-    d.setFormCaption(windowCaption);
-    d.setCaption(QStringLiteral("Local calculation"));
-    d.addCheck(QStringLiteral("Sum"), QStringLiteral("Sum"), 200, switches.sum);
-    d.addCheck(QStringLiteral("Min"), QStringLiteral("Minimum"), 200, switches.min);
-    d.addCheck(QStringLiteral("Max"), QStringLiteral("Maximum"), 200, switches.max);
-    d.addCheck(QStringLiteral("Avg"), QStringLiteral("Average"), 200, switches.avg);
-    d.addCheck(QStringLiteral("Cnt"), QStringLiteral("Count"), 200, switches.cnt);
-    if (!d.execute())
-        return false;
-    switches.sum = d.asBoolean(QStringLiteral("Sum"));
-    switches.min = d.asBoolean(QStringLiteral("Min"));
-    switches.max = d.asBoolean(QStringLiteral("Max"));
-    switches.avg = d.asBoolean(QStringLiteral("Avg"));
-    switches.cnt = d.asBoolean(QStringLiteral("Cnt"));
-    return true;
-}
-
-std::optional<MemoSearchRequest> TTolmarMainForm::askMemoSearch(const QStringList &fieldLabels,
-                                                                const MemoSearchRequest &last)
-{
-    TInputDLG &d = *m_input;
-    d.clear();
-    d.clearEvents();
-    d.setFormCaption(QStringLiteral("Memo field search"));
-    d.setCaption(QStringLiteral("Memo field search"));
-    d.addLabel(QStringLiteral("MemoLabel"), QStringLiteral("Memo field for search in"),
-               colors::clRed);
-    d.addListBox(QStringLiteral("MemoField"), fieldLabels.join(u'\n'), true, 40, 300,
-                 std::max(0, int(fieldLabels.indexOf(last.fieldLabel))));
-    d.addEdit(QStringLiteral("SearchStr"), QStringLiteral("Find"), false, 200, 300, TDString,
-              QString(), last.text);
-    if (!d.execute())
-        return std::nullopt;
-    MemoSearchRequest request;
-    request.text = d.asString(QStringLiteral("SearchStr"));
-    request.fieldLabel = d.asString(QStringLiteral("MemoField"));
-    return request;
-}
-
-bool TTolmarMainForm::runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows)
-{
-    if (rebuildRows) {
-        m_find->ClearRows();
-        for (const DesktopFindRow &r : rows) {
-            TFindRow &row = m_find->AddRow();
-            row.fieldName = r.fieldName;
-            row.useLabels = true;
-            row.labelName = r.label;
-        }
-    }
-    m_find->setDataSet(m_controller.query());
-    m_find->onCreateCond = [this](TFindDlg &, bool advanced, QString &fieldName, QString &operation,
-                                  QString &expression) {
-        m_controller.addFindCondition(advanced, expression, operation, fieldName);
-    };
-    return m_find->Execute();
-}
-
-QString TTolmarMainForm::askExportFile(const ExportDialogSettings &def)
-{
-    QFileDialog dialog(this, def.title);
-    dialog.setObjectName(QStringLiteral("ExportDialog"));
-    dialog.setOptions(m_options.fileDialogOptions);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(def.filters);
-    dialog.setDefaultSuffix(def.defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
-
 bool TTolmarMainForm::editMemoField(Field &field, const QString &)
 {
     // A memo is edited in the grid's own memo editor, which stores and
@@ -810,11 +718,6 @@ void TTolmarMainForm::hideTotalsHint()
 {
     if (m_hint)
         m_hint->hide();
-}
-
-DesignerDialogs &TTolmarMainForm::designerDialogs()
-{
-    return *m_dialogs;
 }
 
 void runDesktopWindow(DesktopController &controller, QWidget *parent, DesktopWindowOptions options)
