@@ -2,7 +2,9 @@
 // of a million rows (DORVANE_BENCH_ROWS, or the second argument, for
 // another count) holding an integer, text of varying length, a number with
 // two decimals, a small integer, a date and a logical field.
-//   copysource DIR [ROWS]     writes DIR/T.dbf
+//   copysource DIR [ROWS] [keyed]   writes DIR/T.dbf; keyed gives it a
+//                                   unique tag on ID, which a copy takes
+//                                   as the new table's key
 #include "benchrows.h"
 #include "dbffill.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
@@ -24,8 +26,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: copysource DIR [ROWS]\n");
+    const bool keyed = args.size() == 3 && args[2] == u"keyed";
+    if (args.isEmpty() || args.size() > 3 || (args.size() == 3 && !keyed)) {
+        std::fprintf(stderr, "usage: copysource DIR [ROWS] [keyed]\n");
         return 2;
     }
     int rows =
@@ -36,6 +39,13 @@ int main(int argc, char **argv)
     context.directory = args[0];
     context.lockDirectory = args[0];
     DirectoryConnection db(context, standardTableFormats(DbfFlavour::DBase), u"PARADOX"_qs);
-    fillDbf(db, u"T.dbf"_qs, kFields, {}, rows, row);
+    IndexDefs indexes;
+    if (keyed) {
+        IndexDef id;
+        id.name = id.fields = u"ID"_qs;
+        id.unique = true;
+        indexes.append(id);
+    }
+    fillDbf(db, u"T.dbf"_qs, kFields, indexes, rows, row);
     return 0;
 }

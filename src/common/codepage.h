@@ -9,9 +9,11 @@ namespace dorvane {
 
 // A code page that text of a table file or a binary record is stored in.
 // Single-byte code pages are served from our own tables, so that they work
-// the same on every machine; the multi-byte East Asian code pages go through
-// Qt's converters when the Qt build has them.  Characters a code page cannot
-// hold are written as '?'.
+// the same on every machine; the multi-byte East Asian code pages, UTF-8 and
+// the ISO 8859 pages other than Latin-1 go through Qt's converters when the
+// Qt build has them (isAvailable).  encode() writes a character the code
+// page cannot hold as '?'; writers that must not lose text ask
+// firstUnencodable() first.
 class CodePage
 {
 public:
@@ -21,9 +23,22 @@ public:
     // The code page with the given Windows number, or nullptr when unknown.
     static const CodePage *byNumber(int number);
     static const CodePage &system();
+    // The number of a code page given by name as people and programs write
+    // it: "1252", "UTF-8", "UTF8", "65001", "ANSI 1250", "OEM 866",
+    // "CP852", "Windows-1251", "IBM437", "ISO-8859-2", "88591", "Big5".
+    // 0 when the name is not understood or names no code page known here.
+    static int numberOfName(QStringView name);
 
     int number() const { return m_number; }
+    // "Windows-1250", "DOS 866", "UTF-8": for messages.
+    QString name() const;
     bool isSingleByte() const { return m_upper != nullptr; }
+    // False for a multi-byte code page whose converter this Qt build lacks.
+    bool isAvailable() const;
+    // The index in text of the first character this code page cannot hold,
+    // or -1 when it holds them all.  U+FFFD, which reading gives for bytes
+    // a single-byte code page leaves undefined, is never held by one.
+    qsizetype firstUnencodable(QStringView text) const;
 
     QString decode(QByteArrayView bytes) const;
     QByteArray encode(QStringView text) const;

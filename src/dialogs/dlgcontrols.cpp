@@ -494,6 +494,17 @@ QString TListBoxItem::readControl() const
     return list->currentItem() ? list->currentItem()->text() : QString();
 }
 
+void TListBoxItem::setLines(const QStringList &lines)
+{
+    items = lines;
+    itemIndex = -1;
+    setValueText(QString());
+    if (auto *list = qobject_cast<QListWidget *>(m_control)) {
+        list->clear();
+        list->addItems(lines);
+    }
+}
+
 void TListBoxItem::writeControl(const QString &text)
 {
     if (auto *list = qobject_cast<QListWidget *>(m_control))

@@ -341,6 +341,10 @@ public:
     QString readControl() const override;
     void writeControl(const QString &text) override;
 
+    // Replaces the lines (in the list too while the dialog runs), none
+    // selected.
+    void setLines(const QStringList &lines);
+
     int itemIndex = -1;
     QStringList items;
 };

@@ -444,9 +444,22 @@ void TInputDLG::setCtrlValue(const QString &name, const QString &text)
     TDLGItem *item = findItem(name);
     if (!item)
         throw ConvertError(QStringLiteral("Unknown ctrl name ") + name);
+    writeQuietly([&] { item->writeControl(text); });
+}
+
+void TInputDLG::setListItems(const QString &name, const QStringList &lines)
+{
+    auto *list = dynamic_cast<TListBoxItem *>(findItem(name));
+    if (!list)
+        throw ConvertError(QStringLiteral("Unknown ctrl name ") + name);
+    writeQuietly([&] { list->setLines(lines); });
+}
+
+void TInputDLG::writeQuietly(const std::function<void()> &write)
+{
     m_writingValue = true;
     try {
-        item->writeControl(text);
+        write();
     } catch (...) {
         m_writingValue = false;
         throw;

@@ -178,6 +178,10 @@ public:
     QWidget *controlByName(const QString &name) const;
     QString getCtrlValue(const QString &name) const;
     void setCtrlValue(const QString &name, const QString &text);
+    // The lines of a list box item, before or while the dialog runs, none
+    // selected; lines may hold any character (addListBox's are split at
+    // ";").  Fires no change event.
+    void setListItems(const QString &name, const QStringList &lines);
 
     // Design support.
     void deleteItem(const QString &name);
@@ -219,6 +223,8 @@ private:
     TEditItem &editItem(const QString &name) const;
     void resetTabs();
     void requireActive() const;
+    // Runs write, which changes controls, without firing change events.
+    void writeQuietly(const std::function<void()> &write);
     void wipeHiddenValues();
 
     QString m_caption;

@@ -344,8 +344,12 @@ QString Field::displayText(const QVariant &v) const
 QString Field::displayText(const QVariant &v, const FormatSettings &fs) const
 {
     const bool null = !v.isValid();
-    if (isMemoType(m_type))
+    if (isMemoType(m_type)) {
+        if (!null && v.metaType() == QMetaType::fromType<QString>() &&
+            *static_cast<const QString *>(v.constData()) == QStringView(kMemoFileMissing))
+            return QString::fromUtf16(kMemoFileMissing);
         return null ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+    }
     if (m_type == FieldType::Graphic)
         return null ? QStringLiteral("(graphic)") : QStringLiteral("(GRAPHIC)");
     if (isBlobType(m_type))
@@ -361,6 +365,12 @@ QString Field::displayText(const QVariant &v, const FormatSettings &fs) const
     }
     if (m_type == FieldType::Currency && m_displayFormat.isEmpty())
         return formatFloat(QStringLiteral("#,##0.00"), valueToFloat(v, fs), fs);
+    if (m_type == FieldType::BCD && v.metaType().id() == QMetaType::LongLong) {
+        // A whole number of 64 bits, shown exactly.
+        const qint64 whole = v.toLongLong();
+        return m_displayFormat.isEmpty() ? QString::number(whole)
+                                         : formatInteger(m_displayFormat, whole, fs);
+    }
     if (isNumericType(m_type)) {
         // A number of fixed decimals (N(8,2), NUMERIC(10,2)) shows them all.
         const int decimals = fixedDecimals();

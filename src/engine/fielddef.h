@@ -28,6 +28,10 @@ struct FieldDef
 
 using FieldDefs = QList<FieldDef>;
 
+// The value a source gives a memo cell whose memo it cannot read (its memo
+// file is missing): grids show it as it is, where other memos show "(MEMO)".
+inline constexpr char16_t kMemoFileMissing[] = u"(memo file missing)";
+
 // Field names compare without regard to case everywhere in the engine.
 int indexOfFieldDef(const FieldDefs &defs, QStringView name);
 

@@ -160,6 +160,13 @@ public:
     // lock of their own have nothing to do.
     virtual void holdWriteLock() {}
     virtual void releaseWriteLock() {}
+    // Many inserts in a row (a bulk load): from beginBulkWrite to
+    // endBulkWrite the table's write lock is held, and a source may keep its
+    // indexes, counts and blocks in memory and write them once; endBulkWrite
+    // writes them, so that readers then see every row written.  A failure
+    // in between leaves the files to the transaction around the load.
+    virtual void beginBulkWrite() { holdWriteLock(); }
+    virtual void endBulkWrite() { releaseWriteLock(); }
     // The table's files were put back underneath it (a rolled back
     // transaction, after a flush): closing it must write nothing more.
     virtual void abandonWrites() {}

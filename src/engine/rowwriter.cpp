@@ -113,10 +113,29 @@ TableRowWriter::TableRowWriter(std::unique_ptr<TableSource> source, const QStrin
     m_record.resize(int(all.size()));
 }
 
-TableRowWriter::~TableRowWriter() = default;
+namespace {
+// Rows between two catch-ups of a bulk write: the index and count writes of
+// a load are spread over this many rows.
+constexpr qint64 kCatchUpRows = 4096;
+} // namespace
+
+TableRowWriter::~TableRowWriter()
+{
+    if (!m_bulk)
+        return;
+    try {
+        m_source->endBulkWrite();
+    } catch (const Error &) {
+        // The load failed already: its transaction takes it back.
+    }
+}
 
 void TableRowWriter::writeRows(const std::vector<Record> &rows, size_t first, size_t count)
 {
+    if (!m_bulk) {
+        m_source->beginBulkWrite();
+        m_bulk = true;
+    }
     // One row at a time: a source's insert leaves the table as it was when
     // it fails, so a single row is all or nothing.
     for (size_t r = first; r < first + count; ++r) {
@@ -125,6 +144,12 @@ void TableRowWriter::writeRows(const std::vector<Record> &rows, size_t first, si
         for (size_t c = 0; c < m_slots.size(); ++c)
             m_record[m_slots[c]] = row.at(int(c));
         m_source->insertRow(m_record);
+    }
+    m_sinceCatchUp += qint64(count);
+    if (m_sinceCatchUp >= kCatchUpRows) {
+        m_sinceCatchUp = 0;
+        m_bulk = false;
+        m_source->endBulkWrite();
     }
 }
 
@@ -135,6 +160,10 @@ DatabaseErrorKind TableRowWriter::checkValue(int column, const QVariant &value) 
 
 void TableRowWriter::finish()
 {
+    if (m_bulk) {
+        m_bulk = false;
+        m_source->endBulkWrite();
+    }
     m_source->flush();
 }
 

@@ -51,6 +51,10 @@ public:
 
 // The plain writer: one insert per row through the table's own source,
 // which every driver has.
+//
+// The rows go in as one bulk write of the source (TableSource::
+// beginBulkWrite), ended and begun again every few thousand rows so that
+// the table's files, and readers of them, catch up while the load runs.
 class TableRowWriter : public RowWriter
 {
 public:
@@ -68,6 +72,8 @@ private:
     FieldDefs m_defs;
     std::vector<int> m_slots; // the table's slot of each column
     Record m_record;
+    bool m_bulk = false;       // a bulk write of the source is open
+    qint64 m_sinceCatchUp = 0; // rows written since the files caught up
 };
 
 } // namespace dorvane

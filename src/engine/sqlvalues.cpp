@@ -194,8 +194,17 @@ void readSqlValue(const QVariant &raw, FieldType type, bool padded, QVariant &sl
             assignNull(slot);
         return;
     }
-    case FieldType::Float:
-    case FieldType::BCD: {
+    case FieldType::BCD:
+        // Whole numbers of 64 bits stay exact (see toFieldValue).
+        if (const int id = raw.metaType().id();
+            id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::UInt ||
+            (id == QMetaType::ULongLong &&
+             raw.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))) {
+            assignValue(slot, qlonglong(raw.toLongLong()));
+            return;
+        }
+        [[fallthrough]];
+    case FieldType::Float: {
         bool ok = false;
         const double d = raw.toDouble(&ok);
         if (ok)

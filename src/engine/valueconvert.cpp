@@ -320,7 +320,17 @@ QVariant toFieldValue(const QVariant &value, FieldType type, const FormatSetting
     case FieldType::Boolean:
         return valueToBool(value);
     case FieldType::Float:
+        return valueToFloat(value, fs);
     case FieldType::BCD:
+        // Whole numbers stay exact, to 64 bits.
+        if (isIntegral(value))
+            return QVariant(qlonglong(value.toLongLong()));
+        if (isText(value)) {
+            bool ok = false;
+            const qlonglong whole = value.toString().trimmed().toLongLong(&ok);
+            if (ok)
+                return QVariant(whole);
+        }
         return valueToFloat(value, fs);
     case FieldType::Currency:
         return QVariant::fromValue(valueToCurrency(value, fs));
@@ -353,6 +363,21 @@ QVariant toFieldValue(const QVariant &value, FieldType type, const FormatSetting
 
 int compareValues(const QVariant &a, const QVariant &b, FieldType type, Qt::CaseSensitivity cs)
 {
+    if (type == FieldType::BCD &&
+        (typeId(a) == QMetaType::LongLong || typeId(b) == QMetaType::LongLong)) {
+        // A whole number of 64 bits and a double compare exactly as long
+        // doubles, whose mantissa holds either.
+        const FormatSettings fs = FormatSettings::standard();
+        const QVariant ca = toFieldValue(a, type, fs);
+        const QVariant cb = toFieldValue(b, type, fs);
+        if (typeId(ca) == QMetaType::LongLong && typeId(cb) == QMetaType::LongLong)
+            return threeWay(ca.toLongLong(), cb.toLongLong());
+        auto wide = [](const QVariant &v) {
+            return typeId(v) == QMetaType::LongLong ? static_cast<long double>(v.toLongLong())
+                                                    : static_cast<long double>(v.toDouble());
+        };
+        return threeWay(wide(ca), wide(cb));
+    }
     if (a.metaType() != b.metaType() || a.metaType() != valueMetaType(type)) {
         // Mixed values only come from callers that skipped conversion; order
         // them as the field would after converting both.

@@ -16,6 +16,9 @@ namespace dorvane {
 // throw ConvertError with the text the user reads; a null (invalid) value
 // stays null.
 
+// A BCD field holds a double, or a qlonglong for a whole number given as one
+// (an integer or its text): 64-bit integers of other databases and wide
+// whole-number fields of table files stay exact.
 QVariant toFieldValue(const QVariant &value, FieldType type, const FormatSettings &fs);
 
 qint64 valueToInteger(const QVariant &value, const FormatSettings &fs);

@@ -69,6 +69,35 @@ QVariantList AsciiColumnTable::newColumnValues()
             0,          QVariant(), true};
 }
 
+QStringList currencyFormatChoices(const TGlobalAsciiPty &layout, bool negative)
+{
+    const int count =
+        negative ? CurrencySettings::kNegativeFormatCount : CurrencySettings::kFormatCount;
+    QStringList choices;
+    for (int code = 0; code < count; ++code)
+        choices << QStringLiteral("%1 %2").arg(code).arg(currencyFormatExample(
+            code, negative, layout.currencySettings(), layout.formatSettings()));
+    return choices;
+}
+
+int currencyFormatCode(const QString &choice, bool negative)
+{
+    const QString trimmed = choice.trimmed();
+    qsizetype digits = 0;
+    while (digits < trimmed.size() && trimmed[digits] >= u'0' && trimmed[digits] <= u'9')
+        ++digits;
+    bool ok = false;
+    const int code = trimmed.left(digits).toInt(&ok);
+    const int count =
+        negative ? CurrencySettings::kNegativeFormatCount : CurrencySettings::kFormatCount;
+    return ok && code < count ? code : -1;
+}
+
+bool importWouldBeLost(bool previewShowsMemory, bool importSaved, bool memoryHasRecords)
+{
+    return previewShowsMemory && !importSaved && memoryHasRecords;
+}
+
 AsciiButtonStates AsciiButtonStates::compute(bool previewHasData, bool previewIsMemory,
                                              bool previewIsDbTable, bool layoutHasColumns)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/fielddef.h"
+#include "transfer/ascii/asciilayout.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace dorvane {
@@ -25,6 +27,18 @@ struct AsciiColumnTable
     // A new column's values, in the order of fieldDefs(), name empty.
     static QVariantList newColumnValues();
 };
+
+// The drop-down of the currency formats (negative: of the negative ones):
+// each code with how an amount looks by it under the layout's symbol,
+// separators and decimals ("3 $1,234.50-").
+QStringList currencyFormatChoices(const TGlobalAsciiPty &layout, bool negative);
+// The code a choice (or a typed number) stands for; -1 for none.
+int currencyFormatCode(const QString &choice, bool negative);
+
+// Whether losing the preview's imported data needs the user's word: the
+// preview shows the memory table of an import not saved since, and that
+// table holds records.
+bool importWouldBeLost(bool previewShowsMemory, bool importSaved, bool memoryHasRecords);
 
 // The toolbar's buttons and when they are enabled.
 struct AsciiButtonStates

@@ -10,6 +10,7 @@
 #include "querydoc/documentstore.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
+#include "support/connecteddatabase.h"
 #include "support/requirement.h"
 #include "transfer/ascii/asciilayout.h"
 #include "transfer/ascii/asciitemplates.h"
@@ -46,6 +47,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A layout (formats of the C locale) of these columns, each ended by ';'.
+TGlobalAsciiPty semicolonColumns(const QList<std::pair<QString, FieldType>> &columns)
+{
+    TGlobalAsciiPty layout{QLocale::c()};
+    for (const auto &[name, type] : columns) {
+        TImportFieldDef c;
+        c.Name = name;
+        c.DataType = type;
+        c.ImportBy = AsciiCut::Terminator;
+        c.TerminatedWith = QStringLiteral(";");
+        layout.Columns << c;
+    }
+    return layout;
+}
+
 } // namespace
 
 class TestCliAscii : public QObject
@@ -69,6 +85,26 @@ class TestCliAscii : public QObject
         return dorvane::test::runProgram(m_program, args);
     }
 
+    // A table of the folder {DIR} with those rows.
+    void makeFolderTable(const QString &name, const FieldDefs &fields, const IndexDefs &indexes,
+                         const QList<QVariantList> &rows) const
+    {
+        Session session;
+        registerBuiltinDrivers(session.drivers());
+        const std::unique_ptr<Database> folder = support::connectedDatabase(
+            &session, QStringLiteral("STANDARD"), QStringLiteral("PATH=") + m_dir);
+        Table t;
+        t.setDatabase(folder.get());
+        t.setTableName(name);
+        t.setFieldDefs(fields);
+        t.setIndexDefs(indexes);
+        t.createTable();
+        t.open();
+        for (const QVariantList &row : rows)
+            t.appendRecord(row);
+        t.close();
+    }
+
     // The rows of a table as `dump` writes them, without the header, sorted.
     QStringList rows(const QString &alias, const QString &table) const
     {
@@ -88,7 +124,10 @@ private slots:
     void failedImport();
     void folderImportLeavesNothing_data();
     void folderImportLeavesNothing();
+    void importAgainIntoCreatedTable_data();
+    void importAgainIntoCreatedTable();
     void killedImportCreateLeavesNothing();
+    void exportMemoFields();
     void exportFiltered();
     void exportQuestionsStop();
     void layoutShown();
@@ -227,18 +266,10 @@ void TestCliAscii::importCreateKeepsDecimals()
             ("[PG]\nDRIVER=POSTGRESQL\n" + postgres->params().params.join(u'\n') + u'\n').toUtf8());
         dest = QStringLiteral("PG");
     }
-    TGlobalAsciiPty layout{QLocale::c()};
+    TGlobalAsciiPty layout = semicolonColumns(
+        {{QStringLiteral("ID"), FieldType::Integer}, {QStringLiteral("AMOUNT"), FieldType::BCD}});
     layout.Decimals = 3;
-    TImportFieldDef id;
-    id.Name = QStringLiteral("ID");
-    id.DataType = FieldType::Integer;
-    id.ImportBy = AsciiCut::Terminator;
-    id.TerminatedWith = QStringLiteral(";");
-    TImportFieldDef amount = id;
-    amount.Name = QStringLiteral("AMOUNT");
-    amount.DataType = FieldType::BCD;
-    amount.Width = 20;
-    layout.Columns = {id, amount};
+    layout.Columns[1].Width = 20;
     AsciiTemplates::saveFile(place(QStringLiteral("{ROOT}/amounts.layout")), layout);
     writeFile(place(QStringLiteral("{ROOT}/amounts.txt")),
               "1;12.345\r\n2;-0.005\r\n3;1234567.891\r\n");
@@ -326,7 +357,7 @@ void TestCliAscii::failedImport()
                           "An error occured while importing data. Unimported data will be "
                           "saved in file: " +
                               problem,
-                          "dorvane-cli import: 'x' is not a valid integer value", ""}));
+                          "dorvane-cli import: Line 57: 'x' is not a valid integer value", ""}));
     QCOMPARE(rows(QStringLiteral("{DB}"), QStringLiteral("SRC")).size(), rowsAfter);
     QCOMPARE(readFile(problem), text.mid(text.indexOf(firstProblemLine == 57 ? "x\t" : "101\t")));
 }
@@ -341,7 +372,8 @@ void TestCliAscii::folderImportLeavesNothing_data()
 }
 
 // An import into a folder that fails takes back everything it did: the
-// table it made, the records it replaced, the files it wrote beside them.
+// table it made, the records it replaced, the files it wrote beside them;
+// so its problem file holds every line.
 void TestCliAscii::folderImportLeavesNothing()
 {
     QFETCH(QString, table);
@@ -349,28 +381,16 @@ void TestCliAscii::folderImportLeavesNothing()
     Run r = cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/src.layout"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     if (!create) {
-        Session session;
-        registerBuiltinDrivers(session.drivers());
-        Database folder(&session);
-        folder.setDriverName(QStringLiteral("STANDARD"));
-        folder.setParams({QStringLiteral("PATH=") + m_dir});
-        folder.connect();
-        Table t;
-        t.setDatabase(&folder);
-        t.setTableName(table);
-        t.setFieldDefs({FieldDef(QStringLiteral("ID"), FieldType::Integer),
-                        FieldDef(QStringLiteral("NAME"), FieldType::String, 30),
-                        FieldDef(QStringLiteral("AMOUNT"), FieldType::Float, 10, false, 2),
-                        FieldDef(QStringLiteral("DAY"), FieldType::Date),
-                        FieldDef(QStringLiteral("FLAG"), FieldType::Boolean)});
         IndexDef byId;
         byId.name = byId.fields = QStringLiteral("ID");
         byId.unique = true;
-        t.setIndexDefs({byId});
-        t.createTable();
-        t.open();
-        t.appendRecord({1, QStringLiteral("one"), 1.0, QVariant(), true});
-        t.close();
+        makeFolderTable(table,
+                        {FieldDef(QStringLiteral("ID"), FieldType::Integer),
+                         FieldDef(QStringLiteral("NAME"), FieldType::String, 30),
+                         FieldDef(QStringLiteral("AMOUNT"), FieldType::Float, 10, false, 2),
+                         FieldDef(QStringLiteral("DAY"), FieldType::Date),
+                         FieldDef(QStringLiteral("FLAG"), FieldType::Boolean)},
+                        {byId}, {{1, QStringLiteral("one"), 1.0, QVariant(), true}});
     }
     const QStringList files = QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                     QDir::NoDotAndDotDot);
@@ -390,6 +410,79 @@ void TestCliAscii::folderImportLeavesNothing()
              files);
     if (!create)
         QCOMPARE(rows(QStringLiteral("{DIR}"), table), before);
+    QCOMPARE(readFile(place(QStringLiteral("{ROOT}/problemText0.txt"))), text);
+}
+
+void TestCliAscii::importAgainIntoCreatedTable_data()
+{
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("SQLite") << "{DB}"
+                            << "CUST2";
+    QTest::newRow("dBASE") << "{DIR}"
+                           << "CUST2.DBF";
+}
+
+// A table import --create made has no key; importing into it again
+// replaces its records all the same, and --append adds to them.
+void TestCliAscii::importAgainIntoCreatedTable()
+{
+    QFETCH(QString, dest);
+    QFETCH(QString, table);
+    Run r = cli({"layout", "{DB}", "SRC", "--out", "{ROOT}/src.layout"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = cli(
+        {"export", "{DB}", "SRC", "{ROOT}/src.txt", "--layout", "{ROOT}/src.layout", "--header"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList import{"import",         dest,       table,
+                             "{ROOT}/src.txt", "--layout", "{ROOT}/src.layout",
+                             "--header-lines", "1"};
+    r = cli(import + QStringList{"--create"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList once = rows(dest, table);
+    QCOMPARE(once.size(), 5);
+    r = cli(import);
+    QCOMPARE(r.err, QStringLiteral("Lines processed: 6\n"));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(rows(dest, table), once);
+    r = cli(import + QStringList{"--append"});
+    QCOMPARE(r.code, 0);
+    QStringList twice = once + once;
+    twice.sort();
+    QCOMPARE(rows(dest, table), twice);
+}
+
+// Without a layout, export writes the fields a layout has columns for and
+// names the memo fields it leaves out; a layout with a column for a memo
+// field writes the memo's text, and a line break in it stops the export.
+void TestCliAscii::exportMemoFields()
+{
+    makeFolderTable(QStringLiteral("NOTES.DBF"),
+                    {FieldDef(QStringLiteral("ID"), FieldType::Integer),
+                     FieldDef(QStringLiteral("NOTE"), FieldType::Memo)},
+                    {}, {{1, QStringLiteral("one line")}, {2, QStringLiteral("two\r\nlines")}});
+    Run r = cli({"export", "{DIR}", "NOTES.DBF", "{ROOT}/notes.txt"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QStringLiteral("dorvane-cli export: warning: memo fields left out: NOTE (a "
+                                   "--layout with a column for each writes their text, one line "
+                                   "per record)\n"));
+    QCOMPARE(readFile(place(QStringLiteral("{ROOT}/notes.txt"))), QByteArray("1\r\n2\r\n"));
+
+    const TGlobalAsciiPty layout = semicolonColumns(
+        {{QStringLiteral("ID"), FieldType::Integer}, {QStringLiteral("NOTE"), FieldType::String}});
+    AsciiTemplates::saveFile(place(QStringLiteral("{ROOT}/notes.layout")), layout);
+    r = cli({"export", "{DIR}", "NOTES.DBF", "{ROOT}/notes.txt", "--layout", "{ROOT}/notes.layout",
+             "--filter", "ID = 1"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(readFile(place(QStringLiteral("{ROOT}/notes.txt"))), QByteArray("1;one line\r\n"));
+    r = cli(
+        {"export", "{DIR}", "NOTES.DBF", "{ROOT}/notes.txt", "--layout", "{ROOT}/notes.layout"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("a value of field NOTE holds its column's terminator or "
+                                           "a line break")),
+             qPrintable(r.err));
+    QCOMPARE(readFile(place(QStringLiteral("{ROOT}/notes.txt"))), QByteArray("1;one line\r\n"));
 }
 
 // Killed while it fills a table it made, import leaves no table: the next
@@ -507,19 +600,25 @@ void TestCliAscii::layoutShown()
     QVERIFY(!QFileInfo::exists(place(QStringLiteral("{ROOT}/data/Harnwick/store"))));
     // A template the text files window keeps in the document store is found
     // by its name too; a workspace of the same title is passed over.
-    {
+    const auto fileInStore = [](int taskGroup, const QByteArray &bytes, const QString &title) {
         Session session;
         registerBuiltinDrivers(session.drivers());
         const StoreLocation where = StoreLocation::configured();
         const std::unique_ptr<Database> db = openStoreDatabase(session, where);
         DocumentStoreOptions options;
-        options.taskGroup = kTaskGroupTolmar;
-        DocumentStore store(*db, where.table, options);
-        store.saveNew(QByteArray("not a layout"), QStringLiteral("Kept"), QString());
-        store.saveNew(readFile(place(QStringLiteral("{ROOT}/t.layout"))), QStringLiteral("Kept"),
-                      QString());
-    }
+        options.taskGroup = taskGroup;
+        DocumentStore(*db, where.table, options).saveNew(bytes, title, QString());
+    };
+    const QByteArray layout = readFile(place(QStringLiteral("{ROOT}/t.layout")));
+    fileInStore(kTaskGroupTolmar, QByteArray("not a layout"), QStringLiteral("Kept"));
+    fileInStore(kTaskGroupTolmar, layout, QStringLiteral("Kept"));
     r = cli({"layout", "--show", "kept"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.split(u'\n').contains(QStringLiteral("The record length is variable")));
+    // As the window files its templates now: among the commander's
+    // documents.
+    fileInStore(kTaskGroupCommander, layout, QStringLiteral("Window's"));
+    r = cli({"layout", "--show", "window's"});
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.split(u'\n').contains(QStringLiteral("The record length is variable")));
     // A file of another kind is no layout.

@@ -308,6 +308,71 @@ private slots:
                  (QStringList{"4,four,4.5,false", "5,five,5.5,true"}));
     }
 
+    // A Russian DOS table whose header records no code page: read as
+    // Windows-1250 with a warning on standard error, read right with
+    // --code-page, its text written only when the code page is given; and
+    // the bytes outside the field written stay as they were.
+    void codePageOfTablesThatRecordNone()
+    {
+        const QString path = QDir(m_dir).filePath(QStringLiteral("RUS.DBF"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray header(32, '\0');
+            header[0] = 0x03;
+            header[4] = 1;
+            header[8] = char(32 + 2 * 32 + 1);
+            header[10] = 1 + 8 + 3;
+            QByteArray name(32, '\0');
+            name.replace(0, 4, "NAME");
+            name[11] = 'C';
+            name[16] = 8;
+            QByteArray qty(32, '\0');
+            qty.replace(0, 3, "QTY");
+            qty[11] = 'N';
+            qty[16] = 3;
+            f.write(header + name + qty + "\r" + " \x91\x85\x90\x83\x85\x89    5" + "\x1a");
+        }
+        const QByteArray before = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+
+        const Run guessed = cli({"dump", "{DIR}", "RUS.DBF"});
+        QCOMPARE(guessed.code, 0);
+        QVERIFY2(guessed.err.contains(u"dorvane-cli dump: warning: RUS.DBF: code page not "
+                                      "recorded; shown as Windows-1250."_qs),
+                 qPrintable(guessed.err));
+        const Run given = cli({"dump", "{DIR}", "RUS.DBF", "--code-page", "866"});
+        QCOMPARE(given.code, 0);
+        QCOMPARE(given.err, QString());
+        QCOMPARE(given.out.split(u'\n', Qt::SkipEmptyParts).value(1), u"СЕРГЕЙ,5"_qs);
+        const Run selected = cli({"sql", "{DIR}", "SELECT NAME FROM RUS WHERE NAME = 'СЕРГЕЙ'",
+                                  "--code-page", "OEM 866"});
+        QCOMPARE(selected.out.split(u'\n', Qt::SkipEmptyParts).value(1), u"СЕРГЕЙ"_qs);
+        QCOMPARE(cli({"dump", "{DIR}", "RUS.DBF", "--code-page", "9999"}).code, 1);
+
+        const Run refused = cli({"sql", "{DIR}", "UPDATE RUS SET NAME = NAME || 'x'"});
+        QVERIFY(refused.code != 0);
+        QVERIFY2(refused.err.contains(u"--code-page"_qs), qPrintable(refused.err));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+
+        const Run written =
+            cli({"sql", "{DIR}", "UPDATE RUS SET NAME = NAME || 'x'", "--code-page", "866"});
+        QVERIFY2(written.code == 0, qPrintable(written.err));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray after = f.readAll();
+        const int record = 32 + 2 * 32 + 1;
+        QCOMPARE(after.mid(record + 1, 8), QByteArray("\x91\x85\x90\x83\x85\x89x "));
+        after.replace(1, 3, before.mid(1, 3)); // the date of last update
+        after.replace(record + 1, 8, before.mid(record + 1, 8));
+        QCOMPARE(after, before);
+    }
+
     // To a server by alias: a new table made by copy takes the source's key,
     // so that appending the same rows again sets every one aside.
     void postgres()

@@ -361,6 +361,34 @@ private slots:
         QVERIFY(!form.pane(0).statusPath->isHidden());
     }
 
+    void tableWithoutCodePageSaysSo()
+    {
+        // ORDERS.DBF with its header's code-page mark cleared: it shows in
+        // Windows-1250, and the pane's status says that nothing records it.
+        const QString folder = m_dir.filePath(QStringLiteral("nocodepage"));
+        QDir().mkpath(folder);
+        for (const QString &name :
+             QDir(m_demo).entryList({QStringLiteral("ORDERS.*")}, QDir::Files))
+            QVERIFY(QFile::copy(m_demo + u'/' + name, folder + u'/' + name));
+        QFile dbf(folder + QStringLiteral("/ORDERS.DBF"));
+        QVERIFY(dbf.open(QIODevice::ReadWrite));
+        QVERIFY(dbf.seek(29));
+        QVERIFY(dbf.putChar('\0'));
+        dbf.close();
+
+        auto session = demoSession(m_sqlite, m_demo);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("nocodepage.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.paneData(0).openByPath(folder);
+        activate(form.pane(0).tables, QStringLiteral("ORDERS.DBF"));
+        QVERIFY(form.paneData(0).isActive());
+        QVERIFY2(form.pane(0).statusBar->currentMessage().contains(
+                     QStringLiteral("ORDERS.DBF: code page not recorded; shown as Windows-1250.")),
+                 qPrintable(form.pane(0).statusBar->currentMessage()));
+    }
+
     void restoreHonoursSystemTables()
     {
         auto session = demoSession(m_sqlite, m_demo);

@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfindexfiles.h"
+#include "engine/rowwriter.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -222,6 +223,8 @@ private slots:
     void productionIndexInPlaceMatchesRewrite();
     void crashBetweenTableAndIndexIsRepaired_data();
     void crashBetweenTableAndIndexIsRepaired();
+    void bulkLoadWritesWhatSingleInsertsWrite_data();
+    void bulkLoadWritesWhatSingleInsertsWrite();
 };
 
 void TestDbfIndex::keyExpressions_data()
@@ -732,6 +735,7 @@ void TestDbfIndex::cdxTagsAreReadWithTheirFilters()
     t.version = 0x30;
     t.visualFoxPro = true;
     t.tableFlags = 0x01;
+    t.languageDriver = 0x03; // text is written below: the code page must be known
     t.fields = {{"NAME", 'C', 8}, {"SCORE", 'N', 6, 2}, {"ACTIVE", 'L', 1}};
     for (const QVariantList &row : kPeopleRows) {
         t.records.append(" " + pad(row[0].toString().toLatin1(), 8) +
@@ -1039,6 +1043,94 @@ void TestDbfIndex::crashBetweenTableAndIndexIsRepaired()
     }
     writeSome(*table, 1);
     verifyFile();
+}
+
+void TestDbfIndex::bulkLoadWritesWhatSingleInsertsWrite_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<int>("rows");
+    for (int rows : {1, 1000, 10000}) {
+        QTest::newRow(qPrintable(u"dBASE, %1 rows"_qs.arg(rows)))
+            << u"STANDARD"_qs << u"mdx"_qs << rows;
+        QTest::newRow(qPrintable(u"FoxPro, %1 rows"_qs.arg(rows)))
+            << u"FOXPRO"_qs << u"cdx"_qs << rows;
+    }
+}
+
+// A row writer loads a table in bulk: records, memos and index changes
+// gathered and written every few thousand rows.  The files come out as a
+// record at a time makes them, and an independent reader finds every key;
+// another open of the table sees each load step as it is written.
+void TestDbfIndex::bulkLoadWritesWhatSingleInsertsWrite()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, extension);
+    QFETCH(int, rows);
+    // One table name in two folders: the .mdx header holds the name.
+    QTemporaryDir singleDir;
+    QTemporaryDir dir;
+    auto single = connectDirectory(singleDir.path(), driver);
+    auto db = connectDirectory(dir.path(), driver);
+    FieldDefs fields = kPeople;
+    fields.append(FieldDef("NOTE", FieldType::Memo));
+    IndexDef byScore;
+    byScore.name = u"SCORE"_qs;
+    byScore.fields = u"SCORE"_qs;
+    byScore.descending = true;
+    const IndexDefs indexes = {expressionIndex(u"NAME"_qs, u"UPPER(NAME)+CITY"_qs), byScore};
+    auto rowOf = [](int i) {
+        Record r(7);
+        r[0] = u"p%1"_qs.arg((i * 7919) % 100000, 5, 10, QLatin1Char('0'));
+        r[1] = u"c%1"_qs.arg(i % 13);
+        r[2] = QDate(2000, 1, 1).addDays(i % 400);
+        r[3] = double(i % 500) - 20.25;
+        r[4] = i % 3 == 0;
+        r[5] = QString::number(i % 90);
+        r[6] = i % 4 == 0 ? QVariant(u"note %1"_qs.arg(i)) : QVariant();
+        return r;
+    };
+
+    single->createTable(u"people"_qs, fields, indexes);
+    {
+        auto table = openTable(*single, u"people"_qs);
+        for (int i = 0; i < rows; ++i)
+            table->insertRow(rowOf(i));
+    }
+
+    db->createTable(u"people"_qs, fields, indexes);
+    std::vector<Record> all;
+    for (int i = 0; i < rows; ++i)
+        all.push_back(rowOf(i));
+    QStringList names;
+    for (const FieldDef &f : fields)
+        names << f.name;
+    auto other = connectDirectory(dir.path(), driver);
+    {
+        auto writer = db->openRowWriter(u"people"_qs, names);
+        const size_t chunk = 1000;
+        for (size_t first = 0; first < all.size(); first += chunk) {
+            writer->writeRows(all, first, qMin(chunk, all.size() - first));
+            // 4096 rows and more make a load step that others see.
+            if (first + chunk == 5000)
+                QCOMPARE(openTable(*other, u"people"_qs)->rowCount(), 5000);
+        }
+        writer->finish();
+    }
+
+    const QString ext = driver == u"FOXPRO" ? u"fpt"_qs : u"dbt"_qs;
+    for (const QString &suffix : {u"dbf"_qs, extension, ext}) {
+        const QByteArray one = readFile(QDir(singleDir.path()).filePath(u"people."_qs + suffix));
+        const QByteArray bulk = readFile(dir.filePath(u"people."_qs + suffix));
+        QVERIFY2(!one.isEmpty(), qPrintable(suffix));
+        QVERIFY2(one == bulk, qPrintable(u"%1 files differ"_qs.arg(suffix)));
+    }
+    const QJsonObject contents =
+        indexFileContents(dir.filePath(u"people."_qs + extension), {u"SCORE=N"_qs});
+    QCOMPARE(contents.value(u"errors"_qs).toArray(), QJsonArray());
+    for (const QString &name : {u"NAME"_qs, u"SCORE"_qs})
+        QCOMPARE(indexFileRecords(indexFileTag(contents, name)).size(), rows);
+    QCOMPARE(dbfreadRecords(dir.filePath(u"people.dbf"_qs)).size(), rows);
 }
 
 QTEST_GUILESS_MAIN(TestDbfIndex)

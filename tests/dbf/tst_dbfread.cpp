@@ -339,6 +339,8 @@ void TestDbfRead::numberTexts_data()
     const QVariant null;
     QTest::newRow("blank") << QByteArray("           ") << 'N' << 0 << null << u"null"_qs;
     QTest::newRow("NULs") << QByteArray(4, '\0') << 'N' << 0 << null << u"null"_qs;
+    // Whole-number fields of 10 to 15 characters are doubles; wider ones
+    // hold 64 bits exactly.
     QTest::newRow("right-aligned")
         << QByteArray("         42") << 'N' << 0 << QVariant(42.0) << u"integer"_qs;
     QTest::newRow("left-aligned") << QByteArray("42         ") << 'N' << 0 << QVariant(42.0)
@@ -357,6 +359,16 @@ void TestDbfRead::numberTexts_data()
         << QByteArray("       3.25") << 'N' << 0 << QVariant(3.25) << u"real"_qs;
     QTest::newRow("wider than a whole field")
         << QByteArray("          12") << 'N' << 0 << QVariant(12.0) << u"real"_qs;
+    QTest::newRow("19 digits") << QByteArray("9223372036854775800") << 'N' << 0
+                               << QVariant(9223372036854775800LL) << u"integer"_qs;
+    QTest::newRow("past 64 bits") << QByteArray("99999999999999999999") << 'N' << 0
+                                  << QVariant(1e20) << u"real"_qs;
+    QTest::newRow("exponent") << QByteArray(" 3.91134509747e+000") << 'N' << 11
+                              << QVariant(3.91134509747) << u"real"_qs;
+    QTest::newRow("exponent, capital E")
+        << QByteArray("1.3945052E+02") << 'F' << 7 << QVariant(139.45052) << u"real"_qs;
+    QTest::newRow("exponent in an integer field")
+        << QByteArray("   1e5") << 'N' << 0 << QVariant(100000) << u"integer"_qs;
     QTest::newRow("decimals") << QByteArray("  -1234.56") << 'N' << 2 << QVariant(-1234.56)
                               << u"real"_qs;
     QTest::newRow("F field") << QByteArray("  0.1") << 'F' << 1 << QVariant(0.1) << u"real"_qs;
@@ -376,8 +388,8 @@ void TestDbfRead::numberTexts_data()
         << QByteArray("    -0.5") << 'N' << 0 << QVariant(-1) << u"integer"_qs;
     QTest::newRow("small integer field")
         << QByteArray("9999") << 'N' << 0 << QVariant(9999) << u"integer"_qs;
-    for (const char *garbage : {"******", " 12a", "1.2.3", "  - 5", "     +", "     -", "   1e5",
-                                "   nan", "   inf", " 0x1A", " 5 5"})
+    for (const char *garbage : {"******", " 12a", "1.2.3", "  - 5", "     +", "     -", "   1e+",
+                                "   nan", "   inf", " 0x1A", " 5 5", " e5", "1e5e5"})
         QTest::newRow(garbage) << QByteArray(garbage) << 'N' << 0 << null << u"null"_qs;
 }
 
@@ -415,6 +427,14 @@ void TestDbfRead::numberTexts()
     QCOMPARE(row.value(0).isValid(), value.isValid());
     const double sql = row.value(0).toDouble();
     QVERIFY2(sql == value.toDouble(), qPrintable(QString::number(sql, 'g', 17)));
+    if (value.metaType().id() == QMetaType::LongLong)
+        QCOMPARE(row.value(0).toLongLong(), value.toLongLong());
+
+    // Text that is no number reads as empty, and a warning names it.
+    const QStringList warnings = db->takeWarnings();
+    const bool garbage =
+        !value.isValid() && !QByteArray(text).replace('\0', ' ').trimmed().isEmpty();
+    QCOMPARE(warnings.filter(u"field V of record 1 holds"_qs).size(), garbage ? 1 : 0);
 }
 
 void TestDbfRead::codePages_data()
@@ -499,8 +519,15 @@ void TestDbfRead::damagedHeadersFailCleanly_data()
     QTest::newRow("record length zero") << 10 << le16(0) << u"record length"_qs;
     QTest::newRow("field wider than the record")
         << 32 + 16 << QByteArray("\xf0") << u"beyond the record"_qs;
-    QTest::newRow("descriptor cut short") << 32 + 3 * 32 << QByteArray("N") << u"cut short"_qs;
-    QTest::newRow("no terminator") << 8 << le16(32 + 3 * 32) << u"terminator"_qs;
+    // A list that ends where the header does reads (see otherWriters);
+    // one whose last descriptor the header cuts does not.
+    QTest::newRow("descriptor cut short") << 8 << le16(32 + 2 * 32 + 16) << u"cut short"_qs;
+    QTest::newRow("descriptor of type 0")
+        << 32 + 32 + 11 << QByteArray(1, '\0') << u"damaged: field descriptor 2 has type 0x00"_qs;
+    QTest::newRow("descriptor without a name")
+        << 32 << QByteArray(11, '\0') << u"damaged: field descriptor 1"_qs;
+    QTest::newRow("name of control bytes")
+        << 32 << QByteArray("\x01\x02", 2) << u"a name that is no text"_qs;
 }
 
 void TestDbfRead::damagedHeadersFailCleanly()

@@ -146,7 +146,10 @@ void TestDbfWrite::roundTrip()
     const QList<QVariantList> rows = readAll(*table);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][1], expected);
-    QCOMPARE(rows[0][1].metaType(), valueMetaType(table->fieldDefs()[1].type));
+    // BCD fields hold whole numbers as 64-bit integers (toFieldValue).
+    const FieldType readType = table->fieldDefs()[1].type;
+    QVERIFY(rows[0][1].metaType() == valueMetaType(readType) ||
+            (readType == FieldType::BCD && rows[0][1].metaType().id() == QMetaType::LongLong));
     if (def.type != FieldType::AutoInc)
         QVERIFY2(!rows[1][1].isValid(), qPrintable(rows[1][1].toString()));
 

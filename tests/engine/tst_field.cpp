@@ -187,6 +187,9 @@ void TestField::displayText_data()
                           << "(MEMO)";
     QTest::newRow("memo, null") << "M" << QVariant() << ""
                                 << "(memo)";
+    QTest::newRow("memo, its file missing")
+        << "M" << QVariant(QString::fromUtf16(kMemoFileMissing)) << ""
+        << "(memo file missing)";
     QTest::newRow("graphic") << "G" << QVariant(QByteArray("x")) << ""
                              << "(GRAPHIC)";
 }

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "engine/drivers/standard/paradox/pxfileswap.h"
+#include "engine/rowwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,8 @@ private slots:
     void interruptedSwap_data();
     void interruptedSwap();
     void damagedSwapJournal();
+    void bulkLoadKeepsIndexesAndBlobs_data();
+    void bulkLoadKeepsIndexesAndBlobs();
 };
 
 void TestParadoxMaintenance::secondaryIndexesFollowWrites_data()
@@ -274,7 +277,7 @@ void TestParadoxMaintenance::createIndexRules()
     try {
         createParadoxTable(path, kFields, indexes, pxtest::context(dir));
         QVERIFY2(message.isEmpty(), "the index was created");
-        const IndexDefs defs = makeParadoxFormat()->indexDefs(path);
+        const IndexDefs defs = makeParadoxFormat()->indexDefs(path, pxtest::context(dir));
         QCOMPARE(defs.size(), 2);
         QCOMPARE(defs[1].fields, fields);
         auto table = pxtest::open(path, pxtest::context(dir));
@@ -511,6 +514,58 @@ void TestParadoxMaintenance::damagedSwapJournal()
             QVERIFY2(e.message().contains(QStringLiteral("journal")), qPrintable(e.message()));
         }
         QVERIFY(QFileInfo::exists(path));
+    }
+}
+
+void TestParadoxMaintenance::bulkLoadKeepsIndexesAndBlobs_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : {1, 1000, 20000})
+        QTest::newRow(qPrintable(QString::number(rows))) << rows;
+}
+
+// A row writer loads a keyed table with two secondary indexes and blobs in
+// bulk, keys in no order: another open sees each load step once written,
+// and afterwards the independent reader finds every record, blob and index
+// right.
+void TestParadoxMaintenance::bulkLoadKeepsIndexesAndBlobs()
+{
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    const QString path = makeTable(dir);
+    std::vector<Record> all;
+    for (int i = 0; i < rows; ++i) {
+        const int k = int((qint64(i) * 7919) % 100003);
+        all.push_back(row(k, QStringLiteral("n%1").arg(k % 300), k / 4.0, i % 3 * 30));
+    }
+    QStringList names;
+    for (const FieldDef &f : kFields)
+        names << f.name;
+    {
+        TableRowWriter writer(pxtest::open(path, pxtest::context(dir)), names);
+        const size_t chunk = 1000;
+        for (size_t first = 0; first < all.size(); first += chunk) {
+            writer.writeRows(all, first, qMin(chunk, all.size() - first));
+            // 4096 rows and more make a load step that others see.
+            if (first + chunk == 5000) {
+                auto other = pxtest::open(path, pxtest::context(dir));
+                QCOMPARE(other->rowCount(), 5000);
+            }
+        }
+        writer.finish();
+    }
+    QVERIFY(secondariesRight(path, 2));
+    const QJsonObject read = readIndependently(path);
+    const QJsonArray records = read["records"].toArray();
+    QCOMPARE(records.size(), qsizetype(rows));
+    std::map<int, QString> notes;
+    for (const Record &r : all)
+        notes[r.at(0).toInt()] = r.at(4).toString();
+    auto expected = notes.begin();
+    for (const QJsonValue &record : records) {
+        QCOMPARE(record.toArray().at(0).toInt(), expected->first);
+        QCOMPARE(record.toArray().at(4).toString(), expected->second);
+        ++expected;
     }
 }
 

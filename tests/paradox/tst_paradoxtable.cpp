@@ -455,7 +455,7 @@ void TestParadoxTable::requiredFieldsPersist()
                               {"NAME", FieldType::String, 10, true},
                               {"NOTE", FieldType::Memo, 1, true}};
     createParadoxTable(path, fields, {}, pxtest::context(dir));
-    QCOMPARE(makeParadoxFormat()->fieldDefs(path), fields);
+    QCOMPARE(makeParadoxFormat()->fieldDefs(path, DirectoryContext()), fields);
     auto table = pxtest::open(path, pxtest::context(dir));
     try {
         table->insertRow(recordOf(fields, {{"ID", 1}, {"NAME", "x"}}));

@@ -590,8 +590,11 @@ void SqlDriverSuite::readOnlyTables()
     QCOMPARE(keyless->positionOf(r.rowId), qint64(2));
     const QString why = errorOf([&] { keyless->insertRow(r); });
     QVERIFY2(why.contains(QStringLiteral("no primary key")), qPrintable(why));
-    QVERIFY(!errorOf([&] { keyless->emptyTable(); }).isEmpty());
     QCOMPARE(keyless->rowCount(), qint64(3));
+    // Emptying names no row: a table without a key is emptied whole (an
+    // import replacing its records).
+    QCOMPARE(errorOf([&] { keyless->emptyTable(); }), QString());
+    QCOMPARE(keyless->rowCount(), qint64(0));
 
     makePeople();
     TableOpenOptions options = opening(QStringLiteral("PEOPLE"));
@@ -601,6 +604,8 @@ void SqlDriverSuite::readOnlyTables()
     r.resize(4);
     QVERIFY(readOnly->readRow(0, r));
     QCOMPARE(errorOf([&] { readOnly->deleteRow(r.rowId, r); }),
+             QStringLiteral("Cannot modify a read-only dataset"));
+    QCOMPARE(errorOf([&] { readOnly->emptyTable(); }),
              QStringLiteral("Cannot modify a read-only dataset"));
     QCOMPARE(readOnly->rowCount(), qint64(4));
 

@@ -237,7 +237,7 @@ private slots:
                                            "dorvane-cli tables ALIAS [--system]";
         QTest::newRow("missing argument")
             << QStringList{"fields", "ITEMS_DB"}
-            << "dorvane-cli fields: usage: dorvane-cli fields ALIAS TABLE";
+            << "dorvane-cli fields: usage: dorvane-cli fields ALIAS TABLE [--code-page CP]";
         QTest::newRow("bad format") << QStringList{"dump", "ITEMS_DB", "items", "--format", "xml"}
                                     << "dorvane-cli dump: unknown format xml (csv or tsv)";
     }

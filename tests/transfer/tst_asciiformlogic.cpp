@@ -1,5 +1,6 @@
 // The text window's rules without the window: the "#code" notation of
-// terminators and trim characters, a new column's values and the toolbar.
+// terminators and trim characters, a new column's values, the currency
+// format choices and the toolbar.
 
 #include "transfer/asciiformlogic.h"
 
@@ -72,6 +73,63 @@ private slots:
         QCOMPARE(value("Alignment").toInt(), 0);
         QCOMPARE(value("StopOnError").toBool(), true);
         QCOMPARE(value("TrimChar").toString(), QStringLiteral("#32"));
+    }
+
+    // A drop-down choice back to its code: a choice as listed, a code
+    // typed alone; anything else, or a code the list has not, is none.
+    void currencyFormatCodes_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("negative");
+        QTest::addColumn<int>("code");
+        QTest::newRow("listed") << "3 $1,234.50-" << true << 3;
+        QTest::newRow("two digits") << "15 (1,234.50 $)" << true << 15;
+        QTest::newRow("typed") << " 2" << false << 2;
+        QTest::newRow("beyond the positive ones") << "4" << false << -1;
+        QTest::newRow("beyond the negative ones") << "16" << true << -1;
+        QTest::newRow("no code") << "$1,234.50" << false << -1;
+        QTest::newRow("empty") << "" << false << -1;
+    }
+
+    void currencyFormatCodes()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, negative);
+        QFETCH(int, code);
+        QCOMPARE(currencyFormatCode(choice, negative), code);
+    }
+
+    // Every choice listed stands for its own code, with the layout's
+    // symbol, separators and decimals.
+    void currencyFormatChoicesRoundTrip()
+    {
+        TGlobalAsciiPty layout{QLocale::c()};
+        layout.CurrStr = QStringLiteral("Kč");
+        layout.ThSep = u' ';
+        layout.DecSep = u',';
+        layout.Decimals = 1;
+        for (const bool negative : {false, true}) {
+            const QStringList choices = currencyFormatChoices(layout, negative);
+            QCOMPARE(choices.size(), negative ? 16 : 4);
+            for (int i = 0; i < choices.size(); ++i) {
+                QCOMPARE(currencyFormatCode(choices[i], negative), i);
+                QVERIFY2(choices[i].contains(QStringLiteral("1 234,5")), qPrintable(choices[i]));
+                QVERIFY2(choices[i].contains(QStringLiteral("Kč")), qPrintable(choices[i]));
+            }
+        }
+    }
+
+    // Without a symbol the formats would look alike: "$" stands in.
+    void currencyFormatsWithoutSymbol()
+    {
+        TGlobalAsciiPty layout{QLocale::c()};
+        layout.CurrStr.clear();
+        layout.ThSep = u',';
+        layout.DecSep = u'.';
+        layout.Decimals = 2;
+        QCOMPARE(currencyFormatChoices(layout, false),
+                 (QStringList{"0 $1,234.50", "1 1,234.50$", "2 $ 1,234.50", "3 1,234.50 $"}));
+        QCOMPARE(currencyFormatChoices(layout, true).value(1), QStringLiteral("1 -$1,234.50"));
     }
 
     void buttons_data()

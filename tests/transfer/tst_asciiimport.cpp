@@ -425,12 +425,14 @@ void TestAsciiImport::failureAtLine57()
         l.ImportAscii(t.get(), 0, file, append);
         QFAIL("the import went through");
     } catch (const ConvertError &e) {
-        // dBASE numbers are floats.
-        QCOMPARE(e.message(), kind == Kind::Dbase
-                                  ? QStringLiteral("'x57' is not a valid floating point value")
-                                  : QStringLiteral("'x57' is not a valid integer value"));
+        // dBASE numbers are floats.  The error names its line.
+        QCOMPARE(e.message(),
+                 kind == Kind::Dbase
+                     ? QStringLiteral("Line 57: 'x57' is not a valid floating point value")
+                     : QStringLiteral("Line 57: 'x57' is not a valid integer value"));
     } catch (const DatabaseError &e) {
         QCOMPARE(e.kind(), DatabaseErrorKind::KeyViolation);
+        QVERIFY2(e.message().startsWith(QStringLiteral("Line 57: ")), qPrintable(e.message()));
         keyViolation = true;
     }
     QCOMPARE(keyViolation, faultId == "5");
@@ -484,8 +486,10 @@ void TestAsciiImport::failureInALaterBatch()
     } catch (const DatabaseError &e) {
         QVERIFY(keyViolation);
         QCOMPARE(e.kind(), DatabaseErrorKind::KeyViolation);
-    } catch (const ConvertError &) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Line 40001: ")), qPrintable(e.message()));
+    } catch (const ConvertError &e) {
         QVERIFY(!keyViolation);
+        QCOMPARE(e.message(), QStringLiteral("Line 40001: 'x' is not a valid integer value"));
     }
     QCOMPARE(l.LinesRead, 40001);
     QCOMPARE(t->recordCount(), 3 + 40000);

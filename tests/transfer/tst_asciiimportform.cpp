@@ -1,18 +1,24 @@
 // The text import and export window, offscreen, over the demo dBASE
 // customers: column definitions from the table, the record length, the
 // #code notation, an export to a file and its import into memory, the
-// questions before imported data is lost, and templates kept in the
-// document store (the default Paradox store of a temporary data folder),
-// with the template files of earlier versions moved into it.
+// questions before imported data is lost, imports and exports into tables
+// of a folder and of a SQLite file (the target chosen from the lists of
+// aliases and tables, new tables in place of old ones), the money formats
+// of the properties, the columns and the splitter, and templates kept in
+// the document store (the default Paradox store of a temporary data
+// folder), with the template files of earlier versions moved into it.
 
+#include "controls/dblookupgrid.h"
 #include "dbaccess/userstore.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "engine/aliascatalog.h"
+#include "engine/connection.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/field.h"
+#include "engine/rowwriter.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "querydoc/documentstore.h"
@@ -24,8 +30,12 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +119,195 @@ void openNamed(TAsciiImportForm &form, const QString &name, QStringList *listed 
         return window.result();
     };
 }
+
+// Answers every message box that comes up while it lives with No and
+// keeps their texts: a question that should not come is seen, and the
+// test goes on.
+class BoxesAnswered
+{
+public:
+    BoxesAnswered() { arm(m_alive, &texts); }
+    ~BoxesAnswered() { *m_alive = false; }
+    QStringList texts;
+
+private:
+    static void arm(std::shared_ptr<bool> alive, QStringList *texts)
+    {
+        QTimer::singleShot(0, qApp, [alive, texts] {
+            if (!*alive)
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                *texts << box->text();
+                box->button(QMessageBox::No)->click();
+            }
+            arm(alive, texts);
+        });
+    }
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// A layout of a text column NAME and a number QTY, ended by ';'.
+TGlobalAsciiPty nameAndQuantity()
+{
+    TGlobalAsciiPty layout{QLocale::c()};
+    TImportFieldDef name;
+    name.Name = QStringLiteral("NAME");
+    name.Width = 20;
+    name.ImportBy = AsciiCut::Terminator;
+    name.TerminatedWith = QStringLiteral(";");
+    TImportFieldDef quantity = name;
+    quantity.Name = QStringLiteral("QTY");
+    quantity.DataType = FieldType::Integer;
+    quantity.Width = 0;
+    layout.Columns = {name, quantity};
+    return layout;
+}
+
+// The window shown, with the layout in its grid.
+void showWithLayout(TAsciiImportForm &form, const TGlobalAsciiPty &layout)
+{
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.layout() = layout;
+    form.gridFromLayout();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// OK, and Cancel when the dialog refuses (no alias or table chosen), so
+// that the test goes on to say what went wrong; false then.
+bool acceptOrCancel(InputDlgWindow *w)
+{
+    QString refused;
+    w->dialog().errorHandler = [&refused](const QString &message) { refused = message; };
+    w->tryAccept();
+    w->dialog().errorHandler = {};
+    if (refused.isEmpty())
+        return true;
+    qWarning("%s", qPrintable(refused));
+    w->reject();
+    return false;
+}
+
+// The window's target table dialog: the alias and the table chosen in
+// their lists as a user does, by clicking them; what the lists showed goes
+// to aliases and tables.  OK, then whatever follows.
+void chooseExisting(const QString &alias, const QString &table, QStringList *aliases,
+                    QStringList *tables, std::function<void()> next = {})
+{
+    whenModal<InputDlgWindow>([=](InputDlgWindow *w) {
+        auto items = [](QListWidget *list) {
+            QStringList texts;
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+            return texts;
+        };
+        auto *aliasList = qobject_cast<QListWidget *>(w->dialog().controlByName("Aliases"));
+        *aliases = items(aliasList);
+        aliasList->setCurrentRow(int(aliases->indexOf(alias)));
+        auto *tableList = qobject_cast<QListWidget *>(w->dialog().controlByName("Tables"));
+        *tables = items(tableList);
+        tableList->setCurrentRow(int(tables->indexOf(table)));
+        if (acceptOrCancel(w) && next)
+            next();
+    });
+}
+
+// The window's target table dialog for a new table of that name.
+void chooseNew(const QString &alias, const QString &table, std::function<void()> next = {})
+{
+    whenModal<InputDlgWindow>([=](InputDlgWindow *w) {
+        auto *aliasList = qobject_cast<QListWidget *>(w->dialog().controlByName("Aliases"));
+        for (int i = 0; i < aliasList->count(); ++i) {
+            if (aliasList->item(i)->text() == alias)
+                aliasList->setCurrentRow(i);
+        }
+        w->dialog().setCtrlValue(QStringLiteral("Tables"), table);
+        if (acceptOrCancel(w) && next)
+            next();
+    });
+}
+
+// Answers the question whether the table is to be new, then does next.
+void answerNewTable(bool yes, std::function<void()> next)
+{
+    whenModal<QMessageBox>([=](QMessageBox *box) {
+        next();
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+}
+
+// A session whose aliases are a folder of tables (FOLDER, with
+// TARGET.DBF; unless left out) and a SQLite file (FILE, with TARGET, which
+// has no key), both targets holding the row "old;9".
+struct Targets
+{
+    QTemporaryDir dir;
+    AliasCatalog catalog;
+    std::unique_ptr<Session> session;
+
+    explicit Targets(bool withFolder = true)
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("folder")));
+        QFile(dir.filePath(QStringLiteral("t.sqlite"))).open(QIODevice::WriteOnly);
+        if (withFolder)
+            catalog.set({QStringLiteral("FOLDER"),
+                         QStringLiteral("STANDARD"),
+                         {QStringLiteral("PATH=") + dir.filePath(QStringLiteral("folder"))}});
+        catalog.set(
+            {QStringLiteral("FILE"),
+             QStringLiteral("SQLITE"),
+             {QStringLiteral("DATABASE NAME=") + dir.filePath(QStringLiteral("t.sqlite"))}});
+        session = std::make_unique<Session>(catalog);
+        registerBuiltinDrivers(session->drivers());
+        for (const auto &[alias, table] :
+             {std::pair{"FOLDER", "TARGET.DBF"}, std::pair{"FILE", "TARGET"}}) {
+            if (!catalog.contains(QString::fromLatin1(alias)))
+                continue;
+            Database db(session.get());
+            db.setAliasName(QString::fromLatin1(alias));
+            Table t;
+            t.setDatabase(&db);
+            t.setTableName(QString::fromLatin1(table));
+            t.setFieldDefs({FieldDef(QStringLiteral("NAME"), FieldType::String, 20),
+                            FieldDef(QStringLiteral("QTY"), FieldType::Integer)});
+            t.createTable();
+            // A table without a key takes rows only as a whole.
+            std::unique_ptr<RowWriter> writer = db.connection()->openRowWriter(
+                t.tableName(), {QStringLiteral("NAME"), QStringLiteral("QTY")});
+            std::vector<Record> rows(1, Record(2));
+            rows[0][0] = QStringLiteral("old");
+            rows[0][1] = 9;
+            writer->writeRows(rows, 0, 1);
+            writer->finish();
+        }
+    }
+
+    // NAME;QTY of each row, in the table's order; the field names first.
+    QStringList rows(const QString &alias, const QString &table) const
+    {
+        Database db(session.get());
+        db.setAliasName(alias);
+        Table t;
+        t.setDatabase(&db);
+        t.setTableName(table);
+        t.open();
+        QStringList names;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            names << t.field(i)->fieldName();
+        QStringList out{names.join(u';')};
+        for (t.first(); !t.eof(); t.next()) {
+            out << t.fieldByName(u"NAME")->asString() + u';' +
+                       QString::number(t.fieldByName(u"QTY")->asInteger());
+        }
+        return out;
+    }
+};
 
 } // namespace
 
@@ -286,6 +485,320 @@ private slots:
         QCOMPARE(form.dbTable().fieldByName(u"COMPANY")->asString(),
                  m_customers.fieldByName(u"COMPANY")->asString());
         QVERIFY(form.importSaved());
+    }
+
+    void transferToAnExistingTable_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("exporting");
+        QTest::newRow("import, folder") << "FOLDER"
+                                        << "TARGET.DBF" << false;
+        QTest::newRow("import, SQLite") << "FILE"
+                                        << "TARGET" << false;
+        QTest::newRow("export, folder") << "FOLDER"
+                                        << "TARGET.DBF" << true;
+        QTest::newRow("export, SQLite") << "FILE"
+                                        << "TARGET" << true;
+    }
+
+    // Import to database and Export to database into a table that
+    // exists: the aliases one to a row, the tables of the alias clicked
+    // listed; its records replaced (the SQLite table has no key), from the
+    // text file or from the memory table the file was imported into.
+    void transferToAnExistingTable()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, table);
+        QFETCH(bool, exporting);
+        Targets targets;
+        TAsciiImportForm form(*targets.session);
+        showWithLayout(form, nameAndQuantity());
+        const QString file = m_home->filePath(QStringLiteral("in.txt"));
+        writeFile(file, "a;1\r\nb;2\r\n");
+        if (exporting) {
+            answerInput({{QStringLiteral("FName"), file}});
+            form.ImportToMemory();
+            QCOMPARE(form.previewDataSet(), form.memoryTable());
+        }
+        QStringList aliases, tables;
+        answerNewTable(false, [&] {
+            chooseExisting(alias, table, &aliases, &tables, [&] {
+                // Then the file, or whether to add to the table's records.
+                if (exporting)
+                    answerInput({{QStringLiteral("Append"), QStringLiteral("0")}});
+                else
+                    answerInput({{QStringLiteral("FName"), file},
+                                 {QStringLiteral("Append"), QStringLiteral("0")}});
+            });
+        });
+        if (exporting)
+            form.ExportToDatabase();
+        else
+            form.ImportToDatabase();
+        QCOMPARE(aliases, (QStringList{"FILE", "FOLDER"}));
+        QCOMPARE(tables, QStringList{table});
+        QCOMPARE(targets.rows(alias, table), (QStringList{"NAME;QTY", "a;1", "b;2"}));
+        QCOMPARE(form.previewDataSet(),
+                 exporting ? static_cast<DataSet *>(form.memoryTable()) : &form.dbTable());
+    }
+
+    // A new table in place of one that exists: nothing changes before the
+    // last question is answered, nor when the import fails (whose messages
+    // name the problem file once and the failed line); an import that
+    // succeeds replaces the table.
+    void newTableReplacesOnlyWhenDone()
+    {
+        Targets targets(false);
+        TAsciiImportForm form(*targets.session);
+        TGlobalAsciiPty layout = nameAndQuantity();
+        layout.Columns[1].Name = QStringLiteral("COUNT");
+        showWithLayout(form, layout);
+        const QStringList before = targets.rows(QStringLiteral("FILE"), QStringLiteral("TARGET"));
+        QString overwrite;
+        auto overwriteThen = [&](std::function<void()> next) {
+            answerNewTable(true, [&, next] {
+                chooseNew(QStringLiteral("FILE"), QStringLiteral("TARGET"), [&, next] {
+                    whenModal<QMessageBox>([&, next](QMessageBox *box) {
+                        overwrite = box->text();
+                        next();
+                        box->button(QMessageBox::Yes)->click();
+                    });
+                });
+            });
+        };
+
+        // Yes to Overwrite, then Cancel on the file.
+        overwriteThen([] { whenModal<InputDlgWindow>([](InputDlgWindow *w) { w->reject(); }); });
+        form.ImportToDatabase();
+        QCOMPARE(overwrite, QStringLiteral("Table TARGET already exists. Overwrite?"));
+        QCOMPARE(targets.rows(QStringLiteral("FILE"), QStringLiteral("TARGET")), before);
+
+        // A file whose second line does not convert.
+        const QString bad = m_home->filePath(QStringLiteral("bad.txt"));
+        writeFile(bad, "a;1\r\nb;xx\r\nc;3\r\n");
+        QString problem, processed;
+        overwriteThen([&] {
+            answerInput({{QStringLiteral("FName"), bad}});
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                problem = box->text();
+                answerBox(&processed, QMessageBox::Ok);
+                box->button(QMessageBox::Ok)->click();
+            });
+        });
+        QString error;
+        try {
+            form.ImportToDatabase();
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("Line 2: 'xx' is not a valid integer value"));
+        const QString problemFile = m_home->filePath(QStringLiteral("problemText0.txt"));
+        QCOMPARE(problem, QString::fromLatin1(kProblemFileMessage) + problemFile);
+        QCOMPARE(fileBytes(problemFile), QByteArray("a;1\r\nb;xx\r\nc;3\r\n"));
+        QCOMPARE(processed, QStringLiteral("Lines processed: 2"));
+        QCOMPARE(targets.rows(QStringLiteral("FILE"), QStringLiteral("TARGET")), before);
+
+        const QString good = m_home->filePath(QStringLiteral("good.txt"));
+        writeFile(good, "a;1\r\nb;2\r\n");
+        overwriteThen([&] { answerInput({{QStringLiteral("FName"), good}}); });
+        form.ImportToDatabase();
+        form.dbTable().first();
+        QCOMPARE(form.previewDataSet(), &form.dbTable());
+        QCOMPARE(form.dbTable().recordCount(), 2);
+        QCOMPARE(form.dbTable().fieldByName(u"COUNT")->asInteger(), 1);
+        QVERIFY(!form.dbTable().findField(QStringLiteral("QTY")));
+    }
+
+    // Export to database into a new table whose name is taken: No leaves
+    // the old table; Yes puts the new one in its place, with the layout's
+    // fields.
+    void exportToANewTableInPlaceOfOne()
+    {
+        Targets targets(false);
+        TAsciiImportForm form(*targets.session);
+        TGlobalAsciiPty layout = nameAndQuantity();
+        layout.Columns[1].Name = QStringLiteral("COUNT");
+        showWithLayout(form, layout);
+        const QString file = m_home->filePath(QStringLiteral("in.txt"));
+        writeFile(file, "a;1\r\nb;2\r\n");
+        answerInput({{QStringLiteral("FName"), file}});
+        form.ImportToMemory();
+        const QStringList before = targets.rows(QStringLiteral("FILE"), QStringLiteral("TARGET"));
+        for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            QString overwrite;
+            answerNewTable(true, [&, answer] {
+                chooseNew(QStringLiteral("FILE"), QStringLiteral("TARGET"), [&, answer] {
+                    whenModal<QMessageBox>([&, answer](QMessageBox *box) {
+                        overwrite = box->text();
+                        box->button(answer)->click();
+                    });
+                });
+            });
+            form.ExportToDatabase();
+            QCOMPARE(overwrite, QStringLiteral("Table TARGET already exists. Overwrite?"));
+            if (answer == QMessageBox::No)
+                QCOMPARE(targets.rows(QStringLiteral("FILE"), QStringLiteral("TARGET")), before);
+        }
+        Database db(targets.session.get());
+        db.setAliasName(QStringLiteral("FILE"));
+        Table t;
+        t.setDatabase(&db);
+        t.setTableName(QStringLiteral("TARGET"));
+        t.open();
+        QCOMPARE(t.recordCount(), 2);
+        QVERIFY(!t.findField(QStringLiteral("QTY")));
+        QCOMPARE(t.fieldByName(u"COUNT")->asInteger(), 1);
+        QCOMPARE(form.previewDataSet(), form.memoryTable());
+    }
+
+    // Import to memory: unticking "Append to existing data" replaces the
+    // records and stays unticked the next time.
+    void memoryImportRemembersAppend()
+    {
+        TAsciiImportForm form(m_session);
+        showWithLayout(form, nameAndQuantity());
+        const QString file = m_home->filePath(QStringLiteral("in.txt"));
+        writeFile(file, "a;1\r\nb;2\r\n");
+        answerInput({{QStringLiteral("FName"), file}});
+        form.ImportToMemory();
+        QCOMPARE(form.memoryTable()->recordCount(), 2);
+
+        QStringList shown;
+        QString discard;
+        auto importUnticked = [&] {
+            whenModal<InputDlgWindow>([&](InputDlgWindow *w) {
+                shown << w->dialog().getCtrlValue(QStringLiteral("Append"));
+                w->dialog().setCtrlValue(QStringLiteral("FName"), file);
+                w->dialog().setCtrlValue(QStringLiteral("Append"), QStringLiteral("0"));
+                answerBox(&discard, QMessageBox::Yes);
+                w->tryAccept();
+            });
+            form.ImportToMemory();
+            QCOMPARE(discard,
+                     QStringLiteral("Imported data is not saved. Continue? (Imported data will be "
+                                    "lost)"));
+        };
+        importUnticked();
+        QCOMPARE(form.memoryTable()->recordCount(), 2);
+        importUnticked();
+        QCOMPARE(form.memoryTable()->recordCount(), 2);
+        QCOMPARE(shown, (QStringList{"1", "0"}));
+    }
+
+    // A memory table of no records has nothing to lose; one with records
+    // not saved is asked about.
+    void emptyMemoryTableLosesNothing()
+    {
+        TAsciiImportForm form(m_session);
+        showWithLayout(form, nameAndQuantity());
+        const QString empty = m_home->filePath(QStringLiteral("empty.txt"));
+        writeFile(empty, "");
+        answerInput({{QStringLiteral("FName"), empty}});
+        form.ImportToMemory();
+        QCOMPARE(form.memoryTable()->recordCount(), 0);
+        QCOMPARE(form.previewDataSet(), form.memoryTable());
+        QVERIFY(!form.importSaved());
+        {
+            BoxesAnswered boxes;
+            QVERIFY(form.MayDiscardImport());
+            QCOMPARE(boxes.texts, QStringList());
+        }
+        form.memoryTable()->appendRecord({QStringLiteral("a"), 1});
+        BoxesAnswered boxes;
+        QVERIFY(!form.MayDiscardImport());
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral(
+                                  "Imported data is not saved. Continue? (Imported data will be "
+                                  "lost)")});
+    }
+
+    // The currency formats are listed with how an amount looks by them,
+    // and the one chosen goes into the layout.
+    void propertiesShowCurrencyFormats()
+    {
+        TAsciiImportForm form(m_session);
+        TGlobalAsciiPty layout{QLocale::c()};
+        layout.CurrStr = QStringLiteral("$");
+        layout.ThSep = u',';
+        layout.DecSep = u'.';
+        layout.Decimals = 2;
+        layout.CurrFmt = 1;
+        form.layout() = layout;
+        QStringList positive, negative;
+        QString current;
+        whenModal<InputDlgWindow>([&](InputDlgWindow *w) {
+            auto items = [&](const char *name) {
+                auto *combo = qobject_cast<QComboBox *>(w->dialog().controlByName(name));
+                QStringList texts;
+                for (int i = 0; i < combo->count(); ++i)
+                    texts << combo->itemText(i);
+                return texts;
+            };
+            positive = items("CurrFmt");
+            negative = items("NegCurrFmt");
+            current = w->dialog().getCtrlValue(QStringLiteral("CurrFmt"));
+            w->dialog().setCtrlValue(QStringLiteral("NegCurrFmt"), negative.value(3));
+            w->tryAccept();
+        });
+        form.Properties();
+        QCOMPARE(positive,
+                 (QStringList{"0 $1,234.50", "1 1,234.50$", "2 $ 1,234.50", "3 1,234.50 $"}));
+        QCOMPARE(negative.size(), 16);
+        QCOMPARE(negative.value(3), QStringLiteral("3 $1,234.50-"));
+        QCOMPARE(negative.value(14), QStringLiteral("14 ($ 1,234.50)"));
+        QCOMPARE(current, QStringLiteral("1 1,234.50$"));
+        QCOMPARE(form.layout().CurrFmt, 1);
+        QCOMPARE(form.layout().NegCurrFmt, 3);
+    }
+
+    // The coded columns are as wide as the names they show.
+    void codedColumnsFitTheirNames()
+    {
+        TAsciiImportForm form(m_session);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TDBLookupGrid *grid = form.fieldGrid();
+        const QFontMetrics cells = grid->fontMetrics();
+        QStringList cut;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const Field *f = grid->fieldAt(c);
+            const QString widest = f->fieldName() == u"ImportBy"    ? "column terminator"
+                                   : f->fieldName() == u"Alignment" ? "Right justify"
+                                   : f->fieldName() == u"DataType"  ? "DateTime"
+                                                                    : QString();
+            if (!widest.isEmpty() && grid->columnWidth(c) <= cells.horizontalAdvance(widest) + 4)
+                cut << f->fieldName();
+        }
+        QCOMPARE(cut, QStringList());
+    }
+
+    // The splitter stays where the user left it, in the next window too.
+    void splitterKept()
+    {
+        int moved = 0;
+        {
+            TAsciiImportForm form(m_session);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.showPreview(&m_customers);
+            // The preview laid out, its handle dragged 100 pixels up.
+            QApplication::sendPostedEvents();
+            auto *splitter = form.findChild<QSplitter *>(QStringLiteral("Splitter"));
+            const QList<int> sizes = splitter->sizes();
+            moved = sizes[0] - 100;
+            splitter->setSizes({moved, sizes[1] + 100});
+            QCOMPARE(splitter->handle(1)->y(), moved);
+            emit splitter->splitterMoved(moved, 1);
+        }
+        // As the commander shows it: the data first, then the window.
+        TAsciiImportForm again(m_session);
+        auto *splitter = again.findChild<QSplitter *>(QStringLiteral("Splitter"));
+        again.showPreview(&m_customers);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QApplication::sendPostedEvents();
+        QCOMPARE(splitter->sizes().value(0), moved);
+        QCOMPARE(splitter->handle(1)->y(), moved);
     }
 
     // Widths 3, 5 and 10 make 18; a terminator typed as #59 is a ';'; a

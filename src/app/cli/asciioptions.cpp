@@ -16,9 +16,10 @@ namespace dorvane::cli {
 namespace {
 
 // A template the text files window keeps in the document store: the first
-// document of that short description whose bytes are a layout (workspaces
-// share the table).  Nothing when there is no store yet: looking a name up
-// never makes one.
+// document of that short description whose bytes are a layout, among the
+// templates (the commander's task group) and then among the documents of
+// the query workspaces' group, where earlier versions filed them.  Nothing
+// when there is no store yet: looking a name up never makes one.
 std::optional<TGlobalAsciiPty> storedTemplate(const QString &name)
 {
     const StoreLocation where = StoreLocation::configured();
@@ -26,16 +27,18 @@ std::optional<TGlobalAsciiPty> storedTemplate(const QString &name)
         return std::nullopt;
     CliSession cli;
     const std::unique_ptr<Database> db = openStoreDatabase(cli.session(), where);
-    DocumentStoreOptions options;
-    options.taskGroup = kTaskGroupTolmar;
-    DocumentStore store(*db, where.table, options);
-    for (const StoredDocument &doc : store.documents(StoreWindow::Open)) {
-        if (doc.shortDescription.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        try {
-            return AsciiTemplates::fromBytes(store.open(doc.docId));
-        } catch (const StreamError &) {
-            continue; // a workspace of the same title
+    for (const int group : {kTaskGroupCommander, kTaskGroupTolmar}) {
+        DocumentStoreOptions options;
+        options.taskGroup = group;
+        DocumentStore store(*db, where.table, options);
+        for (const StoredDocument &doc : store.documents(StoreWindow::Open)) {
+            if (doc.shortDescription.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            try {
+                return AsciiTemplates::fromBytes(store.open(doc.docId));
+            } catch (const StreamError &) {
+                continue; // a workspace of the same title
+            }
         }
     }
     return std::nullopt;

@@ -27,8 +27,11 @@ public:
     // neither, and DatabaseError with the driver's message when it cannot
     // connect.  Asking twice for the same alias or path gives the same
     // database, and databases opened by path stay open together (a copy
-    // reads one and writes another).
-    Database &open(const QString &aliasOrPath);
+    // reads one and writes another).  codePage (the --code-page option of
+    // the reading commands) is the code page of table files that record
+    // none, given as the alias parameter CODE PAGE is: "866", "1252",
+    // "UTF-8"; it opens the database once more with that parameter.
+    Database &open(const QString &aliasOrPath, const QString &codePage = QString());
 
     // Damage the database's driver found in the tables it read (a file cut
     // short, an index out of step): one line each on standard error, as
@@ -38,6 +41,7 @@ public:
 private:
     Session m_session;
     std::vector<std::unique_ptr<Database>> m_byPath;
+    Database &openWithCodePage(const QString &aliasOrPath, const QString &codePage);
 };
 
 } // namespace dorvane::cli

@@ -49,7 +49,7 @@ Command copyCommand()
     c.name = QStringLiteral("copy");
     c.usage = QStringLiteral("SRC_ALIAS SRC_TABLE DST_ALIAS DST_TABLE "
                              "[--mode append|update|appendupdate|delete|copy] [--map DEST=SRC]... "
-                             "[--trim] [--replace] [--keep-results DIR]");
+                             "[--trim] [--replace] [--keep-results DIR] [--code-page CP]");
     c.summary = QStringLiteral(
         "copy records between tables (append by default; copy makes a new table and needs "
         "--replace to replace one); fields pair by name, type and size unless --map pairs "
@@ -58,9 +58,10 @@ Command copyCommand()
     c.run = [usage = QStringLiteral("dorvane-cli copy ") + c.usage](const QStringList &args,
                                                                     QTextStream &out) {
         const QString keepOption = QStringLiteral("--keep-results");
-        const CliArgs a = CliArgs::parse(
-            args, usage, 4, {QStringLiteral("--mode"), QStringLiteral("--map"), keepOption},
-            {QStringLiteral("--trim"), QStringLiteral("--replace")});
+        const CliArgs a = CliArgs::parse(args, usage, 4,
+                                         {QStringLiteral("--mode"), QStringLiteral("--map"),
+                                          keepOption, QStringLiteral("--code-page")},
+                                         {QStringLiteral("--trim"), QStringLiteral("--replace")});
         const int mode = modeOf(a.value(QStringLiteral("--mode"), QStringLiteral("append")));
         const QString &destName = a.positional[3];
         // Pairs given by hand, checked for form (an empty side, a
@@ -80,7 +81,7 @@ Command copyCommand()
 
         InterruptGuard interrupt;
         CliSession cli;
-        Database &sourceDb = cli.open(a.positional[0]);
+        Database &sourceDb = cli.open(a.positional[0], a.value(QStringLiteral("--code-page")));
         Database &destDb = cli.open(a.positional[2]);
         Table source;
         source.setDatabase(&sourceDb);

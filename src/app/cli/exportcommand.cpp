@@ -5,10 +5,43 @@
 #include "cliprogress.h"
 #include "clisession.h"
 #include "common/errors.h"
+#include "engine/field.h"
+#include "engine/fieldtype.h"
 #include "engine/table.h"
 #include "transfer/ascii/asciilayout.h"
 
+#include <QTextStream>
+#include <algorithm>
+
 namespace dorvane::cli {
+
+namespace {
+
+// A layout made from a table has columns for the fields a line of text
+// holds; the others are named on standard error, so that nothing is left
+// out unsaid.
+void warnLeftOut(const DataSet &table, const TGlobalAsciiPty &layout)
+{
+    QStringList memos, binaries;
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const Field *f = table.field(i);
+        const bool written = std::any_of(
+            layout.Columns.cbegin(), layout.Columns.cend(), [f](const TImportFieldDef &c) {
+                return c.Name.compare(f->fieldName(), Qt::CaseInsensitive) == 0;
+            });
+        if (!written)
+            (isMemoType(f->dataType()) ? memos : binaries) << f->fieldName();
+    }
+    QTextStream err(stderr);
+    if (!memos.isEmpty())
+        err << "dorvane-cli export: warning: memo fields left out: " << memos.join(u", ")
+            << " (a --layout with a column for each writes their text, one line per record)\n";
+    if (!binaries.isEmpty())
+        err << "dorvane-cli export: warning: fields left out: " << binaries.join(u", ")
+            << " (a text file holds no graphic or binary value)\n";
+}
+
+} // namespace
 
 // The records of a table into a text file by a layout, as the ASCII
 // window's export does.  The file is replaced only when the export
@@ -20,7 +53,8 @@ Command exportCommand()
     Command c;
     c.name = QStringLiteral("export");
     c.usage = QStringLiteral("ALIAS TABLE FILE [--layout LAYOUT | --delimiter TEXT | --fixed] "
-                             "[--header] [--filter TEXT] [--encoding cp1250|utf-8] [--cut]");
+                             "[--header] [--filter TEXT] [--encoding cp1250|utf-8] [--cut] "
+                             "[--code-page CP]");
     c.summary = QStringLiteral(
         "write the records of a table to a text file by a layout (a layout file or template "
         "name), else one column per field ended by a tab (--delimiter TEXT, #9 notation "
@@ -32,13 +66,13 @@ Command exportCommand()
         const CliArgs a = CliArgs::parse(
             args, usage, 3,
             {QStringLiteral("--layout"), QStringLiteral("--delimiter"), QStringLiteral("--filter"),
-             QStringLiteral("--encoding")},
+             QStringLiteral("--encoding"), QStringLiteral("--code-page")},
             {QStringLiteral("--fixed"), QStringLiteral("--header"), QStringLiteral("--cut")});
         const AsciiEncoding encoding = encodingOf(a.value(QStringLiteral("--encoding")), false);
         InterruptGuard interrupt;
         CliSession cli;
         Table table;
-        table.setDatabase(&cli.open(a.positional[0]));
+        table.setDatabase(&cli.open(a.positional[0], a.value(QStringLiteral("--code-page"))));
         table.setTableName(a.positional[1]);
         table.setReadOnly(true);
         if (a.values.contains(QStringLiteral("--filter"))) {
@@ -73,6 +107,8 @@ Command exportCommand()
         layout.setCallbacks(callbacks);
         if (!layout.ExportAscii(&table, a.positional[2]))
             throw Error(declined + QStringLiteral("; %1 was left as it was").arg(a.positional[2]));
+        if (!a.values.contains(QStringLiteral("--layout")))
+            warnLeftOut(table, layout);
         out.flush();
         CliSession::printWarnings(*table.database(), QStringLiteral("export"));
         return 0;

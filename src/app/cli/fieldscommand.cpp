@@ -61,13 +61,14 @@ Command fieldsCommand()
 {
     Command c;
     c.name = QStringLiteral("fields");
-    c.usage = QStringLiteral("ALIAS TABLE");
+    c.usage = QStringLiteral("ALIAS TABLE [--code-page CP]");
     c.summary = QStringLiteral("show the fields and indexes of a table");
     c.run = [usage = QStringLiteral("dorvane-cli fields ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
-        const CliArgs a = CliArgs::parse(args, usage, 2);
+        const CliArgs a = CliArgs::parse(args, usage, 2, {QStringLiteral("--code-page")});
         CliSession cli;
-        Connection *connection = cli.open(a.positional[0]).connection();
+        Connection *connection =
+            cli.open(a.positional[0], a.value(QStringLiteral("--code-page"))).connection();
         const QString &table = a.positional[1];
         const FieldDefs fields = connection->tableFieldDefs(table);
         const IndexDefs indexes = connection->tableIndexDefs(table);

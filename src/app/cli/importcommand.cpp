@@ -6,35 +6,21 @@
 #include "clisession.h"
 #include "common/errors.h"
 #include "engine/connection.h"
-#include "engine/owntransaction.h"
 #include "engine/table.h"
 #include "transfer/ascii/asciilayout.h"
+#include "transfer/ascii/layouttable.h"
 
 #include <QTextStream>
 #include <limits>
-#include <optional>
 
 namespace dorvane::cli {
 
-namespace {
-
-// Makes a table from a layout's columns, each as near as the database
-// holds it.
-void createFromLayout(Connection &connection, const QString &name, const TGlobalAsciiPty &layout)
-{
-    FieldDefs defs;
-    for (const FieldDef &def : layout.FieldDefsFromLayout())
-        defs.append(connection.storableFieldDef(name, def));
-    connection.createTable(name, defs, {});
-}
-
-} // namespace
-
 // A text file into a table by a layout, as the ASCII window's import
 // does: the table's records are replaced unless --append.  Replacing is
-// all or nothing; with --append the records of the lines before a failed
-// one stay.  The lines read and, after a failure, the file holding the
-// lines not imported are told on standard error.
+// all or nothing, and so is filling a table --create makes (LayoutTable);
+// with --append the records of the lines before a failed one stay.  The
+// lines read and, after a failure, the file holding the lines not
+// imported are told on standard error.
 Command importCommand()
 {
     Command c;
@@ -71,68 +57,45 @@ Command importCommand()
         InterruptGuard interrupt;
         CliSession cli;
         Database &db = cli.open(a.positional[0]);
-        TGlobalAsciiPty layout;
-        // Where the database makes tables inside transactions, the new
-        // table and its rows are one transaction: a failed, cancelled or
-        // killed import leaves no table behind.
-        std::optional<OwnTransaction> transaction;
-        if (create && db.connection()->createsTablesInTransactions())
-            transaction.emplace(db);
-        if (create) {
-            layout = loadLayout(a.value(QStringLiteral("--layout")));
-            layout.checkForImport();
-            if (db.connection()->tableExists(tableName))
-                throw Error(QStringLiteral("table %1 exists already; --create makes a new one")
-                                .arg(tableName));
-            createFromLayout(*db.connection(), tableName, layout);
-        }
         Table table;
         table.setDatabase(&db);
         table.setTableName(tableName);
-        QTextStream err(stderr);
-        try {
+        TGlobalAsciiPty layout;
+        if (create) {
+            layout = loadLayout(a.value(QStringLiteral("--layout")));
+            if (db.connection()->tableExists(tableName))
+                throw Error(QStringLiteral("table %1 exists already; --create makes a new one")
+                                .arg(tableName));
+        } else {
             table.open();
-            if (!create)
-                layout = layoutFromOptions(a, table);
-            if (a.values.contains(QStringLiteral("--header-lines"))) {
-                const qint64 lines = countOf(QStringLiteral("--header-lines"),
-                                             a.value(QStringLiteral("--header-lines")));
-                layout.HeaderSpan = int(qMin<qint64>(lines, std::numeric_limits<int>::max()));
-            }
-            layout.setEncoding(encoding);
-            layout.setProblemFile(a.value(QStringLiteral("--problem-file")));
-
-            ProgressLine progress;
-            AsciiCallbacks callbacks;
-            static_cast<TransferCallbacks &>(callbacks) = progress.callbacks();
-            callbacks.linesProcessed = [&](qint64 lines) {
-                err << "Lines processed: " << lines << '\n';
-                err.flush();
-            };
-            callbacks.problemFileSaved = [&](const QString &message, const QString &) {
-                err << message << '\n';
-                err.flush();
-            };
-            layout.setCallbacks(callbacks);
-            // A table just made has no records to replace.
-            layout.ImportAscii(&table, limit, fileName,
-                               create || a.isSet(QStringLiteral("--append")));
-            table.close();
-            if (transaction)
-                transaction->commit();
-        } catch (const Error &) {
-            // A table made for the import goes again when the import fails.
-            table.close();
-            if (transaction) {
-                transaction.reset();
-            } else if (create) {
-                try {
-                    db.connection()->deleteTable(tableName);
-                } catch (const Error &) {
-                }
-            }
-            throw;
+            layout = layoutFromOptions(a, table);
         }
+        if (a.values.contains(QStringLiteral("--header-lines"))) {
+            const qint64 lines = countOf(QStringLiteral("--header-lines"),
+                                         a.value(QStringLiteral("--header-lines")));
+            layout.HeaderSpan = int(qMin<qint64>(lines, std::numeric_limits<int>::max()));
+        }
+        layout.setEncoding(encoding);
+        layout.setProblemFile(a.value(QStringLiteral("--problem-file")));
+
+        QTextStream err(stderr);
+        ProgressLine progress;
+        AsciiCallbacks callbacks;
+        static_cast<TransferCallbacks &>(callbacks) = progress.callbacks();
+        callbacks.linesProcessed = [&](qint64 lines) {
+            err << "Lines processed: " << lines << '\n';
+            err.flush();
+        };
+        callbacks.problemFileSaved = [&](const QString &message, const QString &) {
+            err << message << '\n';
+            err.flush();
+        };
+        layout.setCallbacks(callbacks);
+        if (create)
+            LayoutTable::importInto(layout, table, limit, fileName);
+        else
+            layout.ImportAscii(&table, limit, fileName, a.isSet(QStringLiteral("--append")));
+        table.close();
         out.flush();
         CliSession::printWarnings(db, QStringLiteral("import"));
         return 0;

@@ -43,7 +43,8 @@ Command sqlCommand()
     Command c;
     c.name = QStringLiteral("sql");
     c.usage = QStringLiteral(
-        "ALIAS \"STATEMENT[; STATEMENT]...\" [--format csv|tsv] [--blobs hex|base64]");
+        "ALIAS \"STATEMENT[; STATEMENT]...\" [--format csv|tsv] [--blobs hex|base64] "
+        "[--code-page CP]");
     c.summary = QStringLiteral(
         "run statements in order, stopping at the first that fails; rows go to standard "
         "output as CSV (or TSV), blobs as their size unless --blobs asks for their bytes, "
@@ -51,15 +52,16 @@ Command sqlCommand()
         "SAVEPOINT and RELEASE work on table folders too");
     c.run = [usage = QStringLiteral("dorvane-cli sql ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {
-        const CliArgs a =
-            CliArgs::parse(args, usage, 2, {QStringLiteral("--format"), QStringLiteral("--blobs")});
+        const CliArgs a = CliArgs::parse(
+            args, usage, 2,
+            {QStringLiteral("--format"), QStringLiteral("--blobs"), QStringLiteral("--code-page")});
         const bool tsv = isTsv(a.value(QStringLiteral("--format")));
         const DelimitedWriter::Binary binary = binaryOutput(a.value(QStringLiteral("--blobs")));
         const QStringList statements = splitSqlStatements(a.positional[1]);
         if (statements.isEmpty())
             throw Error(QStringLiteral("no statement to run"));
         CliSession cli;
-        Database &db = cli.open(a.positional[0]);
+        Database &db = cli.open(a.positional[0], a.value(QStringLiteral("--code-page")));
         // One count for the script: what its statements changed, together,
         // where it was committed.
         SqlScriptCounter changes;

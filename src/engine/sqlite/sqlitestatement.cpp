@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <limits>
 #include <sqlite3.h>
 
@@ -54,12 +55,6 @@ void assignUtf8(QVariant &slot, const char *text, int bytes)
         }
     }
     slot = QString::fromUtf8(text, bytes);
-}
-
-int bindText(sqlite3_stmt *stmt, int index, const QString &text)
-{
-    return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                               SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -111,8 +106,32 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
     if (this != &other) {
         sqlite3_finalize(m_stmt);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_text = std::move(other.m_text);
     }
     return *this;
+}
+
+int SqliteStatement::bindText(int index, const QString &text)
+{
+    if (index < 1)
+        return SQLITE_RANGE;
+    if (m_text.size() < size_t(index))
+        m_text.resize(size_t(index));
+    QByteArray &buffer = m_text[size_t(index - 1)];
+    const qsizetype units = text.size();
+    // At most three bytes of UTF-8 for each UTF-16 unit.
+    buffer.resize(qMax<qsizetype>(1, units * 3));
+    char *out = buffer.data();
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype n = 0;
+    // Plain ASCII, the usual case, narrows unit by unit.
+    for (; n < units && in[n] < 0x80; ++n)
+        out[n] = char(in[n]);
+    if (n < units) {
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        n = encoder.appendToBuffer(out + n, QStringView(text).mid(n)) - out;
+    }
+    return sqlite3_bind_text(m_stmt, index, out, int(n), SQLITE_STATIC);
 }
 
 int SqliteStatement::parameterCount() const
@@ -153,19 +172,19 @@ void SqliteStatement::bind(int index, const QVariant &value)
         break;
     }
     case QMetaType::QDate:
-        rc = bindText(m_stmt, index, sqliteDateText(value.toDate()));
+        rc = bindText(index, sqliteDateText(value.toDate()));
         break;
     case QMetaType::QTime:
-        rc = bindText(m_stmt, index, sqliteTimeText(value.toTime()));
+        rc = bindText(index, sqliteTimeText(value.toTime()));
         break;
     case QMetaType::QDateTime:
-        rc = bindText(m_stmt, index, sqliteDateTimeText(value.toDateTime()));
+        rc = bindText(index, sqliteDateTimeText(value.toDateTime()));
         break;
     default:
         if (value.metaType() == QMetaType::fromType<Currency>())
             rc = sqlite3_bind_double(m_stmt, index, value.value<Currency>().toDouble());
         else
-            rc = bindText(m_stmt, index, value.toString());
+            rc = bindText(index, value.toString());
         break;
     }
     if (rc != SQLITE_OK)
@@ -282,8 +301,14 @@ void SqliteStatement::read(int column, FieldType type, bool padded, QVariant &sl
             return;
         }
         break;
-    case FieldType::Float:
     case FieldType::BCD:
+        // Whole numbers of 64 bits stay exact (see toFieldValue).
+        if (storage == SQLITE_INTEGER) {
+            assignValue(slot, qlonglong(sqlite3_column_int64(m_stmt, column)));
+            return;
+        }
+        [[fallthrough]];
+    case FieldType::Float:
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
             assignValue(slot, sqlite3_column_double(m_stmt, column));
             return;

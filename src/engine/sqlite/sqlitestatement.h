@@ -3,10 +3,12 @@
 #include "common/errors.h"
 #include "engine/fieldtype.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 #include <optional>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,7 +33,8 @@ public:
     // comments only) gives an empty statement.
     SqliteStatement(sqlite3 *db, const QString &sql, qsizetype *tail = nullptr);
     ~SqliteStatement();
-    SqliteStatement(SqliteStatement &&other) noexcept : m_stmt(std::exchange(other.m_stmt, nullptr))
+    SqliteStatement(SqliteStatement &&other) noexcept
+        : m_stmt(std::exchange(other.m_stmt, nullptr)), m_text(std::move(other.m_text))
     {}
     SqliteStatement &operator=(SqliteStatement &&other) noexcept;
     SqliteStatement(const SqliteStatement &) = delete;
@@ -72,7 +75,12 @@ public:
     void read(int column, FieldType type, bool padded, QVariant &slot) const;
 
 private:
+    // Text goes to SQLite as the UTF-8 it keeps, from a buffer of the
+    // parameter's own that lives until the next bind of it.
+    int bindText(int index, const QString &text);
+
     sqlite3_stmt *m_stmt = nullptr;
+    std::vector<QByteArray> m_text; // by parameter index
 };
 
 } // namespace dorvane

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
+#include "engine/fieldtype.h"
 #include "transfer/ascii/asciilayout.h"
 
 #include <QSaveFile>
@@ -54,6 +55,10 @@ struct AsciiExportRun
 
 QString AsciiExportRun::valueText(const Field *field, const QVariant &value) const
 {
+    // A column that names a memo field writes the memo's text (a line break
+    // in it is asked about as any value's).
+    if (isMemoType(field->dataType()))
+        return value.toString();
     // Money as the layout writes it, unless the field has a format of its
     // own.
     if (field->dataType() == FieldType::Currency && field->displayFormat().isEmpty() &&

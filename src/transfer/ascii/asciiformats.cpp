@@ -134,4 +134,17 @@ CurrencySettings CurrencySettings::fromLocale(const QLocale &locale)
     return cs;
 }
 
+QString currencyFormatExample(int code, bool negative, CurrencySettings cs,
+                              const FormatSettings &fs)
+{
+    // Without a symbol several formats would look alike.
+    if (cs.symbol.isEmpty())
+        cs.symbol = QStringLiteral("$");
+    if (negative)
+        cs.negativeFormat = code;
+    else
+        cs.format = code;
+    return formatCurrency(Currency::fromRaw(negative ? -12345000 : 12345000), cs, fs);
+}
+
 } // namespace dorvane

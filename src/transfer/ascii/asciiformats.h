@@ -38,6 +38,12 @@ struct CurrencySettings
 // "$1,234.50", "(1 234,50 €)".
 QString formatCurrency(Currency value, const CurrencySettings &cs, const FormatSettings &fs);
 
+// How 1234.50 looks by a positive format code, or -1234.50 by a negative
+// one, with the settings' symbol ("$" when they have none) and decimals:
+// "$1,234.50", "$1,234.50-".
+QString currencyFormatExample(int code, bool negative, CurrencySettings cs,
+                              const FormatSettings &fs);
+
 // Reads an amount in any of the forms above (or a plain number): the
 // symbol, blanks and thousands separators are dropped, parentheses or a
 // minus anywhere make it negative.  nullopt when what is left is no number.

@@ -119,6 +119,24 @@ private:
     std::atomic<bool> m_stopped{false};
 };
 
+// A line's error says which line of the file it is about, and stays of
+// its kind.
+[[noreturn]] void rethrowWithLine(const LineFailure &failure)
+{
+    const QString line = QStringLiteral("Line %1: ").arg(failure.lineNo);
+    try {
+        std::rethrow_exception(failure.error);
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(line + e.message(), e.kind());
+    } catch (const ConvertError &e) {
+        throw ConvertError(line + e.message());
+    } catch (const StreamError &e) {
+        throw StreamError(line + e.message());
+    } catch (const Error &e) {
+        throw Error(line + e.message());
+    }
+}
+
 QString problemFileIn(const QString &directory)
 {
     for (int n = 0;; ++n) {
@@ -483,8 +501,9 @@ void AsciiImportRun::run()
         }
         // Replacing is all or nothing; appending keeps the records of the
         // lines before a failed one, as does a database without
-        // transactions.
-        const bool undo = failure && !append && ownTransaction;
+        // transactions.  A caller that takes everything back itself (a
+        // table made for the import) keeps nothing either.
+        const bool undo = failure && ((!append && ownTransaction) || l.m_allOrNothing);
         if (failure && writer && !undo)
             writer->finish();
         writer.reset();
@@ -504,6 +523,8 @@ void AsciiImportRun::run()
         rolledBack = db->inTransaction();
         transaction.reset();
     }
+    if ((cancelled || error) && l.m_allOrNothing)
+        rolledBack = true;
     if (cb.endProgress)
         cb.endProgress();
     try {
@@ -542,7 +563,7 @@ void AsciiImportRun::run()
     if (error)
         std::rethrow_exception(error);
     if (failure)
-        std::rethrow_exception(failure->error);
+        rethrowWithLine(*failure);
 }
 
 void AsciiImportRun::writeProblemFile(qint64 from, qint64 quota)
@@ -595,12 +616,17 @@ void AsciiImportRun::writeProblemFile(qint64 from, qint64 quota)
                             l.m_problemWritten);
 }
 
-void TGlobalAsciiPty::ImportAscii(DataSet *target, qint64 recordLimit, const QString &fileName,
-                                  bool append)
+void TGlobalAsciiPty::checkForImport(const QString &fileName) const
 {
     checkForImport();
     if (!QFileInfo(fileName).isFile())
         throw Error(QStringLiteral("File %1 does not exist").arg(fileName));
+}
+
+void TGlobalAsciiPty::ImportAscii(DataSet *target, qint64 recordLimit, const QString &fileName,
+                                  bool append)
+{
+    checkForImport(fileName);
     if (!target)
         throw Error(QStringLiteral("There is no data set to import into"));
     m_problemWritten.clear();

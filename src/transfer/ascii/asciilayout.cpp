@@ -605,10 +605,13 @@ QVariant TGlobalAsciiPty::textToValue(const TImportFieldDef &column, QStringView
 
 QStringList describeLayout(const TGlobalAsciiPty &l)
 {
-    static const char *const positive[] = {"$1000", "1000$", "$ 1000", "1000 $"};
-    static const char *const negative[] = {
-        "($1000)", "-$1000",  "$-1000",  "$1000-",  "(1000$)", "-1000$",  "1000-$",   "1000$-",
-        "-1000 $", "-$ 1000", "1000 $-", "$ 1000-", "$ -1000", "1000- $", "($ 1000)", "(1000 $)"};
+    auto example = [&l](int code, bool negative) {
+        const int last =
+            (negative ? CurrencySettings::kNegativeFormatCount : CurrencySettings::kFormatCount) -
+            1;
+        return QStringLiteral("%1 %2").arg(code).arg(currencyFormatExample(
+            qBound(0, code, last), negative, l.currencySettings(), l.formatSettings()));
+    };
     auto pair = [](const char *caption, const QString &value) {
         return QString::fromLatin1(caption) + u'\t' + value;
     };
@@ -621,12 +624,8 @@ QStringList describeLayout(const TGlobalAsciiPty &l)
           << pair("Lines starting with..", l.StartWithStr)
           << pair("Skip lines containing..", yesNo(l.Contain))
           << pair("Lines containing..", l.ContainStr) << pair("Currency symbol", l.CurrStr)
-          << pair("Currency format", QStringLiteral("%1 %2").arg(l.CurrFmt).arg(
-                                         QLatin1String(positive[qBound(0, l.CurrFmt, 3)])))
-          << pair("Negative currency format",
-                  QStringLiteral("%1 %2")
-                      .arg(l.NegCurrFmt)
-                      .arg(QLatin1String(negative[qBound(0, l.NegCurrFmt, 15)])))
+          << pair("Currency format", example(l.CurrFmt, false))
+          << pair("Negative currency format", example(l.NegCurrFmt, true))
           << pair("Thousand separator", ch(l.ThSep)) << pair("Decimal separator", ch(l.DecSep))
           << pair("Decimals count", QString::number(l.Decimals))
           << pair("Date separator", ch(l.DateSep)) << pair("Short date format", l.ShortDate)

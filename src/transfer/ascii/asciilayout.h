@@ -164,6 +164,10 @@ public:
     // default): problemTextN.txt beside the file read, or in the program's
     // data folder when that folder is read-only.
     void setProblemFile(const QString &path) { m_problemFile = path; }
+    // The caller takes back everything a failed or cancelled import did
+    // (a table made for it): its lines not imported then start at the
+    // first record, and nothing counts as kept.
+    void setAllOrNothing(bool on) { m_allOrNothing = on; }
     // The file the last import saved its unimported lines in; empty when
     // it saved none.
     const QString &problemFileWritten() const { return m_problemWritten; }
@@ -176,7 +180,9 @@ public:
     // them and none is open: with append, an error keeps the records of the
     // lines before it; without, an error takes the deletion back too; a
     // cancel always leaves the data set as it was.  Throws Error (nothing
-    // changed when it is about the layout or the file).
+    // changed when it is about the layout or the file); the error of a line
+    // that could not be read or stored starts "Line N: ", N counting every
+    // line of the file.
     void ImportAscii(DataSet *target, qint64 recordLimit, const QString &fileName, bool append);
     // Writes the records of a data set (in its order and filter) to a text
     // file.  The file is replaced only when the export succeeds: false when
@@ -199,8 +205,10 @@ public:
                          int currentYear = 0) const;
     // Throws Error when the layout cannot import: no columns, a column
     // without a name, equal thousand and decimal separators, a terminated
-    // column without a terminator.
+    // column without a terminator; with a file name, also when that is no
+    // file.
     void checkForImport() const;
+    void checkForImport(const QString &fileName) const;
 
     // The stored part of two layouts is the same.
     bool sameLayout(const TGlobalAsciiPty &other) const;
@@ -213,6 +221,7 @@ private:
     AsciiEncoding m_encoding = AsciiEncoding::Auto;
     QString m_problemFile;
     QString m_problemWritten;
+    bool m_allOrNothing = false;
     DataSet *m_target = nullptr;
 };
 

@@ -1,18 +1,24 @@
 #include "transfer/ascii/tableexport.h"
 
+#include "common/errors.h"
 #include "engine/batchmove.h"
 #include "engine/database.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
 #include "engine/owntransaction.h"
 #include "engine/table.h"
+#include "transfer/ascii/layouttable.h"
 
 #include <QScopeGuard>
 #include <optional>
 
 namespace dorvane {
 
-void exportToTable(DataSet &source, Table &target, bool append, const AsciiCallbacks &callbacks)
+namespace {
+
+// The records of source into target (open), by field name, in one
+// transaction; target emptied first unless append.
+void moveRecords(DataSet &source, Table &target, bool empty, const AsciiCallbacks &callbacks)
 {
     QStringList mappings;
     for (int i = 0; i < source.fieldCount(); ++i) {
@@ -23,7 +29,7 @@ void exportToTable(DataSet &source, Table &target, bool append, const AsciiCallb
     std::optional<OwnTransaction> transaction;
     if (Database *db = target.database())
         transaction.emplace(*db);
-    if (!append)
+    if (empty)
         target.emptyTable();
     BatchMove move;
     move.setSource(&source);
@@ -42,6 +48,40 @@ void exportToTable(DataSet &source, Table &target, bool append, const AsciiCallb
     move.execute();
     if (transaction)
         transaction->commit();
+}
+
+} // namespace
+
+void exportToTable(DataSet &source, Table &target, const TGlobalAsciiPty *newLayout, bool append,
+                   const AsciiCallbacks &callbacks)
+{
+    if (!newLayout) {
+        if (!target.isActive())
+            target.open();
+        moveRecords(source, target, !append, callbacks);
+        return;
+    }
+    if (!target.database())
+        throw DatabaseError(QStringLiteral("The table to export into has no database"));
+    const QString name = target.tableName();
+    std::optional<LayoutTable> made;
+    try {
+        made.emplace(*target.database(), name, *newLayout);
+        target.close();
+        target.setTableName(made->fillName());
+        target.open();
+        moveRecords(source, target, false, callbacks);
+        target.close();
+        made->commit();
+        target.setTableName(name);
+        target.open();
+    } catch (...) {
+        // Closed before a table made for the export is taken back.
+        target.close();
+        target.setTableName(name);
+        made.reset();
+        throw;
+    }
 }
 
 } // namespace dorvane

@@ -1,5 +1,6 @@
 #include "transfer/ui/asciiimportform.h"
 
+#include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
 #include "controls/finddlg.h"
 #include "controls/lookuparea.h"
@@ -12,9 +13,11 @@
 #include "engine/session.h"
 #include "querydoc/documentstore.h"
 #include "querydoc/ui/iodialog.h"
+#include "transfer/ascii/layouttable.h"
 #include "transfer/ascii/tableexport.h"
 #include "transfer/ui/asciitemplatestore.h"
 #include "widgets/errorguard.h"
+#include "widgets/windowkeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,6 +97,17 @@ TAsciiImportForm::TAsciiImportForm(Session &session, QWidget *parent)
     m_fieldTable.fieldByName(u"StopOnError")->setDisplayLabel(QStringLiteral("Stop on error"));
     m_fieldTable.fieldByName(u"DefaultVal")->setVisible(false);
     m_fieldTable.fieldByName(u"StopOnError")->setVisible(false);
+    // The coded columns as wide as the longest name they show.
+    qsizetype typeName = 0;
+    for (const int code : kTypeCodes)
+        typeName = qMax(typeName, FieldTypeName(code).size());
+    m_fieldTable.fieldByName(u"DataType")->setDisplayWidth(int(typeName));
+    m_fieldTable.fieldByName(u"ImportBy")
+        ->setDisplayWidth(int(qMax(importByName(0).size(), importByName(1).size())));
+    qsizetype alignment = 0;
+    for (const int code : {0, 1, 2})
+        alignment = qMax(alignment, alignmentName(code).size());
+    m_fieldTable.fieldByName(u"Alignment")->setDisplayWidth(int(alignment));
     DataSetEvents events;
     events.afterInsert = [](DataSet &ds) {
         const QVariantList values = AsciiColumnTable::newColumnValues();
@@ -121,6 +135,10 @@ TAsciiImportForm::TAsciiImportForm(Session &session, QWidget *parent)
     buildColumnGrid();
     buildPreview();
     m_previewPanel->hide();
+    m_registry = std::make_unique<RegistryStore>();
+    m_splitters = std::make_unique<SplitterKeeper>(*m_registry);
+    connect(m_splitter, &QSplitter::splitterMoved, this,
+            guarded(this, [this] { m_splitters->SaveSplitterPos(this, m_splitter); }));
     resize(1180, 660);
     updateButtons();
 }
@@ -314,9 +332,35 @@ void TAsciiImportForm::ShowWith(DataSet *dataSet)
 
 void TAsciiImportForm::showPreview(DataSet *dataSet)
 {
+    const bool shown = m_previewPanel->isVisibleTo(this);
     m_previewSource.setDataSet(dataSet);
     m_previewPanel->setVisible(dataSet != nullptr);
+    if (dataSet && !shown)
+        restoreSplitter();
     updateButtons();
+}
+
+void TAsciiImportForm::restoreSplitter()
+{
+    // A window not shown yet has no sizes to go by: showing it restores.
+    if (!isVisible() || !m_previewPanel->isVisibleTo(this))
+        return;
+    // The preview just shown takes its share and its handle first.
+    m_splitter->refresh();
+    m_splitters->RestoreSplitters(this);
+}
+
+void TAsciiImportForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    restoreSplitter();
+}
+
+bool TAsciiImportForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        restoreSplitter();
+    return QDialog::event(event);
 }
 
 DataSet *TAsciiImportForm::previewDataSet() const
@@ -500,6 +544,8 @@ void TAsciiImportForm::Properties()
     d.clearEvents();
     d.setCaption(QStringLiteral("Import & export properties"));
     d.setFormCaption(QStringLiteral("Import & export properties"));
+    // Room for the money formats' examples beside their captions.
+    d.setFormWidth(340);
     TGlobalAsciiPty &l = m_layout;
     auto edit = [&](const char *name, const char *caption, const QString &value, bool required,
                     int editWidth = 100) {
@@ -520,13 +566,16 @@ void TAsciiImportForm::Properties()
     edit("ContainStr", "", l.ContainStr, false, 300);
     d.addTab(QStringLiteral("Currency and floating values"));
     edit("CurrStr", "Currency symbol", l.CurrStr, false);
-    d.addCombo(QStringLiteral("CurrFmt"), QStringLiteral("Currency format"), true, true, 100, 300,
-               QString::number(l.CurrFmt), QStringLiteral("0;1;2;3"));
-    QStringList negative;
-    for (int i = 0; i < 16; ++i)
-        negative << QString::number(i);
-    d.addCombo(QStringLiteral("NegCurrFmt"), QStringLiteral("Negative currency format"), true, true,
-               100, 300, QString::number(l.NegCurrFmt), negative.join(u';'));
+    // Each format with how an amount looks by it.
+    auto formats = [&](const char *name, const char *caption, bool negative, int code) {
+        TComboItem *combo = d.addCombo(QString::fromLatin1(name), QString::fromLatin1(caption),
+                                       true, true, 150, 340, QString(), QString());
+        combo->items = currencyFormatChoices(l, negative);
+        combo->defaultItem = combo->items.value(code);
+        combo->setValueText(combo->defaultItem);
+    };
+    formats("CurrFmt", "Currency format", false, l.CurrFmt);
+    formats("NegCurrFmt", "Negative currency format", true, l.NegCurrFmt);
     edit("ThSep", "Thousand separator", QString(l.ThSep), false);
     edit("DecSep", "Decimal separator", QString(l.DecSep), false);
     d.addEdit(QStringLiteral("Decimals"), QStringLiteral("Decimals count"), true, 100, 300,
@@ -558,8 +607,12 @@ void TAsciiImportForm::Properties()
     l.Contain = d.asBoolean(QStringLiteral("Contain"));
     l.ContainStr = d.asString(QStringLiteral("ContainStr"));
     l.CurrStr = d.asString(QStringLiteral("CurrStr"));
-    l.CurrFmt = d.asString(QStringLiteral("CurrFmt")).toInt();
-    l.NegCurrFmt = d.asString(QStringLiteral("NegCurrFmt")).toInt();
+    if (const int code = currencyFormatCode(d.asString(QStringLiteral("CurrFmt")), false);
+        code >= 0)
+        l.CurrFmt = code;
+    if (const int code = currencyFormatCode(d.asString(QStringLiteral("NegCurrFmt")), true);
+        code >= 0)
+        l.NegCurrFmt = code;
     character("ThSep", l.ThSep);
     character("DecSep", l.DecSep);
     l.Decimals = d.asInteger(QStringLiteral("Decimals"));
@@ -626,7 +679,7 @@ void TAsciiImportForm::SaveTemplate()
 }
 
 bool TAsciiImportForm::AskAsciiFile(const QString &title, bool offerAppend, QString &fileName,
-                                    bool &append)
+                                    bool &append, bool appendChecked)
 {
     TInputDLG d;
     d.clear();
@@ -638,7 +691,8 @@ bool TAsciiImportForm::AskAsciiFile(const QString &title, bool offerAppend, QStr
     d.addEdit(QStringLiteral("FName"), QString(), true, 280, 310, TDString, QString(), m_lastFile);
     d.addButton(QStringLiteral("PickFile"), QStringLiteral("..."), QPixmap(), true, 24, 20);
     if (offerAppend)
-        d.addCheck(QStringLiteral("Append"), QStringLiteral("Append to existing data"), 300, true);
+        d.addCheck(QStringLiteral("Append"), QStringLiteral("Append to existing data"), 300,
+                   appendChecked);
     d.onCtrlClick = [this](TInputDLG &dlg, QWidget *, const QString &, const QString &name) {
         if (name.compare(u"PickFile", Qt::CaseInsensitive) != 0)
             return;
@@ -659,8 +713,9 @@ bool TAsciiImportForm::AskAsciiFile(const QString &title, bool offerAppend, QStr
 
 bool TAsciiImportForm::MayDiscardImport()
 {
-    if (!m_previewPanel->isVisible() || m_importSaved || !m_memoryTable ||
-        m_previewSource.dataSet() != m_memoryTable.get())
+    const bool showsMemory = m_previewPanel->isVisible() && m_memoryTable &&
+                             m_previewSource.dataSet() == m_memoryTable.get();
+    if (!importWouldBeLost(showsMemory, m_importSaved, showsMemory && !m_memoryTable->isEmpty()))
         return true;
     return ask(this,
                QStringLiteral("Imported data is not saved. Continue? (Imported data will be lost)"),
@@ -707,8 +762,9 @@ AsciiCallbacks TAsciiImportForm::callbacks()
         return ask(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                QMessageBox::Yes;
     };
-    c.problemFileSaved = [this](const QString &message, const QString &path) {
-        QMessageBox::warning(this, QApplication::applicationDisplayName(), message + path);
+    // The message names the file.
+    c.problemFileSaved = [this](const QString &message, const QString &) {
+        QMessageBox::warning(this, QApplication::applicationDisplayName(), message);
     };
     return c;
 }
@@ -718,13 +774,22 @@ QString TAsciiImportForm::linesProcessedText() const
     return QStringLiteral("Lines processed: %1").arg(m_layout.LinesRead);
 }
 
-void TAsciiImportForm::runImport(DataSet *target, const QString &fileName, bool append)
+void TAsciiImportForm::runImport(DataSet *target, const std::function<void()> &import)
 {
     m_layout.setCallbacks(callbacks());
     try {
-        m_layout.ImportAscii(target, 0, fileName, append);
+        import();
     } catch (...) {
-        showPreview(target);
+        // The table as far as it got; a table made for the import is gone
+        // again, a table it was to replace is there as it was.
+        if (target == &m_dbTable && !m_dbTable.isActive()) {
+            try {
+                if (m_dbDatabase.connection()->tableExists(m_dbTable.tableName()))
+                    m_dbTable.open();
+            } catch (const Error &) {
+            }
+        }
+        showPreview(target->isActive() ? target : nullptr);
         QMessageBox::information(this, QApplication::applicationDisplayName(),
                                  linesProcessedText());
         throw;
@@ -739,8 +804,11 @@ void TAsciiImportForm::ImportToMemory()
     bool append = false;
     const bool canAppend = m_memoryTable && m_previewSource.dataSet() == m_memoryTable.get();
     if (!AskAsciiFile(QStringLiteral("Import of ASCII file into memory table"), canAppend, file,
-                      append))
+                      append, m_appendToMemory))
         return;
+    // The check box keeps what the user chose last.
+    if (canAppend)
+        m_appendToMemory = append;
     if (!append && !MayDiscardImport())
         return;
     layoutFromGrid();
@@ -755,7 +823,8 @@ void TAsciiImportForm::ImportToMemory()
         m_memoryTable = std::move(table);
     }
     m_importSaved = false;
-    runImport(m_memoryTable.get(), file, append);
+    MemoryTable *table = m_memoryTable.get();
+    runImport(table, [&] { m_layout.ImportAscii(table, 0, file, append); });
     showPreview(m_memoryTable.get());
     m_memoryTable->first();
 }
@@ -773,7 +842,8 @@ bool TAsciiImportForm::AskTargetTable(bool &newTable, QString &alias, QString &t
     QStringList aliases = m_session.aliases().names();
     aliases.sort(Qt::CaseInsensitive);
     d.addLabel(QStringLiteral("AliasesLabel"), QStringLiteral("Aliases"));
-    d.addListBox(QStringLiteral("Aliases"), aliases.join(u'\n'), true, 160, 300, -1);
+    d.addListBox(QStringLiteral("Aliases"), QString(), true, 160, 300, -1);
+    d.setListItems(QStringLiteral("Aliases"), aliases);
     if (newTable) {
         d.addEdit(
             QStringLiteral("Tables"), QStringLiteral("New table name"), true, 150, 300, TDString,
@@ -782,15 +852,22 @@ bool TAsciiImportForm::AskTargetTable(bool &newTable, QString &alias, QString &t
     } else {
         d.addLabel(QStringLiteral("TablesLabel"), QStringLiteral("Tables"));
         d.addListBox(QStringLiteral("Tables"), QString(), true, 160, 300, -1);
-        d.onCtrlDblClk = [this](TInputDLG &dlg, QWidget *, const QString &value,
-                                const QString &name) {
-            if (name.compare(u"Aliases", Qt::CaseInsensitive) != 0 || value.isEmpty())
+        // The tables of the alias chosen, by a click, the keys or a double
+        // click.
+        const auto listTables = [this](TInputDLG &dlg, QWidget *, const QString &value,
+                                       const QString &name) {
+            if (name.compare(u"Aliases", Qt::CaseInsensitive) != 0)
+                return;
+            dlg.setListItems(QStringLiteral("Tables"), QStringList());
+            if (value.isEmpty())
                 return;
             runGuarded(this, [&] {
-                const QStringList tables = m_session.tableNames(value, QStringLiteral("*.*"));
-                dlg.setCtrlValue(QStringLiteral("Tables"), tables.join(u'\n'));
+                dlg.setListItems(QStringLiteral("Tables"),
+                                 m_session.tableNames(value, QStringLiteral("*.*")));
             });
         };
+        d.onCtrlChange = listTables;
+        d.onCtrlDblClk = listTables;
     }
     if (!d.execute())
         return false;
@@ -807,6 +884,9 @@ void TAsciiImportForm::TransferToDatabase(DataSet *exportSource)
     QString alias, table;
     if (!AskTargetTable(newTable, alias, table))
         return;
+    layoutFromGrid();
+    if (!exportSource)
+        m_layout.checkForImport();
     if (m_previewSource.dataSet() == &m_dbTable)
         showPreview(exportSource);
     m_dbTable.close();
@@ -816,25 +896,19 @@ void TAsciiImportForm::TransferToDatabase(DataSet *exportSource)
     m_dbTable.setDatabase(&m_dbDatabase);
     m_dbTable.setTableName(table);
     m_dbDatabase.connect();
-    layoutFromGrid();
+
+    // Every question comes before anything changes: a Cancel leaves the
+    // table as it was.
     QString file;
     bool append = false;
     if (newTable) {
-        Connection &c = *m_dbDatabase.connection();
-        if (c.tableExists(table)) {
-            if (ask(this, QStringLiteral("Table %1 already exists. Overwrite?").arg(table),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-                return;
-            c.deleteTable(table);
-        }
-        m_dbTable.setFieldDefs(m_layout.FieldDefsFromLayout());
-        m_dbTable.createTable();
-        if (!exportSource) {
-            if (!AskAsciiFile(QStringLiteral("Import ASCII table to the database"), false, file,
-                              append))
-                return;
-        }
-        m_dbTable.open();
+        if (m_dbDatabase.connection()->tableExists(table) &&
+            ask(this, QStringLiteral("Table %1 already exists. Overwrite?").arg(table),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        if (!exportSource && !AskAsciiFile(QStringLiteral("Import ASCII table to the database"),
+                                           false, file, append))
+            return;
     } else {
         m_dbTable.open();
         if (exportSource) {
@@ -858,21 +932,33 @@ void TAsciiImportForm::TransferToDatabase(DataSet *exportSource)
     }
     m_importSaved = true;
     if (!exportSource) {
-        // A new table has nothing to delete first.
-        runImport(&m_dbTable, file, append || newTable);
+        runImport(&m_dbTable, [&] {
+            if (newTable) {
+                // Made (in place of the old one) only when the import
+                // succeeds.
+                LayoutTable::importInto(m_layout, m_dbTable, 0, file);
+                m_dbTable.open();
+            } else {
+                m_layout.ImportAscii(&m_dbTable, 0, file, append);
+            }
+        });
         showPreview(&m_dbTable);
         return;
     }
-    // An export: the fields the table has, by name, in one transaction;
-    // the table is emptied first unless the records are added.
+    exportToTable(exportSource, newTable, append);
+}
+
+void TAsciiImportForm::exportToTable(DataSet *source, bool newTable, bool append)
+{
     try {
-        exportToTable(*exportSource, m_dbTable, append, callbacks());
+        dorvane::exportToTable(*source, m_dbTable, newTable ? &m_layout : nullptr, append,
+                               callbacks());
     } catch (...) {
-        showPreview(exportSource);
+        showPreview(source);
         throw;
     }
     m_dbTable.refresh();
-    showPreview(exportSource);
+    showPreview(source);
 }
 
 void TAsciiImportForm::ExportToAscii()

@@ -11,17 +11,21 @@
 
 #include <QDialog>
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
 class QLabel;
+class QShowEvent;
 class QSplitter;
 class QToolBar;
 
 namespace dorvane {
 
+class RegistryStore;
 class Session;
+class SplitterKeeper;
 class TDBLookupGrid;
 class TIODialog;
 class TLookupArea;
@@ -73,7 +77,8 @@ public:
     void ExportToAscii();
 
     // The steps the commands share.  AskAsciiFile: false when cancelled.
-    bool AskAsciiFile(const QString &title, bool offerAppend, QString &fileName, bool &append);
+    bool AskAsciiFile(const QString &title, bool offerAppend, QString &fileName, bool &append,
+                      bool appendChecked = true);
     bool MayDiscardImport();
     void TransferToDatabase(DataSet *exportSource);
     bool AskTargetTable(bool &newTable, QString &alias, QString &table);
@@ -106,15 +111,22 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildToolBar();
     void buildColumnGrid();
     void buildPreview();
     void updateButtons();
+    // Where the user left the splitter, while the preview shows.
+    void restoreSplitter();
     void setTemplateName(const QString &name);
     void markLayoutChanged();
-    void runImport(DataSet *target, const QString &fileName, bool append);
+    // Runs import, which fills target; after a failure the lines read are
+    // told and target is shown as far as it got.
+    void runImport(DataSet *target, const std::function<void()> &import);
+    void exportToTable(DataSet *source, bool newTable, bool append);
     AsciiCallbacks callbacks();
     bool saveLayoutAsked(const QString &question);
     // Moves the old template files into the store when this window first
@@ -138,6 +150,8 @@ private:
     TDBLookupGrid *m_previewGrid = nullptr;
     TMyNavigator *m_previewNavigator = nullptr;
     QSplitter *m_splitter = nullptr;
+    std::unique_ptr<RegistryStore> m_registry;
+    std::unique_ptr<SplitterKeeper> m_splitters;
     QToolBar *m_toolBar = nullptr;
     QHash<QString, QAction *> m_actions;
 
@@ -147,6 +161,9 @@ private:
     QString m_templateName;
     bool m_layoutSaved = true;
     bool m_importSaved = true;
+    // Whether an import into memory adds to the table shown: the user's
+    // last choice.
+    bool m_appendToMemory = true;
     bool m_filling = false;
     QString m_lastFile;
 };

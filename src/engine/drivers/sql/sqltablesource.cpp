@@ -38,10 +38,9 @@ SqlTableSource::SqlTableSource(std::shared_ptr<SqlLink> link, SqlTableRef table,
             m_keyColumns.clear();
         break;
     }
-    if (!m_keyColumns.isEmpty()) {
-        m_writer.emplace(m_link, m_table, m_columns, fieldColumns, m_keyColumns);
-        m_layout.idColumns = m_keyColumns;
-    }
+    // Without a key the writer only empties the table (checkWritable).
+    m_writer.emplace(m_link, m_table, m_columns, fieldColumns, m_keyColumns);
+    m_layout.idColumns = m_keyColumns;
     setIndexName(QString());
     m_link->addCursorHolder(this);
 }
@@ -374,10 +373,15 @@ qint64 SqlTableSource::positionOf(const RowId &id)
     return count(m_order.condition(SqlBound::Before, key, before), before);
 }
 
-void SqlTableSource::checkWritable() const
+void SqlTableSource::checkNotReadOnly() const
 {
     if (m_readOnly)
         throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void SqlTableSource::checkWritable() const
+{
+    checkNotReadOnly();
     if (m_keyColumns.isEmpty())
         throw DatabaseError(QStringLiteral("Table '%1' has no primary key and cannot be modified")
                                 .arg(m_table.name));
@@ -419,7 +423,9 @@ void SqlTableSource::deleteRow(const RowId &id, const Record &)
 
 void SqlTableSource::emptyTable()
 {
-    checkWritable();
+    // One DELETE of every row names no row, so a table without a key is
+    // emptied too.
+    checkNotReadOnly();
     m_writer->deleteAll();
     refresh();
 }

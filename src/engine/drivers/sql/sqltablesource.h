@@ -76,6 +76,8 @@ private:
     // order.
     QString where(const QString &condition, QVariantList &binds) const;
     qint64 count(const QString &condition, const QVariantList &binds);
+    void checkNotReadOnly() const;
+    // Changing single rows needs a key to find them by.
     void checkWritable() const;
     void checkIndex(const QVariantList &key) const;
     void changed(int rowDelta);

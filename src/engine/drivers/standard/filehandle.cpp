@@ -35,17 +35,25 @@ Watches &watches()
 
 void FileChangeWatch::notify(const QString &path, int fd, qint64 offset, qint64 length)
 {
+    if (watches().count.load(std::memory_order_acquire) == 0)
+        return;
+    const QFileInfo info(path);
+    notify(info.absolutePath(), info.absoluteFilePath(), fd, offset, length);
+}
+
+void FileChangeWatch::notify(const QString &directory, const QString &absolutePath, int fd,
+                             qint64 offset, qint64 length)
+{
     Watches &w = watches();
     if (w.count.load(std::memory_order_acquire) == 0)
         return;
-    const QFileInfo info(path);
     FileChangeWatch *watch = nullptr;
     {
         QMutexLocker lock(&w.mutex);
-        watch = w.byDirectory.value(info.absolutePath());
+        watch = w.byDirectory.value(directory);
     }
     if (watch)
-        watch->beforeChange(info.absoluteFilePath(), fd, offset, length);
+        watch->beforeChange(absolutePath, fd, offset, length);
 }
 
 void FileChangeWatch::install(const QString &directory, FileChangeWatch *watch)
@@ -89,7 +97,9 @@ FileHandle::~FileHandle()
 }
 
 FileHandle::FileHandle(FileHandle &&other) noexcept
-    : m_fd(other.m_fd), m_writable(other.m_writable), m_path(std::move(other.m_path))
+    : m_fd(other.m_fd), m_writable(other.m_writable), m_path(std::move(other.m_path)),
+      m_absolutePath(std::move(other.m_absolutePath)),
+      m_absoluteFolder(std::move(other.m_absoluteFolder))
 {
     other.m_fd = -1;
 }
@@ -101,6 +111,8 @@ FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
         m_fd = other.m_fd;
         m_writable = other.m_writable;
         m_path = std::move(other.m_path);
+        m_absolutePath = std::move(other.m_absolutePath);
+        m_absoluteFolder = std::move(other.m_absoluteFolder);
         other.m_fd = -1;
     }
     return *this;
@@ -259,9 +271,21 @@ QByteArray FileHandle::readAt(qint64 offset, qint64 size) const
     return data;
 }
 
+void FileHandle::beforeChange(qint64 offset, qint64 length)
+{
+    if (watches().count.load(std::memory_order_acquire) == 0)
+        return;
+    if (m_absolutePath.isEmpty()) {
+        const QFileInfo info(m_path);
+        m_absolutePath = info.absoluteFilePath();
+        m_absoluteFolder = info.absolutePath();
+    }
+    FileChangeWatch::notify(m_absoluteFolder, m_absolutePath, m_fd, offset, length);
+}
+
 void FileHandle::writeAt(qint64 offset, const char *data, qint64 size)
 {
-    FileChangeWatch::notify(m_path, m_fd, offset, size);
+    beforeChange(offset, size);
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), off_t(offset + done));
@@ -276,7 +300,7 @@ void FileHandle::writeAt(qint64 offset, const char *data, qint64 size)
 
 void FileHandle::truncate(qint64 size)
 {
-    FileChangeWatch::notify(m_path, m_fd, size, -1);
+    beforeChange(size, -1);
     if (::ftruncate(m_fd, off_t(size)) != 0)
         fail("truncate");
 }

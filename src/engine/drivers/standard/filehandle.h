@@ -23,6 +23,9 @@ public:
     virtual void beforeChange(const QString &path, int fd, qint64 offset, qint64 length) = 0;
 
     static void notify(const QString &path, int fd, qint64 offset, qint64 length);
+    // The same for a file already known by its absolute folder and path.
+    static void notify(const QString &directory, const QString &absolutePath, int fd, qint64 offset,
+                       qint64 length);
     // directory: an absolute path.  One watch per folder.
     static void install(const QString &directory, FileChangeWatch *watch);
     static void uninstall(FileChangeWatch *watch);
@@ -68,10 +71,15 @@ public:
 
 private:
     [[noreturn]] void fail(const char *what) const;
+    // Tells the folder's watch (a transaction) before bytes change.
+    void beforeChange(qint64 offset, qint64 length);
 
     int m_fd = -1;
     bool m_writable = false;
     QString m_path;
+    // m_path made absolute, and its folder, once a watch first asks.
+    QString m_absolutePath;
+    QString m_absoluteFolder;
 };
 
 // Makes a new, empty file at path and returns its descriptor, open for

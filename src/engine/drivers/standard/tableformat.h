@@ -5,13 +5,36 @@
 #include "engine/fielddef.h"
 #include "engine/indexdef.h"
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 namespace dorvane {
 
 class TableSource;
+
+// Warnings collected while rows are read, each sentence once.
+class LateWarnings
+{
+public:
+    void add(const QString &warning)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (!m_warnings.contains(warning))
+            m_warnings.append(warning);
+    }
+    QStringList take()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return std::exchange(m_warnings, {});
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_warnings;
+};
 
 // Where a directory database keeps what its tables share: the folder, the
 // lock directory (the session's network control directory, or the folder
@@ -25,6 +48,14 @@ struct DirectoryContext
     // How long a writer waits for another to finish with the folder before
     // it gives up ("LOCK TIMEOUT" of the alias, in seconds).
     int lockTimeoutMs = 10000;
+    // The code page of table files that record none ("CODE PAGE" of the
+    // alias, a Windows or DOS number); 0: none given.
+    int codePage = 0;
+    // Warnings tables find while their rows are read, after they opened (a
+    // number no reading makes sense of): the connection hands them on with
+    // those of opening (Connection::takeWarnings).  Shared by the copies of
+    // one connection's context.
+    std::shared_ptr<LateWarnings> lateWarnings = std::make_shared<LateWarnings>();
 };
 
 // One file format of a directory database (dBASE and FoxPro .dbf, Paradox
@@ -51,8 +82,8 @@ public:
     virtual FieldDef storableFieldDef(const FieldDef &def) const = 0;
     virtual int maxFieldNameLength() const = 0;
 
-    virtual FieldDefs fieldDefs(const QString &tablePath) = 0;
-    virtual IndexDefs indexDefs(const QString &tablePath) = 0;
+    virtual FieldDefs fieldDefs(const QString &tablePath, const DirectoryContext &context) = 0;
+    virtual IndexDefs indexDefs(const QString &tablePath, const DirectoryContext &context) = 0;
 
     virtual std::unique_ptr<TableSource> open(const QString &tablePath,
                                               const TableOpenOptions &options,

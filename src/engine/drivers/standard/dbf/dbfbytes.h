@@ -31,6 +31,16 @@ inline void writeBe32(uchar *p, quint32 v)
     qToBigEndian(v, p);
 }
 
+inline quint64 readBe64(const char *p)
+{
+    return qFromBigEndian<quint64>(p);
+}
+
+inline void writeBe64(char *p, quint64 v)
+{
+    qToBigEndian<quint64>(v, p);
+}
+
 inline quint16 readLe16(const char *p)
 {
     return readLe16(reinterpret_cast<const uchar *>(p));

@@ -9,6 +9,8 @@
 #include "engine/valueconvert.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +19,23 @@ namespace dorvane {
 
 namespace {
 
-void writeSortableDouble(char *p, double value)
+const CodePage &latin1()
 {
-    memcpy(p, sortableNumber(value).constData(), 8);
+    static const CodePage *cp = CodePage::byNumber(28591);
+    return *cp;
+}
+
+// dBASE 7 doubles, big-endian with the sign bit set for a positive value
+// and cleared for a negative one, the other bits as they are: "leftmost
+// bit used to indicate sign, 0 negative", as its format describes its
+// numbers.  See DbfFieldDecoder for the other form readers meet.
+void writeDBase7Double(char *p, double value)
+{
+    const double positiveZero = 0.0;
+    quint64 bits;
+    memcpy(&bits, value == 0 ? &positiveZero : &value, 8);
+    bits ^= quint64(1) << 63;
+    writeBe64(p, bits);
 }
 
 bool isCharacterType(char type)
@@ -39,11 +55,50 @@ bool isCharacterType(char type)
 } // namespace
 
 DbfCodec::DbfCodec(const DbfStructure &structure, const CodePage &codePage)
-    : m_s(structure), m_cp(codePage), m_text(codePage)
+    : m_s(structure), m_cp(codePage), m_text(codePage), m_untranslated(latin1())
 {
     m_decoders.reserve(size_t(slotCount()));
     for (int slot = 0; slot < slotCount(); ++slot)
-        m_decoders.emplace_back(m_s, field(slot), m_text);
+        m_decoders.emplace_back(m_s, field(slot),
+                                field(slot).isUntranslated() ? m_untranslated : m_text, m_state);
+}
+
+const CodePage &DbfCodec::codePageOf(const DbfField &f) const
+{
+    return f.isUntranslated() ? latin1() : m_cp;
+}
+
+void DbfCodec::checkText(const DbfField &f, const QString &text) const
+{
+    if (f.isUntranslated()) {
+        // Bytes written as they were read; nothing else is text here.
+        const qsizetype bad = latin1().firstUnencodable(text);
+        if (bad >= 0)
+            throw DatabaseError(
+                QStringLiteral("Field %1 holds untranslated bytes and cannot hold the character "
+                               "%2 (U+%3).")
+                    .arg(f.name, text.mid(bad, text[bad].isHighSurrogate() ? 2 : 1),
+                         QString::number(text[bad].unicode(), 16)
+                             .toUpper()
+                             .rightJustified(4, QLatin1Char('0'))),
+                DatabaseErrorKind::InvalidValue);
+        return;
+    }
+    if (!m_textRefusal.isEmpty())
+        throw DatabaseError(m_textRefusal.arg(f.name));
+    const qsizetype bad = m_cp.firstUnencodable(text);
+    if (bad < 0)
+        return;
+    const QString character = text.mid(bad, text[bad].isHighSurrogate() ? 2 : 1);
+    const uint code = character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1])
+                                            : character[0].unicode();
+    throw DatabaseError(
+        QStringLiteral("Field %1 cannot hold the character %2 (U+%3): code page %4 of the "
+                       "table has no such character.")
+            .arg(f.name, character,
+                 QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                 m_cp.name()),
+        DatabaseErrorKind::InvalidValue);
 }
 
 void DbfCodec::setNullFlag(char *record, int bit, bool on) const
@@ -61,7 +116,7 @@ void DbfCodec::setNullFlag(char *record, int bit, bool on) const
 QString DbfCodec::rawText(const char *record, int slot) const
 {
     const DbfField &f = field(slot);
-    return m_cp.decode(QByteArrayView(record + f.offset, f.length));
+    return codePageOf(f).decode(QByteArrayView(record + f.offset, f.length));
 }
 
 void DbfCodec::setMemoBlock(char *record, int slot, quint32 block) const
@@ -128,8 +183,11 @@ QByteArray DbfCodec::memoBytes(int slot, const QVariant &value) const
     if (!value.isValid() || value.isNull())
         return QByteArray();
     const DbfField &f = field(slot);
-    if (f.def.type == FieldType::Memo)
-        return m_cp.encode(value.toString());
+    if (f.def.type == FieldType::Memo) {
+        const QString text = value.toString();
+        checkText(f, text);
+        return m_cp.encode(text);
+    }
     return valueToBytes(value);
 }
 
@@ -156,8 +214,10 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
     case 'V':
     case 'Q': {
         const bool text = f.def.type == FieldType::String;
+        if (text && !null)
+            checkText(f, value.toString());
         const QByteArray bytes = null   ? QByteArray()
-                                 : text ? m_cp.encode(value.toString())
+                                 : text ? codePageOf(f).encode(value.toString())
                                         : value.toByteArray();
         const bool variable = f.type != 'C' && f.varLengthBit >= 0;
         // A variable field keeps its length in its last byte when shorter.
@@ -180,24 +240,30 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         memset(p, ' ', size_t(f.length));
         if (null)
             return;
-        QByteArray text;
+        // Formatted straight into a buffer: to_chars of a double with a
+        // precision writes what printf's %.*f would.
+        char buf[400];
+        std::to_chars_result r;
         if (isIntegerType(f.def.type)) {
-            text = QByteArray::number(value.toInt());
+            r = std::to_chars(buf, buf + sizeof buf, value.toInt());
+        } else if (value.metaType().id() == QMetaType::LongLong) {
+            r = std::to_chars(buf, buf + sizeof buf, value.toLongLong());
         } else {
             const double d = value.toDouble();
             if (!std::isfinite(d))
                 tooWide(f, value.toString());
-            char buf[400];
-            const int n = std::snprintf(buf, sizeof buf, "%.*f", f.decimals, d);
-            if (n < 0 || n >= int(sizeof buf))
+            r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, f.decimals);
+            if (r.ec != std::errc())
                 tooWide(f, value.toString());
-            text = QByteArray(buf, n);
-            if (text.startsWith('-') && text.count('0') + text.count('.') + 1 == text.size())
-                text.remove(0, 1); // no "-0.00"
         }
-        if (text.size() > f.length)
-            tooWide(f, QString::fromLatin1(text));
-        memcpy(p + f.length - text.size(), text.constData(), size_t(text.size()));
+        const char *text = buf;
+        if (buf[0] == '-' &&
+            std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+            ++text; // no "-0.00"
+        const qsizetype length = r.ptr - text;
+        if (length > f.length)
+            tooWide(f, QString::fromLatin1(text, length));
+        memcpy(p + f.length - length, text, size_t(length));
         return;
     }
     case 'D': {
@@ -205,14 +271,18 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         if (null)
             return;
         const QDate d = value.toDate();
-        if (d.year() < 1 || d.year() > 9999)
+        int year = 0, month = 0, day = 0;
+        d.getDate(&year, &month, &day);
+        if (year < 1 || year > 9999)
             tooWide(f, d.toString(Qt::ISODate));
-        const QByteArray text = QStringLiteral("%1%2%3")
-                                    .arg(d.year(), 4, 10, QLatin1Char('0'))
-                                    .arg(d.month(), 2, 10, QLatin1Char('0'))
-                                    .arg(d.day(), 2, 10, QLatin1Char('0'))
-                                    .toLatin1();
-        memcpy(p, text.constData(), size_t(qMin<qsizetype>(text.size(), f.length)));
+        // YYYYMMDD
+        char text[8];
+        const int parts[] = {year / 100, year % 100, month, day};
+        for (int i = 0; i < 4; ++i) {
+            text[2 * i] = char('0' + parts[i] / 10);
+            text[2 * i + 1] = char('0' + parts[i] % 10);
+        }
+        memcpy(p, text, size_t(qMin(8, f.length)));
         return;
     }
     case 'L':
@@ -233,7 +303,7 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
         if (null)
             memset(p, 0, 8);
         else
-            writeSortableDouble(p, value.toDouble());
+            writeDBase7Double(p, value.toDouble());
         return;
     case 'Y':
         qToLittleEndian<qint64>(null ? 0 : value.value<Currency>().raw(), p);

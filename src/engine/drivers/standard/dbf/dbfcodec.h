@@ -6,6 +6,7 @@
 #include "engine/record.h"
 
 #include <QVariant>
+#include <utility>
 #include <vector>
 
 namespace dorvane {
@@ -69,6 +70,23 @@ public:
     // see it.
     QString rawText(const char *record, int slot) const;
 
+    // Refuses every text a field would store (a table whose code page
+    // nothing records): the sentence says why and how to set one; %1 is
+    // the field's name.  Empty: text is written.
+    void setTextRefusal(const QString &refusal) { m_textRefusal = refusal; }
+    // Throws DatabaseError naming the field and the character when the
+    // field cannot store text as it is (see setTextRefusal), and for a
+    // character its code page does not have.
+    void checkText(const DbfField &f, const QString &text) const;
+    // The code page a field's text is stored in.
+    const CodePage &codePageOf(const DbfField &f) const;
+
+    // Whether a number no reading made sense of was decoded since the last
+    // call (it read as null); clears the mark.
+    bool takeUnreadable() const { return std::exchange(m_state.unreadable, false); }
+    // Memo cells that point at a memo read "(memo file missing)".
+    void setMemoFileMissing(bool missing) { m_state.memoFileMissing = missing; }
+
 private:
     void setNullFlag(char *record, int bit, bool on) const;
     [[noreturn]] void tooWide(const DbfField &f, const QString &value,
@@ -77,6 +95,9 @@ private:
     const DbfStructure &m_s;
     const CodePage &m_cp;
     TextDecoder m_text;
+    TextDecoder m_untranslated; // ISO-8859-1: see DbfField::isUntranslated
+    QString m_textRefusal;
+    DbfReadState m_state;
     std::vector<DbfFieldDecoder> m_decoders; // by slot
 };
 

@@ -8,7 +8,7 @@ namespace dorvane {
 QStringList DbfCompanions::all() const
 {
     QStringList out;
-    for (const QString *p : {&dbt, &fpt, &mdx, &cdx, &marker}) {
+    for (const QString *p : {&dbt, &fpt, &mdx, &cdx, &cpg, &marker}) {
         if (!p->isEmpty())
             out.append(*p);
     }
@@ -32,6 +32,7 @@ DbfCompanions findDbfCompanions(const QString &tablePath)
                             : ext == u"fpt" ? &c.fpt
                             : ext == u"mdx" ? &c.mdx
                             : ext == u"cdx" ? &c.cdx
+                            : ext == u"cpg" ? &c.cpg
                             : ext == u"~dx" ? &c.marker
                                             : nullptr;
             // An exact match wins over another letter case.

@@ -17,6 +17,8 @@ struct DbfCompanions
     QString fpt;
     QString mdx;
     QString cdx;
+    // The shapefile convention: the name of the table's code page.
+    QString cpg;
     QStringList ndx;
     // Left by a write that changed the table but not yet its index files.
     QString marker;

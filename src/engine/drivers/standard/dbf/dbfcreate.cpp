@@ -93,7 +93,8 @@ DbfField storedField(const FieldDef &def, DbfLevel level, const QString &table)
     case FieldType::BCD: {
         // A float keeps the width and decimals it was read with; a BCD
         // field's precision is its digits and its size its decimals.
-        int width = def.type == FieldType::Float ? def.size : def.precision + 2;
+        int width =
+            def.type == FieldType::Float ? def.size : def.precision + (def.size > 0 ? 2 : 1);
         int decimals = def.type == FieldType::Float ? def.precision : def.size;
         if (width <= 0) {
             width = kMaxNumberWidth;
@@ -210,9 +211,10 @@ FieldDef storableDbfFieldDef(const FieldDef &def)
         }
         break;
     case FieldType::BCD:
-        // Its digits and a sign and a point make the width.
-        out.precision =
-            def.precision > 0 ? qMin(def.precision, kMaxNumberWidth - 2) : kMaxNumberWidth - 2;
+        // Its digits and a sign (and a point, with decimals) make the width.
+        out.precision = def.precision > 0
+                            ? qMin(def.precision, kMaxNumberWidth - (def.size > 0 ? 2 : 1))
+                            : kMaxNumberWidth - 2;
         out.size = qBound(0, def.size, out.precision);
         break;
     // The numbers a copy brings along are kept (and the table needs no

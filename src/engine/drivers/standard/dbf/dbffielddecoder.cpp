@@ -45,8 +45,9 @@ void assignDateTime(QVariant &out, const QDateTime &dt)
 
 } // namespace
 
-DbfFieldDecoder::DbfFieldDecoder(const DbfStructure &s, const DbfField &f, const TextDecoder &text)
-    : m_text(text), m_offset(f.offset), m_length(f.length)
+DbfFieldDecoder::DbfFieldDecoder(const DbfStructure &s, const DbfField &f, const TextDecoder &text,
+                                 const DbfReadState &state)
+    : m_text(text), m_state(state), m_offset(f.offset), m_length(f.length)
 {
     if (s.nullFlagsField >= 0) {
         const int flags = s.fields[s.nullFlagsField].offset;
@@ -72,6 +73,7 @@ DbfFieldDecoder::DbfFieldDecoder(const DbfStructure &s, const DbfField &f, const
     case 'F':
         m_kind = Kind::Number;
         m_integer = isIntegerType(f.def.type);
+        m_large = f.def.type == FieldType::BCD;
         return;
     case 'D':
         m_kind = Kind::Date;
@@ -110,7 +112,8 @@ DbfFieldDecoder::DbfFieldDecoder(const DbfStructure &s, const DbfField &f, const
 
 DbfNumber DbfFieldDecoder::parseOther(const char *p, int n)
 {
-    // Longer numbers, a decimal comma, and what is no number at all.
+    // Longer numbers, a decimal comma, exponents, and what is no number at
+    // all.
     DbfNumber result;
     result.kind = DbfNumber::Invalid;
     int b = 0;
@@ -123,17 +126,69 @@ DbfNumber DbfFieldDecoder::parseOther(const char *p, int n)
     if (len <= 0 || len >= int(sizeof buf))
         return result;
     std::memcpy(buf, p + b, size_t(len));
+    bool whole = true;
     for (int i = 0; i < len; ++i) {
         if (buf[i] == ',')
             buf[i] = '.';
+        whole = whole && ((buf[i] >= '0' && buf[i] <= '9') || (i == 0 && buf[i] == '-'));
     }
+    // Whole numbers of up to 64 bits stay exact.
+    if (whole) {
+        qint64 integer = 0;
+        const auto parsed = std::from_chars(buf, buf + len, integer);
+        if (parsed.ec == std::errc() && parsed.ptr == buf + len) {
+            result.kind = DbfNumber::Integer;
+            result.integer = integer;
+            result.value = double(integer);
+            return result;
+        }
+    }
+    // Digits only where the number starts: from_chars would take "nan",
+    // "inf" and hexadecimal "0x" forms too.
+    const int first = buf[0] == '-' ? 1 : 0;
+    if (first >= len || !((buf[first] >= '0' && buf[first] <= '9') || buf[first] == '.'))
+        return result;
     double value = 0;
-    const auto parsed = std::from_chars(buf, buf + len, value, std::chars_format::fixed);
+    const auto parsed = std::from_chars(buf, buf + len, value, std::chars_format::general);
     if (parsed.ec == std::errc() && parsed.ptr == buf + len && std::isfinite(value)) {
         result.kind = DbfNumber::Real;
         result.value = value;
     }
     return result;
+}
+
+double DbfFieldDecoder::dBase7Double(const char *p)
+{
+    // Positive values have the sign bit set, the other bits as they are.
+    // Negative ones come in two forms: every bit complemented, so that the
+    // bytes sort like the values (as index keys are kept), or only the
+    // sign bit cleared, as dBASE 7 describes its numbers and as Visual
+    // FoxPro and other writers store them.  The two tell apart by the value
+    // each gives: a writer's number has a short decimal form, and read the
+    // other way it has a long one (-1 would read -3.9999999999999996).  On
+    // a tie the sign-bit form wins, the one this program writes.
+    const quint64 bits = readBe64(p);
+    auto asDouble = [](quint64 b) {
+        double d;
+        std::memcpy(&d, &b, 8);
+        return d;
+    };
+    if (bits >> 63)
+        return asDouble(bits & ~(quint64(1) << 63));
+    const double signOnly = asDouble(bits | (quint64(1) << 63));
+    const double complemented = asDouble(~bits);
+    auto digits = [](double d) {
+        if (!std::isfinite(d))
+            return 1000;
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+        // Significant digits: the mantissa without its sign and point.
+        int n = 0;
+        for (const char *c = buf; c < r.ptr && *c != 'e'; ++c)
+            n += *c >= '0' && *c <= '9';
+        return n;
+    };
+    return digits(complemented) < digits(signOnly) ? complemented : signOnly;
 }
 
 std::optional<double> DbfFieldDecoder::numericValue(const char *record) const
@@ -247,9 +302,16 @@ void DbfFieldDecoder::decode(const char *record, QVariant &out, const DbfMemoFil
     }
     case Kind::Number: {
         const DbfNumber n = number(record);
-        if (n.kind == DbfNumber::Blank || n.kind == DbfNumber::Invalid)
+        if (n.kind == DbfNumber::Blank || n.kind == DbfNumber::Invalid) {
+            if (n.kind == DbfNumber::Invalid)
+                m_state.unreadable = true;
             assignNull(out);
-        else if (!m_integer)
+        } else if (m_large) {
+            if (n.kind == DbfNumber::Integer)
+                assignValue(out, qlonglong(n.integer));
+            else
+                assignValue(out, n.value);
+        } else if (!m_integer)
             assignValue(out, n.value);
         else if (n.kind == DbfNumber::Integer)
             assignValue(out, int(n.integer));
@@ -280,12 +342,10 @@ void DbfFieldDecoder::decode(const char *record, QVariant &out, const DbfMemoFil
         assignValue(out, int(qint32(readBe32(p) ^ 0x80000000u)));
         return;
     case Kind::SortableDouble:
-        // dBASE 7 stores doubles so that their bytes sort like the values,
-        // as the in-memory index keys do.
         if (isBlank(p, 8))
             assignNull(out);
         else
-            assignValue(out, fromSortableNumber(QByteArrayView(p, 8)));
+            assignValue(out, dBase7Double(p));
         return;
     case Kind::Currency:
         assignValue(out, Currency::fromRaw(qFromLittleEndian<qint64>(p)));
@@ -306,6 +366,10 @@ void DbfFieldDecoder::decode(const char *record, QVariant &out, const DbfMemoFil
     }
     case Kind::MemoText:
     case Kind::MemoBytes: {
+        if (!memo && m_state.memoFileMissing && m_kind == Kind::MemoText && memoBlock(record)) {
+            assignText(out, QStringView(kMemoFileMissing));
+            return;
+        }
         const quint32 block = memo ? memoBlock(record) : 0;
         const QByteArray data = block ? memo->read(block) : QByteArray();
         if (data.isEmpty())

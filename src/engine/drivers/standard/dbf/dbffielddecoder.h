@@ -18,18 +18,29 @@ class DbfMemoFile;
 
 // The text of a number field (N or F) as read.  Writers right-align the
 // digits behind blanks; an optional sign, one decimal point (some writers
-// put a comma) and blanks or NULs around them are all a number may hold.
+// put a comma), an exponent (" 3.91134509747e+000", as GIS programs write
+// numbers) and blanks or NULs around them are all a number may hold.
 struct DbfNumber
 {
     enum Kind : quint8 {
         Blank,   // blanks or NULs only: null, as dBASE has no other null
-        Integer, // at most 15 digits and no point: exact as integer and as double
+        Integer, // no point or exponent, and within 64 bits: exact as integer
         Real,    // any other number
         Invalid, // not a number (overflow stars, garbage): read as null
     };
     Kind kind = Blank;
     qint64 integer = 0; // Integer
-    double value = 0;   // Integer and Real
+    double value = 0;   // Integer (the nearest double) and Real
+};
+
+// What the decoders of one table share while records are read: a number
+// that no reading made sense of was met (the table then says which field
+// of which record), and whether memo cells stand for a memo file that is
+// missing.
+struct DbfReadState
+{
+    mutable bool unreadable = false;
+    bool memoFileMissing = false;
 };
 
 // How one field is read from the records of a table, prepared once from
@@ -41,7 +52,8 @@ struct DbfNumber
 class DbfFieldDecoder
 {
 public:
-    DbfFieldDecoder(const DbfStructure &structure, const DbfField &field, const TextDecoder &text);
+    DbfFieldDecoder(const DbfStructure &structure, const DbfField &field, const TextDecoder &text,
+                    const DbfReadState &state);
 
     // Any field as the engine holds its value (see DbfCodec); memo fields
     // read their block from memo, and are null without one.
@@ -144,6 +156,8 @@ private:
         return b;
     }
     static DbfNumber parseOther(const char *text, int length);
+    // A double of a dBASE 7 'O' field; see the reading in decode().
+    static double dBase7Double(const char *p);
 
     enum class Kind : quint8 {
         Text,
@@ -165,8 +179,10 @@ private:
     };
 
     const TextDecoder &m_text;
+    const DbfReadState &m_state;
     Kind m_kind = Kind::Bytes;
     bool m_integer = false; // N or F read as an integer field
+    bool m_large = false;   // N or F without decimals wider than an integer field
     quint8 m_nullMask = 0;
     quint8 m_varMask = 0;
     int m_nullByte = 0;

@@ -24,19 +24,20 @@ FieldDef DbfFormat::storableFieldDef(const FieldDef &def) const
     return storableDbfFieldDef(def);
 }
 
-FieldDefs DbfFormat::fieldDefs(const QString &tablePath)
+FieldDefs DbfFormat::fieldDefs(const QString &tablePath, const DirectoryContext &context)
 {
-    return DbfRecordFile(tablePath, false).structure().fieldDefs();
+    return DbfRecordFile(tablePath, false, context.codePage).structure().fieldDefs();
 }
 
-IndexDefs DbfFormat::indexDefs(const QString &tablePath)
+IndexDefs DbfFormat::indexDefs(const QString &tablePath, const DirectoryContext &context)
 {
     TableOpenOptions options;
     options.readOnly = true;
-    DirectoryContext context;
-    context.directory = QFileInfo(tablePath).absolutePath();
-    context.readOnly = true;
-    return DbfTable(tablePath, options, context).indexDefs();
+    DirectoryContext readOnly;
+    readOnly.directory = QFileInfo(tablePath).absolutePath();
+    readOnly.readOnly = true;
+    readOnly.codePage = context.codePage;
+    return DbfTable(tablePath, options, readOnly).indexDefs();
 }
 
 std::unique_ptr<TableSource> DbfFormat::open(const QString &tablePath,

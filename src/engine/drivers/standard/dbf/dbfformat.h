@@ -22,8 +22,8 @@ public:
     // reader takes.
     int maxFieldNameLength() const override { return 10; }
 
-    FieldDefs fieldDefs(const QString &tablePath) override;
-    IndexDefs indexDefs(const QString &tablePath) override;
+    FieldDefs fieldDefs(const QString &tablePath, const DirectoryContext &context) override;
+    IndexDefs indexDefs(const QString &tablePath, const DirectoryContext &context) override;
 
     std::unique_ptr<TableSource> open(const QString &tablePath, const TableOpenOptions &options,
                                       const DirectoryContext &context) override;

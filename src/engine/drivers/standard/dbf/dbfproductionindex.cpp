@@ -2,6 +2,7 @@
 // the compound .cdx of FoxPro, each a set of B-trees built bottom-up from
 // keys in file order.
 #include "common/errors.h"
+#include "common/exactdecimal.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
 #include "engine/drivers/standard/dbf/dbfindexfiles.h"
 #include "engine/drivers/standard/dbf/dbfindexupdate.h"
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -438,8 +440,11 @@ QByteArray mdxNumber(double value)
         return out;
     const bool negative = value < 0;
     char text[40];
-    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
-    // "d.dddddddddddddde+XX"
+    // "d.dddddddddddddde+XX", as printf's %.14e writes it.
+    const auto end = std::to_chars(text, text + sizeof text - 1, std::fabs(value),
+                                   std::chars_format::scientific, 14)
+                         .ptr;
+    *end = '\0';
     QByteArray digits;
     for (const char *p = text; *p && *p != 'e'; ++p) {
         if (*p >= '0' && *p <= '9')
@@ -470,6 +475,16 @@ double mdxNumberValue(const char *key)
         return 0;
     // The digits as an integer, then scaled by the point's place: exact for
     // the 15 digits mdxNumber writes.
+    std::uint64_t digits = 0;
+    bool exact = true;
+    for (int i = 0; i < count && i < 20 && exact; ++i) {
+        const int byte = k[2 + i / 2];
+        exact = appendExactDigit(digits, unsigned((i % 2 ? byte : byte >> 4) & 0x0F));
+    }
+    if (exact) {
+        if (const std::optional<double> v = exactDecimal(digits, int(k[0]) - 52 - qMin(count, 20)))
+            return k[1] & 0x80 ? -*v : *v;
+    }
     char text[48];
     int n = 0;
     if (k[1] & 0x80)

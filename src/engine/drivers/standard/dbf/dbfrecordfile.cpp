@@ -1,10 +1,15 @@
 #include "engine/drivers/standard/dbf/dbfrecordfile.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "engine/drivers/standard/dbf/dbfbytes.h"
+#include "engine/drivers/standard/dbf/dbfcompanions.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <atomic>
+#include <utility>
 
 namespace dorvane {
 
@@ -24,7 +29,36 @@ quint64 nextLoad()
 
 } // namespace
 
-DbfRecordFile::DbfRecordFile(const QString &path, bool writable) : m_file(path, writable)
+namespace {
+
+// The code page a .cpg file beside the table names (the shapefile
+// convention), 0 without one; a file that names none known here is
+// ignored with a warning.
+int cpgCodePage(const QString &tablePath, QStringList &warnings)
+{
+    const QString path = findDbfCompanions(tablePath).cpg;
+    if (path.isEmpty())
+        return 0;
+    QFile file(path);
+    QByteArray text;
+    if (file.open(QIODevice::ReadOnly))
+        text = file.read(256);
+    const QString name = QString::fromLatin1(text).section(u'\n', 0, 0).trimmed();
+    const int number = CodePage::numberOfName(name);
+    const CodePage *cp = number ? CodePage::byNumber(number) : nullptr;
+    if (cp && cp->isAvailable())
+        return number;
+    const QString shown = name.size() > 40 ? name.left(40) + u'…' : name;
+    warnings.append(QStringLiteral("%1: \"%2\" names no code page this program reads; the file "
+                                   "is ignored.")
+                        .arg(QFileInfo(path).fileName(), shown));
+    return 0;
+}
+
+} // namespace
+
+DbfRecordFile::DbfRecordFile(const QString &path, bool writable, int folderCodePage)
+    : m_file(path, writable)
 {
     const qint64 size = m_file.size();
     QByteArray head = m_file.readAt(0, 32);
@@ -33,7 +67,12 @@ DbfRecordFile::DbfRecordFile(const QString &path, bool writable) : m_file(path, 
         if (headerLength > 32)
             head = m_file.readAt(0, qMin<qint64>(headerLength, size));
     }
-    m_s = parseDbfStructure(head, size, m_file.fileName());
+    QStringList cpgWarnings;
+    DbfReadSettings settings;
+    settings.cpgCodePage = cpgCodePage(path, cpgWarnings);
+    settings.folderCodePage = folderCodePage;
+    m_s = parseDbfStructure(head, size, m_file.fileName(), settings);
+    m_s.warnings = cpgWarnings + m_s.warnings;
     // Records the header counts that the file does not hold: either the
     // file was cut short (what remains reads, see shortfall()), or the
     // record length is wrong, and then no record reads right.  A record
@@ -64,6 +103,8 @@ QString DbfRecordFile::shortfall() const
 
 quint32 DbfRecordFile::reloadCount()
 {
+    if (m_countDeferred)
+        return m_count; // the header lags behind this file's own appends
     char head[8];
     if (m_file.readAt(0, head, 8) == 8)
         m_s.recordCount = readLe32(head + 4);
@@ -106,6 +147,7 @@ DbfRecordFile::Window *DbfRecordFile::windowFor(quint32 index)
 
 const char *DbfRecordFile::record(quint32 index)
 {
+    flushAppends();
     if (index >= m_count)
         return nullptr;
     // Reading in order stays in one window for many records.
@@ -123,6 +165,7 @@ const char *DbfRecordFile::record(quint32 index)
 
 const char *DbfRecordFile::reloadRecord(quint32 index)
 {
+    flushAppends();
     const char *held = record(index);
     if (!held)
         return nullptr;
@@ -139,6 +182,7 @@ const char *DbfRecordFile::reloadRecord(quint32 index)
 
 void DbfRecordFile::writeRecord(quint32 index, const QByteArray &bytes)
 {
+    flushAppends();
     Q_ASSERT(bytes.size() == m_s.recordLength);
     m_file.writeAt(recordOffset(index), bytes);
     for (Window &w : m_windows) {
@@ -151,12 +195,36 @@ void DbfRecordFile::writeRecord(quint32 index, const QByteArray &bytes)
 void DbfRecordFile::appendRecord(const QByteArray &bytes)
 {
     Q_ASSERT(bytes.size() == m_s.recordLength);
+    if (m_countDeferred) {
+        if (m_appended.isEmpty())
+            m_appendedFirst = m_count;
+        m_appended.append(bytes);
+        ++m_count;
+        m_s.recordCount = m_count;
+        return;
+    }
     QByteArray withMark = bytes;
     withMark.append(kEndOfFile);
     m_file.writeAt(recordOffset(m_count), withMark);
     ++m_count;
     m_s.recordCount = m_count;
     writeCount();
+}
+
+void DbfRecordFile::setCountDeferred(bool deferred)
+{
+    if (!deferred)
+        flushAppends();
+    m_countDeferred = deferred;
+}
+
+void DbfRecordFile::flushAppends()
+{
+    if (m_appended.isEmpty())
+        return;
+    m_appended.append(kEndOfFile);
+    const QByteArray bytes = std::exchange(m_appended, QByteArray());
+    m_file.writeAt(recordOffset(m_appendedFirst), bytes);
 }
 
 void DbfRecordFile::writeCount()
@@ -196,6 +264,7 @@ void DbfRecordFile::reloadDescriptor(int fieldIndex)
 
 void DbfRecordFile::scanDeleted(quint32 from, quint32 to, std::vector<quint32> &deleted)
 {
+    flushAppends();
     const int length = m_s.recordLength;
     const qint64 perChunk = qMax<qint64>(1, kScanBytes / length);
     const qint64 end = qMin(to, m_count);
@@ -215,6 +284,7 @@ void DbfRecordFile::scanDeleted(quint32 from, quint32 to, std::vector<quint32> &
 
 void DbfRecordFile::truncateToEmpty()
 {
+    m_appended.clear();
     m_file.truncate(m_s.headerLength);
     const char mark = kEndOfFile;
     m_file.writeAt(m_s.headerLength, &mark, 1);
@@ -226,6 +296,7 @@ void DbfRecordFile::truncateToEmpty()
 
 void DbfRecordFile::invalidateCache()
 {
+    flushAppends();
     for (Window &w : m_windows)
         w.first = -1;
     m_last = nullptr;

@@ -17,7 +17,9 @@ namespace dorvane {
 class DbfRecordFile
 {
 public:
-    DbfRecordFile(const QString &path, bool writable);
+    // folderCodePage: the code page of a table that records none (see
+    // DbfCodePageSource); a .cpg file beside the table comes first.
+    DbfRecordFile(const QString &path, bool writable, int folderCodePage = 0);
     DbfRecordFile(const DbfRecordFile &) = delete;
     DbfRecordFile &operator=(const DbfRecordFile &) = delete;
 
@@ -52,6 +54,11 @@ public:
     // Appends a record after the last one, then the new count into the
     // header: a crash in between leaves the old count, and the table reads.
     void appendRecord(const QByteArray &bytes);
+    // While deferred, appends are gathered and written together (before
+    // any read of the records), the header's count stays as it was, and
+    // reloadCount keeps what this file appended.  Ending it writes what was
+    // gathered; touchHeader then writes the count.
+    void setCountDeferred(bool deferred);
     // The header's date of last update (and the count) as they are now.
     void touchHeader();
     // Writes a field descriptor back (autoincrement counters).
@@ -86,10 +93,15 @@ private:
     }
     Window *windowFor(quint32 index);
     void writeCount();
+    // Writes the records appendRecord gathered.
+    void flushAppends();
 
     FileHandle m_file;
     DbfStructure m_s;
     quint32 m_count = 0;
+    bool m_countDeferred = false;
+    QByteArray m_appended;       // records gathered while deferred
+    quint32 m_appendedFirst = 0; // the index of the first of them
     int m_windowRecords = 1;
     std::array<Window, 8> m_windows;
     Window *m_last = nullptr; // the window the last record came from

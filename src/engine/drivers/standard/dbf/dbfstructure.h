@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace dorvane {
 
@@ -47,6 +48,23 @@ struct DbfField
     quint8 autoIncStep = 0;
 
     bool isMemo() const;
+    // Visual FoxPro character fields flagged binary: text whose bytes are
+    // not translated from a code page, read and written as ISO-8859-1 (each
+    // byte the character of its number), so any bytes read back as stored.
+    bool isUntranslated() const;
+};
+
+// Where a table's code page came from, in the order they are asked: a .cpg
+// file beside the table, the header's language-driver byte, the folder's
+// default (the alias's CODE PAGE), else Windows-1250 assumed, and then text
+// is not written (nothing says what its bytes mean).
+enum class DbfCodePageSource { CpgFile, LanguageDriver, Folder, Assumed };
+
+// What a table file is read with besides its own bytes.
+struct DbfReadSettings
+{
+    int cpgCodePage = 0;    // from a .cpg file beside the table; 0: none
+    int folderCodePage = 0; // the folder's default; 0: none given
 };
 
 struct DbfStructure
@@ -61,6 +79,10 @@ struct DbfStructure
     quint8 tableFlags = 0; // byte 28: production .mdx (dBASE) or .cdx (FoxPro)
     quint8 languageDriver = 0;
     int codePage = 1250;
+    DbfCodePageSource codePageSource = DbfCodePageSource::LanguageDriver;
+    // What reading the header found that still leaves the table readable
+    // (a width read another way), one sentence each.
+    QStringList warnings;
     QList<DbfField> fields; // every field, hidden ones included
     QList<int> visible;     // indexes into fields of what the engine sees
     int nullFlagsField = -1;
@@ -76,7 +98,9 @@ struct DbfStructure
 // (more when available, up to the header length); fileSize bounds what the
 // header may claim.  Throws DatabaseError naming the file for anything that
 // is not a table this layer can read.
-DbfStructure parseDbfStructure(const QByteArray &head, qint64 fileSize, const QString &fileName);
+// Field names are decoded in the table's code page.
+DbfStructure parseDbfStructure(const QByteArray &head, qint64 fileSize, const QString &fileName,
+                               const DbfReadSettings &settings = {});
 
 // The bytes of the header of a new, empty table described by structure
 // (fields with name, type, length and decimals; version, level and code

@@ -60,18 +60,35 @@ DbfTable::~DbfTable() = default;
 
 void DbfTable::openFiles(bool writable)
 {
-    m_file = std::make_unique<DbfRecordFile>(m_path, writable);
+    m_file = std::make_unique<DbfRecordFile>(m_path, writable, m_context.codePage);
     const DbfStructure &s = m_file->structure();
     const CodePage *cp = CodePage::byNumber(s.codePage);
     m_codec = std::make_unique<DbfCodec>(s, cp ? *cp : CodePage::system());
+    if (s.codePageSource == DbfCodePageSource::Assumed)
+        m_codec->setTextRefusal(
+            QStringLiteral("Field %1 of table %2 cannot be written: the table records no code "
+                           "page, and text written in a guessed one could spoil it. Give the "
+                           "folder's code page (alias parameter CODE PAGE, or --code-page of "
+                           "dorvane-cli), or put a %3 file naming it beside the table.")
+                .arg(QStringLiteral("%1"), m_file->fileName(),
+                     QFileInfo(m_path).completeBaseName() + QStringLiteral(".cpg")));
     m_keyRecord = std::make_unique<DbfKeyRecord>(*m_codec);
     m_memo.reset();
     if (s.hasMemo()) {
         const DbfCompanions c = findDbfCompanions(m_path);
         QString memoPath = s.memoKind == DbfMemoKind::FoxPro ? c.fpt : c.dbt;
         if (memoPath.isEmpty()) {
-            makeReadOnly(QStringLiteral("Table %1 cannot be written: its memo file is missing.")
-                             .arg(m_file->fileName()));
+            const QString memoName =
+                QFileInfo(newCompanionPath(m_path, s.memoKind == DbfMemoKind::FoxPro
+                                                       ? QStringLiteral("fpt")
+                                                       : QStringLiteral("dbt")))
+                    .fileName();
+            makeReadOnly(QStringLiteral("Table %1 cannot be written: its memo file %2 is missing.")
+                             .arg(m_file->fileName(), memoName));
+            m_memoWarning = QStringLiteral("%1: its memo file %2 is missing; memo fields show "
+                                           "\"(memo file missing)\" and the table is read-only.")
+                                .arg(m_file->fileName(), memoName);
+            m_codec->setMemoFileMissing(true);
         } else {
             m_memo = std::make_unique<DbfMemoFile>(memoPath, s.memoKind, writable);
         }
@@ -97,8 +114,43 @@ void DbfTable::requireWritable(bool repairing) const
 
 QStringList DbfTable::warnings() const
 {
+    QStringList out = m_file->structure().warnings;
+    if (!m_memoWarning.isEmpty())
+        out.append(m_memoWarning);
     const QString shortfall = m_file->shortfall();
-    return shortfall.isEmpty() ? QStringList() : QStringList{shortfall};
+    if (!shortfall.isEmpty())
+        out.append(shortfall);
+    return out;
+}
+
+void DbfTable::noteUnreadableNumbers(const char *record, quint32 recno, int only) const
+{
+    // At most a few sentences a table: a file written wrong is wrong in
+    // every record.
+    constexpr int kMaxSaid = 5;
+    for (int slot = 0; slot < m_codec->slotCount(); ++slot) {
+        const DbfField &f = m_codec->field(slot);
+        if ((only >= 0 && slot != only) || (f.type != 'N' && f.type != 'F'))
+            continue;
+        const DbfFieldDecoder &decoder = m_codec->decoder(slot);
+        if (decoder.isNull(record) || decoder.number(record).kind != DbfNumber::Invalid)
+            continue;
+        if (m_unreadableSaid >= kMaxSaid) {
+            if (m_unreadableSaid++ == kMaxSaid)
+                m_context.lateWarnings->add(
+                    QStringLiteral("%1: more numbers cannot be read; they show as empty.")
+                        .arg(m_file->fileName()));
+            return;
+        }
+        ++m_unreadableSaid;
+        const QString text = QString::fromLatin1(decoder.bytes(record), decoder.length()).trimmed();
+        m_context.lateWarnings->add(
+            QStringLiteral("%1: field %2 of record %3 holds \"%4\", which is no number; it "
+                           "shows as empty.")
+                .arg(m_file->fileName(), f.name)
+                .arg(recno + 1)
+                .arg(text));
+    }
 }
 
 void DbfTable::loadIndexes()
@@ -305,20 +357,21 @@ bool DbfTable::readRow(qint64 position, Record &out)
     if (!rec)
         return false;
     m_codec->decodeAll(rec, out, m_memo.get());
+    checkDecoded(rec, recno);
     out.rowId = qint64(recno) + 1;
     return true;
 }
 
 bool DbfTable::openRow(qint64 position)
 {
-    quint32 recno = 0;
-    m_openRecord = recordAt(position, recno);
+    m_openRecord = recordAt(position, m_openRecno);
     return m_openRecord != nullptr;
 }
 
 void DbfTable::readField(int slot, QVariant &out)
 {
     m_codec->decode(m_openRecord, slot, out, m_memo.get());
+    checkDecoded(m_openRecord, m_openRecno);
 }
 
 const char *DbfTable::recordAt(qint64 position, quint32 &recno)

@@ -2,6 +2,7 @@
 
 #include "engine/drivers/standard/dbf/dbfcodec.h"
 #include "engine/drivers/standard/dbf/dbfindexfiles.h"
+#include "engine/drivers/standard/dbf/dbfindexupdate.h"
 #include "engine/drivers/standard/dbf/dbfindexview.h"
 #include "engine/drivers/standard/dbf/dbfkeyrecord.h"
 #include "engine/drivers/standard/dbf/dbfmemofile.h"
@@ -57,6 +58,10 @@ public:
     bool hasRowLocks() const override { return true; }
     void holdWriteLock() override { m_lock.lockWrite(); }
     void releaseWriteLock() override { m_lock.unlockWrite(); }
+    // A load of many inserts: the index marker is made once, and the index
+    // files and the header's count are written when it ends.
+    void beginBulkWrite() override;
+    void endBulkWrite() override;
     bool lockRow(const RowId &id) override;
     void unlockRow(const RowId &id) override;
     void deleteRow(const RowId &id, const Record &oldValues) override;
@@ -81,6 +86,12 @@ public:
     DbfRecordFile &recordFile() { return *m_file; }
     const DbfCodec &codec() const { return *m_codec; }
     const DbfMemoFile *memoFile() const { return m_memo.get(); }
+    // For readers that decode fields themselves: after a record's numbers
+    // were read, say those no reading made sense of.
+    void noteUnreadable(const char *record, quint32 recno, int slot) const
+    {
+        noteUnreadableNumbers(record, recno, slot);
+    }
 
     // Maintenance; the table must be open exclusively.
     void pack();
@@ -102,6 +113,16 @@ private:
     void addIndexFile(const DbfIndexFile &file);
     void checkProductionTags();
     void makeReadOnly(const QString &reason);
+    // Says which number fields of a record no reading made sense of (see
+    // DbfCodec::takeUnreadable), through the context's late warnings.
+    // slot: that field only; -1: every number field of the record.
+    void noteUnreadableNumbers(const char *record, quint32 recno, int slot = -1) const;
+    // After decoding a record: the warnings of what could not be read.
+    void checkDecoded(const char *record, quint32 recno) const
+    {
+        if (m_codec->takeUnreadable())
+            noteUnreadableNumbers(record, recno);
+    }
     // Refuses a write to a read-only table, and to one whose file holds
     // fewer records than its header counts unless the write is the repair.
     void requireWritable(bool repairing = false) const;
@@ -150,6 +171,12 @@ private:
     // Brings the index files up to date with one record that was before
     // and is now after (nullptr: no record).
     void maintainIndexFiles(quint32 recno, const char *before, const char *after);
+    // Applies index changes to the production file in place, or writes it
+    // whole when they do not fit.
+    void updateProductionFile(const QString &path, DbfIndexKind kind,
+                              const std::vector<TagKeyChange> &changes);
+    // What a bulk load kept back: index changes, then the count.
+    void writeBulkChanges();
     // Rewrite the index files whole.
     void writeIndexFiles();
     // After the records were rewritten as a whole: the in-memory views
@@ -183,10 +210,20 @@ private:
     std::unique_ptr<DbfMemoFile> m_memo;
     std::unique_ptr<DbfKeyRecord> m_keyRecord;
     QString m_readOnlyReason;
+    QString m_memoWarning;
+    mutable int m_unreadableSaid = 0;
     QString m_markerPath;
     bool m_indexRepairDue = false;
+    // A bulk load (beginBulkWrite calls not ended yet), and the changes of
+    // the index files it keeps back.
+    int m_bulk = 0;
+    std::vector<TagKeyChange> m_bulkChanges;
+    QString m_bulkProduction;
+    DbfIndexKind m_bulkKind = DbfIndexKind::Mdx;
+    std::vector<size_t> m_bulkNdx;      // slots whose .ndx files are behind
     mutable QByteArray m_scratch;       // a record checkValue encodes into
     const char *m_openRecord = nullptr; // see openRow
+    quint32 m_openRecno = 0;
 
     bool m_scanned = false;         // every deleted record is known
     std::vector<quint32> m_deleted; // known ones: sorted 0-based record indexes

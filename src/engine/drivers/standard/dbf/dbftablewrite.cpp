@@ -348,7 +348,13 @@ void DbfTable::maintainIndexFiles(quint32 recno, const char *before, const char 
         if (was == now)
             continue;
         if (slot.kind == DbfIndexKind::Ndx) {
-            writeIndexFile(slot);
+            if (m_bulk == 0) {
+                writeIndexFile(slot);
+            } else {
+                const size_t at = size_t(&slot - m_indexes.data());
+                if (std::find(m_bulkNdx.begin(), m_bulkNdx.end(), at) == m_bulkNdx.end())
+                    m_bulkNdx.push_back(at);
+            }
             continue;
         }
         production = slot.filePath;
@@ -358,10 +364,66 @@ void DbfTable::maintainIndexFiles(quint32 recno, const char *before, const char 
     }
     if (changes.empty())
         return;
-    const bool done = kind == DbfIndexKind::Mdx ? updateMdxInPlace(production, changes)
-                                                : updateCdxInPlace(production, changes);
+    if (m_bulk > 0) {
+        m_bulkProduction = production;
+        m_bulkKind = kind;
+        std::move(changes.begin(), changes.end(), std::back_inserter(m_bulkChanges));
+        return;
+    }
+    updateProductionFile(production, kind, changes);
+}
+
+void DbfTable::updateProductionFile(const QString &path, DbfIndexKind kind,
+                                    const std::vector<TagKeyChange> &changes)
+{
+    const bool done = kind == DbfIndexKind::Mdx ? updateMdxInPlace(path, changes)
+                                                : updateCdxInPlace(path, changes);
     if (!done)
         writeProductionFile();
+}
+
+void DbfTable::beginBulkWrite()
+{
+    m_lock.lockWrite();
+    if (m_bulk > 0) {
+        ++m_bulk;
+        return;
+    }
+    try {
+        requireWritable();
+        syncWithFile();
+        beginIndexWrite();
+    } catch (...) {
+        m_lock.unlockWrite();
+        throw;
+    }
+    m_file->setCountDeferred(true);
+    m_bulk = 1;
+}
+
+void DbfTable::endBulkWrite()
+{
+    const auto unlock = qScopeGuard([this] { m_lock.unlockWrite(); });
+    if (--m_bulk > 0)
+        return;
+    writeBulkChanges();
+}
+
+void DbfTable::writeBulkChanges()
+{
+    std::vector<TagKeyChange> changes;
+    changes.swap(m_bulkChanges);
+    std::vector<size_t> ndx;
+    ndx.swap(m_bulkNdx);
+    m_file->setCountDeferred(false);
+    // The indexes first, then the count: a reader that sees the count finds
+    // every record's keys.
+    if (!changes.empty())
+        updateProductionFile(m_bulkProduction, m_bulkKind, changes);
+    for (size_t at : ndx)
+        writeIndexFile(m_indexes[at]);
+    m_file->touchHeader();
+    endIndexWrite();
 }
 
 void DbfTable::beginIndexWrite()
@@ -387,17 +449,22 @@ RowId DbfTable::insertRow(const Record &values)
 {
     requireWritable();
     TableWriteGuard guard(m_lock);
-    syncWithFile();
+    // A bulk load holds the write lock throughout: no one else can have
+    // appended, and the header's count lags until the load ends.
+    if (m_bulk == 0)
+        syncWithFile();
     QByteArray rec = encodeRecord(m_codec->blankRecord(), values, nullptr);
     assignAutoIncrements(rec);
     checkUnique(rec, quint32(-1));
     writeMemos(rec, QByteArray(), values, nullptr);
     const quint32 recno = m_file->count();
-    beginIndexWrite();
+    if (m_bulk == 0)
+        beginIndexWrite();
     m_file->appendRecord(rec);
     indexInsert(recno, rec.constData());
     maintainIndexFiles(recno, nullptr, rec.constData());
-    endIndexWrite();
+    if (m_bulk == 0)
+        endIndexWrite();
     updateRange();
     return RowId(qint64(recno) + 1);
 }

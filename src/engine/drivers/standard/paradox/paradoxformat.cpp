@@ -239,13 +239,13 @@ public:
     }
     int maxFieldNameLength() const override { return 25; }
 
-    FieldDefs fieldDefs(const QString &tablePath) override
+    FieldDefs fieldDefs(const QString &tablePath, const DirectoryContext &) override
     {
         const PxHeader h = readTableHeader(tablePath);
         return fieldDefsOf(h, readValidity(tablePath, h).required);
     }
 
-    IndexDefs indexDefs(const QString &tablePath) override
+    IndexDefs indexDefs(const QString &tablePath, const DirectoryContext &) override
     {
         const PxHeader h = readTableHeader(tablePath);
         return indexDefsOf(h, readSecondaryIndexes(tablePath, h));

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -349,16 +350,55 @@ void ParadoxSource::beforeWrite()
 {
     checkWritable();
     m_wrote = true;
-    if (!m_exclusive && m_data.reloadIfChanged())
+    // Through a bulk write the table is this writer's alone: it was read
+    // again when the write lock was taken.
+    const bool others = !m_exclusive && m_bulk == 0;
+    if (others && m_data.reloadIfChanged())
         m_view.reset();
     if (m_secondaries.isEmpty())
         return;
     if (!m_secondariesOpen || m_indexesBehind || (!m_marked && QFileInfo::exists(m_markerPath))) {
         openSecondaries();
-    } else if (!m_exclusive) {
+    } else if (others) {
         for (auto &file : m_secondaryFiles)
             file->reloadIfChanged();
     }
+}
+
+void ParadoxSource::beginBulkWrite()
+{
+    m_lock->lockWrite();
+    if (m_bulk++ > 0)
+        return;
+    try {
+        if (!m_exclusive) {
+            if (m_data.reloadIfChanged())
+                m_view.reset();
+            if (m_secondariesOpen)
+                for (auto &file : m_secondaryFiles)
+                    file->reloadIfChanged();
+        }
+    } catch (...) {
+        m_bulk = 0;
+        m_lock->unlockWrite();
+        throw;
+    }
+    m_data.setWriteThrough(false);
+}
+
+void ParadoxSource::endBulkWrite()
+{
+    const auto unlock = qScopeGuard([this] { m_lock->unlockWrite(); });
+    if (--m_bulk > 0)
+        return;
+    m_data.setWriteThrough(!m_exclusive);
+    if (m_exclusive || !m_readOnlyReason.isEmpty())
+        return;
+    // What every write of the load kept back, written once: blocks, then
+    // the indexes, then the counts.
+    m_data.sync(false);
+    syncSecondaries(false);
+    m_blobs.sync();
 }
 
 // Called just before a write changes the table: from here until the index
@@ -379,10 +419,10 @@ void ParadoxSource::afterWrite()
             if (file->needsRebuild())
                 file->rebuild(m_data);
         m_indexesBehind = false;
-        if (!m_exclusive)
+        if (!m_exclusive && m_bulk == 0)
             syncSecondaries(false);
     }
-    if (!m_exclusive)
+    if (!m_exclusive && m_bulk == 0)
         m_blobs.sync();
     resolveRange();
 }

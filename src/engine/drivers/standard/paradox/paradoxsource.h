@@ -51,6 +51,10 @@ public:
     bool hasRowLocks() const override { return true; }
     void holdWriteLock() override { m_lock->lockWrite(); }
     void releaseWriteLock() override { m_lock->unlockWrite(); }
+    // The data blocks, primary and secondary indexes, blobs and header are
+    // written once at the end instead of after every record.
+    void beginBulkWrite() override;
+    void endBulkWrite() override;
     void abandonWrites() override { m_wrote = false; }
     bool lockRow(const RowId &id) override;
     void unlockRow(const RowId &id) override;
@@ -132,6 +136,7 @@ private:
     QList<bool> m_required;
     QString m_readOnlyReason;
     bool m_exclusive = false;
+    int m_bulk = 0;                     // beginBulkWrite calls not ended yet
     mutable QByteArray m_scratch;       // a field checkValue encodes into
     const char *m_openRecord = nullptr; // see openRow
 

@@ -2,6 +2,7 @@
 
 #include "common/codepage.h"
 #include "common/errors.h"
+#include "common/exactdecimal.h"
 #include "engine/currency.h"
 #include "engine/record.h"
 
@@ -46,6 +47,27 @@ void writeDouble(char *p, double v)
 void decodeBcd(const PxField &f, const char *p, QVariant &out)
 {
     const bool negative = (quint8(p[0]) & 0x80) == 0;
+    // The digits as one integer, scaled by one exact operation when it can
+    // be: the value reading the digits as text would give, without the text.
+    std::uint64_t digits = 0;
+    bool exact = true;
+    for (int i = 0; i < 32 && exact; ++i) {
+        quint8 nibble = quint8(p[1 + i / 2]);
+        nibble = i % 2 == 0 ? nibble >> 4 : nibble & 0x0F;
+        if (negative)
+            nibble = 0x0F - nibble;
+        if (nibble > 9) {
+            assignNull(out);
+            return;
+        }
+        exact = appendExactDigit(digits, nibble);
+    }
+    if (exact) {
+        if (const std::optional<double> v = exactDecimal(digits, -f.decimals)) {
+            assignValue(out, negative ? -*v : *v);
+            return;
+        }
+    }
     QByteArray text;
     text.reserve(36);
     if (negative)

@@ -39,7 +39,7 @@ public:
             if (f.nullBit < 0) {
                 switch (f.type) {
                 case 'C':
-                    if (f.def.type == FieldType::String && m_utf8)
+                    if (f.def.type == FieldType::String && m_utf8 && !f.isUntranslated())
                         how = DbfRead::Text;
                     break;
                 case 'N':
@@ -307,6 +307,9 @@ public:
         case DbfRead::WholeNumber:
         case DbfRead::Number: {
             const DbfNumber n = decoder.number(rec);
+            if (n.kind == DbfNumber::Invalid)
+                m_table.table().noteUnreadable(
+                    rec, m_viaValues ? (*m_values)[m_at].second : m_recno, slot);
             if (n.kind == DbfNumber::Blank || n.kind == DbfNumber::Invalid)
                 sqlite3_result_null(ctx);
             else if (read == DbfRead::Number)

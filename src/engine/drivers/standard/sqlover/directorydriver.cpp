@@ -1,5 +1,6 @@
 #include "engine/drivers/standard/sqlover/directorydriver.h"
 
+#include "common/codepage.h"
 #include "common/errors.h"
 #include "engine/drivers/standard/filehandle.h"
 #include "engine/drivers/standard/sqlover/folderjournal.h"
@@ -50,6 +51,14 @@ std::unique_ptr<Connection> DirectoryDriver::connect(const ConnectParams &params
     const double timeout = params.param(QStringLiteral("LOCK TIMEOUT")).toDouble(&timeoutOk);
     if (timeoutOk && timeout >= 0)
         context.lockTimeoutMs = int(std::min(timeout, 3600.0) * 1000);
+    const QString codePage = params.param(QStringLiteral("CODE PAGE")).trimmed();
+    if (!codePage.isEmpty()) {
+        context.codePage = CodePage::numberOfName(codePage);
+        if (context.codePage == 0)
+            throw DatabaseError(QStringLiteral("Database %1: CODE PAGE %2 names no code page this "
+                                               "program knows (say 866, 1250, 1252, UTF-8).")
+                                    .arg(params.aliasName, codePage));
+    }
     return std::make_unique<DirectoryConnection>(context, standardTableFormats(m_flavour),
                                                  params.param(QStringLiteral("DEFAULT DRIVER")));
 }
@@ -226,13 +235,13 @@ bool DirectoryConnection::tableExists(const QString &tableName)
 FieldDefs DirectoryConnection::tableFieldDefs(const QString &tableName)
 {
     const ResolvedTable t = require(tableName);
-    return t.format->fieldDefs(t.path);
+    return t.format->fieldDefs(t.path, m_context);
 }
 
 IndexDefs DirectoryConnection::tableIndexDefs(const QString &tableName)
 {
     const ResolvedTable t = require(tableName);
-    return t.format->indexDefs(t.path);
+    return t.format->indexDefs(t.path, m_context);
 }
 
 std::unique_ptr<TableSource> DirectoryConnection::openTable(const TableOpenOptions &options)
@@ -256,6 +265,9 @@ SqlStyle DirectoryConnection::sqlStyle() const
 QStringList DirectoryConnection::takeWarnings()
 {
     QStringList out = std::exchange(m_warnings, {});
+    for (const QString &warning : m_context.lateWarnings->take())
+        if (!out.contains(warning))
+            out.append(warning);
     if (m_sql)
         for (const QString &warning : m_sql->takeWarnings())
             if (!out.contains(warning))

@@ -20,8 +20,9 @@ struct SqlOverLiveTarget;
 
 // A database that is a folder of table files.  Parameters: PATH (the
 // folder), and optionally DEFAULT DRIVER (the format of new tables named
-// without an extension: "PARADOX", "DBASE", "FOXPRO"), OPEN MODE=READ ONLY
-// and SHARE MODE=EXCLUSIVE.
+// without an extension: "PARADOX", "DBASE", "FOXPRO"), OPEN MODE=READ ONLY,
+// SHARE MODE=EXCLUSIVE, LOCK TIMEOUT and CODE PAGE (the code page of dBASE
+// tables that record none: "866", "1252", "UTF-8"; see DbfCodePageSource).
 class DirectoryDriver : public Driver
 {
 public:

@@ -838,6 +838,9 @@ FolderJournal::Entry &FolderJournal::touch(const QString &path)
 
 void FolderJournal::touchSiblings(const QString &path)
 {
+    // Most changes are to files met before: their siblings are kept already.
+    if (m_entries.contains(path) && m_touchedFiles.contains(path))
+        return;
     const QFileInfo info(path);
     const QString base = info.completeBaseName().toLower();
     if (!m_touchedBases.contains(base)) {
@@ -849,6 +852,7 @@ void FolderJournal::touchSiblings(const QString &path)
         m_touchedBases.insert(base);
     }
     touch(path);
+    m_touchedFiles.insert(path);
 }
 
 void FolderJournal::touchTable(const QString &path, const QStringList &extraFiles)

@@ -92,6 +92,7 @@ private:
     qint64 m_end = 0;                // bytes of the journal written
     QHash<QString, Entry> m_entries; // by absolute path
     QSet<QString> m_touchedBases;    // lower-case base names whose files are kept
+    QSet<QString> m_touchedFiles;    // files whose siblings were kept (see touchSiblings)
     bool m_installed = false;
     bool m_done = false;
 };

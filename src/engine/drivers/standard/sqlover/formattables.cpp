@@ -48,8 +48,11 @@ void Utf8Table::result(sqlite3_context *ctx, const char *bytes, int size)
 bool holdsWholeNumbers(const DbfField &field)
 {
     constexpr int kIntegerFieldWidth = 11;
-    return (field.type == 'N' || field.type == 'F') && field.def.type == FieldType::Float &&
-           field.decimals == 0 && field.length <= kIntegerFieldWidth;
+    if (field.type != 'N' && field.type != 'F')
+        return false;
+    return field.def.type == FieldType::BCD ||
+           (field.def.type == FieldType::Float && field.decimals == 0 &&
+            field.length <= kIntegerFieldWidth);
 }
 
 QStringList declaredTypes(TableSource &source)

@@ -15,11 +15,10 @@ namespace dorvane::sqlover {
 
 std::unique_ptr<OverTable> makeDbfOverTable(std::unique_ptr<TableSource> source, DbfTable &table);
 
-// dBASE number fields without decimals, as wide as the program writes its
-// integer fields (N(11)) or narrower, hold whole numbers: SQL sees them as
+// dBASE number fields without decimals hold whole numbers: SQL sees them as
 // integers (see resultNumber), as it sees the narrower ones that read as
-// integer fields.  Grouping and sorting then compare integers, and sums
-// stay far from where 64-bit integers overflow.
+// integer fields, so grouping and sorting compare integers, and the wide
+// ones (N(19,0) and the like, BCD fields) keep all 64 bits.
 bool holdsWholeNumbers(const DbfField &field);
 // The column types of a table file's fields in SQL (see declaredType).
 QStringList declaredTypes(TableSource &source);

@@ -90,6 +90,10 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         *error = sqlite3_mprintf("%s", e.message().toUtf8().constData());
         return SQLITE_ERROR;
     }
+    // A table without fields (a shapefile's without attributes) still has
+    // rows to count: SQL needs a column, hidden from SELECT *, that is null.
+    if (defs.isEmpty())
+        defs.append(QStringLiteral("\"\" HIDDEN"));
     const QByteArray create = QStringLiteral("CREATE TABLE x(%1)").arg(defs.join(u", ")).toUtf8();
     const int rc = sqlite3_declare_vtab(db, create.constData());
     if (rc != SQLITE_OK) {
@@ -379,7 +383,12 @@ int eof(sqlite3_vtab_cursor *base)
 int column(sqlite3_vtab_cursor *base, sqlite3_context *ctx, int i)
 {
     try {
-        static_cast<VCursor *>(base)->cursor->column(i, ctx);
+        auto *cursor = static_cast<VCursor *>(base);
+        if (i >= static_cast<VTab *>(base->pVtab)->columns.size()) {
+            sqlite3_result_null(ctx);
+            return SQLITE_OK;
+        }
+        cursor->cursor->column(i, ctx);
         return SQLITE_OK;
     } catch (const DatabaseError &e) {
         const QByteArray message = e.message().toUtf8();

@@ -304,8 +304,12 @@ std::optional<QVariant> fieldValueOf(sqlite3_value *value, FieldType type)
             return std::nullopt;
         return QVariant(v == 1);
     }
-    case FieldType::Float:
-    case FieldType::BCD: {
+    case FieldType::BCD:
+        // Whole numbers of 64 bits stay exact.
+        if (sqlite3_value_numeric_type(value) == SQLITE_INTEGER)
+            return QVariant(qlonglong(sqlite3_value_int64(value)));
+        [[fallthrough]];
+    case FieldType::Float: {
         const auto d = numericValue(value, nullptr);
         if (!d || !std::isfinite(*d))
             return std::nullopt;
