@@ -43,6 +43,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressDialog>
@@ -415,6 +416,55 @@ private slots:
         QCOMPARE(d.controller->whereAddition(), QStringLiteral("ORDERS.AMOUNT > 100.0"));
         QCOMPARE(gridRows(d.form->grid()), (QStringList{"Novak|250", "Smith|150"}));
         QCOMPARE(d.form->recordCount()->text(), QStringLiteral("1 / 2  "));
+    }
+
+    // Memo search offers each memo field on a line of its own, the first
+    // chosen; the rows whose chosen memo holds the text stay.
+    void memoSearchListsEachField()
+    {
+        TestDatabase shop(Backend::Sqlite);
+        Database database(m_session.get());
+        connectShop(database, shop);
+        test::makeShopTable(
+            database, QStringLiteral("NOTEBOOK"),
+            {FieldDef("ID", FieldType::Integer, 0, true), FieldDef("FIRST", FieldType::Memo),
+             FieldDef("SECOND", FieldType::Memo)},
+            QStringLiteral("ID"), {{1, "apples", "pears"}, {2, "plums", "Apples and more"}});
+        Desktop d(&database, [](TTolmarDoc &doc) {
+            doc.AddTable("NOTEBOOK");
+            placeColumn(doc, "NOTEBOOK", "ID");
+            placeColumn(doc, "NOTEBOOK", "FIRST");
+            placeColumn(doc, "NOTEBOOK", "SECOND");
+        });
+        click(*d.form, DesktopButton::Execute);
+        QStringList offered;
+        int chosen = -1;
+        bool missed = false;
+        whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *w) {
+                // A failed check leaves the window: it closes all the same.
+                const auto closeAtEnd = qScopeGuard([w] {
+                    if (w->isVisible())
+                        w->reject();
+                });
+                auto *list = w->findChild<QListWidget *>();
+                QVERIFY(list);
+                for (int i = 0; i < list->count(); ++i)
+                    offered << list->item(i)->text();
+                chosen = list->currentRow();
+                QCOMPARE(list->count(), 2);
+                list->setCurrentRow(1);
+                w->dialog().setCtrlValue(QStringLiteral("SearchStr"), QStringLiteral("apples"));
+                w->tryAccept();
+            },
+            &missed);
+        click(*d.form, DesktopButton::MemoSearch);
+        QVERIFY(!missed);
+        QCOMPARE(offered, (QStringList{"FIRST", "SECOND"}));
+        QCOMPARE(chosen, 0);
+        QCOMPARE(d.controller->lastMemoSearch().fieldLabel, QStringLiteral("SECOND"));
+        QCOMPARE(d.controller->memoMatchCount(), 1);
+        QCOMPARE(gridRows(d.form->grid()), QStringList{"2|plums|Apples and more"});
     }
 
     // The dialog ignores case: a name typed in small letters finds the

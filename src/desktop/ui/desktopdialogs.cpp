@@ -3,6 +3,7 @@
 #include "common/colors.h"
 #include "controls/finddlg.h"
 #include "desktop/desktopcontroller.h"
+#include "dialogs/dlgitems.h"
 #include "dialogs/inputdlg.h"
 #include "engine/query.h"
 #include "querydoc/querywindows.h"
@@ -40,8 +41,10 @@ bool askMemoSearch(const QStringList &fieldLabels, MemoSearchRequest &request)
     d.setCaption(QStringLiteral("Memo field search"));
     d.addLabel(QStringLiteral("MemoLabel"), QStringLiteral("Memo field for search in"),
                colors::clRed);
-    d.addListBox(QStringLiteral("MemoField"), fieldLabels.join(u'\n'), true, 40, 300,
-                 std::max(0, int(fieldLabels.indexOf(request.fieldLabel))));
+    // One label a line, whatever characters it holds.
+    TListBoxItem *fields = d.addListBox(QStringLiteral("MemoField"), QString(), true, 40, 300, -1);
+    d.setListItems(QStringLiteral("MemoField"), fieldLabels);
+    fields->itemIndex = std::max(0, int(fieldLabels.indexOf(request.fieldLabel)));
     d.addEdit(QStringLiteral("SearchStr"), QStringLiteral("Find"), false, 200, 300, TDString,
               QString(), request.text);
     if (!d.execute())
