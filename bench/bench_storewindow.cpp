@@ -5,7 +5,6 @@
 // program, on a SQLite store.
 #include "benchstore.h"
 #include "controls/dbtree.h"
-#include "controls/iodialog.h"
 #include "dbaccess/userstore.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
@@ -13,6 +12,7 @@
 #include "engine/rowwriter.h"
 #include "engine/session.h"
 #include "querydoc/documentstore.h"
+#include "querydoc/ui/iodialog.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -9,6 +9,8 @@
 #   everything else  no driver header but engine/drivers/builtindrivers.h;
 #                    only the command-line tool and the demo builders may
 #                    look further down
+#   controls         no query document header: the data controls sit below
+#                    the query module, whose windows use them
 #
 # Prints every include that breaks a rule and fails when there is one.
 set -euo pipefail
@@ -53,6 +55,9 @@ report "SQL over folders includes another driver" "engine/drivers/sql/" "${sqlov
 mapfile -t above < <(files "$src" | grep -vE "^$src/(engine|app/cli|demo)/")
 report "Code above the engine includes a driver header" \
   "engine/drivers/(sql|standard|memory)/" "${above[@]}"
+
+mapfile -t controls < <(files "$src/controls")
+report "The data controls include the query documents" "querydoc/" "${controls[@]}"
 
 if [ "$status" -eq 0 ]; then
   echo "layers: every include keeps to its layer"

@@ -1,14 +1,14 @@
 #include "commander/desktopstore.h"
 
 #include "common/errors.h"
-#include "controls/iodialog.h"
-#include "controls/workspacestorage.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
 #include "engine/database.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
+#include "querydoc/ui/iodialog.h"
+#include "querydoc/ui/workspacestorage.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -50,23 +50,21 @@ bool withStorage(DesktopController &controller, const StoreAction &action)
 
 } // namespace
 
-void registerDesktopDocumentStore()
+bool openFromDocumentStore(DesktopController &controller)
 {
-    DesktopDocumentStore store;
-    store.open = [](DesktopController &controller) {
-        return withStorage(controller, [](WorkspaceStorage &storage, const QString &caption) {
-            return storage.open(caption, QApplication::activeWindow());
-        });
-    };
-    store.save = [](DesktopController &controller) {
-        // Read at the click, before any window comes up.
-        const bool chooseAlias = QGuiApplication::keyboardModifiers() == Qt::ShiftModifier;
-        return withStorage(
-            controller, [chooseAlias](WorkspaceStorage &storage, const QString &caption) {
-                return storage.save(caption, chooseAlias, QApplication::activeWindow());
-            });
-    };
-    DesktopController::setDocumentStore(std::move(store));
+    return withStorage(controller, [](WorkspaceStorage &storage, const QString &caption) {
+        return storage.open(caption, QApplication::activeWindow());
+    });
+}
+
+bool saveToDocumentStore(DesktopController &controller)
+{
+    // Read at the click, before any window comes up.
+    const bool chooseAlias = QGuiApplication::keyboardModifiers() == Qt::ShiftModifier;
+    return withStorage(controller,
+                       [chooseAlias](WorkspaceStorage &storage, const QString &caption) {
+                           return storage.save(caption, chooseAlias, QApplication::activeWindow());
+                       });
 }
 
 } // namespace dorvane

@@ -19,12 +19,12 @@
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
 #include "controls/recordview.h"
-#include "controls/workspacestorage.h"
 #include "dbaccess/databasekind.h"
 #include "desktop/tolmardesktop.h"
 #include "engine/aliascatalog.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
+#include "querydoc/ui/workspacestorage.h"
 #include "transfer/ui/asciiimportform.h"
 #include "widgets/errorguard.h"
 #include "widgets/exceptiondlg.h"
@@ -972,15 +972,23 @@ void TDorvaneForm::UpdateButtons()
     }
 }
 
-PaneButtons TDorvaneForm::windowsThere()
+PaneButtons TDorvaneForm::windowsThere() const
 {
-    // Relations are not part of the program yet, and the query desktop
-    // only once a designer window is there to open: until then their
-    // buttons stay disabled whatever the rules say.
+    // The query desktop and the relations window only once the program
+    // handed their windows over: until then their buttons stay disabled
+    // whatever the rules say.
     PaneButtons built;
     built.fastCopy = built.copyAll = built.deleteAll = built.indexInfo = built.find = true;
-    built.tolmar = TTolmarDesktop::hasDesignerWindow();
+    const TTolmarDesktop &launcher = m_tolmar->launcher();
+    built.tolmar = launcher.canOpen();
+    built.relations = bool(launcher.windows().relations);
     return built;
+}
+
+void TDorvaneForm::setQueryWindows(QueryWindows windows)
+{
+    m_tolmar->launcher().setWindows(std::move(windows));
+    UpdateButtons();
 }
 
 void TDorvaneForm::openStartArgument()

@@ -24,6 +24,7 @@ class SplitterKeeper;
 class TFormSizer;
 class TMyExceptionDlg;
 class TolmarCommands;
+struct QueryWindows;
 class TransferCommands;
 
 // The commander: two panes, each browsing one database, over two grids.
@@ -64,8 +65,11 @@ public:
     // The button rules of a pane before buttons whose windows are not part
     // of the program yet are left off.
     PaneButtons buttonRules(int side) const;
-    // The pane buttons whose windows the program has.
-    static PaneButtons windowsThere();
+    // The pane buttons whose windows the program has: the query desktop
+    // and the relations window come from the query module's windows.
+    PaneButtons windowsThere() const;
+    // The query module's windows, handed to the Tolmar button's launcher.
+    void setQueryWindows(QueryWindows windows);
     int copyMode() const;
     TransferCommands &transfer() const { return *m_transfer; }
     MaintenanceCommands &maintenance() const { return *m_maintenance; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/findstate.h"
+#include "dbaccess/findstate.h"
 
 #include <QByteArray>
 #include <QString>

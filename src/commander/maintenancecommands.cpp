@@ -10,6 +10,7 @@
 #include "dbaccess/databasekind.h"
 #include "dialogs/inputdlg.h"
 #include "engine/connection.h"
+#include "engine/recordwalk.h"
 #include "widgets/errorsform.h"
 #include "widgets/windowhelpers.h"
 
@@ -279,12 +280,16 @@ void MaintenanceCommands::LDelAllClick(int side)
     } afterwards{m_form, pane};
     BusyCursor busy;
     std::unique_ptr<QProgressDialog> progress;
+    // Cancel puts every record back: the records go in one transaction.
     deleteAllRecords(*ds, [&](qint64 done, qint64 total) {
-        if (!progress)
+        if (!progress) {
             progress = progressWindow(&m_form, QStringLiteral("deleting..."),
                                       int(std::min<qint64>(total, INT_MAX)));
+            progress->setCancelButtonText(QStringLiteral("Cancel"));
+        }
         progress->setValue(int(std::min<qint64>(done, progress->maximum())));
         QApplication::processEvents();
+        return !progress->wasCanceled();
     });
 }
 

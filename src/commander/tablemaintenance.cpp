@@ -127,62 +127,6 @@ QString deleteAllQuestion(DataSet &dataSet)
                             .arg(count);
 }
 
-void deleteAllRecords(DataSet &dataSet, const std::function<void(qint64, qint64)> &progress)
-{
-    if (!dataSet.isActive())
-        throw DatabaseError(QStringLiteral("No table or query is open"));
-    auto *table = qobject_cast<Table *>(&dataSet);
-    const bool whole = table && !showsSomeRecords(dataSet);
-    Database *db = dataSet.database();
-    const bool ownTransaction = db && !db->inTransaction();
-
-    dataSet.disableControls();
-    try {
-        if (ownTransaction)
-            db->startTransaction();
-        if (whole) {
-            table->emptyTable();
-        } else {
-            const qint64 total = dataSet.recordCount();
-            qint64 done = 0;
-            dataSet.first();
-            while (!dataSet.isEmpty()) {
-                dataSet.deleteRecord();
-                ++done;
-                if (progress)
-                    progress(done, total);
-            }
-        }
-        // Tables of a folder buffer their writes; they belong to the
-        // transaction.
-        dataSet.flushBuffers();
-        if (ownTransaction)
-            db->commit();
-    } catch (...) {
-        // What the table still buffers goes to its files first, so that the
-        // rollback covers it too; then the rows are read anew as they are
-        // again.
-        try {
-            dataSet.flushBuffers();
-        } catch (const Error &) {
-        }
-        if (ownTransaction && db->inTransaction()) {
-            try {
-                db->rollback();
-            } catch (const Error &) {
-            }
-        }
-        try {
-            dataSet.close();
-            dataSet.open();
-        } catch (const Error &) {
-        }
-        dataSet.enableControls();
-        throw;
-    }
-    dataSet.enableControls();
-}
-
 QString tableToolFile(const QStringList &databaseParams, const QString &tableName)
 {
     if (tableName.isEmpty() || AliasShape(databaseParams) != 1)

@@ -55,14 +55,6 @@ QStringList repairTables(Connection &connection, const QStringList &tableNames,
 // data set shows, how many records that leaves, the only ones that go.
 QString deleteAllQuestion(DataSet &dataSet);
 
-// Deletes every record a data set shows, in one transaction of its
-// database (its own unless one is running): a table without a filter is
-// emptied at once, anything else record by record, progress(done, total)
-// told after each.  When a deletion fails every record is put back, the
-// data set is opened again and the error is thrown on.
-void deleteAllRecords(DataSet &dataSet,
-                      const std::function<void(qint64 done, qint64 total)> &progress = {});
-
 // The file the table tool gets for a table of a database with these
 // parameters: the table's file when the database is a folder of tables
 // (found in any letter case, ".db" or ".dbf" added to a bare name); empty

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 
@@ -96,10 +97,10 @@ protected:
     void stateChanged() override
     {
         DataSet *ds = dataSet();
-        if (m_grid->m_editor && ds && ds->state() == DataSetState::Browse) {
+        if (m_grid->m_cell.editor && ds && ds->state() == DataSetState::Browse) {
             // Posted or cancelled elsewhere: the editor's text is history.
             m_grid->m_editorModified = false;
-            m_grid->closeEditor(m_grid->m_editor, QAbstractItemDelegate::RevertModelCache);
+            m_grid->closeEditor(m_grid->m_cell.editor, QAbstractItemDelegate::RevertModelCache);
         }
         m_grid->verticalHeader()->viewport()->update();
     }
@@ -285,8 +286,8 @@ void TDBLookupGrid::setRowResize(bool on)
 void TDBLookupGrid::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    if (readOnly && m_editor)
-        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    if (readOnly && m_cell.editor)
+        closeEditor(m_cell.editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void TDBLookupGrid::alignWholeRows()
@@ -446,7 +447,7 @@ void TDBLookupGrid::currentChanged(const QModelIndex &current, const QModelIndex
 
 void TDBLookupGrid::modelAboutToReset()
 {
-    ++m_layoutDepth;
+    m_layout.beginUpdate();
     // The columns as the user left them, kept for the table they belong
     // to; fields already gone (closed while controls were disabled) leave
     // the last memory as it was.
@@ -487,7 +488,7 @@ void TDBLookupGrid::modelWasReset()
     }
     refreshEditButtons();
     applyRowHeights();
-    --m_layoutDepth;
+    m_layout.endUpdate();
 }
 
 int TDBLookupGrid::defaultColumnWidth(const Field &field, const QFontMetrics &cells,
@@ -524,147 +525,7 @@ void TDBLookupGrid::defaultColumnWidths()
     }
 }
 
-// Layout --------------------------------------------------------------------
-
-GridLayoutState TDBLookupGrid::currentLayout() const
-{
-    GridLayoutState state;
-    state.linesPerRow = m_linesPerRow;
-    const QHeaderView *header = horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        Field *field = fieldAt(logical);
-        GridLayoutColumn c;
-        c.hasField = field != nullptr;
-        c.name =
-            field ? field->fieldName() : m_model->headerData(logical, Qt::Horizontal).toString();
-        c.width = header->sectionSize(logical);
-        state.columns.append(c);
-    }
-    return state;
-}
-
-void TDBLookupGrid::applyLayout(const GridLayoutState &state)
-{
-    QHeaderView *header = horizontalHeader();
-    QList<GridColumnInfo> columns;
-    QList<int> logicals;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        Field *field = fieldAt(logical);
-        columns.append(GridColumnInfo{field ? field->fieldName() : QString(),
-                                      m_model->headerData(logical, Qt::Horizontal).toString(),
-                                      header->sectionSize(logical)});
-        logicals.append(logical);
-    }
-    const QList<GridColumnInfo> before = columns;
-    applyGridLayout(state, columns, header->sectionsMovable());
-    const bool wasRestoring = m_restoring;
-    m_restoring = true;
-    std::vector<bool> used(size_t(before.size()), false);
-    for (int k = 0; k < columns.size(); ++k) {
-        // The column now at k, found again among the columns as they were.
-        int j = 0;
-        while (j < before.size() &&
-               (used[size_t(j)] || before[j].fieldName != columns[k].fieldName ||
-                before[j].caption != columns[k].caption))
-            ++j;
-        if (j == before.size())
-            continue;
-        used[size_t(j)] = true;
-        const int logical = logicals[j];
-        if (header->visualIndex(logical) != k)
-            header->moveSection(header->visualIndex(logical), k);
-        header->resizeSection(logical, columns[k].width);
-    }
-    if (state.linesPerRow > 0 && state.linesPerRow != m_linesPerRow) {
-        m_linesPerRow = state.linesPerRow;
-        applyRowHeights();
-    }
-    m_restoring = wasRestoring;
-}
-
-RegistryStore &TDBLookupGrid::registry()
-{
-    if (m_registry)
-        return *m_registry;
-    if (!m_ownRegistry)
-        m_ownRegistry = std::make_unique<RegistryStore>();
-    return *m_ownRegistry;
-}
-
-QString TDBLookupGrid::layoutKey() const
-{
-    const QWidget *form = window();
-    return FormStateKey(form == this ? nullptr : form, this);
-}
-
-bool TDBLookupGrid::layoutSavable() const
-{
-    DataSet *ds = dataSet();
-    return m_layoutDepth == 0 && !m_restoring && m_saveLayout && ds && ds->isActive();
-}
-
-void TDBLookupGrid::saveLayout()
-{
-    if (!layoutSavable())
-        return;
-    saveGridLayout(registry(), layoutKey(), currentLayout());
-}
-
-void TDBLookupGrid::restoreLayout()
-{
-    if (!layoutSavable())
-        return;
-    const QString key = layoutKey();
-    std::optional<GridLayoutState> state = loadGridLayout(registry(), key);
-    if (!state)
-        return;
-    if (state->linesPerRow <= 0) {
-        registry().deleteKey(key);
-        return;
-    }
-    applyLayout(*state);
-}
-
-void TDBLookupGrid::setSaveLayoutToRegistry(bool on)
-{
-    if (on == m_saveLayout)
-        return;
-    m_saveLayout = on;
-    restoreLayout();
-}
-
-void TDBLookupGrid::columnResized(int logical, int, int newSize)
-{
-    if (m_layoutDepth > 0 || m_restoring)
-        return;
-    if (m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
-        m_syncing = true;
-        QHeaderView *other = m_syncGrid->horizontalHeader();
-        const int visual = horizontalHeader()->visualIndex(logical);
-        if (visual < other->count())
-            other->resizeSection(other->logicalIndex(visual), newSize);
-        m_syncing = false;
-    }
-    if (onColResized)
-        onColResized(*this);
-    saveLayout();
-}
-
-void TDBLookupGrid::columnMoved(int, int from, int to)
-{
-    if (m_layoutDepth > 0 || m_restoring)
-        return;
-    if (m_syncGrid && !m_syncing && !m_syncGrid->isSyncing()) {
-        m_syncing = true;
-        m_syncGrid->horizontalHeader()->moveSection(from, to);
-        m_syncing = false;
-    }
-    if (onColMoved)
-        onColMoved(*this, from, to);
-    saveLayout();
-}
+// Scrolling and maximising -------------------------------------------------
 
 void TDBLookupGrid::scrollContentsBy(int dx, int dy)
 {
@@ -685,8 +546,8 @@ void TDBLookupGrid::scrollContentsBy(int dx, int dy)
 
 void TDBLookupGrid::toggleMaximize()
 {
-    if (m_editor)
-        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    if (m_cell.editor)
+        closeEditor(m_cell.editor, QAbstractItemDelegate::NoHint);
     m_maximizer.toggle(this);
     if (onMaximize)
         onMaximize(*this);
@@ -794,7 +655,7 @@ bool TDBLookupGrid::canShowEditor()
 
 bool TDBLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    if (m_editor || !index.isValid() || index != currentIndex())
+    if (m_cell.editor || !index.isValid() || index != currentIndex())
         return QTableView::edit(index, trigger, event);
     if (trigger != QAbstractItemView::NoEditTriggers && !canShowEditor())
         return false;
@@ -812,7 +673,7 @@ bool TDBLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *
         m_editOpenedByEditor = true;
     }
     const bool opened = QTableView::edit(index, trigger, event);
-    if (opened && m_editor)
+    if (opened && m_cell.editor)
         openLookupArea();
     return opened;
 }
@@ -820,22 +681,22 @@ bool TDBLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *
 void TDBLookupGrid::showEditorNow()
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && !m_editor)
+    if (current.isValid() && !m_cell.editor)
         edit(current, QAbstractItemView::EditKeyPressed, nullptr);
 }
 
 void TDBLookupGrid::editorCreated(QWidget *editor)
 {
-    m_editor = editor;
+    m_cell.editor = editor;
     m_editorModified = false;
 }
 
 void TDBLookupGrid::editorDestroyed(QWidget *editor)
 {
-    if (editor != m_editor)
+    if (editor != m_cell.editor)
         return;
     closeLookupArea();
-    m_editor = nullptr;
+    m_cell.editor = nullptr;
     m_editorModified = false;
 }
 
@@ -849,13 +710,13 @@ void TDBLookupGrid::editorEdited()
 
 void TDBLookupGrid::commitEditor()
 {
-    if (!m_editor || !m_editorModified)
+    if (!m_cell.editor || !m_editorModified)
         return;
     DataSet *ds = dataSet();
     Field *field = selectedField();
     if (!ds || !field)
         return;
-    const QString text = editorText(m_editor);
+    const QString text = editorText(m_cell.editor);
     if (onSetText)
         onSetText(*this, field, text);
     if (ds->state() == DataSetState::Browse)
@@ -866,7 +727,7 @@ void TDBLookupGrid::commitEditor()
 
 void TDBLookupGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == m_editor)
+    if (editor && editor == m_cell.editor)
         closeLookupArea();
     QTableView::closeEditor(editor, hint);
     // An editor that opened an edit and closed with nothing typed lets the
@@ -894,19 +755,18 @@ void TDBLookupGrid::editorFocusOut(bool leaving)
 void TDBLookupGrid::focusOutEvent(QFocusEvent *event)
 {
     QTableView::focusOutEvent(event);
-    if (m_area && !m_area->hasFocus() && !(m_editor && m_editor->hasFocus()))
+    if (m_cell.area && !m_cell.area->hasFocus() && !(m_cell.editor && m_cell.editor->hasFocus()))
         closeLookupArea();
 }
 
 void TDBLookupGrid::validateLeaving()
 {
-    if (m_area && m_editor)
-        m_area->validate(editorText(m_editor));
+    m_cell.validateLeaving();
 }
 
 bool TDBLookupGrid::leavingCell(const QModelIndex &target)
 {
-    if (!m_editor || target == currentIndex())
+    if (!m_cell.editor || target == currentIndex())
         return false;
     validateLeaving();
     commitEditor();
@@ -920,8 +780,8 @@ void TDBLookupGrid::enterPressed()
     DataSet *ds = dataSet();
     if (ds && editing())
         ds->post();
-    if (m_editor)
-        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    if (m_cell.editor)
+        closeEditor(m_cell.editor, QAbstractItemDelegate::NoHint);
     if (ds && ds->isActive())
         ds->next();
 }
@@ -930,18 +790,18 @@ void TDBLookupGrid::escapePressed()
 {
     DataSet *ds = dataSet();
     Field *field = selectedField();
-    if (m_editor && m_area && editing() && field) {
+    if (m_cell.editor && m_cell.area && editing() && field) {
         // Back to what the field held when the list opened.
         const QString text = m_textAtAreaOpen;
-        setEditorText(m_editor, text);
+        setEditorText(m_cell.editor, text);
         field->setText(text);
         m_editorModified = false;
-        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+        closeEditor(m_cell.editor, QAbstractItemDelegate::RevertModelCache);
         return;
     }
     m_editorModified = false;
-    if (m_editor)
-        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    if (m_cell.editor)
+        closeEditor(m_cell.editor, QAbstractItemDelegate::RevertModelCache);
     if (ds && editing())
         ds->cancel();
 }
@@ -950,9 +810,7 @@ bool TDBLookupGrid::editorKeyPress(QKeyEvent *event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (m_area && m_area->masterKeyPress(event))
-        return true;
-    if (key == Qt::Key_F3)
+    if (m_cell.listKeyPress(event))
         return true;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         if (mods & (Qt::ControlModifier | Qt::AltModifier))
@@ -962,11 +820,12 @@ bool TDBLookupGrid::editorKeyPress(QKeyEvent *event)
         return false;
     }
     if (isEnterKey(key) && !(mods & Qt::AltModifier)) {
-        if (DBGridDelegate::isMemoEditor(m_editor) &&
+        if (DBGridDelegate::isMemoEditor(m_cell.editor) &&
             (mods & (Qt::ShiftModifier | Qt::ControlModifier))) {
             // Shift+Enter or Ctrl+Enter breaks a line in a note; the editor
             // grows to several rows when it does.
-            static_cast<QPlainTextEdit *>(m_editor.data())->insertPlainText(QStringLiteral("\n"));
+            static_cast<QPlainTextEdit *>(m_cell.editor.data())
+                ->insertPlainText(QStringLiteral("\n"));
             updateEditorGeometries();
             return true;
         }
@@ -977,15 +836,12 @@ bool TDBLookupGrid::editorKeyPress(QKeyEvent *event)
         escapePressed();
         return true;
     }
-    if (m_area && m_area->isOpen() && m_area->navigateKey(key, mods))
-        return true;
-    return false;
+    return m_cell.navigate(key, mods);
 }
 
 void TDBLookupGrid::editorKeyRelease(QKeyEvent *event)
 {
-    if (m_area)
-        m_area->masterKeyRelease(event);
+    m_cell.keyRelease(event);
 }
 
 void TDBLookupGrid::keyPressEvent(QKeyEvent *event)
@@ -993,11 +849,11 @@ void TDBLookupGrid::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     DataSet *ds = dataSet();
-    if (m_area && m_area->isOpen() && m_area->navigateKey(key, mods))
+    if (m_cell.navigate(key, mods))
         return;
     const bool plain = !(mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier));
     if (isEnterKey(key) && plain) {
-        if (!m_editor)
+        if (!m_cell.editor)
             showEditorNow();
         return;
     }
@@ -1016,8 +872,8 @@ void TDBLookupGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_F3) {
-        if (m_area)
-            m_area->togglePanel();
+        if (m_cell.area)
+            m_cell.area->togglePanel();
         return;
     }
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
@@ -1138,52 +994,50 @@ void TDBLookupGrid::openLookupArea()
     closeLookupArea();
     Field *field = selectedField();
     TCustomLookupArea *area = findArea(field);
-    if (!area || !area->canShow() || !m_editor)
+    if (!area || !area->canShow() || !m_cell.editor)
         return;
     m_textAtAreaOpen = field->editText();
-    const QRect cell = visualRect(currentIndex());
-    m_area.open(area, viewport()->mapToGlobal(cell.topLeft() + QPoint(0, 1)), cell.height(),
-                field->editText());
+    m_cell.openUnder(area, *this, currentIndex(), field->editText());
 }
 
 void TDBLookupGrid::closeLookupArea()
 {
-    m_area.close();
+    m_cell.close();
 }
 
 void TDBLookupGrid::lookupAreaClosed(TCustomLookupArea *area)
 {
-    m_area.forget(area);
+    m_cell.area.forget(area);
 }
 
 void TDBLookupGrid::reopenLookupEditor()
 {
-    if (!m_editor)
+    if (!m_cell.editor)
         showEditorNow();
     else
-        m_editor->setFocus();
+        m_cell.editor->setFocus();
 }
 
 void TDBLookupGrid::acceptLookupChoice(const QString &text)
 {
     DataSet *ds = dataSet();
     Field *field = selectedField();
-    if (!ds || !field || !m_editor)
+    if (!ds || !field || !m_cell.editor)
         return;
     if (!editing() && !m_readOnly)
         ds->edit();
-    setEditorText(m_editor, text);
+    setEditorText(m_cell.editor, text);
     DataSource *source = dataSource();
     auto silenced = std::exchange(source->onDataChange, nullptr);
     try {
-        field->setText(editorText(m_editor));
+        field->setText(editorText(m_cell.editor));
     } catch (...) {
         source->onDataChange = std::move(silenced);
         throw;
     }
     source->onDataChange = std::move(silenced);
     m_editorModified = false;
-    selectAllEditor(m_editor);
+    selectAllEditor(m_cell.editor);
 }
 
 // Mouse ---------------------------------------------------------------------
@@ -1203,16 +1057,16 @@ void TDBLookupGrid::mousePressEvent(QMouseEvent *event)
         if (!canSelect)
             return;
     }
-    if (m_editor) {
+    if (m_cell.editor) {
         // The click took the focus from the editor; leaving its cell goes
         // through the same checks as the keys.
         if (!target.isValid() || target != currentIndex()) {
             validateLeaving();
             commitEditor();
             if (!target.isValid())
-                closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+                closeEditor(m_cell.editor, QAbstractItemDelegate::NoHint);
         } else {
-            m_editor->setFocus();
+            m_cell.editor->setFocus();
         }
     }
     QTableView::mousePressEvent(event);

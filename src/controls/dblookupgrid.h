@@ -3,6 +3,7 @@
 #include "controls/customlookuparea.h"
 #include "controls/gridlayoutstate.h"
 #include "controls/gridmaximizer.h"
+#include "controls/layoutkeeper.h"
 #include "controls/lookupcells.h"
 #include "controls/lookupmaster.h"
 
@@ -58,10 +59,10 @@ public:
     // The field of the current column.
     Field *selectedField() const;
 
-    bool saveLayoutToRegistry() const { return m_saveLayout; }
+    bool saveLayoutToRegistry() const { return m_layout.enabled(); }
     void setSaveLayoutToRegistry(bool on);
     // The registry the layout goes to; the user's own store when not set.
-    void setRegistryStore(RegistryStore *registry) { m_registry = registry; }
+    void setRegistryStore(RegistryStore *registry) { m_layout.setRegistryStore(registry); }
     bool isMaximized() const { return m_maximizer.isMaximized(); }
     int linesPerRow() const { return m_linesPerRow; }
     // Throws "Value must be greater than 0" for lines <= 0.
@@ -140,8 +141,8 @@ public:
     bool isSyncing() const { return m_syncing; }
 
     // Layout changes made between these calls save nothing.
-    void beginLayoutUpdate() { ++m_layoutDepth; }
-    void endLayoutUpdate() { --m_layoutDepth; }
+    void beginLayoutUpdate() { m_layout.beginUpdate(); }
+    void endLayoutUpdate() { m_layout.endUpdate(); }
     GridLayoutState currentLayout() const;
     void applyLayout(const GridLayoutState &state);
     QString layoutKey() const;
@@ -149,13 +150,13 @@ public:
     void restoreLayout();
 
     // The open lookup area (null when none) and the open cell editor.
-    TCustomLookupArea *openArea() const override { return m_area.get(); }
+    TCustomLookupArea *openArea() const override { return m_cell.area.get(); }
     // The width a column of field starts with: its widest display text
     // (digits, sign, separators, decimals; the longest date) in the cell
     // font, never narrower than its title.
     static int defaultColumnWidth(const Field &field, const QFontMetrics &cells,
                                   const QFontMetrics &titles);
-    QWidget *cellEditor() const override { return m_editor; }
+    QWidget *cellEditor() const override { return m_cell.editor; }
     CellEditorHost *cellHost() { return this; }
     // Whether the editor may open on the current cell (a field, editable,
     // and OnShowEditor agrees).
@@ -168,7 +169,7 @@ public:
     QWidget *lookupWidget() override { return this; }
     bool lookupEditable() const override;
     Field *lookupField() const override { return selectedField(); }
-    QWidget *lookupEditor() const override { return m_editor; }
+    QWidget *lookupEditor() const override { return m_cell.editor; }
     void acceptLookupChoice(const QString &text) override;
     void lookupAreaClosed(TCustomLookupArea *area) override;
     void reopenLookupEditor() override;
@@ -233,8 +234,6 @@ private:
     void escapePressed();
     void showEditorNow();
     bool editing() const;
-    RegistryStore &registry();
-    bool layoutSavable() const;
 
     DataSetModel *m_model;
     GridRowWindow *m_window;
@@ -245,22 +244,17 @@ private:
     DBGridDelegate *m_delegate;
     TGridSpinButton *m_spin = nullptr;
     GridMaximizer m_maximizer;
-    RegistryStore *m_registry = nullptr;
-    std::unique_ptr<RegistryStore> m_ownRegistry;
+    LayoutKeeper m_layout{*this};
     QPointer<TLookupGrid> m_syncGrid;
-    QPointer<QWidget> m_editor;
-    LookupAreaSlot m_area;
+    LookupEditorHost m_cell;
     QString m_textAtAreaOpen;
     bool m_editorModified = false;
-    bool m_saveLayout = false;
     int m_linesPerRow = 1;
     bool m_showSpinBtn = true;
     bool m_oldStyleEditor = true;
     bool m_rowResize = false;
     bool m_rightButtonMaximize = true;
     bool m_readOnly = false;
-    int m_layoutDepth = 0;
-    bool m_restoring = false;
     bool m_following = false;
     bool m_syncing = false;
     // Column layouts of the tables shown in this grid, by the data set's

@@ -10,8 +10,8 @@
 #include "engine/dataset.h"
 #include "engine/field.h"
 #include "engine/query.h"
+#include "engine/querysearch.h"
 #include "expr/whereparser.h"
-#include "querydoc/generatedsql.h"
 #include "widgets/errorguard.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/findconditions.h"
-#include "controls/findstate.h"
+#include "dbaccess/findconditions.h"
+#include "dbaccess/findstate.h"
 #include "dialogs/inputdlg.h"
 
 #include <QFont>

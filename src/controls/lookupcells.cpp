@@ -1,5 +1,7 @@
 #include "controls/lookupcells.h"
 
+#include "controls/lookupmaster.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -32,6 +34,38 @@ void LookupAreaSlot::forget(TCustomLookupArea *area)
 {
     if (m_area == area)
         m_area = nullptr;
+}
+
+void LookupEditorHost::openUnder(TCustomLookupArea *list, const QAbstractItemView &view,
+                                 const QModelIndex &cell, const QString &text)
+{
+    const QRect rect = view.visualRect(cell);
+    area.open(list, view.viewport()->mapToGlobal(rect.topLeft() + QPoint(0, 1)), rect.height(),
+              text);
+}
+
+bool LookupEditorHost::listKeyPress(QKeyEvent *event)
+{
+    if (area && area->masterKeyPress(event))
+        return true;
+    return event->key() == Qt::Key_F3;
+}
+
+void LookupEditorHost::keyRelease(QKeyEvent *event)
+{
+    if (area)
+        area->masterKeyRelease(event);
+}
+
+bool LookupEditorHost::navigate(int key, Qt::KeyboardModifiers modifiers)
+{
+    return area && area->isOpen() && area->navigateKey(key, modifiers);
+}
+
+void LookupEditorHost::validateLeaving()
+{
+    if (area && editor)
+        area->validate(editorText(editor));
 }
 
 QList<TCustomLookupArea *> lookupAreasOf(const QWidget *master)

@@ -2,6 +2,7 @@
 
 #include "controls/customlookuparea.h"
 
+#include <QAbstractItemView>
 #include <QList>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -27,6 +28,31 @@ public:
 
 private:
     QPointer<TCustomLookupArea> m_area;
+};
+
+// The cell editor of a grid and the lookup list open on it, as the data
+// grid and the string grid (so the record view too) share them: the keys
+// the list takes before the grid, the list placed under the cell, and the
+// editor's text checked against the list before the cell is left.
+class LookupEditorHost
+{
+public:
+    QPointer<QWidget> editor;
+    LookupAreaSlot area;
+
+    // Opens area under a cell of view, its list positioned on text.
+    void openUnder(TCustomLookupArea *list, const QAbstractItemView &view, const QModelIndex &cell,
+                   const QString &text);
+    void close() { area.close(); }
+    // The keys of the editor the open list takes first (and F3, which only
+    // the list knows): true when taken.
+    bool listKeyPress(QKeyEvent *event);
+    void keyRelease(QKeyEvent *event);
+    // A navigation key for the open list: true when it used it.
+    bool navigate(int key, Qt::KeyboardModifiers modifiers);
+    // Throws, and puts a data grid back into its editor, when the list is
+    // limited and does not hold the editor's text.
+    void validateLeaving();
 };
 
 // The areas whose master is this widget, in their form's order.

@@ -22,7 +22,7 @@ public:
     {
         QWidget *editor = m_grid->createCellEditor(parent, index);
         editor->setObjectName(QStringLiteral("InplaceEditor"));
-        m_grid->m_editor = editor;
+        m_grid->m_cell.editor = editor;
         return editor;
     }
 
@@ -48,9 +48,9 @@ public:
 
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
     {
-        if (editor == m_grid->m_editor) {
+        if (editor == m_grid->m_cell.editor) {
             m_grid->closeLookupArea();
-            m_grid->m_editor = nullptr;
+            m_grid->m_cell.editor = nullptr;
         }
         QStyledItemDelegate::destroyEditor(editor, index);
     }
@@ -127,7 +127,7 @@ bool TLookupGrid::lookupEditable() const
 
 bool TLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    if (m_editor || !index.isValid())
+    if (m_cell.editor || !index.isValid())
         return QTableWidget::edit(index, trigger, event);
     if (trigger != QAbstractItemView::NoEditTriggers && onShowEditor) {
         bool show = true;
@@ -136,7 +136,7 @@ bool TLookupGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
             return false;
     }
     const bool opened = QTableWidget::edit(index, trigger, event);
-    if (opened && m_editor)
+    if (opened && m_cell.editor)
         openLookupArea();
     return opened;
 }
@@ -155,21 +155,19 @@ void TLookupGrid::openLookupArea()
             break;
         }
     }
-    if (!chosen || !m_editor)
+    if (!chosen || !m_cell.editor)
         return;
-    const QRect cell = visualRect(current);
-    m_area.open(chosen, viewport()->mapToGlobal(cell.topLeft() + QPoint(0, 1)), cell.height(),
-                lookupCellText(current.row(), current.column()));
+    m_cell.openUnder(chosen, *this, current, lookupCellText(current.row(), current.column()));
 }
 
 void TLookupGrid::closeLookupArea()
 {
-    m_area.close();
+    m_cell.close();
 }
 
 void TLookupGrid::lookupAreaClosed(TCustomLookupArea *area)
 {
-    m_area.forget(area);
+    m_cell.area.forget(area);
 }
 
 void TLookupGrid::editorFocusIn()
@@ -188,32 +186,29 @@ void TLookupGrid::editorFocusOut(bool leaving)
 
 void TLookupGrid::reopenLookupEditor()
 {
-    if (m_editor)
-        m_editor->setFocus();
+    if (m_cell.editor)
+        m_cell.editor->setFocus();
     else
         QTableWidget::edit(currentIndex());
 }
 
 void TLookupGrid::acceptLookupChoice(const QString &text)
 {
-    if (!m_editor)
+    if (!m_cell.editor)
         return;
-    setEditorText(m_editor, text);
-    selectAllEditor(m_editor);
+    setEditorText(m_cell.editor, text);
+    selectAllEditor(m_cell.editor);
 }
 
 void TLookupGrid::validateLeaving()
 {
-    if (m_area && m_editor)
-        m_area->validate(editorText(m_editor));
+    m_cell.validateLeaving();
 }
 
 bool TLookupGrid::editorKeyPress(QKeyEvent *event)
 {
     const int key = event->key();
-    if (m_area && m_area->masterKeyPress(event))
-        return true;
-    if (key == Qt::Key_F3)
+    if (m_cell.listKeyPress(event))
         return true;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return ||
         key == Qt::Key_Enter) {
@@ -222,18 +217,17 @@ bool TLookupGrid::editorKeyPress(QKeyEvent *event)
     }
     if (key == Qt::Key_Escape)
         return false;
-    return m_area && m_area->isOpen() && m_area->navigateKey(key, event->modifiers());
+    return m_cell.navigate(key, event->modifiers());
 }
 
 void TLookupGrid::editorKeyRelease(QKeyEvent *event)
 {
-    if (m_area)
-        m_area->masterKeyRelease(event);
+    m_cell.keyRelease(event);
 }
 
 void TLookupGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == m_editor)
+    if (editor && editor == m_cell.editor)
         closeLookupArea();
     QTableWidget::closeEditor(editor, hint);
 }
@@ -241,7 +235,7 @@ void TLookupGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHin
 QModelIndex TLookupGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex target = QTableWidget::moveCursor(action, modifiers);
-    if (m_editor && target.isValid() && target != currentIndex())
+    if (m_cell.editor && target.isValid() && target != currentIndex())
         validateLeaving();
     return target;
 }
@@ -249,13 +243,13 @@ QModelIndex TLookupGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers m
 void TLookupGrid::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (m_editor) {
+    if (m_cell.editor) {
         if (!target.isValid() || target != currentIndex()) {
             validateLeaving();
             if (!target.isValid())
-                closeEditor(m_editor, QAbstractItemDelegate::SubmitModelCache);
+                closeEditor(m_cell.editor, QAbstractItemDelegate::SubmitModelCache);
         } else {
-            m_editor->setFocus();
+            m_cell.editor->setFocus();
         }
     }
     QTableWidget::mousePressEvent(event);
@@ -270,8 +264,8 @@ void TLookupGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TLookupGrid::toggleMaximize()
 {
-    if (m_editor)
-        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+    if (m_cell.editor)
+        closeEditor(m_cell.editor, QAbstractItemDelegate::NoHint);
     m_maximizer.toggle(this);
     if (onMaximize)
         onMaximize(*this);
@@ -280,7 +274,7 @@ void TLookupGrid::toggleMaximize()
 void TLookupGrid::focusOutEvent(QFocusEvent *event)
 {
     QTableWidget::focusOutEvent(event);
-    if (m_area && !m_area->hasFocus() && !(m_editor && m_editor->hasFocus()))
+    if (m_cell.area && !m_cell.area->hasFocus() && !(m_cell.editor && m_cell.editor->hasFocus()))
         closeLookupArea();
 }
 

@@ -49,14 +49,14 @@ public:
     void toggleMaximize();
     // Copying a change to or from the grid kept in step.
     bool isSyncing() const { return m_syncing; }
-    TCustomLookupArea *openArea() const override { return m_area.get(); }
-    QWidget *cellEditor() const override { return m_editor; }
+    TCustomLookupArea *openArea() const override { return m_cell.area.get(); }
+    QWidget *cellEditor() const override { return m_cell.editor; }
 
     // LookupMaster
     Kind lookupKind() const override { return Kind::StringGrid; }
     QWidget *lookupWidget() override { return this; }
     bool lookupEditable() const override;
-    QWidget *lookupEditor() const override { return m_editor; }
+    QWidget *lookupEditor() const override { return m_cell.editor; }
     void acceptLookupChoice(const QString &text) override;
     void lookupAreaClosed(TCustomLookupArea *area) override;
     void reopenLookupEditor() override;
@@ -103,8 +103,7 @@ private:
 
     GridMaximizer m_maximizer;
     QPointer<TDBLookupGrid> m_syncGrid;
-    QPointer<QWidget> m_editor;
-    LookupAreaSlot m_area;
+    LookupEditorHost m_cell;
     bool m_rightButtonMaximize = true;
     bool m_syncing = false;
 };

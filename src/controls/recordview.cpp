@@ -340,9 +340,9 @@ void TRecordView::setShowSpinBtn(bool show)
 
 void TRecordView::setSaveLayoutToRegistry(bool on)
 {
-    if (on == m_saveLayout)
+    if (on == m_layout.enabled())
         return;
-    m_saveLayout = on;
+    m_layout.setEnabled(on);
     restoreLayout();
 }
 
@@ -411,7 +411,7 @@ void TRecordView::build(Build kind)
         }
         applyRows();
     }
-    if (structure && active && !m_restoring)
+    if (structure && active && !m_layout.isRestoring())
         restoreLayout();
 
     // The current field stays current where it is still shown.
@@ -933,19 +933,9 @@ void TRecordView::changeEvent(QEvent *event)
 
 // Layout in the registry ----------------------------------------------------------
 
-RegistryStore &TRecordView::registry()
-{
-    if (m_registry)
-        return *m_registry;
-    if (!m_ownRegistry)
-        m_ownRegistry = std::make_unique<RegistryStore>();
-    return *m_ownRegistry;
-}
-
 QString TRecordView::layoutKey() const
 {
-    const QWidget *form = window();
-    return FormStateKey(form == this ? nullptr : form, this);
+    return m_layout.key();
 }
 
 RecordViewLayout TRecordView::currentLayout() const
@@ -953,27 +943,22 @@ RecordViewLayout TRecordView::currentLayout() const
     return m_rows.layout(fixedColWidth(), m_linesPerRow);
 }
 
-bool TRecordView::layoutSavable() const
-{
-    DataSet *ds = dataSet();
-    return m_layoutDepth == 0 && !m_restoring && m_saveLayout && ds && ds->isActive();
-}
-
 void TRecordView::saveLayout()
 {
-    if (!layoutSavable())
+    if (!m_layout.savable(dataSet()))
         return;
-    saveRecordViewLayout(registry(), layoutKey(), currentLayout());
+    saveRecordViewLayout(m_layout.registry(), m_layout.key(), currentLayout());
 }
 
 void TRecordView::restoreLayout()
 {
-    if (!layoutSavable())
+    if (!m_layout.savable(dataSet()))
         return;
-    const std::optional<RecordViewLayout> layout = loadRecordViewLayout(registry(), layoutKey());
+    const std::optional<RecordViewLayout> layout =
+        loadRecordViewLayout(m_layout.registry(), m_layout.key());
     if (!layout)
         return;
-    const QScopedValueRollback restoring(m_restoring, true);
+    const QScopedValueRollback restoring(m_layout.restoring(), true);
     setFixedColWidth(layout->captionWidth);
     if (layout->linesPerRow != m_linesPerRow) {
         m_linesPerRow = layout->linesPerRow;

@@ -2,6 +2,7 @@
 
 #include "common/colors.h"
 #include "controls/inplaceedit.h"
+#include "controls/layoutkeeper.h"
 #include "controls/lookupgrid.h"
 #include "controls/recordviewlayout.h"
 #include "controls/recordviewrows.h"
@@ -168,7 +169,7 @@ public:
     void setLinesPerRow(int lines);
     bool showSpinBtn() const { return m_showSpinBtn; }
     void setShowSpinBtn(bool show);
-    bool saveLayoutToRegistry() const { return m_saveLayout; }
+    bool saveLayoutToRegistry() const { return m_layout.enabled(); }
     void setSaveLayoutToRegistry(bool on);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
@@ -243,9 +244,9 @@ public:
 
     // Layout in the registry ----------------------------------------------
     // The registry the layout goes to; the user's own store when not set.
-    void setRegistryStore(RegistryStore *registry) { m_registry = registry; }
-    void beginLayoutUpdate() { ++m_layoutDepth; }
-    void endLayoutUpdate() { --m_layoutDepth; }
+    void setRegistryStore(RegistryStore *registry) { m_layout.setRegistryStore(registry); }
+    void beginLayoutUpdate() { m_layout.beginUpdate(); }
+    void endLayoutUpdate() { m_layout.endUpdate(); }
     RecordViewLayout currentLayout() const;
     QString layoutKey() const;
     void saveLayout();
@@ -324,8 +325,6 @@ private:
     void updateValueWidth();
     void updateEditTriggers();
     int textHeight() const;
-    bool layoutSavable() const;
-    RegistryStore &registry();
 
     // Painting, shared by the cells and the headers.
     void drawCell(QPainter &painter, int column, int row, const QRect &rect, DrawState state) const;
@@ -336,8 +335,7 @@ private:
     std::unique_ptr<TRecordLink> m_link;
     RecordViewRows m_rows;
     TGridSpinButton *m_spin = nullptr;
-    RegistryStore *m_registry = nullptr;
-    std::unique_ptr<RegistryStore> m_ownRegistry;
+    LayoutKeeper m_layout{*this};
 
     bool m_showFieldType = false;
     TColor m_reqFieldColor = 0xBEC804;
@@ -352,7 +350,6 @@ private:
     bool m_showShortcuts = false;
     int m_linesPerRow = 1;
     bool m_showSpinBtn = true;
-    bool m_saveLayout = false;
     bool m_readOnly = false;
 
     Field *m_currentField = nullptr;
@@ -368,10 +365,8 @@ private:
     int m_holdNotify = 0;
     bool m_startingEdit = false;
     bool m_applying = false;
-    bool m_restoring = false;
     bool m_leaving = false;
     bool m_destroying = false;
-    int m_layoutDepth = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TRecordView::FontStyles)

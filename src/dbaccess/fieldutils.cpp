@@ -8,10 +8,12 @@
 #include "engine/database.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
+#include "engine/owntransaction.h"
 #include "engine/session.h"
 #include "engine/table.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace dorvane {
 
@@ -238,7 +240,7 @@ qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const 
     const Bookmark back = dataSet->bookmark();
     dataSet->disableControls();
     Database *db = dataSet->database();
-    bool ownTransaction = db && db->isConnected() && !db->inTransaction();
+    std::optional<OwnTransaction> transaction;
     qint64 done = 0;
     try {
         // The records to change are marked before the first change: a
@@ -250,12 +252,11 @@ qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const 
             dataSet->first();
         for (; !dataSet->eof(); dataSet->next())
             marks.push_back(dataSet->bookmark());
-        if (ownTransaction) {
+        if (db && db->isConnected()) {
             try {
-                db->startTransaction();
+                transaction.emplace(*db);
             } catch (const DatabaseError &) {
                 // A database without transactions: record by record.
-                ownTransaction = false;
             }
         }
         const qint64 total = std::max<qint64>(1, qint64(marks.size()));
@@ -275,14 +276,14 @@ qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const 
             if (progress)
                 progress(int(std::min<qint64>(100, done * 100 / total)));
         }
-        if (ownTransaction)
-            db->commit();
+        if (transaction)
+            transaction->commit();
     } catch (...) {
         if (dataSet->state() == DataSetState::Edit)
             dataSet->cancel();
-        if (ownTransaction && db->inTransaction()) {
+        if (transaction && transaction->owns() && db->inTransaction()) {
+            transaction.reset();
             try {
-                db->rollback();
                 dataSet->refresh();
             } catch (const Error &) {
                 // The first error is the one the user needs to see.

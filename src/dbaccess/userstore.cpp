@@ -41,6 +41,59 @@ QString nameOf(DataSet &users)
 
 } // namespace
 
+Field *UserStore::nameField(DataSet &users)
+{
+    return users.fieldByName(kName);
+}
+
+bool UserStore::isNameField(const Field &field)
+{
+    return field.fieldName().compare(kName, Qt::CaseInsensitive) == 0;
+}
+
+bool UserStore::isPriorityField(const Field &field)
+{
+    return field.fieldName().compare(kPriority, Qt::CaseInsensitive) == 0;
+}
+
+int UserStore::recordPriority(const DataSet &users)
+{
+    return intOf(users.fieldByName(kPriority), kPriorityUser);
+}
+
+void UserStore::setRecordPriority(DataSet &users, int priority)
+{
+    users.fieldByName(kPriority)->setAsInteger(priority);
+}
+
+int UserStore::recordTaskGroup(const DataSet &users)
+{
+    return intOf(users.fieldByName(kTaskGroup), 0);
+}
+
+UserStore::RightsMasks UserStore::recordRights(const DataSet &users)
+{
+    return {quint32(intOf(users.fieldByName(kAccessRights), 0)),
+            quint32(intOf(users.fieldByName(kTransferAR), 0))};
+}
+
+void UserStore::setRecordRights(DataSet &users, RightsMasks masks)
+{
+    users.fieldByName(kAccessRights)->setAsInteger(qint32(masks.rights));
+    users.fieldByName(kTransferAR)->setAsInteger(qint32(masks.transfer));
+}
+
+QString UserStore::priorityIndex(Table &users)
+{
+    for (const IndexDef &ix : users.indexDefs()) {
+        const QStringList fields = ix.fieldList();
+        if (!ix.name.isEmpty() && !fields.isEmpty() &&
+            fields.front().compare(kPriority, Qt::CaseInsensitive) == 0)
+            return ix.name;
+    }
+    return QString();
+}
+
 QString PriorityName(int priority)
 {
     switch (priority) {

@@ -107,6 +107,8 @@ struct NewUser
 //
 // Errors are Error (refusals, with the text the user reads) or
 // DatabaseError from the engine.
+class Field;
+
 class UserStore
 {
 public:
@@ -184,6 +186,26 @@ public:
     void setRecordPassword(DataSet &users, const QString &password);
 
     static QString plainTextMessage();
+
+    // A users record as the table keeps it, for windows over the table: the
+    // fields by name, the priority (a user's when none), the application
+    // of its task group, and the rights masks, bit i for right i (bit 31 is
+    // the sign of the stored 32-bit integer).
+    static Field *nameField(DataSet &users);
+    static bool isNameField(const Field &field);
+    static bool isPriorityField(const Field &field);
+    static int recordPriority(const DataSet &users);
+    static void setRecordPriority(DataSet &users, int priority);
+    static int recordTaskGroup(const DataSet &users);
+    struct RightsMasks
+    {
+        quint32 rights = 0;   // AccessRights
+        quint32 transfer = 0; // TransferAR: the rights the user may give
+    };
+    static RightsMasks recordRights(const DataSet &users);
+    static void setRecordRights(DataSet &users, RightsMasks masks);
+    // The index of the table ordering by Priority first; empty when none.
+    static QString priorityIndex(Table &users);
 
 private:
     std::unique_ptr<Table> openTable(bool readOnly);

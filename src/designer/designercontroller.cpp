@@ -481,6 +481,15 @@ DesignerButtons DesignerController::UpdateDesignerButtons() const
     buttons.changeActive = m_docs->Count() > 1;
     buttons.calcField = doc && doc->ColumnCount() > 0;
     buttons.sqlScript = doc != nullptr;
+    for (int i = 0; doc && i < doc->ColumnCount(); ++i) {
+        const TTolmarColumn &column = *doc->Columns(i);
+        buttons.createUnion = buttons.createUnion || column.Visible;
+        buttons.printGrouping =
+            buttons.printGrouping || (column.Visible && column.Style.PrintVisible);
+    }
+    buttons.databaseStructure = m_docs->Context && m_docs->Context->Database;
+    buttons.setAllRelations = doc && doc->TableCount() > 0;
+    buttons.properties = doc != nullptr;
     return buttons;
 }
 

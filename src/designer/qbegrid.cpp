@@ -176,7 +176,8 @@ TColor QbeGridController::cellColor(int gridColumn, int row) const
         return eligible ? colors::clDefault : kNotEligibleColor;
     if (row == OptionsRow) {
         const TLookupProps &l = c->Lookup;
-        bool set = l.Sum || l.Min || l.Max || l.Avg || l.Cnt || l.DoDecode || l.DoLookup;
+        bool set = l.Sum || l.Min || l.Max || l.Avg || l.Cnt || l.Null || l.Zero || l.DoDecode ||
+                   l.DoLookup;
         if (const TTolmarCalculator *calc = c->Calculator())
             set = set || !calc->Expression().isEmpty() || !calc->SQLExpr().isEmpty();
         return set ? kOptionsSetColor : colors::clDefault;

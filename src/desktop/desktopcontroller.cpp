@@ -1,61 +1,20 @@
 #include "desktop/desktopcontroller.h"
 
 #include "common/errors.h"
-#include "designer/designercontroller.h"
+#include "desktop/desktopcommands.h"
 #include "desktop/tolmardesktop.h"
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
 #include "querydoc/calculatedcolumns.h"
-#include "querydoc/docrun.h"
-#include "querydoc/generatedsql.h"
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
-#include "transfer/resultexport.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QScopeGuard>
-#include <algorithm>
 
 namespace dorvane {
-
-namespace {
-
-TTolmarColumn *columnOf(const Field *field)
-{
-    return field ? reinterpret_cast<TTolmarColumn *>(field->tag()) : nullptr;
-}
-
-// The rows of a result are read a page at a time for the loops that must
-// see every row; the grid keeps its own pages.
-constexpr qint64 kScanPage = 1024;
-
-// A row's identity as the memo search keeps it.
-QString rowKey(const RowId &id)
-{
-    if (id.typeId() == QMetaType::QVariantList) {
-        QStringList parts;
-        for (const QVariant &v : id.toList())
-            parts << QString::fromLatin1(v.typeName()) + u':' + v.toString();
-        return parts.join(QChar(0x1f));
-    }
-    return QString::fromLatin1(id.typeName()) + u':' + id.toString();
-}
-
-DesktopDocumentStore &registeredStore()
-{
-    static DesktopDocumentStore store;
-    return store;
-}
-
-bool isMemoField(const Field *field)
-{
-    return field && isMemoType(field->dataType());
-}
-
-} // namespace
 
 DesktopController::DesktopController(TTolmarDesktop &launcher, QObject *parent)
     : QObject(parent), m_launcher(launcher),
@@ -161,15 +120,10 @@ const DesktopButtonDef &DesktopController::buttonDef(DesktopButton button)
     return toolBar().at(size_t(button));
 }
 
-void DesktopController::setDocumentStore(DesktopDocumentStore store)
-{
-    registeredStore() = std::move(store);
-}
-
 bool DesktopController::storeAvailable() const
 {
-    const DesktopDocumentStore &store = registeredStore();
-    return store.open && store.save && !m_launcher.documentAlias().isEmpty() &&
+    const QueryWindows &windows = m_launcher.windows();
+    return windows.storeOpen && windows.storeSave && !m_launcher.documentAlias().isEmpty() &&
            !m_launcher.documentTable().isEmpty();
 }
 
@@ -179,7 +133,7 @@ bool DesktopController::Open()
         return false;
     bool opened = false;
     try {
-        opened = registeredStore().open(*this);
+        opened = m_launcher.windows().storeOpen(*this);
     } catch (const Error &e) {
         // The store replaces the workspace only when the stored one loaded:
         // the work on screen stays and only the error is shown.
@@ -210,7 +164,7 @@ bool DesktopController::Save()
     if (!storeAvailable())
         return false;
     try {
-        if (!registeredStore().save(*this))
+        if (!m_launcher.windows().storeSave(*this))
             return false;
     } catch (const Error &e) {
         reportError(e.message());
@@ -236,7 +190,7 @@ DesktopButtonState DesktopController::button(DesktopButton which) const
     switch (which) {
     case B::EditQBE:
         state.visible = m_launcher.allowDesigner();
-        state.enabled = TTolmarDesktop::hasDesignerWindow();
+        state.enabled = true;
         break;
     case B::Execute:
         state.enabled = doc && doc->ColumnCount() > 0;
@@ -251,6 +205,7 @@ DesktopButtonState DesktopController::button(DesktopButton which) const
         break;
     case B::Print:
         state.visible = m_launcher.allowPrintDoc();
+        state.enabled = open;
         break;
     case B::ChangeActive:
         state.enabled = m_docs->Count() > 1;
@@ -276,38 +231,130 @@ DesktopButtonState DesktopController::button(DesktopButton which) const
         state.enabled = true;
         break;
     case B::ReportEdit:
-    case B::Group:
     case B::PrintSetup:
-    case B::Update:
     case B::Decision:
-    case B::ExecSQL:
     case B::ExportToASCII:
+        state.enabled = open;
+        break;
+    case B::Group:
+        for (int i = 0; doc && i < doc->ColumnCount(); ++i)
+            state.enabled =
+                state.enabled || (doc->Columns(i)->Visible && doc->Columns(i)->Style.PrintVisible);
+        break;
+    case B::Update:
+        state.enabled = open && canEdit();
+        break;
+    case B::ExecSQL:
+        state.enabled = doc && m_launcher.context().Database;
+        break;
     case B::ImportFromAscii:
+        state.enabled = true;
         break;
     }
-    state.enabled = state.enabled && hasWindow(which);
+    state.hint = buttonDef(which).hint;
+    if (!hasWindow(which)) {
+        state.enabled = false;
+        state.hint += QStringLiteral("\n(this program has no window for it)");
+    }
     return state;
 }
 
-bool DesktopController::hasWindow(DesktopButton which)
+bool DesktopController::hasWindow(DesktopButton which) const
+{
+    return hasWindow(m_launcher.windows(), which);
+}
+
+bool DesktopController::hasWindow(const QueryWindows &windows, DesktopButton which)
 {
     using B = DesktopButton;
     switch (which) {
-    // The windows of these commands are not part of the program yet: their
-    // buttons stay off, never faked.
+    case B::EditQBE:
+        return bool(windows.designer);
+    case B::Open:
+        return bool(windows.storeOpen);
+    case B::Save:
+        return bool(windows.storeSave);
     case B::Print:
+        return bool(windows.reportPreview);
     case B::ReportEdit:
+        return bool(windows.reportDesigner);
     case B::Group:
+        return bool(windows.sortAndGrouping);
     case B::PrintSetup:
+        return bool(windows.printerSetup);
     case B::Update:
+        return bool(windows.massUpdate);
     case B::Decision:
+        return bool(windows.decisionSupport);
     case B::ExecSQL:
+        return bool(windows.sqlScript);
     case B::ExportToASCII:
     case B::ImportFromAscii:
-        return false;
-    default:
+        return bool(windows.textFile);
+    case B::ChangeActive:
+        return bool(windows.activeDocument);
+    case B::Find:
+        return bool(windows.findDialog);
+    case B::MemoSearch:
+        return bool(windows.memoSearchDialog);
+    case B::ExportDBF:
+        return bool(windows.exportFileDialog);
+    case B::Execute:
+    case B::DeleteAll:
+    case B::RecGridSwap:
+    case B::Help:
+    case B::Close:
         return true;
     }
+    return false;
+}
+
+bool DesktopController::openWindow(DesktopButton which)
+{
+    using B = DesktopButton;
+    if (!button(which).enabled)
+        return false;
+    const QueryWindows &windows = m_launcher.windows();
+    TTolmarDoc *doc = activeDoc();
+    bool done = true;
+    try {
+        switch (which) {
+        case B::Print:
+            windows.reportPreview(*this);
+            break;
+        case B::ReportEdit:
+            done = windows.reportDesigner(*this);
+            break;
+        case B::Group:
+            done = windows.sortAndGrouping(*doc, false);
+            break;
+        case B::PrintSetup:
+            done = windows.printerSetup(*this);
+            break;
+        case B::Update:
+            done = windows.massUpdate(*this);
+            break;
+        case B::Decision:
+            windows.decisionSupport(*this);
+            break;
+        case B::ExecSQL:
+            windows.sqlScript(*m_launcher.context().Database, m_sqlScript);
+            break;
+        case B::ExportToASCII:
+            windows.textFile(m_launcher, query());
+            break;
+        case B::ImportFromAscii:
+            windows.textFile(m_launcher, nullptr);
+            break;
+        default:
+            return false;
+        }
+    } catch (const Error &e) {
+        reportError(e.message());
+        return false;
+    }
+    UpdateDesktopButtons();
+    return done;
 }
 
 void DesktopController::UpdateDesktopButtons()
@@ -322,91 +369,9 @@ QString DesktopController::caption() const
            (doc ? doc->Props.Caption : QString()) + u']';
 }
 
-void DesktopController::notAvailable(DesktopButton which)
-{
-    reportError(
-        QStringLiteral("\"%1\" is not available in this version").arg(buttonDef(which).hint));
-}
-
-// Grid -------------------------------------------------------------------------
-
-std::vector<DesktopGridColumn> DesktopController::gridColumns(int gridWidth)
-{
-    std::vector<DesktopGridColumn> result;
-    TTolmarDoc *doc = activeDoc();
-    if (!doc || !queryOpen())
-        return result;
-    const bool editable = canEdit();
-    for (const ResultGridColumn &c : resultGridColumns(*doc)) {
-        DesktopGridColumn g;
-        g.column = c.column;
-        g.field = c.field;
-        g.title = c.title;
-        g.dataAlignment = c.dataAlignment;
-        g.dataColor = c.dataColor;
-        g.titleAlignment = c.titleAlignment;
-        g.titleColor = c.titleColor;
-        if (c.width == -1)
-            c.column->DisplayWidth = gridWidth;
-        g.width = c.column->DisplayWidth;
-        g.ellipsisButton = c.ellipsisButton;
-        g.checkBox = c.column->Style.AsCheckBox;
-        g.checkedText = c.column->Style.TrueValue;
-        g.popup = c.popup;
-        g.readOnly = !editable || c.field->isReadOnly() || c.field->isCalculated();
-        result.push_back(g);
-    }
-    return result;
-}
-
-DesktopGridSettings DesktopController::gridSettings() const
-{
-    DesktopGridSettings s;
-    s.readOnly = m_launcher.readOnly() || !canEdit();
-    if (const TTolmarDoc *doc = activeDoc()) {
-        s.linesPerRow = doc->Props.RowCnt();
-        s.columnResize = doc->Props.CResize;
-    }
-    return s;
-}
-
-QString DesktopController::recordViewFieldCaption() const
-{
-    const Query *q = query();
-    return QString::number(q && q->isActive() ? q->fieldCount() : 0) + QStringLiteral(" Field(s)");
-}
-
-void DesktopController::setLinesPerRow(int lines)
-{
-    if (TTolmarDoc *doc = activeDoc()) {
-        if (doc->Props.RowCnt() != lines) {
-            doc->Props.SetRowCnt(lines);
-            doc->Saved = false;
-        }
-    }
-}
-
-void DesktopController::saveGridLayout(const std::vector<int> &widths)
-{
-    Query *q = query();
-    if (!q || !q->isActive())
-        return;
-    for (int i = 0; i < q->fieldCount(); ++i) {
-        if (TTolmarColumn *column = columnOf(q->field(i)))
-            column->DisplayWidth = i < int(widths.size()) ? widths[size_t(i)] : -1;
-    }
-    resetMemoSearch();
-}
-
-void DesktopController::toggleRecordView()
-{
-    m_recordView = !m_recordView;
-    emit recordViewToggled(m_recordView);
-    UpdateDesktopButtons();
-}
-
 void DesktopController::rebindGrid()
 {
+    m_lookupFailed.clear();
     resetMemoSearch();
     clearTotals();
     m_findRowsStale = true;
@@ -427,63 +392,12 @@ void DesktopController::clearTotals()
         doc->TotalsDone = false;
 }
 
-// Running ----------------------------------------------------------------------
-
-bool DesktopController::RunActiveDocument()
-{
-    TTolmarDoc *doc = activeDoc();
-    if (!doc)
-        return false;
-    clearTotals();
-    Query &q = *doc->ResultQuery();
-    if (q.isActive()) {
-        q.close();
-        doc->NeedsRequery = false;
-    }
-    // A new result: the memo matches of the old one mean nothing.
-    m_memoMatches.clear();
-    DocRunEvents events;
-    events.desktop = &m_launcher;
-    events.onProgress = [this](qint64 position, qint64 maximum) {
-        if (m_ui)
-            m_ui->setProgressBar(maximum > 0 ? int(position * 100 / maximum) : 0);
-    };
-    events.onFilterRecord = [this](DataSet &data) { return memoFilter(data); };
-    events.onRowCalculated = [this](TTolmarDoc &d) {
-        if (m_launcher.OnCalcFields)
-            m_launcher.OnCalcFields(&m_launcher, d, *d.ResultQuery());
-    };
-    events.onError = [this](TTolmarDoc &, const QString &message) {
-        if (m_ui)
-            m_ui->showError(message);
-    };
-    events.beforeOpen = [this](QObject *, TTolmarDoc &d, Query &query) {
-        query.setFiltered(bool(m_launcher.OnFilterRecord));
-        if (m_launcher.BeforeOpenQuery)
-            m_launcher.BeforeOpenQuery(&m_launcher, d, query);
-    };
-    bool opened = false;
-    try {
-        opened = doc->Run(events) != TTolmarDoc::RunOutcome::Cancelled;
-    } catch (const Error &e) {
-        q.close();
-        rebindGrid();
-        reportError(e.message());
-        return false;
-    }
-    if (m_ui)
-        m_ui->setProgressBar(0);
-    rebindGrid();
-    if (opened && !m_memoRequest.text.isEmpty())
-        memoSearchFor(m_memoRequest);
-    return opened && q.isActive();
-}
-
 void DesktopController::EditQBE()
 {
-    const TTolmarDesktop::DesignerWindow &designer = TTolmarDesktop::designerWindow();
+    // A copy: the window may hand the launcher other windows while it shows.
+    const auto designer = m_launcher.windows().designer;
     if (!designer)
-        return notAvailable(DesktopButton::EditQBE);
+        return;
     TTolmarDoc *doc = activeDoc();
     if (doc && queryOpen())
         doc->ResultQuery()->setFiltered(false);
@@ -497,542 +411,16 @@ void DesktopController::EditQBE()
 void DesktopController::ChangeActiveDocument()
 {
     clearTotals();
-    if (m_docs->Count() < 2)
+    // A copy: the window may hand the launcher other windows while it shows.
+    const auto choose = m_launcher.windows().activeDocument;
+    if (m_docs->Count() < 2 || !choose)
         return;
     try {
-        DesignerController designer(*m_docs, &checkedUi().designerDialogs());
-        designer.ChangeActiveDocument();
+        choose(*m_docs);
     } catch (const Error &e) {
         reportError(e.message());
     }
     rebindGrid();
-}
-
-// Totals -------------------------------------------------------------------------
-
-TotalsSwitches DesktopController::switchesOf(const TTolmarColumn &column)
-{
-    const TLookupProps &l = column.Lookup;
-    return {l.Sum, l.Min, l.Max, l.Avg, l.Cnt};
-}
-
-QString DesktopController::totalsText(const FieldTotals &totals, const TotalsSwitches &switches)
-{
-    QString text;
-    auto line = [&text](bool on, const char *name, const std::optional<double> &value) {
-        if (on) {
-            text += QLatin1String(name) + QStringLiteral("=\t");
-            if (value)
-                text += QString::number(*value, 'f', 5);
-        }
-        text += QStringLiteral("\r\n");
-    };
-    line(switches.sum, "Sum", totals.sum);
-    line(switches.min, "Min", totals.min);
-    line(switches.max, "Max", totals.max);
-    line(switches.avg, "Avg", totals.avg);
-    if (switches.cnt)
-        text += QStringLiteral("Count=\t") + QString::number(totals.count) + QStringLiteral("\r\n");
-    return text;
-}
-
-void DesktopController::computeTotals(Field *asked)
-{
-    Query *q = query();
-    if (!q || !q->isActive())
-        return;
-    // The database totals the asked column alone in one statement; a scan
-    // reads every row once, so it totals every numeric column at once.
-    std::vector<FieldTotals> one(1);
-    if (totalsByStatement({asked}, one)) {
-        m_totals.emplace_back(asked, one.front());
-        if (TTolmarDoc *doc = activeDoc())
-            doc->TotalsDone = true;
-        return;
-    }
-    m_totals.clear();
-    std::vector<Field *> fields;
-    for (int i = 0; i < q->fieldCount(); ++i) {
-        if (isNumericType(q->field(i)->dataType()))
-            fields.push_back(q->field(i));
-    }
-    std::vector<FieldTotals> totals(fields.size());
-    scanResult(*q, QStringLiteral("Totals..."), [&](const Record &record) {
-        for (size_t f = 0; f < fields.size(); ++f) {
-            FieldTotals &t = totals[f];
-            ++t.count;
-            const QVariant &v = fields[f]->valueIn(record);
-            if (!v.isValid()) {
-                ++t.nullCount;
-                continue;
-            }
-            const double value = v.toDouble();
-            t.sum += value;
-            if (!t.min || value < *t.min)
-                t.min = value;
-            if (!t.max || value > *t.max)
-                t.max = value;
-            if (value == 0)
-                ++t.zeroCount;
-        }
-    });
-    for (size_t f = 0; f < fields.size(); ++f) {
-        FieldTotals &t = totals[f];
-        const qint64 values = t.count - t.nullCount;
-        if (values > 0)
-            t.avg = t.sum / double(values);
-        m_totals.emplace_back(fields[f], t);
-    }
-    if (TTolmarDoc *doc = activeDoc())
-        doc->TotalsDone = true;
-}
-
-// The totals of a result that holds exactly the rows of its statement, by
-// one aggregate statement over it in the database: no row travels.  A
-// filtered result, calculated fields, parameters still bound, or a
-// database that refuses the statement leave it to the scan.
-bool DesktopController::totalsByStatement(const std::vector<Field *> &fields,
-                                          std::vector<FieldTotals> &totals)
-{
-    Query *q = query();
-    Database *database = q ? q->database() : nullptr;
-    if (!database || !database->isConnected() || q->isFiltered() ||
-        q->state() != DataSetState::Browse || !q->params().isEmpty())
-        return false;
-    for (int i = 0; i < q->fieldCount(); ++i) {
-        if (q->field(i)->isCalculated())
-            return false;
-    }
-    try {
-        const SqlStyle style = database->sqlStyle();
-        QStringList parts{QStringLiteral("COUNT(*)")};
-        for (const Field *field : fields) {
-            const QString name = QStringLiteral("R_.") + style.quoteName(field->fieldName());
-            parts << QStringLiteral("SUM(%1)").arg(name) << QStringLiteral("MIN(%1)").arg(name)
-                  << QStringLiteral("MAX(%1)").arg(name) << QStringLiteral("COUNT(%1)").arg(name)
-                  << QStringLiteral("SUM(CASE WHEN %1 = 0 THEN 1 ELSE 0 END)").arg(name);
-        }
-        Query aggregate;
-        aggregate.setDatabase(database);
-        aggregate.setSqlText(QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) +
-                             QStringLiteral(" FROM (") + q->sqlText() + QStringLiteral(") R_"));
-        aggregate.open();
-        const qint64 rows = aggregate.field(0)->asInteger();
-        for (size_t f = 0; f < fields.size(); ++f) {
-            FieldTotals &t = totals[f];
-            const int at = 1 + int(f) * 5;
-            t.count = rows;
-            const qint64 values = aggregate.field(at + 3)->asInteger();
-            t.nullCount = rows - values;
-            t.zeroCount = aggregate.field(at + 4)->asInteger();
-            if (values > 0) {
-                t.sum = aggregate.field(at)->asFloat();
-                t.min = aggregate.field(at + 1)->asFloat();
-                t.max = aggregate.field(at + 2)->asFloat();
-                t.avg = t.sum / double(values);
-            }
-        }
-    } catch (const Error &) {
-        totals.assign(fields.size(), FieldTotals());
-        return false;
-    }
-    return true;
-}
-
-const FieldTotals *DesktopController::totals(Field *field)
-{
-    TTolmarDoc *doc = activeDoc();
-    if (!field || !doc || !queryOpen() || !isNumericType(field->dataType()))
-        return nullptr;
-    if (!doc->TotalsDone)
-        m_totals.clear();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto &entry : m_totals) {
-            if (entry.first == field)
-                return &entry.second;
-        }
-        if (pass == 0)
-            computeTotals(field);
-    }
-    return nullptr;
-}
-
-QString DesktopController::showTotals(Field *field)
-{
-    const TTolmarColumn *column = columnOf(field);
-    if (!column || !field || !queryOpen() || !isNumericType(field->dataType()))
-        return QString();
-    const TotalsSwitches switches = switchesOf(*column);
-    QString text;
-    if (!switches.sum && !switches.min && !switches.max && !switches.avg && !switches.cnt) {
-        // Nothing to compute: the user hears how to choose.
-        text = QStringLiteral("No totals chosen: double-click the column title to choose them");
-    } else {
-        const FieldTotals *t = totals(field);
-        if (!t)
-            return QString();
-        text = totalsText(*t, switches);
-    }
-    if (m_ui)
-        m_ui->showTotalsHint(text);
-    return text;
-}
-
-bool DesktopController::localCalculation(Field *field)
-{
-    TTolmarColumn *column = columnOf(field);
-    TTolmarDoc *doc = activeDoc();
-    if (!column || !doc || !queryOpen())
-        return false;
-    switch (field->dataType()) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD:
-    case FieldType::AutoInc:
-        break;
-    default:
-        return false;
-    }
-    TotalsSwitches switches = switchesOf(*column);
-    const QString windowCaption =
-        (column->FieldName.isEmpty() ? field->fieldName() : column->FieldName) + u':' +
-        column->Caption;
-    if (!checkedUi().editTotals(windowCaption, switches))
-        return false;
-    TLookupProps &l = column->Lookup;
-    l.Sum = switches.sum;
-    l.Min = switches.min;
-    l.Max = switches.max;
-    l.Avg = switches.avg;
-    l.Cnt = switches.cnt;
-    doc->Saved = false;
-    clearTotals();
-    return true;
-}
-
-void DesktopController::setRecalculateNow(bool on)
-{
-    m_recalcNow = on;
-    TTolmarDoc *doc = activeDoc();
-    if (!on || !doc || !queryOpen() || !doc->RecalcAggregates)
-        return;
-    try {
-        doc->RecalcAggregates(*doc);
-    } catch (const Error &e) {
-        reportError(e.message());
-    }
-}
-
-// Memo search ----------------------------------------------------------------------
-
-QStringList DesktopController::memoFieldLabels() const
-{
-    QStringList labels;
-    const Query *q = query();
-    if (!q || !q->isActive())
-        return labels;
-    for (int i = 0; i < q->fieldCount(); ++i) {
-        if (isMemoField(q->field(i)))
-            labels << q->field(i)->displayLabel();
-    }
-    return labels;
-}
-
-Field *DesktopController::memoFieldByLabel(const QString &label) const
-{
-    const Query *q = query();
-    for (int i = 0; q && i < q->fieldCount(); ++i) {
-        if (isMemoField(q->field(i)) && q->field(i)->displayLabel() == label)
-            return q->field(i);
-    }
-    return nullptr;
-}
-
-void DesktopController::resetMemoSearch()
-{
-    const bool had = !m_memoMatches.isEmpty();
-    m_memoMatches.clear();
-    Query *q = query();
-    if (had && q && q->isActive() && !m_launcher.OnFilterRecord)
-        q->setFiltered(false);
-}
-
-bool DesktopController::memoFilter(DataSet &data) const
-{
-    if (m_launcher.OnFilterRecord) {
-        TTolmarDoc *doc = activeDoc();
-        if (doc && !m_launcher.OnFilterRecord(&m_launcher, *doc, data))
-            return false;
-    }
-    return m_memoMatches.isEmpty() || m_memoMatches.contains(rowKey(data.activeRowId()));
-}
-
-bool DesktopController::MemoSearch()
-{
-    const QStringList labels = memoFieldLabels();
-    if (labels.isEmpty()) {
-        UpdateDesktopButtons();
-        return false;
-    }
-    const std::optional<MemoSearchRequest> request =
-        checkedUi().askMemoSearch(labels, m_memoRequest);
-    if (!request)
-        return false;
-    try {
-        memoSearchFor(*request);
-    } catch (const Error &e) {
-        reportError(e.message());
-        return false;
-    }
-    return true;
-}
-
-void DesktopController::memoSearchFor(const MemoSearchRequest &request)
-{
-    m_memoRequest = request;
-    Query *q = query();
-    if (!q || !q->isActive())
-        return;
-    m_memoMatches.clear();
-    if (request.text.isEmpty()) {
-        q->setFiltered(bool(m_launcher.OnFilterRecord));
-        q->refresh();
-        return;
-    }
-    Field *field = memoFieldByLabel(request.fieldLabel);
-    if (!field)
-        return;
-    // The rows are scanned without the search's own filter.
-    q->setFiltered(bool(m_launcher.OnFilterRecord));
-    const QString wanted = request.text.toUpper();
-    QSet<QString> matches;
-    scanResult(*q, QStringLiteral("Searching..."), [&](const Record &record) {
-        const QVariant &v = field->valueIn(record);
-        if (v.isValid() && v.toString().toUpper().contains(wanted))
-            matches.insert(rowKey(record.rowId));
-    });
-    m_memoMatches = matches;
-    q->setFiltered(!m_memoMatches.isEmpty() || bool(m_launcher.OnFilterRecord));
-    clearTotals();
-    if (TTolmarDoc *doc = activeDoc(); doc && doc->RecalcAggregates && queryOpen())
-        doc->RecalcAggregates(*doc);
-    UpdateDesktopButtons();
-}
-
-// Find -------------------------------------------------------------------------------
-
-namespace {
-
-// The statement a search adds to: the one the document last opened.
-QStringList findStatement(const TTolmarDoc &doc)
-{
-    return doc.OpenedSQL.isEmpty() ? doc.SQLLines : doc.OpenedSQL.split(u'\n');
-}
-
-} // namespace
-
-std::vector<DesktopFindRow> DesktopController::findRows() const
-{
-    std::vector<DesktopFindRow> rows;
-    const Query *q = query();
-    if (!q || !q->isActive())
-        return rows;
-    for (int i = 0; i < q->fieldCount(); ++i) {
-        Field *field = q->field(i);
-        const FieldType type = field->dataType();
-        if (!field->isVisible() || field->isCalculated() || type == FieldType::Unknown ||
-            type == FieldType::Bytes || type == FieldType::VarBytes || int(type) >= 15)
-            continue;
-        DesktopFindRow row;
-        row.fieldName = field->fieldName().left(40);
-        TTolmarColumn *column = columnOf(field);
-        row.column = column;
-        row.label = (column ? column->Caption : field->displayLabel()).left(40);
-        if (column && (column->Lookup.DoLookup || column->Lookup.DoDecode)) {
-            row.lookup = true;
-            row.label2 =
-                (column->Lookup.DoLookup ? column->Lookup.LookRep : QStringLiteral("Description"))
-                    .left(40);
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-void DesktopController::addFindCondition(bool advanced, const QString &text,
-                                         const QString &operation, const QString &fieldName)
-{
-    auto append = [](QString &to, const QString &part) {
-        if (part.isEmpty())
-            return;
-        to = to.isEmpty() ? part : to + QStringLiteral(" AND ") + part;
-    };
-    const TTolmarDoc *doc = activeDoc();
-    const SearchTarget target = searchTarget(
-        doc ? selectedColumns(findStatement(*doc)) : QList<SelectedColumn>(), fieldName, fieldName);
-    QString &clause = target.clause == SqlClause::Having ? m_having : m_where;
-    if (advanced)
-        append(clause, text);
-    else
-        append(clause, target.expression + u' ' + operation + u' ' + text);
-}
-
-bool DesktopController::Find()
-{
-    Query *q = query();
-    if (!q || !q->isActive())
-        return false;
-    if (q->fieldCount() == 0) {
-        reportError(QStringLiteral("Table does not have any fields"));
-        return false;
-    }
-    m_where.clear();
-    m_having.clear();
-    const bool rebuild = m_findRowsStale;
-    m_findRowsStale = false;
-    if (!checkedUi().runFind(findRows(), rebuild))
-        return false;
-    return applyFind();
-}
-
-bool DesktopController::applyFind()
-{
-    TTolmarDoc *doc = activeDoc();
-    Query *q = query();
-    if (!doc || !q)
-        return false;
-    QStringList lines = findStatement(*doc);
-    const Database *database = q->database();
-    m_launcher.setUnionFlag(doc->HighestLevel() > 0);
-    bool ok = true;
-    try {
-        const QString where = m_where.isEmpty() ? QString() : u'(' + m_where + u')';
-        lines = linesWithSearch(lines, 2, {lines.value(2), lines.value(4)}, {where, m_having});
-        q->close();
-        q->setSql(lines);
-        q->open();
-    } catch (const Error &e) {
-        ok = false;
-        // The document's own statement on the database the query had.
-        q->close();
-        q->setDatabase(const_cast<Database *>(database));
-        q->setSqlText(doc->OpenedSQL.isEmpty() ? doc->SQLLines.join(u'\n') : doc->OpenedSQL);
-        try {
-            q->open();
-        } catch (const Error &) {
-            // The first error is the one the user hears about.
-        }
-        UpdateDesktopButtons();
-        reportError(e.message());
-    }
-    if (ok)
-        clearTotals();
-    restyleColumns();
-    UpdateDesktopButtons();
-    return ok;
-}
-
-// Delete all -----------------------------------------------------------------------
-
-bool DesktopController::DeleteAll()
-{
-    Query *q = query();
-    if (!q || !q->isActive() || !canEdit())
-        return false;
-    DesktopUi &ui = checkedUi();
-    if (ui.ask(QStringLiteral("You choose to delete all rows. Are you sure?"), false) !=
-        DesktopUi::Answer::Yes)
-        return false;
-    Database *database = q->database();
-    const bool ownTransaction = database && !database->inTransaction();
-    q->disableControls();
-    const auto enable = qScopeGuard([q] { q->enableControls(); });
-    try {
-        if (ownTransaction)
-            database->startTransaction();
-    } catch (const Error &e) {
-        reportError(e.message());
-        return false;
-    }
-    const qint64 rows = q->recordCount();
-    ui.progressStart(QStringLiteral("Deleting..."), rows);
-    try {
-        const auto done = qScopeGuard([&ui] { ui.progressEnd(); });
-        qint64 deleted = 0;
-        q->first();
-        while (!q->isEmpty()) {
-            q->deleteRecord();
-            ui.progressStep(++deleted);
-        }
-        if (ownTransaction)
-            database->commit();
-    } catch (const Error &e) {
-        if (ownTransaction) {
-            try {
-                database->rollback();
-            } catch (const Error &) {
-                // The error that stopped the deleting is the one to show.
-            }
-        }
-        try {
-            q->refresh();
-        } catch (const Error &) {
-        }
-        clearTotals();
-        reportError(e.message());
-        return false;
-    }
-    clearTotals();
-    UpdateDesktopButtons();
-    return true;
-}
-
-// Export -----------------------------------------------------------------------------
-
-bool DesktopController::Export()
-{
-    if (!queryOpen())
-        return false;
-    const ExportDialogSettings dialog{
-        QStringLiteral("Export of data"),
-        {QStringLiteral("Paradox table (*.db)"), QStringLiteral("DBase table (*.dbf)")},
-        QStringLiteral("DB")};
-    const QString path = checkedUi().askExportFile(dialog);
-    if (path.isEmpty())
-        return false;
-    return exportTo(path);
-}
-
-bool DesktopController::exportTo(const QString &path)
-{
-    Query *q = query();
-    if (!q || !q->isActive())
-        return false;
-    DesktopUi &ui = checkedUi();
-    const QString existing = existingExportTable(path);
-    if (!existing.isEmpty() &&
-        ui.ask(QStringLiteral("The table %1 exists. Replace it?").arg(existing), false) !=
-            DesktopUi::Answer::Yes)
-        return false;
-    ResultExportReport report;
-    ui.progressStart(QStringLiteral("Exporting..."), 100);
-    try {
-        const auto done = qScopeGuard([&ui] { ui.progressEnd(); });
-        Session *session = q->database() ? q->database()->session() : nullptr;
-        report = exportResult(session, *q, path, !existing.isEmpty(), [&ui](int percent) {
-            ui.progressStep(percent);
-            return true;
-        });
-    } catch (const Error &e) {
-        reportError(e.message());
-        return false;
-    }
-    if (!report.fieldChanges.isEmpty())
-        ui.showInformation(report.fieldChanges.join(u'\n'));
-    return true;
 }
 
 // Editing ----------------------------------------------------------------------------

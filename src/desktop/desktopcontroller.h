@@ -2,6 +2,7 @@
 
 #include "common/colors.h"
 #include "engine/record.h"
+#include "querydoc/lookupcontrol.h"
 
 #include <QObject>
 #include <QSet>
@@ -15,7 +16,7 @@
 namespace dorvane {
 
 class DataSet;
-class DesignerDialogs;
+struct QueryWindows;
 class DesktopController;
 class Field;
 class Query;
@@ -65,6 +66,9 @@ struct DesktopButtonState
     bool visible = true;
     bool enabled = false;
     bool down = false; // Grid / Record view while the record view shows
+    // The button's hint; it says so when the program lacks the button's
+    // window.
+    QString hint;
 };
 
 // How the results grid shows one field of the active document's result.
@@ -144,9 +148,12 @@ struct ExportDialogSettings
     QString defaultSuffix;
 };
 
-// The window's side of the desktop: the questions, messages, dialogs and
-// progress the controller needs.  The desktop window implements it with its
-// own windows; a caller without windows (a script) may answer it directly.
+// The window's side of the desktop: the questions, messages and progress
+// the controller needs, and the window's own editors of a memo or picture
+// cell.  The desktop window implements it; a caller without windows (a
+// script) may answer it directly.  The dialogs the commands open (find,
+// memo search, local calculation, the export file, Change of active
+// document) come from the launcher's windows (QueryWindows).
 class DesktopUi
 {
 public:
@@ -160,45 +167,21 @@ public:
     virtual void showInformation(const QString &text) = 0;
 
     // A modal progress window over the desktop that blocks other input
-    // while a loop over every row runs.
+    // while a loop over every row runs; a step gives false once the user
+    // pressed its Cancel (loops that can stop, stop).
     virtual void progressStart(const QString &caption, qint64 maximum) = 0;
-    virtual void progressStep(qint64 position) = 0;
+    virtual bool progressStep(qint64 position) = 0;
     virtual void progressEnd() = 0;
     // The bottom panel's progress bar (0..100) while a document runs.
     virtual void setProgressBar(int percent) = 0;
+    // The totals hint at the last mouse position (260 x 75).
+    virtual void showTotalsHint(const QString &text) = 0;
 
-    // "Local calculation": the totals switches of a column; false when
-    // cancelled (switches then stay as given).
-    virtual bool editTotals(const QString &windowCaption, TotalsSwitches &switches) = 0;
-    // "Memo field search": the labels of the memo fields to choose from and
-    // the last request; nothing when cancelled.
-    virtual std::optional<MemoSearchRequest> askMemoSearch(const QStringList &fieldLabels,
-                                                           const MemoSearchRequest &last) = 0;
-    // The find dialog over the rows (rebuildRows: the result changed since
-    // the last Find); each condition the dialog creates goes to
-    // DesktopController::addFindCondition.  False when cancelled.
-    virtual bool runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows) = 0;
-    // The export save dialog; the chosen path, or empty when cancelled.
-    virtual QString askExportFile(const ExportDialogSettings &def) = 0;
     // The grid's own editors of a special field: a memo in the grid's memo
     // editor, a picture in EditPictureField.  False when cancelled (the
     // row is then not posted).
     virtual bool editMemoField(Field &field, const QString &title) = 0;
     virtual bool editPictureField(Field &field) = 0;
-    // The totals hint at the last mouse position (260 x 75).
-    virtual void showTotalsHint(const QString &text) = 0;
-    // The designer's questions (Change of active document asks through
-    // them).
-    virtual DesignerDialogs &designerDialogs() = 0;
-};
-
-// Open and Save of the document store, provided by the store's window
-// library: each works on the controller's workspace and returns whether it
-// did (false: cancelled; errors pass on).
-struct DesktopDocumentStore
-{
-    std::function<bool(DesktopController &controller)> open;
-    std::function<bool(DesktopController &controller)> save;
 };
 
 // The query desktop without its window: the workspace and its active
@@ -241,18 +224,16 @@ public:
     static const DesktopButtonDef &buttonDef(DesktopButton button);
     // UpdateDesktopButtons: the state of every button now.
     DesktopButtonState button(DesktopButton button) const;
-    // Whether the program has the window a button opens: a button without
-    // one stays off.
-    static bool hasWindow(DesktopButton button);
+    // Whether the program has the window a button opens (the launcher's
+    // windows): a button without one stays off.
+    bool hasWindow(DesktopButton button) const;
+    static bool hasWindow(const QueryWindows &windows, DesktopButton button);
     void UpdateDesktopButtons();
     // "Tolmar Desktop - " + the last stored name + " [" + active caption + "]".
     QString caption() const;
     QString lastStoredName;
-    // The document store's Open and Save; until one is registered they stay
-    // off.
-    static void setDocumentStore(DesktopDocumentStore store);
-    // A store is configured (document alias and table) and registered: only
-    // then are Open and Save offered.
+    // A store is configured (document alias and table) and the program has
+    // its windows: only then are Open and Save offered.
     bool storeAvailable() const;
     // Open document: the store loads a workspace; then the grid, caption
     // and buttons follow it.  On failure the workspace stays as it was and
@@ -267,6 +248,15 @@ public:
     // -1 takes gridWidth and stores it.
     std::vector<DesktopGridColumn> gridColumns(int gridWidth);
     DesktopGridSettings gridSettings() const;
+    // The text a cell of a decoded or looked-up column shows for a value
+    // (decodeText: decoding wins over lookup); any other field's display
+    // text.  A lookup table that cannot be opened leaves the values as they
+    // are, and the user is told once, with the column's name.
+    QString cellText(Field *field, const QVariant &value);
+    // The lookup pop-up editing a cell of the column opens
+    // (describeLookupControl); kind None for a column without one, or one
+    // whose lookup table cannot be opened (told once, as above).
+    LookupPopupDescription lookupPopup(const DesktopGridColumn &column);
     // The record view's field column caption: "N Field(s)".
     QString recordViewFieldCaption() const;
     // The lines per row of the grid or record view's spin button.
@@ -317,8 +307,10 @@ public:
     // WHERE and HAVING additions put into the statement.
     bool Find();
     std::vector<DesktopFindRow> findRows() const;
+    // A text field searched without regard to case (the dialog wrote the
+    // value in capitals) is compared in capitals (FindConditions::sqlCompared).
     void addFindCondition(bool advanced, const QString &text, const QString &operation,
-                          const QString &fieldName);
+                          const QString &fieldName, bool caseSensitive);
     const QString &whereAddition() const { return m_where; }
     const QString &havingAddition() const { return m_having; }
     // Puts the additions into the statement the document last opened and
@@ -326,7 +318,8 @@ public:
     // and the error is shown.
     bool applyFind();
 
-    // Delete all rows of the result, in one transaction.
+    // Delete all rows of the result, in one transaction; Cancel in the
+    // progress window puts them back.
     bool DeleteAll();
     // Export to a Paradox (.db) or dBASE (.dbf) table.
     bool Export();
@@ -344,9 +337,12 @@ public:
     // window open.  False keeps it open.
     bool canClose();
 
-    // Disabled until their windows land: said by button(), and a call
-    // shows why.
-    void notAvailable(DesktopButton button);
+    // The buttons whose windows come from the launcher's windows and take
+    // the controller as they find it: Print preview, Report editor, Print
+    // grouping, Printer setup, Massive update, Decision support, Execute
+    // SQL and the text-file window's export and import.  False when the
+    // button is off or its window did nothing.
+    bool openWindow(DesktopButton button);
 
 signals:
     // The grid shows another data set or other columns: read gridColumns().
@@ -367,6 +363,7 @@ private:
     bool totalsByStatement(const std::vector<Field *> &fields, std::vector<FieldTotals> &totals);
     Field *memoFieldByLabel(const QString &label) const;
     void reportError(const QString &message);
+    void lookupFailed(const TTolmarColumn &column, const QString &message);
     DesktopUi &checkedUi() const;
 
     TTolmarDesktop &m_launcher;
@@ -378,8 +375,10 @@ private:
     QString m_where;
     QString m_having;
     MemoSearchRequest m_memoRequest;
+    QString m_sqlScript;         // Execute SQL's text, kept between uses
     QSet<QString> m_memoMatches; // row identities of the rows that matched
     std::vector<std::pair<Field *, FieldTotals>> m_totals;
+    QSet<const TTolmarColumn *> m_lookupFailed; // told once per result
 };
 
 } // namespace dorvane

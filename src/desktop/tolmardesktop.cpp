@@ -12,47 +12,6 @@
 
 namespace dorvane {
 
-namespace {
-
-TTolmarDesktop::DesignerWindow &registeredDesigner()
-{
-    static TTolmarDesktop::DesignerWindow window;
-    return window;
-}
-
-TTolmarDesktop::DesktopWindow &registeredDesktop()
-{
-    static TTolmarDesktop::DesktopWindow window;
-    return window;
-}
-
-} // namespace
-
-void TTolmarDesktop::setDesignerWindow(DesignerWindow window)
-{
-    registeredDesigner() = std::move(window);
-}
-
-bool TTolmarDesktop::hasDesignerWindow()
-{
-    return bool(registeredDesigner());
-}
-
-const TTolmarDesktop::DesignerWindow &TTolmarDesktop::designerWindow()
-{
-    return registeredDesigner();
-}
-
-void TTolmarDesktop::setDesktopWindow(DesktopWindow window)
-{
-    registeredDesktop() = std::move(window);
-}
-
-bool TTolmarDesktop::hasDesktopWindow()
-{
-    return bool(registeredDesktop());
-}
-
 TTolmarDesktop::TTolmarDesktop(QObject *parent) : TTolmarPlayer(parent)
 {
     m_context.TableNames = &m_tableNames;
@@ -61,6 +20,14 @@ TTolmarDesktop::TTolmarDesktop(QObject *parent) : TTolmarPlayer(parent)
     m_context.UseForeignMoney = &m_useForeignMoney;
     m_context.ASCIIImportTable = &m_asciiImportTable;
     m_context.UsersShareData = &m_usersShareData;
+    m_context.PrinterOrientation = &m_printerOrientation;
+}
+
+void TTolmarDesktop::setWindows(QueryWindows windows)
+{
+    m_windows = std::move(windows);
+    m_context.PromptParams = m_windows.paramPrompt;
+    m_context.OnLoadWarning = m_windows.loadWarning;
 }
 
 TTolmarDesktop::~TTolmarDesktop() = default;
@@ -85,8 +52,9 @@ bool TTolmarDesktop::open(const QByteArray *blob)
 {
     if (!m_context.Database)
         throw Error(QStringLiteral("Database must be defined"));
-    const DesktopWindow desktop = registeredDesktop();
-    const DesignerWindow designer = registeredDesigner();
+    // Copies: a window may hand the launcher other windows while it shows.
+    const auto desktop = m_windows.desktop;
+    const auto designer = m_windows.designer;
     if (!desktop && !designer)
         throw Error(QStringLiteral("The query designer is not available"));
     m_sql.clear();

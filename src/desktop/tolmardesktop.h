@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/tolmarplayer.h"
+#include "querydoc/querywindows.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -20,21 +21,14 @@ class TTolmarDesktop : public TTolmarPlayer
 {
     Q_OBJECT
 public:
-    // The window that lets the user design the workspace's documents,
-    // shown modally; it returns when the user has closed it.  The designer
-    // window library registers it; until then there is no way to open the
-    // desktop.
-    using DesignerWindow = std::function<void(TTolmarDocs &docs, TTolmarDesktop &launcher)>;
-    static void setDesignerWindow(DesignerWindow window);
-    static bool hasDesignerWindow();
-    static const DesignerWindow &designerWindow();
-
-    // The desktop window over a controller, shown modally; it returns when
-    // the user has closed it.  The desktop window library registers it;
-    // until then OpenDesktop shows the designer window alone.
-    using DesktopWindow = std::function<void(DesktopController &controller)>;
-    static void setDesktopWindow(DesktopWindow window);
-    static bool hasDesktopWindow();
+    // The windows of the query module, as the program fills them (see
+    // QueryWindows): the desktop and designer windows, the store, the
+    // parameter prompt and the rest.  Until a designer or a desktop window
+    // is there, the desktop cannot be opened.
+    const QueryWindows &windows() const { return m_windows; }
+    void setWindows(QueryWindows windows);
+    // Whether OpenDesktop has a window to show.
+    bool canOpen() const { return bool(m_windows.desktop) || bool(m_windows.designer); }
 
     explicit TTolmarDesktop(QObject *parent = nullptr);
     ~TTolmarDesktop() override;
@@ -78,6 +72,10 @@ public:
     // special editors are off.
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }
+    // The program's page orientation (0 portrait, 1 landscape): a loaded
+    // workspace sets it, and a saved one keeps it.
+    int printerOrientation() const { return m_printerOrientation; }
+    void setPrinterOrientation(int orientation) { m_printerOrientation = orientation; }
 
     // When set, replaces the desktop's own editors of memo, picture and
     // blob fields.
@@ -103,6 +101,7 @@ private:
     bool open(const QByteArray *blob);
     bool takeSql(TTolmarDocs &docs, bool showRefusal);
 
+    QueryWindows m_windows;
     QStringList m_tableNames;
     QString m_startQuote = QStringLiteral("\"");
     QString m_endQuote = QStringLiteral("\"");
@@ -115,6 +114,7 @@ private:
     bool m_allowSaveDoc = true;
     bool m_allowLoadDoc = true;
     bool m_readOnly = false;
+    int m_printerOrientation = 0;
     QStringList m_sql;
 };
 

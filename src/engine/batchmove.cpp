@@ -4,6 +4,7 @@
 #include "engine/database.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
+#include "engine/owntransaction.h"
 #include "engine/recordsource.h"
 #include "engine/rowwriter.h"
 #include "engine/setasidetable.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <optional>
 
 namespace dorvane {
 
@@ -50,7 +52,7 @@ struct BatchMove::Run
     QString targetName; // the table written (a temporary one when Copy replaces)
     bool created = false;
     bool replacing = false; // targetName is to take finalName's place
-    bool ownTransaction = false;
+    std::optional<OwnTransaction> transaction;
     std::vector<Field *> sourceFields;
     FieldDefs destDefs;
     QStringList destNames;
@@ -206,11 +208,7 @@ void BatchMove::Run::prepare()
     // Where a rollback takes a new table away again, the table is made in
     // the move's transaction: a failed or killed copy leaves nothing behind,
     // and a replaced table is either the old one or the new one.
-    auto begin = [this] {
-        ownTransaction = !db->inTransaction();
-        if (ownTransaction)
-            db->startTransaction();
-    };
+    auto begin = [this] { transaction.emplace(*db); };
     const bool copy = m.m_mode == BatchMoveMode::Copy;
     if (copy && conn->createsTablesInTransactions())
         begin();
@@ -219,7 +217,7 @@ void BatchMove::Run::prepare()
     else
         targetName = finalName;
     openResults();
-    if (!ownTransaction && !db->inTransaction())
+    if (!transaction)
         begin();
     writer = conn->openRowWriter(targetName, destNames);
     destDefs = writer->fieldDefs();
@@ -379,9 +377,9 @@ void BatchMove::Run::moveRows()
     const bool inside = conn->createsTablesInTransactions();
     if (replacing && inside)
         conn->replaceTable(targetName, finalName);
-    if (ownTransaction) {
-        db->commit();
-        ownTransaction = false;
+    if (transaction) {
+        transaction->commit();
+        transaction.reset();
     }
     if (replacing && !inside)
         conn->replaceTable(targetName, finalName);
@@ -516,12 +514,7 @@ void BatchMove::Run::progress()
 void BatchMove::Run::cleanUp()
 {
     writer.reset();
-    if (ownTransaction) {
-        try {
-            db->rollback();
-        } catch (const DatabaseError &) {
-        }
-    }
+    transaction.reset();
     // Where the rollback did not take the new table away, it goes now.
     if (created) {
         try {

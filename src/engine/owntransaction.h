@@ -33,6 +33,8 @@ public:
         if (m_own)
             m_db.commit();
     }
+    // Whether this scope started the transaction (not the caller).
+    bool owns() const { return m_own; }
 
 private:
     Database &m_db;

@@ -9,10 +9,9 @@ namespace dorvane::querynames {
 const QStringList &groupingNames();
 // Sort of a column: none, Ascending, Descending, by index.
 const QStringList &sortNames();
-// The words a column identifier must not be (SQL keywords of the servers
-// documents run on), upper case.
-const QStringList &reservedWords();
-// Whether a name is a reserved word, comparing in ASCII upper case.
+// Whether a name is a reserved word (SqlNames::isReservedWord, the
+// program's one list), comparing in ASCII upper case: a column identifier
+// must not be one.
 bool isReservedWord(const QString &name);
 // A name in ASCII upper case: the case-insensitive comparison of the
 // document model (letters outside A-Z stay as they are).

@@ -108,8 +108,8 @@ class StatementWriter
 {
 public:
     explicit StatementWriter(TTolmarDoc &doc)
-        : m_doc(doc), m_names(SqlNameStyle::forContext(*doc.Context)),
-          m_highest(doc.HighestLevel()), m_sqlColumns(doc.HasSQLColumns())
+        : m_doc(doc), m_names(sqlNameStyleOf(*doc.Context)), m_highest(doc.HighestLevel()),
+          m_sqlColumns(doc.HasSQLColumns())
     {
         for (int i = 0; i < doc.TableCount(); ++i) {
             TTolmarTable *table = doc.Tables(i);
@@ -397,80 +397,19 @@ constexpr int kOrderByLine = 5;
 
 // Names -------------------------------------------------------------------------
 
-SqlNameStyle SqlNameStyle::forContext(const TTransferClass &context)
+SqlNameStyle sqlNameStyleOf(const TTransferClass &context)
 {
-    return forDatabase(context.Database, context.startQuote(), context.endQuote());
-}
-
-SqlNameStyle SqlNameStyle::forDatabase(Database *database, const QString &open,
-                                       const QString &close)
-{
-    SqlNameStyle names;
-    if (database) {
-        if (!database->isConnected())
-            database->connect();
-        if (database->isConnected()) {
-            const SqlStyle style = database->sqlStyle();
-            names.openQuote = style.openQuote;
-            names.closeQuote = style.closeQuote;
-            names.fold = style.fold;
-            names.quoteAll = style.quoteAll;
-        }
-        const int kind = DatabaseKindOf(database);
-        names.folder = kind == dkStandard || kind == dkFoxPro;
-        names.upperCase = names.folder || database->effectiveDriverName().compare(
-                                              u"SQLITE", Qt::CaseInsensitive) == 0;
-        if (names.folder && database->isConnected()) {
-            QHash<QString, int> bases;
-            for (const QString &file : database->tableNames(QStringLiteral("*.*"), true, false))
-                ++bases[asciiUpper(tableShortName(file))];
-            for (auto it = bases.cbegin(); it != bases.cend(); ++it) {
-                if (it.value() > 1)
-                    names.folderBases << it.key();
-            }
-        }
-    }
-    if (open.size() == 1 && close.size() == 1 && (open != u"\"" || close != u"\"")) {
-        names.openQuote = open.front();
-        names.closeQuote = close.front();
-    }
-    return names;
-}
-
-QString SqlNameStyle::written(const QString &name) const
-{
-    return upperCase ? asciiUpper(name) : name;
-}
-
-QString SqlNameStyle::quoteName(const QString &name) const
-{
-    const QString text = written(name);
-    if (quoteAll || querynames::isReservedWord(text))
-        return SqlNames::quoteAlways(text, openQuote, closeQuote);
-    return SqlNames::quoteName(text, fold, openQuote, closeQuote);
-}
-
-QString SqlNameStyle::qualifiedName(const QString &table, const QString &field) const
-{
-    return quoteName(tableShortName(table)) + u'.' + quoteName(field);
-}
-
-QString SqlNameStyle::fromItem(const QString &tableName) const
-{
-    const QString base = tableShortName(tableName);
-    if (folder && base != tableName && folderBases.contains(asciiUpper(base)))
-        return SqlNames::quoteAlways(tableName, openQuote, closeQuote) + u' ' + quoteName(base);
-    return quoteName(base);
+    return SqlNameStyle::forDatabase(context.Database, context.startQuote(), context.endQuote());
 }
 
 QString TTolmarDoc::QuoteName(const QString &name) const
 {
-    return SqlNameStyle::forContext(*Context).quoteName(name);
+    return sqlNameStyleOf(*Context).quoteName(name);
 }
 
 QString TTolmarDoc::QualifiedName(const QString &table, const QString &field) const
 {
-    return SqlNameStyle::forContext(*Context).qualifiedName(table, field);
+    return sqlNameStyleOf(*Context).qualifiedName(table, field);
 }
 
 // Criteria --------------------------------------------------------------------

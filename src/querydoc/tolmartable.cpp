@@ -1,6 +1,7 @@
 #include "querydoc/tolmartable.h"
 
 #include "dbaccess/fieldutils.h"
+#include "dbaccess/sqlnamestyle.h"
 #include "engine/fielddef.h"
 #include "engine/indexdef.h"
 #include "engine/table.h"
@@ -15,8 +16,7 @@ using querynames::asciiUpper;
 
 QString tableShortName(const QString &tableName)
 {
-    const qsizetype dot = tableName.indexOf(u'.');
-    return dot < 0 ? tableName : tableName.left(dot);
+    return SqlNameStyle::tableBase(tableName);
 }
 
 void TMyFieldDef::SetDefaultFormat()

@@ -21,6 +21,9 @@ struct SqlStyle
     // Every name quoted, where quoting never changes which object a name
     // means and the server reserves words of its own.
     bool quoteAll = false;
+    // Quoted names match whatever their case (SQLite, the SQL over a folder
+    // of table files); elsewhere a quoted name must match the catalog's.
+    bool quotedNamesIgnoreCase = false;
 
     // A name, bare where the server reads it as written, else quoted.
     QString quoteName(const QString &name) const

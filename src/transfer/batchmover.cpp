@@ -5,6 +5,7 @@
 #include "engine/connection.h"
 #include "engine/database.h"
 #include "engine/field.h"
+#include "engine/owntransaction.h"
 #include "engine/rowwriter.h"
 #include "engine/setasidetable.h"
 #include "engine/table.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace dorvane {
 
@@ -484,7 +486,7 @@ void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet
     u.dest->disableControls();
     const Bookmark sourceMark = u.source->bookmark();
     const Bookmark destMark = u.dest->bookmark();
-    const bool ownTransaction = !db->inTransaction();
+    std::optional<OwnTransaction> transaction;
     // Records are matched by key, so none is left out for standing above
     // the current one; a dropped row is the current record alone.
     const bool currentOnly = RecordCount == 1;
@@ -508,8 +510,7 @@ void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet
         u.source->enableControls();
     };
     try {
-        if (ownTransaction)
-            db->startTransaction();
+        transaction.emplace(*db);
         if (!currentOnly)
             u.source->first();
         for (qint64 n = 0; n < total; ++n) {
@@ -572,17 +573,11 @@ void TOvBatchMover::UpdateByKeys(const QStringList &mappings, DataSet *sourceSet
             u.keyViolTable->finish();
         if (u.problemTable)
             u.problemTable->finish();
-        if (ownTransaction)
-            db->commit();
+        transaction->commit();
     } catch (...) {
         if (u.dest->state() == DataSetState::Edit || u.dest->state() == DataSetState::Insert)
             u.dest->cancel();
-        if (ownTransaction && db->inTransaction()) {
-            try {
-                db->rollback();
-            } catch (const Error &) {
-            }
-        }
+        transaction.reset();
         try {
             u.dest->refresh();
         } catch (const Error &) {

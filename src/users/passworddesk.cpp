@@ -23,22 +23,6 @@
 
 namespace dorvane {
 
-namespace {
-
-// The index of the table whose first field is Priority; empty when none.
-QString priorityIndex(Table &t)
-{
-    for (const IndexDef &ix : t.indexDefs()) {
-        const QStringList fields = ix.fieldList();
-        if (!ix.name.isEmpty() && !fields.isEmpty() &&
-            fields.front().compare(QLatin1String("Priority"), Qt::CaseInsensitive) == 0)
-            return ix.name;
-    }
-    return QString();
-}
-
-} // namespace
-
 TPasswordDesk::TPasswordDesk(UserStore &store, const UserSession &as, int taskGroup,
                              const QList<AccessRightDef> &rights, QWidget *parent)
     : QDialog(parent), m_store(store), m_as(as), m_taskGroup(taskGroup), m_rights(rights)
@@ -49,19 +33,17 @@ TPasswordDesk::TPasswordDesk(UserStore &store, const UserSession &as, int taskGr
     m_users->setDatabase(&store.database());
     m_users->setTableName(store.tableName());
     m_users->createCalculatedField(QStringLiteral("Application"), FieldType::String, 50);
-    const QString order = priorityIndex(*m_users);
+    const QString order = UserStore::priorityIndex(*m_users);
     if (!order.isEmpty())
         m_users->setIndexName(order);
     DataSetEvents events;
     events.onCalcFields = [](DataSet &ds) {
-        const Field *tg = ds.fieldByName(u"TaskGroup");
         ds.fieldByName(u"Application")
-            ->setAsString(ApplicationName(tg->isNull() ? 0 : int(tg->asInteger())));
+            ->setAsString(ApplicationName(UserStore::recordTaskGroup(ds)));
     };
     const int lowest = m_as.priority;
     events.onFilterRecord = [lowest](DataSet &ds) {
-        const Field *p = ds.fieldByName(u"Priority");
-        const int priority = p->isNull() ? kPriorityUser : int(p->asInteger());
+        const int priority = UserStore::recordPriority(ds);
         return priority >= lowest && priority <= 32000;
     };
     m_users->setEvents(events);
@@ -72,14 +54,14 @@ TPasswordDesk::TPasswordDesk(UserStore &store, const UserSession &as, int taskGr
         const QString name = f->fieldName();
         f->setRequired(false);
         f->setVisible(false);
-        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0) {
+        if (UserStore::isNameField(*f)) {
             f->setVisible(true);
             f->setDisplayLabel(QStringLiteral("User name"));
             f->setDisplayWidth(16);
         } else if (name == QLatin1String("Application")) {
             f->setVisible(true);
             f->setReadOnly(true);
-        } else if (name.compare(QLatin1String("Priority"), Qt::CaseInsensitive) == 0) {
+        } else if (UserStore::isPriorityField(*f)) {
             f->setRequired(true);
         }
     }
@@ -99,8 +81,7 @@ TPasswordDesk::TPasswordDesk(UserStore &store, const UserSession &as, int taskGr
     // A name that does not fit is refused as typed, before the field would
     // cut it.
     m_grid->onSetText = [](TDBLookupGrid &, Field *field, const QString &text) {
-        if (field->fieldName().compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 &&
-            !text.trimmed().isEmpty())
+        if (UserStore::isNameField(*field) && !text.trimmed().isEmpty())
             UserStore::checkName(text, field->size());
     };
     m_navigator->setLookupGrid(m_grid);
@@ -207,17 +188,14 @@ void TPasswordDesk::showRecord()
     m_showing = true;
     const bool any =
         m_users->isActive() && (!m_users->isEmpty() || m_users->state() == DataSetState::Insert);
-    const Field *p = m_users->fieldByName(u"Priority");
-    const int priority = p->isNull() ? kPriorityUser : int(p->asInteger());
+    const int priority = UserStore::recordPriority(*m_users);
     m_priority->setEnabled(any);
     m_priority->setCurrentIndex(m_priority->findData(priority));
-    const Field *ar = m_users->fieldByName(u"AccessRights");
-    const Field *tr = m_users->fieldByName(u"TransferAR");
-    const qint64 can = any && !ar->isNull() ? ar->asInteger() : 0;
-    const qint64 grant = any && !tr->isNull() ? tr->asInteger() : 0;
+    const UserStore::RightsMasks masks =
+        any ? UserStore::recordRights(*m_users) : UserStore::RightsMasks();
     for (int i = 0; i < m_can.size(); ++i) {
-        m_can[i]->setChecked((can >> i) & 1);
-        m_grant[i]->setChecked((grant >> i) & 1);
+        m_can[i]->setChecked((masks.rights >> i) & 1);
+        m_grant[i]->setChecked((masks.transfer >> i) & 1);
     }
     m_showing = false;
 }
@@ -231,7 +209,7 @@ void TPasswordDesk::choosePriority(int priority)
             return;
         m_users->edit();
     }
-    m_users->fieldByName(u"Priority")->setAsInteger(priority);
+    UserStore::setRecordPriority(*m_users, priority);
     showRecord();
 }
 
@@ -249,22 +227,19 @@ void TPasswordDesk::rightsClicked()
 {
     if (m_showing)
         return;
-    qint64 can = 0;
-    qint64 grant = 0;
+    UserStore::RightsMasks masks;
     for (int i = 0; i < m_can.size(); ++i) {
         if (m_can[i]->isChecked())
-            can |= qint64(1) << i;
+            masks.rights |= quint32(1) << i;
         if (m_grant[i]->isChecked())
-            grant |= qint64(1) << i;
+            masks.transfer |= quint32(1) << i;
     }
     if (m_users->state() == DataSetState::Browse) {
         if (m_users->isEmpty())
             return;
         m_users->edit();
     }
-    // Bit 31 is the sign of the stored 32-bit integer.
-    m_users->fieldByName(u"AccessRights")->setAsInteger(qint32(quint32(can)));
-    m_users->fieldByName(u"TransferAR")->setAsInteger(qint32(quint32(grant)));
+    UserStore::setRecordRights(*m_users, masks);
     m_users->post();
     showRecord();
 }

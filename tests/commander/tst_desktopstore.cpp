@@ -3,7 +3,6 @@
 // only with a store, a workspace saved and opened again, and a stored
 // document that is no workspace refused with the workspace kept.
 #include "commander/desktopstore.h"
-#include "controls/iodialog.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/desktopscript.h"
 #include "desktop/tolmardesktop.h"
@@ -13,6 +12,7 @@
 #include "querydoc/documentstore.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
+#include "querydoc/ui/iodialog.h"
 #include "sqldriver/sqltestdatabase.h"
 
 #include <QLineEdit>
@@ -22,6 +22,15 @@
 
 using namespace dorvane;
 using dorvane::test::DesktopScript;
+
+// The desktop's Open and Save through the document store's windows.
+QueryWindows storeWindows()
+{
+    QueryWindows windows;
+    windows.storeOpen = openFromDocumentStore;
+    windows.storeSave = saveToDocumentStore;
+    return windows;
+}
 
 class TestDesktopStore : public QObject
 {
@@ -47,7 +56,6 @@ private slots:
         m_db->setParams(m_file->params().params);
         m_db->connect();
         DocumentStore::createTable(*m_db, QStringLiteral("TOLMARDEF"));
-        registerDesktopDocumentStore();
     }
 
     void cleanup() { TIODialog::defaultRunWindow() = nullptr; }
@@ -57,6 +65,7 @@ private slots:
     void offeredOnlyWithStore()
     {
         TTolmarDesktop launcher;
+        launcher.setWindows(storeWindows());
         launcher.setDatabase(m_db.get());
         DesktopController c(launcher);
         QVERIFY(!c.button(DesktopButton::Open).enabled);
@@ -74,6 +83,7 @@ private slots:
     void saveOpenAndFailedOpen()
     {
         TTolmarDesktop launcher;
+        launcher.setWindows(storeWindows());
         launcher.setDatabase(m_db.get());
         launcher.setDocumentAlias(m_file->filePath());
         launcher.setDocumentTable(QStringLiteral("TOLMARDEF"));

@@ -7,6 +7,7 @@
 #include "controls/myrecordcount.h"
 #include "controls/recordview.h"
 
+#include "app/gui/programwindows.h"
 #include "designer/ui/designerform.h"
 #include "desktop/tolmardesktop.h"
 #include "support/helppage.h"
@@ -214,12 +215,11 @@ private slots:
     {
         const test::HelpPage page = test::readHelpPage(QStringLiteral("commander.html"));
         QVERIFY(page.found);
-        // The designer window, as the program registers it.
-        TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
-            runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), {});
-        });
-        const PaneButtons there = TDorvaneForm::windowsThere();
-        TTolmarDesktop::setDesignerWindow(nullptr);
+        // The query module's windows, as the program fills them.
+        RegistryStore reg(m_dir.filePath(QStringLiteral("help.conf")));
+        TDorvaneForm form(reg);
+        form.setQueryWindows(programWindows());
+        const PaneButtons there = form.windowsThere();
         QStringList lacking;
         for (const auto &[caption, has] : {std::pair{"Copy all", there.copyAll},
                                            {"Find", there.find},

@@ -10,7 +10,6 @@
 #include "commander/tolmarcommands.h"
 #include "common/errors.h"
 #include "common/registrystore.h"
-#include "controls/iodialog.h"
 #include "controls/recordview.h"
 #include "dbaccess/usersettings.h"
 #include "dbaccess/userstore.h"
@@ -29,6 +28,7 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
+#include "querydoc/ui/iodialog.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/modalscript.h"
 #include "transfer/ui/asciiimportform.h"
@@ -98,6 +98,16 @@ QStringList sortedRows(DataSet &data)
 
 } // namespace
 
+// The Tolmar button's designer window; the query module's other windows
+// stay out.
+void setDesigner(TDorvaneForm &form,
+                 std::function<void(TTolmarDocs &docs, TTolmarDesktop &launcher)> window)
+{
+    QueryWindows windows;
+    windows.designer = std::move(window);
+    form.setQueryWindows(windows);
+}
+
 class TestTolmarCommands : public QObject
 {
     Q_OBJECT
@@ -148,8 +158,6 @@ private slots:
         if (m_postgres->unavailable().isEmpty())
             fillShop(*m_postgres, false);
     }
-
-    void cleanup() { TTolmarDesktop::setDesignerWindow(nullptr); }
 
     void statementInPane_data()
     {
@@ -334,7 +342,7 @@ private slots:
         enum class Build { Names, Nothing, Hidden };
         Build build = Build::Names;
         int opened = 0;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &docs, TTolmarDesktop &) {
+        setDesigner(w->form, [&](TTolmarDocs &docs, TTolmarDesktop &) {
             ++opened;
             QCOMPARE(docs.Context->Database, &w->pane().database());
             QVERIFY(docs.Context->TableNames->contains(QStringLiteral("ORDERS")));
@@ -393,7 +401,7 @@ private slots:
         auto w = window("grouped");
         w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
         bool withNameCriterion = false;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &docs, TTolmarDesktop &) {
+        setDesigner(w->form, [&](TTolmarDocs &docs, TTolmarDesktop &) {
             TTolmarDoc &doc = *docs.ActiveDoc();
             doc.AddTable(QStringLiteral("CUSTOMER"));
             doc.AddTable(QStringLiteral("ORDERS"))
@@ -480,7 +488,7 @@ private slots:
         auto w = window("designer");
         const QString alias = postgres ? QStringLiteral("PGSHOP") : QStringLiteral("SHOP");
         w->open(alias, QStringLiteral("CUSTOMER"), postgres);
-        TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
+        setDesigner(w->form, [](TTolmarDocs &docs, TTolmarDesktop &launcher) {
             DesignerWindowOptions options;
             options.showClosingError = false;
             runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
@@ -522,7 +530,7 @@ private slots:
         auto w = window("login");
         w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
         QStringList users;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &, TTolmarDesktop &launcher) {
+        setDesigner(w->form, [&](TTolmarDocs &, TTolmarDesktop &launcher) {
             users.append(launcher.user().loggedIn ? launcher.user().userName : QString());
         });
         w->form.UpdateButtons();
@@ -594,7 +602,7 @@ private slots:
         QCOMPARE(storeUser->usersTable, QStringLiteral("USERS"));
         w->open(QStringLiteral("SHOP"), QStringLiteral("CUSTOMER"));
         QStringList users;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &, TTolmarDesktop &launcher) {
+        setDesigner(w->form, [&](TTolmarDocs &, TTolmarDesktop &launcher) {
             users.append(launcher.user().userName);
         });
         w->form.UpdateButtons();

@@ -17,7 +17,7 @@
 #include "engine/field.h"
 #include "engine/query.h"
 #include "engine/session.h"
-#include "querydoc/generatedsql.h"
+#include "sqltext/generatedsql.h"
 
 #include "controlsfixture.h"
 

@@ -3,10 +3,9 @@
 // another with the mouse or by the keyboard alone, the arrow painted
 // between the windows, and columns edited through the QBE grid's cells.
 
+#include "app/gui/programwindows.h"
 #include "common/registrystore.h"
 #include "controls/canvaspanel.h"
-#include "controls/iodialog.h"
-#include "controls/workspacestorage.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/designerform.h"
 #include "designer/ui/tablegrid.h"
@@ -20,10 +19,13 @@
 #include "engine/session.h"
 #include "querydoc/documentstore.h"
 #include "querydoc/shopfixture.h"
+#include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
 #include "querydoc/transferclass.h"
+#include "querydoc/ui/iodialog.h"
+#include "querydoc/ui/workspacestorage.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/helppage.h"
 
@@ -222,14 +224,72 @@ private slots:
         auto d = desk();
         const test::HelpPage page = test::readHelpPage(QStringLiteral("designer.html"));
         QVERIFY(page.found);
+        // The query module's windows, as the program fills them.
+        DesignerWindowOptions options = d->options;
+        options.windows = programWindows();
+        TTolmarDesignerForm form(*d->docs, nullptr, options);
         QStringList lacking;
-        for (QAction *action : d->form->actions()) {
-            if (action->property("later").toBool())
+        for (QAction *action : form.actions()) {
+            if (!form.hasWindow(action->objectName()))
                 lacking << action->text();
         }
         QCOMPARE(page.absent, lacking);
         for (const QString &name : lacking)
             QVERIFY2(!page.text.contains(name, Qt::CaseInsensitive), qPrintable(name));
+    }
+
+    void commandsFollowWindows_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("filled");
+        for (const char *command :
+             {"GroupBtn", "UnionBtn", "DBStructureBtn", "SetRelBtn", "PropsBtn"}) {
+            QTest::addRow("%s empty", command) << QString::fromLatin1(command) << false;
+            QTest::addRow("%s filled", command) << QString::fromLatin1(command) << true;
+        }
+    }
+    // A command whose window the program hands over is on once the
+    // document allows it and opens that window; without one it stays off
+    // and its hint says why.
+    void commandsFollowWindows()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, filled);
+        Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+        QStringList opened;
+        if (filled) {
+            w.options.windows.sortAndGrouping = [&](TTolmarDoc &, bool unionLevels) {
+                opened << (unionLevels ? QStringLiteral("UnionBtn") : QStringLiteral("GroupBtn"));
+                return true;
+            };
+            w.options.windows.sqlScript = [&](Database &, QString &) {
+                opened << QStringLiteral("DBStructureBtn");
+            };
+            w.options.windows.relations = [&](TTolmarDoc &) {
+                opened << QStringLiteral("SetRelBtn");
+                return true;
+            };
+            w.options.windows.propertyDialogs = [&](TTolmarDoc &) {
+                opened << QStringLiteral("PropsBtn");
+                return true;
+            };
+        }
+        // A document with a table and a visible, printed column: every
+        // command's own rule allows it.
+        TTolmarDoc &doc = *w.docs->NewDoc();
+        w.docs->SetActive(&doc);
+        doc.AddTable(QStringLiteral("ORDERS"));
+        TTolmarColumn *amount = doc.AddColumn();
+        amount->SetSourceField(QStringLiteral("ORDERS"), QStringLiteral("AMOUNT"));
+        amount->Visible = true;
+        TTolmarDesignerForm form(*w.docs, nullptr, w.options);
+        form.prepare(true);
+        QAction *action = form.command(command);
+        QCOMPARE(action->isEnabled(), filled);
+        QCOMPARE(action->toolTip().contains(QStringLiteral("no window")), !filled);
+        action->trigger();
+        QCOMPARE(opened, filled ? QStringList{command} : QStringList());
+        w.docs->Clear();
     }
 
     // The order's CUST_NO dragged with the mouse onto the customer's: the

@@ -97,8 +97,15 @@ private slots:
         QCOMPARE(f.grid().cellColor(2, Grid::CriteriaRow), colors::clDefault);
         QCOMPARE(f.grid().cellColor(4, Grid::OptionsRow), TColor(0x00E7B4E9));
         QCOMPARE(f.grid().cellColor(2, Grid::OptionsRow), colors::clDefault);
-        q.amount->Lookup.Sum = true;
-        QCOMPARE(f.grid().cellColor(2, Grid::OptionsRow), TColor(0x00E7B4E9));
+        // Every totals switch tints the Options cell, the null and zero
+        // counts too.
+        for (bool TLookupProps::*flag :
+             {&TLookupProps::Sum, &TLookupProps::Null, &TLookupProps::Zero, &TLookupProps::Cnt}) {
+            q.amount->Lookup.*flag = true;
+            QCOMPARE(f.grid().cellColor(2, Grid::OptionsRow), TColor(0x00E7B4E9));
+            q.amount->Lookup.*flag = false;
+            QCOMPARE(f.grid().cellColor(2, Grid::OptionsRow), colors::clDefault);
+        }
 
         QCOMPARE(f.grid().cellHint(2, Grid::SortRow),
                  QStringLiteral("Double click to change sort mode  ORDERS.AMOUNT"));

@@ -5,9 +5,11 @@
 // desktop said (errors, messages, progress, hints) is kept for the test to
 // read.
 
+#include "designer/designercontroller.h"
 #include "designer/designerfixture.h"
 #include "desktop/desktopcontroller.h"
 #include "engine/field.h"
+#include "querydoc/querywindows.h"
 
 #include <QList>
 #include <QStringList>
@@ -56,37 +58,58 @@ public:
         progressCaptions << caption;
         ++openProgress;
     }
-    void progressStep(qint64 position) override { lastProgress = position; }
+    // Cancel pressed once this many steps were shown (never when negative).
+    qint64 cancelAfter = -1;
+    bool progressStep(qint64 position) override
+    {
+        lastProgress = position;
+        ++steps;
+        return cancelAfter < 0 || steps <= cancelAfter;
+    }
+    qint64 steps = 0;
     void progressEnd() override { --openProgress; }
     void setProgressBar(int) override {}
-    bool editTotals(const QString &windowCaption, TotalsSwitches &switches) override
-    {
-        totalsCaption = windowCaption;
-        if (!totalsAnswer)
-            return false;
-        switches = *totalsAnswer;
-        return true;
-    }
-    std::optional<MemoSearchRequest> askMemoSearch(const QStringList &fieldLabels,
-                                                   const MemoSearchRequest &) override
-    {
-        memoLabels = fieldLabels;
-        return memoAnswer;
-    }
-    bool runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows) override
-    {
-        return find && find(rows, rebuildRows);
-    }
-    QString askExportFile(const ExportDialogSettings &def) override
-    {
-        exportDialog = def;
-        return exportPath;
-    }
+    void showTotalsHint(const QString &text) override { hint = text; }
     bool editMemoField(Field &field, const QString &) override { return edit && edit(field); }
     bool editPictureField(Field &field) override { return edit && edit(field); }
-    void showTotalsHint(const QString &text) override { hint = text; }
+
+    // The desktop's dialogs, answered by the script: the test's launcher
+    // gets them among its windows.
     ScriptedDialogs designer;
-    DesignerDialogs &designerDialogs() override { return designer; }
+    void fill(QueryWindows &windows)
+    {
+        windows.totalsDialog = [this](const QString &windowCaption, TotalsSwitches &switches) {
+            totalsCaption = windowCaption;
+            if (!totalsAnswer)
+                return false;
+            switches = *totalsAnswer;
+            return true;
+        };
+        windows.memoSearchDialog = [this](const QStringList &fieldLabels,
+                                          MemoSearchRequest &request) {
+            memoLabels = fieldLabels;
+            if (!memoAnswer)
+                return false;
+            request = *memoAnswer;
+            return true;
+        };
+        windows.findDialog = [this](DesktopController &, const std::vector<DesktopFindRow> &rows,
+                                    bool rebuildRows) { return find && find(rows, rebuildRows); };
+        windows.exportFileDialog = [this](const ExportDialogSettings &def) {
+            exportDialog = def;
+            return exportPath;
+        };
+        windows.activeDocument = [this](TTolmarDocs &docs) {
+            DesignerController chooser(docs, &designer);
+            return chooser.ChangeActiveDocument();
+        };
+    }
+    QueryWindows windows()
+    {
+        QueryWindows w;
+        fill(w);
+        return w;
+    }
 };
 
 } // namespace dorvane::test

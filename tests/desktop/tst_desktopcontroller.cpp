@@ -1,6 +1,7 @@
 // The query desktop without its window, on real databases: the host
 // component's opening with a stored workspace, totals, delete all, find,
 // memo search, export and the command line's export of the same rows.
+#include "app/gui/programwindows.h"
 #include "common/errors.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
@@ -10,11 +11,14 @@
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "querydoc/lookupprops.h"
 #include "querydoc/shopfixture.h"
+#include "querydoc/tolmarcalculator.h"
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
+#include "querydoc/transferclass.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
 #include "support/helppage.h"
@@ -116,7 +120,11 @@ struct Desk
     DesktopController c;
     DesktopScript script;
 
-    explicit Desk(Database *database) : c(withDatabase(launcher, database)) { c.setUi(&script); }
+    explicit Desk(Database *database) : c(withDatabase(launcher, database))
+    {
+        c.setUi(&script);
+        launcher.setWindows(script.windows());
+    }
 
 private:
     static TTolmarDesktop &withDatabase(TTolmarDesktop &launcher, Database *database)
@@ -173,7 +181,8 @@ private slots:
         QVERIFY(page.found);
         QStringList lacking;
         for (const DesktopButtonDef &def : DesktopController::toolBar()) {
-            if (!DesktopController::hasWindow(def.button))
+            // The program's windows, as it fills them.
+            if (!DesktopController::hasWindow(programWindows(), def.button))
                 lacking << def.hint.section(u'\n', 0, 0).section(u':', 0, 0);
         }
         QCOMPARE(page.absent, lacking);
@@ -192,10 +201,21 @@ private slots:
         test::makeShop(*m_database, test::ShopNames::server(), false);
     }
 
-    void cleanup()
+    // The program fills every window it has, and only those: the entries
+    // later work brings stay empty.
+    void programFillsTheWindowsItHas()
     {
-        TTolmarDesktop::setDesktopWindow(nullptr);
-        TTolmarDesktop::setDesignerWindow(nullptr);
+        const QStringList has{
+            "designer",   "desktop",          "storeOpen",     "storeSave",    "paramPrompt",
+            "textFile",   "lookupPopup",      "loadWarning",   "totalsDialog", "memoSearchDialog",
+            "findDialog", "exportFileDialog", "activeDocument"};
+        QStringList filled;
+        QStringList empty;
+        for (const QueryWindows::Entry &entry : programWindows().entries())
+            (entry.filled ? filled : empty) << QString::fromLatin1(entry.name);
+        QCOMPARE(QSet<QString>(filled.begin(), filled.end()),
+                 QSet<QString>(has.begin(), has.end()));
+        QCOMPARE(empty.size(), int(QueryWindows().entries().size()) - has.size());
     }
 
     // The host opens the desktop with a stored workspace: the window gets
@@ -232,7 +252,8 @@ private slots:
 
         DesktopScript script;
         bool shown = false;
-        TTolmarDesktop::setDesktopWindow([&](DesktopController &c) {
+        QueryWindows windows = script.windows();
+        windows.desktop = [&](DesktopController &c) {
             shown = true;
             c.setUi(&script);
             QCOMPARE(c.docs().Count(), 2);
@@ -255,7 +276,8 @@ private slots:
             QCOMPARE(columns[1].width, 120);
             QCOMPARE(c.activeDoc()->Columns(1)->DisplayWidth, 120);
             c.setUi(nullptr);
-        });
+        };
+        launcher.setWindows(windows);
         QVERIFY(launcher.OpenDesktop(blob));
         QVERIFY(shown);
         QVERIFY(script.errors.isEmpty());
@@ -267,7 +289,9 @@ private slots:
     {
         TTolmarDesktop launcher;
         bool shown = false;
-        TTolmarDesktop::setDesktopWindow([&](DesktopController &) { shown = true; });
+        QueryWindows windows;
+        windows.desktop = [&](DesktopController &) { shown = true; };
+        launcher.setWindows(windows);
         try {
             launcher.OpenDesktop();
             QFAIL("opened without a database");
@@ -287,26 +311,292 @@ private slots:
         QCOMPARE(launcher.context().Database, m_database.get());
     }
 
-    // The buttons of windows the program does not have yet stay off, with
-    // and without a result; Open and Save wait for the document store.
-    void laterWindowsStayDisabled()
+    void buttonsFollowWindows_data()
     {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("enabled");
+        using B = DesktopButton;
+        // What a button asks of the result besides its window (a live
+        // result: the one that can change and has a memo field).
+        enum Rule { Always, Open, Modifiable };
+        // clang-format off
+        const struct { B button; const char *entry; Rule rule; } buttons[] = {
+            {B::EditQBE, "designer", Always},
+            {B::Open, "storeOpen", Always},
+            {B::Save, "storeSave", Always},
+            {B::Print, "reportPreview", Open},
+            {B::ReportEdit, "reportDesigner", Open},
+            {B::Group, "sortAndGrouping", Always}, // a printed column
+            {B::PrintSetup, "printerSetup", Open},
+            {B::Update, "massUpdate", Modifiable},
+            {B::Decision, "decisionSupport", Open},
+            {B::ExecSQL, "sqlScript", Always},
+            {B::ExportToASCII, "textFile", Open},
+            {B::ImportFromAscii, "textFile", Always},
+            {B::ChangeActive, "activeDocument", Always}, // two documents
+            {B::Find, "findDialog", Open},
+            {B::MemoSearch, "memoSearchDialog", Modifiable},
+            {B::ExportDBF, "exportFileDialog", Open},
+        };
+        // clang-format on
+        for (const auto &b : buttons) {
+            for (const char *result : {"none", "live", "joined"}) {
+                const bool open = qstrcmp(result, "none") != 0;
+                const bool live = qstrcmp(result, "live") == 0;
+                const bool rule = b.rule == Always || (b.rule == Open && open) || live;
+                for (bool filled : {false, true}) {
+                    QTest::addRow("%s %s %s",
+                                  qPrintable(DesktopController::buttonDef(b.button).name),
+                                  filled ? "filled" : "empty", result)
+                        << int(b.button) << QString::fromLatin1(b.entry) << filled
+                        << QString::fromLatin1(result) << (filled && rule);
+                }
+            }
+        }
+    }
+    // A button is on exactly when its window is there and its rule allows;
+    // without the window it says so in its hint, and a click does nothing.
+    // A click on one that is on opens the window once.
+    void buttonsFollowWindows()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, entry);
+        QFETCH(bool, filled);
+        QFETCH(QString, result);
+        QFETCH(bool, enabled);
+        const auto which = DesktopButton(button);
+        int opened = 0;
+        QueryWindows windows;
+        if (filled) {
+            const auto one = [&opened](auto &&...) {
+                ++opened;
+                return true;
+            };
+            const auto none = [&opened](auto &&...) { ++opened; };
+            if (entry == u"designer")
+                windows.designer = none;
+            else if (entry == u"storeOpen")
+                windows.storeOpen = one;
+            else if (entry == u"storeSave")
+                windows.storeSave = one;
+            else if (entry == u"reportPreview")
+                windows.reportPreview = none;
+            else if (entry == u"reportDesigner")
+                windows.reportDesigner = one;
+            else if (entry == u"sortAndGrouping")
+                windows.sortAndGrouping = one;
+            else if (entry == u"printerSetup")
+                windows.printerSetup = one;
+            else if (entry == u"massUpdate")
+                windows.massUpdate = one;
+            else if (entry == u"decisionSupport")
+                windows.decisionSupport = none;
+            else if (entry == u"sqlScript")
+                windows.sqlScript = none;
+            else if (entry == u"textFile")
+                windows.textFile = none;
+            else if (entry == u"activeDocument")
+                windows.activeDocument = one;
+            else if (entry == u"findDialog")
+                windows.findDialog = one;
+            else if (entry == u"memoSearchDialog")
+                windows.memoSearchDialog = one;
+            else if (entry == u"exportFileDialog")
+                windows.exportFileDialog = [&opened](const ExportDialogSettings &) {
+                    ++opened;
+                    return QString(); // cancelled
+                };
+            // The store's other half: Open and Save come as a pair.
+            if (entry == u"storeOpen")
+                windows.storeSave = one;
+            if (entry == u"storeSave")
+                windows.storeOpen = one;
+        }
         TTolmarDesktop launcher;
         launcher.setDatabase(m_database.get());
         launcher.setDocumentAlias(QStringLiteral("STORE"));
         launcher.setDocumentTable(QStringLiteral("DOCS"));
-        launcher.setAllowPrintDoc(false);
+        launcher.setWindows(windows);
         DesktopController c(launcher);
         DesktopScript script;
         c.setUi(&script);
+        if (result == u"live") {
+            oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT", "NOTES"});
+        } else {
+            TTolmarDoc &doc = *c.activeDoc();
+            doc.AddTable("CUSTOMER");
+            doc.AddTable("ORDERS")->AddRelation("CUSTOMER", "CUST_NO", "CUST_NO");
+            placeColumn(doc, "CUSTOMER", "LAST NAME");
+            placeColumn(doc, "ORDERS", "AMOUNT");
+        }
+        // A second document, to change to.
+        c.docs().NewDoc();
+        if (result != u"none")
+            QVERIFY(c.RunActiveDocument());
+        const DesktopButtonState state = c.button(which);
+        QCOMPARE(state.enabled, enabled);
+        QCOMPARE(state.hint.contains(QStringLiteral("no window")), !filled);
+        QVERIFY(state.hint.startsWith(DesktopController::buttonDef(which).hint));
+        if (which == DesktopButton::EditQBE)
+            c.EditQBE();
+        else if (which == DesktopButton::Open)
+            c.Open();
+        else if (which == DesktopButton::Save)
+            c.Save();
+        else if (which == DesktopButton::ChangeActive)
+            c.ChangeActiveDocument();
+        else if (which == DesktopButton::Find)
+            c.Find();
+        else if (which == DesktopButton::MemoSearch)
+            c.MemoSearch();
+        else if (which == DesktopButton::ExportDBF)
+            c.Export();
+        else
+            c.openWindow(which);
+        QCOMPARE(opened, enabled ? 1 : 0);
+        QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
+    }
+
+    void decodedAndLookedUpCells_data()
+    {
+        QTest::addColumn<bool>("decode");
+        QTest::addColumn<QString>("pairs");
+        QTest::addColumn<bool>("lookup");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("defaultText");
+        QTest::addColumn<QStringList>("shown"); // orders 10 to 14 (customers 1 1 2 3 2)
+        QTest::addColumn<int>("errors");
+        QTest::newRow("decoded") << true << "1;One,2;Two" << false << ""
+                                 << "" << QStringList{"One", "One", "Two", "???", "Two"} << 0;
+        QTest::newRow("decoded with a default")
+            << true << "1;One,2;Two" << false << ""
+            << "other" << QStringList{"One", "One", "Two", "other", "Two"} << 0;
+        QTest::newRow("looked up")
+            << false << "" << true << "CUSTOMER"
+            << "" << QStringList{"Alder", "Alder", "Birch", "Cedar", "Birch"} << 0;
+        QTest::newRow("decoding wins") << true << "1;One" << true << "CUSTOMER"
+                                       << "-" << QStringList{"One", "One", "-", "-", "-"} << 0;
+        QTest::newRow("lookup table missing") << false << "" << true << "NOWHERE"
+                                              << "" << QStringList{"1", "1", "2", "3", "2"} << 1;
+    }
+    // The texts decoded and looked-up cells show; a lookup table that
+    // cannot open leaves the values and is told once, naming the column.
+    void decodedAndLookedUpCells()
+    {
+        QFETCH(bool, decode);
+        QFETCH(QString, pairs);
+        QFETCH(bool, lookup);
+        QFETCH(QString, table);
+        QFETCH(QString, defaultText);
+        QFETCH(QStringList, shown);
+        QFETCH(int, errors);
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
+        TTolmarDoc &doc = *c.activeDoc();
+        oneTable(doc, "ORDERS", {"ORDER_NO", "CUST_NO"});
+        TTolmarColumn *customer = doc.Columns(1);
+        customer->Caption = QStringLiteral("Customer");
+        TLookupProps &l = customer->Lookup;
+        l.DoDecode = decode;
+        l.SetDecodeValues(pairs);
+        l.DoLookup = lookup;
+        l.LookupTable = table;
+        l.LookKey = QStringLiteral("CUST_NO");
+        l.LookRep = QStringLiteral("NAME");
+        l.SetDefaultVal(defaultText);
+        QVERIFY(c.RunActiveDocument());
+        const std::vector<DesktopGridColumn> columns = c.gridColumns(100);
+        QVERIFY(columns[1].popup);
+        Query &q = *c.query();
+        Field *field = q.fieldByName(u"CUST_NO");
+        QStringList texts;
+        for (int round = 0; round < 2; ++round) {
+            texts.clear();
+            for (q.first(); !q.eof(); q.next())
+                texts << c.cellText(field, field->value()).trimmed();
+        }
+        QCOMPARE(texts, shown);
+        QCOMPARE(script.errors.size(), errors);
+        if (errors) {
+            QVERIFY2(script.errors[0].contains(u"Customer") &&
+                         script.errors[0].contains(u"NOWHERE"),
+                     qPrintable(script.errors[0]));
+            QCOMPARE(c.lookupPopup(columns[1]).kind, LookupPopupDescription::Kind::None);
+            QCOMPARE(script.errors.size(), 1);
+        } else {
+            QCOMPARE(c.lookupPopup(columns[1]).kind,
+                     decode ? LookupPopupDescription::Kind::DecodeList
+                            : LookupPopupDescription::Kind::TableLookup);
+        }
+        // The other column shows its values as they are.
+        QCOMPARE(c.cellText(q.fieldByName(u"ORDER_NO"), 12), QStringLiteral("12"));
+    }
+
+    // A stored workspace whose program no longer compiles: the load warning
+    // is told once, naming the column, through the program's window; the
+    // workspace's landscape page stays landscape when it is saved again.
+    void loadWarningAndOrientation()
+    {
+        QByteArray blob;
+        {
+            TTransferClass context;
+            int landscape = 1;
+            context.Database = m_database.get();
+            context.PrinterOrientation = &landscape;
+            TTolmarDocs docs(&context);
+            TTolmarDoc *doc = docs.NewDoc();
+            oneTable(*doc, "ORDERS", {"AMOUNT"});
+            TTolmarColumn *bad = doc->AddColumn();
+            bad->ColumnId = QStringLiteral("BAD");
+            bad->SetKind(TTolmarColumn::LocalCalculated);
+            TTolmarCalculator *calc = bad->Calculator();
+            calc->SetVars({QStringLiteral("RESULT"), QStringLiteral("GHOST")});
+            calc->SetFields({QStringLiteral("GHOST")});
+            QVERIFY_THROWS_EXCEPTION(Error, calc->SetExpression(QStringLiteral("RESULT = GHOST;")));
+            QBuffer buffer(&blob);
+            buffer.open(QIODevice::WriteOnly);
+            docs.SaveToStream(buffer, QString());
+        }
+        TTolmarDesktop launcher;
+        launcher.setDatabase(m_database.get());
+        QStringList warnings;
+        QByteArray again;
+        QueryWindows windows;
+        windows.loadWarning = [&](const QString &warning) { warnings << warning; };
+        windows.desktop = [&](DesktopController &c) {
+            QCOMPARE(warnings.size(), 1);
+            QBuffer buffer(&again);
+            buffer.open(QIODevice::WriteOnly);
+            c.docs().SaveToStream(buffer, QString());
+        };
+        launcher.setWindows(windows);
+        launcher.OpenDesktop(blob);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(QStringLiteral("An error in program for column \"BAD\"")),
+                 qPrintable(warnings[0]));
+        QCOMPARE(launcher.printerOrientation(), 1);
+        TTransferClass reader;
+        int orientation = 0;
+        reader.Database = m_database.get();
+        reader.PrinterOrientation = &orientation;
+        TTolmarDocs loaded(&reader);
+        QBuffer buffer(&again);
+        buffer.open(QIODevice::ReadOnly);
+        loaded.LoadFromStream(buffer);
+        QCOMPARE(orientation, 1);
+    }
+
+    // Buttons whose windows need nothing but the result: the grid's own.
+    void ownButtonsNeedNoWindow()
+    {
+        Desk desk(m_database.get());
+        auto &[launcher, c, script] = desk;
+        launcher.setAllowPrintDoc(false);
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "AMOUNT"});
         QVERIFY(c.RunActiveDocument());
-        for (DesktopButton b :
-             {DesktopButton::Update, DesktopButton::ExecSQL, DesktopButton::Decision,
-              DesktopButton::ExportToASCII, DesktopButton::ImportFromAscii, DesktopButton::Print,
-              DesktopButton::ReportEdit, DesktopButton::Group, DesktopButton::PrintSetup,
-              DesktopButton::Open, DesktopButton::Save})
-            QVERIFY2(!c.button(b).enabled, qPrintable(DesktopController::buttonDef(b).name));
         QVERIFY(!c.button(DesktopButton::Print).visible);
         QVERIFY(c.button(DesktopButton::DeleteAll).enabled);
         QVERIFY(!c.button(DesktopButton::MemoSearch).enabled);
@@ -365,15 +655,15 @@ private slots:
         auto &[launcher, c, script] = desk;
         QVERIFY(!c.button(DesktopButton::Save).enabled);
         int saved = 0;
-        DesktopController::setDocumentStore({[](DesktopController &) { return true; },
-                                             [&](DesktopController &) -> bool {
-                                                 ++saved;
-                                                 if (!saveWorks)
-                                                     throw DatabaseError(
-                                                         QStringLiteral("The store is full"));
-                                                 return true;
-                                             }});
-        const auto unregister = qScopeGuard([] { DesktopController::setDocumentStore({}); });
+        QueryWindows windows = script.windows();
+        windows.storeOpen = [](DesktopController &) { return true; };
+        windows.storeSave = [&](DesktopController &) -> bool {
+            ++saved;
+            if (!saveWorks)
+                throw DatabaseError(QStringLiteral("The store is full"));
+            return true;
+        };
+        launcher.setWindows(windows);
         // Without the store's alias and table nothing is asked.
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO"});
         c.activeDoc()->Saved = false;
@@ -525,6 +815,20 @@ private slots:
         QCOMPARE(script.questions,
                  QStringList{QStringLiteral("You choose to delete all rows. Are you sure?")});
         QCOMPARE(countRows(*db, "ORDERS"), 5);
+        // Cancel in the progress window after two rows puts them back, and
+        // the grid stands on the row it stood on.
+        QVERIFY(c.query()->locate(QStringLiteral("ORDER_NO"), 12));
+        script.answers.push_back(DesktopUi::Answer::Yes);
+        script.cancelAfter = 2;
+        QVERIFY(!c.DeleteAll());
+        QCOMPARE(countRows(*db, "ORDERS"), 5);
+        QCOMPARE(c.query()->recordCount(), 5);
+        QCOMPARE(c.query()->fieldByName(u"ORDER_NO")->asInteger(), 12);
+        QVERIFY(!db->inTransaction());
+        QVERIFY(!c.query()->controlsDisabled());
+        QVERIFY(script.errors.isEmpty());
+        script.cancelAfter = -1;
+        script.progressCaptions.clear();
         script.answers.push_back(DesktopUi::Answer::Yes);
         QVERIFY(c.DeleteAll());
         QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
@@ -605,6 +909,7 @@ private slots:
         DesktopController c(launcher);
         DesktopScript script;
         c.setUi(&script);
+        launcher.setWindows(script.windows());
         oneTable(*c.activeDoc(), "ORDERS", {"ORDER_NO", "NOTES"});
         c.activeDoc()->Columns(0)->Style.AsCheckBox = true;
         QVERIFY(c.RunActiveDocument());
@@ -715,18 +1020,20 @@ private slots:
             } else {
                 [&] { QVERIFY(!rebuild); }();
             }
-            c.addFindCondition(false, QStringLiteral("'Novak'"), QStringLiteral("<>"),
-                               QStringLiteral("LAST_NAME"));
+            // As the dialog gives them: a text value in capitals when it
+            // ignores case.
+            c.addFindCondition(false, QStringLiteral("'NOVAK'"), QStringLiteral("<>"),
+                               QStringLiteral("LAST_NAME"), false);
             c.addFindCondition(false, QStringLiteral("100"), QStringLiteral(">"),
-                               QStringLiteral("AGGR_AMOUNT"));
+                               QStringLiteral("AGGR_AMOUNT"), false);
             return true;
         };
         QVERIFY(c.Find());
         QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
-        QCOMPARE(c.whereAddition(), QStringLiteral("CUSTOMER.\"LAST NAME\" <> 'Novak'"));
+        QCOMPARE(c.whereAddition(), QStringLiteral("UPPER(CUSTOMER.\"LAST NAME\") <> 'NOVAK'"));
         QCOMPARE(c.havingAddition(), QStringLiteral("SUM(ORDERS.AMOUNT) > 100"));
         QStringList expected = opened;
-        expected[2] = opened[2] + QStringLiteral(" And (CUSTOMER.\"LAST NAME\" <> 'Novak')");
+        expected[2] = opened[2] + QStringLiteral(" And (UPPER(CUSTOMER.\"LAST NAME\") <> 'NOVAK')");
         expected[4] = QStringLiteral("HAVING SUM(ORDERS.AMOUNT) > 100");
         QCOMPARE(c.query()->sql(), expected);
         // Smith 230; Dvorak 40 is left out by HAVING, Novak by WHERE.
@@ -735,7 +1042,8 @@ private slots:
         // A condition the server rejects: the document's statement opens
         // again and the server's message is shown.
         script.find = [&](const std::vector<DesktopFindRow> &, bool) {
-            c.addFindCondition(true, QStringLiteral("NO_SUCH_COLUMN > 1"), QString(), QString());
+            c.addFindCondition(true, QStringLiteral("NO_SUCH_COLUMN > 1"), QString(), QString(),
+                               false);
             return true;
         };
         QVERIFY(!c.Find());
@@ -938,6 +1246,7 @@ private slots:
             DesktopController c(launcher);
             DesktopScript script;
             c.setUi(&script);
+            launcher.setWindows(script.windows());
             c.loadWorkspace(blob);
             QVERIFY(c.RunActiveDocument());
             const QString deskFile = out.filePath(suffix + "/desk." + suffix);

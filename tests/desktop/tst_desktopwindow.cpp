@@ -2,10 +2,12 @@
 // the grid and record view, Open table, the totals hint, Find through the
 // find dialog, export through the save dialog, and the statement handed
 // back to the commander's pane when the window closes.
+#include "app/gui/programwindows.h"
 #include "commander/commanderpane.h"
 #include "commander/dorvaneform.h"
 #include "commander/panetestsupport.h"
 #include "common/registrystore.h"
+#include "controls/customlookuparea.h"
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
 #include "controls/recordview.h"
@@ -15,8 +17,11 @@
 #include "designer/ui/tablegrid.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
+#include "desktop/ui/desktopdialogs.h"
 #include "desktop/ui/desktopform.h"
+#include "desktop/ui/querypopups.h"
 #include "dialogs/dialogtesting.h"
+#include "dialogs/dlgedit.h"
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "engine/database.h"
@@ -31,12 +36,14 @@
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
 #include "sqldriver/sqltestdatabase.h"
+#include "transfer/ui/asciiimportform.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressDialog>
@@ -101,6 +108,16 @@ QStringList gridRows(const TPictLookupGrid *grid)
     return rows;
 }
 
+// A database of its own on a fresh shop, for a test that changes rows.
+void connectShop(Database &database, const TestDatabase &shop)
+{
+    database.setDriverName(shop.driverName());
+    database.setParams(shop.params().params);
+    database.setLoginPrompt(false);
+    database.connect();
+    test::makeShop(database, test::ShopNames::server(), false);
+}
+
 void click(TTolmarMainForm &form, DesktopButton button)
 {
     QToolButton *b = form.toolButton(button);
@@ -160,7 +177,8 @@ class TestDesktopWindow : public QObject
     std::unique_ptr<Database> m_database;
 
     // The launcher and controller a window is opened over, with the active
-    // document built by fill.
+    // document built by fill; the launcher has the desktop's own dialogs
+    // besides the windows given.
     struct Desktop
     {
         TTolmarDesktop launcher;
@@ -168,9 +186,12 @@ class TestDesktopWindow : public QObject
         std::unique_ptr<TTolmarMainForm> form;
 
         Desktop(Database *database, const std::function<void(TTolmarDoc &)> &fill,
-                DesktopWindowOptions options = {})
+                DesktopWindowOptions options = {}, const QueryWindows &windows = {})
         {
             launcher.setDatabase(database);
+            QueryWindows withDialogs = windows;
+            addDesktopDialogs(withDialogs);
+            launcher.setWindows(withDialogs);
             controller = std::make_unique<DesktopController>(launcher);
             if (fill)
                 fill(*controller->activeDoc());
@@ -207,12 +228,6 @@ private slots:
         test::makeShop(*m_database, test::ShopNames::server(), false);
     }
 
-    void cleanup()
-    {
-        TTolmarDesktop::setDesktopWindow(nullptr);
-        TTolmarDesktop::setDesignerWindow(nullptr);
-    }
-
     void buttonStates_data()
     {
         QTest::addColumn<int>("button");
@@ -237,6 +252,7 @@ private slots:
         row(B::Update, "Massive update of table", false, false);
         row(B::ExecSQL, "Execute SQL statement", false, false);
         row(B::Decision, nullptr, false, false);
+        // Without the text-file window (Desktop hands over no windows).
         row(B::ExportToASCII, "Export DB table to ASCII file", false, false);
         row(B::ImportFromAscii, "Import ASCII file to the database", false, false);
         row(B::Print, "Print preview", false, false);
@@ -257,7 +273,7 @@ private slots:
         QToolButton *b = d.form->toolButton(DesktopButton(button));
         QVERIFY(b);
         if (!hint.isEmpty())
-            QCOMPARE(b->toolTip(), hint);
+            QVERIFY2(b->toolTip().startsWith(hint), qPrintable(b->toolTip()));
         QCOMPARE(b->isEnabled(), beforeRun);
         QCOMPARE(d.form->windowTitle(), QStringLiteral("Tolmar Desktop"));
         click(*d.form, DesktopButton::Execute);
@@ -402,12 +418,107 @@ private slots:
         QCOMPARE(d.form->recordCount()->text(), QStringLiteral("1 / 2  "));
     }
 
+    // Memo search offers each memo field on a line of its own, the first
+    // chosen; the rows whose chosen memo holds the text stay.
+    void memoSearchListsEachField()
+    {
+        TestDatabase shop(Backend::Sqlite);
+        Database database(m_session.get());
+        connectShop(database, shop);
+        test::makeShopTable(
+            database, QStringLiteral("NOTEBOOK"),
+            {FieldDef("ID", FieldType::Integer, 0, true), FieldDef("FIRST", FieldType::Memo),
+             FieldDef("SECOND", FieldType::Memo)},
+            QStringLiteral("ID"), {{1, "apples", "pears"}, {2, "plums", "Apples and more"}});
+        Desktop d(&database, [](TTolmarDoc &doc) {
+            doc.AddTable("NOTEBOOK");
+            placeColumn(doc, "NOTEBOOK", "ID");
+            placeColumn(doc, "NOTEBOOK", "FIRST");
+            placeColumn(doc, "NOTEBOOK", "SECOND");
+        });
+        click(*d.form, DesktopButton::Execute);
+        QStringList offered;
+        int chosen = -1;
+        bool missed = false;
+        whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *w) {
+                // A failed check leaves the window: it closes all the same.
+                const auto closeAtEnd = qScopeGuard([w] {
+                    if (w->isVisible())
+                        w->reject();
+                });
+                auto *list = w->findChild<QListWidget *>();
+                QVERIFY(list);
+                for (int i = 0; i < list->count(); ++i)
+                    offered << list->item(i)->text();
+                chosen = list->currentRow();
+                QCOMPARE(list->count(), 2);
+                list->setCurrentRow(1);
+                w->dialog().setCtrlValue(QStringLiteral("SearchStr"), QStringLiteral("apples"));
+                w->tryAccept();
+            },
+            &missed);
+        click(*d.form, DesktopButton::MemoSearch);
+        QVERIFY(!missed);
+        QCOMPARE(offered, (QStringList{"FIRST", "SECOND"}));
+        QCOMPARE(chosen, 0);
+        QCOMPARE(d.controller->lastMemoSearch().fieldLabel, QStringLiteral("SECOND"));
+        QCOMPARE(d.controller->memoMatchCount(), 1);
+        QCOMPARE(gridRows(d.form->grid()), QStringList{"2|plums|Apples and more"});
+    }
+
+    // The dialog ignores case: a name typed in small letters finds the
+    // rows whatever the case they are stored in, and a test for an empty
+    // name compares no case.
+    void findIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("equal") << "="
+                               << "novak"
+                               << "UPPER(CUSTOMER.\"LAST NAME\") = 'NOVAK'"
+                               << QStringList{"Novak|250", "Novak|60"};
+        QTest::newRow("like") << "LIKE"
+                              << "sm"
+                              << "UPPER(CUSTOMER.\"LAST NAME\") LIKE 'SM%'"
+                              << QStringList{"Smith|150", "Smith|80"};
+        QTest::newRow("null") << "="
+                              << "\"\""
+                              << "CUSTOMER.\"LAST NAME\" IS NULL" << QStringList();
+    }
+    void findIgnoresCase()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, value);
+        QFETCH(QString, where);
+        QFETCH(QStringList, rows);
+        Desktop d(m_database.get(), customerOrders);
+        click(*d.form, DesktopButton::Execute);
+        bool missed = false;
+        whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *w) {
+                w->dialog().setCtrlValue(QStringLiteral("C0"), operation);
+                w->dialog().setCtrlValue(QStringLiteral("E0"), value);
+                w->tryAccept();
+            },
+            &missed);
+        click(*d.form, DesktopButton::Find);
+        QVERIFY(!missed);
+        QCOMPARE(d.controller->whereAddition(), where);
+        QCOMPARE(gridRows(d.form->grid()), rows);
+    }
+
     // Export through the window's own save dialog into a dBASE table.
     void exportThroughTheSaveDialog()
     {
-        DesktopWindowOptions options;
-        options.fileDialogOptions = QFileDialog::DontUseNativeDialog;
-        Desktop d(m_database.get(), customers, options);
+        Desktop d(m_database.get(), customers);
+        QueryWindows windows = d.launcher.windows();
+        windows.exportFileDialog = [](const ExportDialogSettings &settings) {
+            return askExportFile(settings, QFileDialog::DontUseNativeDialog);
+        };
+        d.launcher.setWindows(windows);
         click(*d.form, DesktopButton::Execute);
         const QString folder = m_dir.filePath(QStringLiteral("export"));
         QVERIFY(QDir().mkpath(folder));
@@ -445,11 +556,7 @@ private slots:
     {
         TestDatabase shop(Backend::Sqlite);
         Database database(m_session.get());
-        database.setDriverName(shop.driverName());
-        database.setParams(shop.params().params);
-        database.setLoginPrompt(false);
-        database.connect();
-        test::makeShop(database, test::ShopNames::server(), false);
+        connectShop(database, shop);
         Desktop d(&database, customers);
         click(*d.form, DesktopButton::Execute);
         QCOMPARE(d.form->grid()->model()->rowCount(), 3);
@@ -471,6 +578,174 @@ private slots:
         QCOMPARE(left.field(0)->asInteger(), 0);
     }
 
+    // A decoded column shows its descriptions in the grid and the record
+    // view; editing a cell opens the list of pairs, and the pair chosen
+    // writes its value.
+    void decodedColumnShowsTextsAndPopupSetsKey()
+    {
+        TestDatabase shop(Backend::Sqlite);
+        Database database(m_session.get());
+        connectShop(database, shop);
+        QueryWindows windows;
+        windows.lookupPopup = makeLookupPopup;
+        Desktop d(
+            &database,
+            [](TTolmarDoc &doc) {
+                doc.AddTable("ORDERS");
+                placeColumn(doc, "ORDERS", "ORDER_NO");
+                TTolmarColumn *number = placeColumn(doc, "ORDERS", "CUST_NO");
+                number->Lookup.DoDecode = true;
+                number->Lookup.SetDecodeValues(QStringLiteral("1;One,2;Two,3;Three"));
+            },
+            {}, windows);
+        click(*d.form, DesktopButton::Execute);
+        TPictLookupGrid *grid = d.form->grid();
+        Query &q = *d.controller->query();
+        Field *number = q.fieldByName(u"CUST_NO");
+        QStringList shown;
+        for (q.first(); !q.eof(); q.next())
+            shown << d.controller->cellText(number, number->value());
+        QCOMPARE(shown, (QStringList{"One", "One", "Two", "Three", "Two"}));
+        QVERIFY(q.locate(QStringLiteral("ORDER_NO"), 10));
+        const int column = [&] {
+            for (int i = 0; i < grid->model()->columnCount(); ++i)
+                if (grid->fieldAt(i) == number)
+                    return i;
+            return -1;
+        }();
+        QVERIFY(column >= 0);
+        const QList<TCustomLookupArea *> areas =
+            d.form->findChildren<TCustomLookupArea *>(QString(), Qt::FindChildrenRecursively);
+        QCOMPARE(areas.size(), 2); // the grid's and the record view's
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QVERIFY(grid->openArea());
+        QVERIFY(grid->cellEditor());
+        // Down in the list writes the next pair's value.
+        QTest::keyClick(grid->cellEditor(), Qt::Key_Down);
+        QCOMPARE(number->asInteger(), 2);
+        QTest::keyClick(grid->cellEditor(), Qt::Key_Return);
+        QCOMPARE(q.state(), DataSetState::Browse);
+        Query stored;
+        stored.setDatabase(&database);
+        stored.setSqlText(QStringLiteral("SELECT CUST_NO FROM ORDERS WHERE ORDER_NO = 10"));
+        stored.open();
+        QCOMPARE(stored.fieldByName(u"CUST_NO")->asInteger(), 2);
+    }
+
+    // Export to text opens the program's text-file window on the result,
+    // Import the same window without one.
+    void textFileWindowGetsTheResult_data()
+    {
+        QTest::addColumn<bool>("exporting");
+        QTest::newRow("export") << true;
+        QTest::newRow("import") << false;
+    }
+    void textFileWindowGetsTheResult()
+    {
+        QFETCH(bool, exporting);
+        Desktop d(m_database.get(), customers, {}, programWindows());
+        click(*d.form, DesktopButton::Execute);
+        DataSet *previewed = d.controller->query();
+        QString title;
+        bool missed = false;
+        whenModal<TAsciiImportForm>(
+            [&](TAsciiImportForm *window) {
+                previewed = window->previewDataSet();
+                title = window->windowTitle();
+                window->close();
+            },
+            &missed);
+        click(*d.form, exporting ? DesktopButton::ExportToASCII : DesktopButton::ImportFromAscii);
+        QVERIFY(!missed);
+        if (exporting) {
+            QCOMPARE(previewed, d.controller->query());
+            QCOMPARE(title, QStringLiteral("Export DB table to ASCII file"));
+        } else {
+            QCOMPARE(previewed, nullptr);
+        }
+        QVERIFY(d.controller->queryOpen());
+    }
+
+    // A criterion with a parameter: Open table asks for it in the program's
+    // prompt and runs with the value; Cancel leaves the result closed and
+    // says so once.
+    void parameterIsAskedAtOpenTable_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("SQLite") << false << true;
+        QTest::newRow("SQLite, cancelled") << false << false;
+        QTest::newRow("dBASE folder") << true << true;
+        QTest::newRow("dBASE folder, cancelled") << true << false;
+    }
+    void parameterIsAskedAtOpenTable()
+    {
+        QFETCH(bool, folder);
+        QFETCH(bool, answer);
+        QTemporaryDir dir;
+        TestDatabase shop(Backend::Sqlite);
+        Database database(m_session.get());
+        if (folder) {
+            database.setDriverName(QStringLiteral("STANDARD"));
+            database.setParams({QStringLiteral("PATH=") + dir.path()});
+        } else {
+            database.setDriverName(shop.driverName());
+            database.setParams(shop.params().params);
+        }
+        database.setLoginPrompt(false);
+        database.connect();
+        test::makeShop(database, folder ? test::ShopNames::folder() : test::ShopNames::server(),
+                       folder);
+        const QString orders = folder ? QStringLiteral("ORDERS.DBF") : QStringLiteral("ORDERS");
+        QueryWindows windows;
+        windows.paramPrompt = promptDocumentParams;
+        Desktop d(
+            &database,
+            [orders](TTolmarDoc &doc) {
+                doc.AddTable(orders);
+                placeColumn(doc, orders, "ORDER_NO");
+                placeColumn(doc, orders, "AMOUNT")
+                    ->SetCriteriaSQL({QStringLiteral("ORDERS.AMOUNT >= :\"Amount;FLOAT;AMT\"")});
+            },
+            {}, windows);
+        bool missed = false;
+        whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *window) {
+                auto *edit = window->findChild<DlgEdit *>();
+                QVERIFY(edit);
+                if (!answer) {
+                    QTest::keyClick(window, Qt::Key_Escape);
+                    return;
+                }
+                edit->setText(QStringLiteral("100"));
+                window->tryAccept();
+            },
+            &missed);
+        QString told;
+        if (!answer)
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                told = box->text();
+                box->accept();
+            });
+        click(*d.form, DesktopButton::Execute);
+        QVERIFY(!missed);
+        if (answer) {
+            QVERIFY(d.controller->queryOpen());
+            QStringList numbers;
+            Query &q = *d.controller->query();
+            for (q.first(); !q.eof(); q.next())
+                numbers << q.fieldByName(u"ORDER_NO")->asString();
+            QCOMPARE(numbers, (QStringList{"10", "12"}));
+            QVERIFY(told.isEmpty());
+        } else {
+            QVERIFY(!d.controller->queryOpen());
+            QCOMPARE(d.form->grid()->model()->rowCount(), 0);
+            QVERIFY2(told.contains(QStringLiteral("parameters were not given")), qPrintable(told));
+        }
+    }
+
     // The commander's Tolmar button opens the desktop; Edit QBE opens the
     // designer, where a table and its fields are placed; Open table shows
     // them, and closing the desktop hands the statement to the pane.
@@ -484,18 +759,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         test::activate(w.form.pane(0).alias, QStringLiteral("SHOP"));
         test::activate(w.form.pane(0).tables, QStringLiteral("CUSTOMER"));
-        TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
-            DesignerWindowOptions options;
-            options.showClosingError = false;
-            runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
-        });
-        TTolmarDesktop::setDesktopWindow([](DesktopController &controller) {
-            runDesktopWindow(controller, qobject_cast<QWidget *>(controller.launcher().parent()));
-        });
-        w.form.UpdateButtons();
+        // The program's own windows.
+        w.form.setQueryWindows(programWindows());
         bool missedDesktop = false;
         bool missedDesigner = false;
         QStringList shown;
+        QString asked;
         whenModal<TTolmarMainForm>(
             [&](TTolmarMainForm *form) {
                 // A failed check leaves the window: it closes all the same.
@@ -522,12 +791,19 @@ private slots:
                 click(*form, DesktopButton::EditQBE);
                 click(*form, DesktopButton::Execute);
                 shown = gridRows(form->grid());
+                // The program's store is there: the unsaved work is asked
+                // about, and No closes the window.
+                whenModal<QMessageBox>([&asked](QMessageBox *box) {
+                    asked = box->text();
+                    box->button(QMessageBox::No)->click();
+                });
                 click(*form, DesktopButton::Close);
             },
             &missedDesktop);
         QTest::mouseClick(w.form.pane(0).tolmarBtn, Qt::LeftButton);
         QVERIFY(!missedDesktop);
         QVERIFY(!missedDesigner);
+        QCOMPARE(asked, QStringLiteral("Current work is not saved. Save?"));
         QCOMPARE(shown.size(), 3);
         QVERIFY(shown.at(0).contains(QStringLiteral("Alder")));
         CommanderPane &pane = w.form.paneData(0);

@@ -35,6 +35,15 @@ TTolmarColumn *placeColumn(TTolmarDoc &doc, const QString &table, const QString 
 
 } // namespace
 
+// The launcher's designer window, the other windows as they were.
+void setDesigner(TTolmarDesktop &launcher,
+                 std::function<void(TTolmarDocs &docs, TTolmarDesktop &launcher)> window)
+{
+    QueryWindows windows = launcher.windows();
+    windows.designer = std::move(window);
+    launcher.setWindows(windows);
+}
+
 class TestTolmarDesktop : public QObject
 {
     Q_OBJECT
@@ -58,8 +67,6 @@ private slots:
         test::makeShop(*m_database, test::ShopNames::server(), false);
     }
 
-    void cleanup() { TTolmarDesktop::setDesignerWindow(nullptr); }
-
     // The designer window gets a workspace of one empty, active document on
     // the launcher's context; what the user builds there comes back as SQL.
     void statementOfTheActiveDocument()
@@ -71,7 +78,7 @@ private slots:
         launcher.setEndQuotationMark(QStringLiteral("]"));
         QStringList built;
         bool shown = false;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &docs, TTolmarDesktop &from) {
+        setDesigner(launcher, [&](TTolmarDocs &docs, TTolmarDesktop &from) {
             shown = true;
             QCOMPARE(&from, &launcher);
             QCOMPARE(docs.Context, &launcher.context());
@@ -89,7 +96,7 @@ private slots:
             placeColumn(doc, "ORDERS", "AMOUNT");
             built = doc.BuildSQL();
         });
-        QVERIFY(TTolmarDesktop::hasDesignerWindow());
+        QVERIFY(launcher.canOpen());
         QVERIFY(launcher.OpenDesktop());
         QVERIFY(shown);
         QCOMPARE(launcher.SQL(), built);
@@ -110,8 +117,9 @@ private slots:
     {
         TTolmarDesktop launcher;
         launcher.setDatabase(m_database.get());
-        TTolmarDesktop::setDesignerWindow(
-            [](TTolmarDocs &docs, TTolmarDesktop &) { docs.ActiveDoc()->AddTable("CUSTOMER"); });
+        setDesigner(launcher, [](TTolmarDocs &docs, TTolmarDesktop &) {
+            docs.ActiveDoc()->AddTable("CUSTOMER");
+        });
         QVERIFY(launcher.OpenDesktop());
         QVERIFY(launcher.SQL().isEmpty());
     }
@@ -122,7 +130,7 @@ private slots:
     {
         TTolmarDesktop launcher;
         launcher.setDatabase(m_database.get());
-        TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &) {
+        setDesigner(launcher, [](TTolmarDocs &docs, TTolmarDesktop &) {
             docs.ActiveDoc()->AddTable("CUSTOMER");
             placeColumn(*docs.ActiveDoc(), "CUSTOMER", "NAME");
         });
@@ -130,7 +138,7 @@ private slots:
         QVERIFY(!launcher.SQL().isEmpty());
 
         QString refusal;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &docs, TTolmarDesktop &) {
+        setDesigner(launcher, [&](TTolmarDocs &docs, TTolmarDesktop &) {
             TTolmarDoc &doc = *docs.ActiveDoc();
             doc.AddTable("CUSTOMER");
             placeColumn(doc, "CUSTOMER", "NAME")->Visible = false;
@@ -155,7 +163,7 @@ private slots:
         TTolmarDesktop launcher;
         launcher.setDatabase(m_database.get());
         QStringList built;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &docs, TTolmarDesktop &) {
+        setDesigner(launcher, [&](TTolmarDocs &docs, TTolmarDesktop &) {
             TTolmarDoc &doc = *docs.ActiveDoc();
             doc.AddTable("ORDERS");
             placeColumn(doc, "ORDERS", "ORDER_NO");
@@ -170,7 +178,7 @@ private slots:
     {
         TTolmarDesktop launcher;
         bool shown = false;
-        TTolmarDesktop::setDesignerWindow([&](TTolmarDocs &, TTolmarDesktop &) { shown = true; });
+        setDesigner(launcher, [&](TTolmarDocs &, TTolmarDesktop &) { shown = true; });
         try {
             launcher.OpenDesktop();
             QFAIL("opened without a database");
@@ -188,8 +196,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, launcher.OpenDesktop());
         QVERIFY(!shown);
 
-        TTolmarDesktop::setDesignerWindow(nullptr);
-        QVERIFY(!TTolmarDesktop::hasDesignerWindow());
+        setDesigner(launcher, nullptr);
+        QVERIFY(!launcher.canOpen());
         launcher.setDatabase(m_database.get());
         QVERIFY_THROWS_EXCEPTION(Error, launcher.OpenDesktop());
     }

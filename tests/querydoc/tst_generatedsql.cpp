@@ -5,7 +5,7 @@
 // refused statement.
 #include "common/errors.h"
 #include "engine/query.h"
-#include "querydoc/generatedsql.h"
+#include "engine/querysearch.h"
 
 #include "docfixture.h"
 

@@ -1,5 +1,6 @@
 // The fixed name tables of query documents.
 #include "querydoc/querynames.h"
+#include "sqltext/sqlnames.h"
 
 #include <QtTest>
 
@@ -17,7 +18,6 @@ private slots:
         QCOMPARE(querynames::groupingNames().at(6), QStringLiteral("SUM"));
         QCOMPARE(querynames::sortNames(), (QStringList{QString(), QStringLiteral("Ascending"),
                                                        QStringLiteral("Descending")}));
-        QCOMPARE(querynames::reservedWords().size(), 215);
     }
 
     void reservedWordsIgnoreAsciiCase_data()
@@ -28,6 +28,10 @@ private slots:
         QTest::newRow("Rdb$Db_Key") << "Rdb$Db_Key" << true;
         QTest::newRow("year") << "YEAR" << true;
         QTest::newRow("dates") << "DATES" << false;
+        // One list for the documents' identifiers and every name the
+        // program quotes: words each side had alone are in it.
+        QTest::newRow("generator") << "generator" << true;
+        QTest::newRow("limit") << "Limit" << true;
         QTest::newRow("empty") << "" << false;
         // Only A-Z fold: a dotless capital I does not become "I".
         QTest::newRow("non-ASCII i") << QStringLiteral("\u0131n") << false;
@@ -37,6 +41,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, reserved);
         QCOMPARE(querynames::isReservedWord(name), reserved);
+        QCOMPARE(SqlNames::isReservedWord(name), reserved);
     }
 };
 

@@ -180,9 +180,11 @@ class TestSqlGen : public QObject
                 s.column(s.n.customer, "CITY")->ColumnId = "ORDER";
                 s.column(s.n.orders, "ORDER_NO")->ColumnId = "ROWS";
             },
+            // One list of reserved words: ROWS, which only some servers
+            // reserve, is renamed as DATE and ORDER are.
             {"SELECT CUSTOMER.\"LAST NAME\" LAST_NAME, ORDERS.\"DATE\" DATE1, CUSTOMER.CITY "
              "ORDER1, "
-             "ORDERS.ORDER_NO \"ROWS\"",
+             "ORDERS.ORDER_NO ROWS1",
              "FROM CUSTOMER,ORDERS", "WHERE→(CUSTOMER.CUST_NO=ORDERS.CUST_NO)", "", "",
              "ORDER BY ORDERS.\"DATE\" ASC"},
             {"Smith|2024-01-03|Brno|10", "Smith|2024-01-08|Brno|11", "Novak|2024-02-01|Praha|12",

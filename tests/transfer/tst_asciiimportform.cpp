@@ -9,7 +9,6 @@
 // folder), with the template files of earlier versions moved into it.
 
 #include "controls/dblookupgrid.h"
-#include "controls/iodialog.h"
 #include "dbaccess/userstore.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
@@ -25,6 +24,7 @@
 #include "querydoc/documentstore.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
+#include "querydoc/ui/iodialog.h"
 #include "transfer/ui/asciiimportform.h"
 #include "transfer/ui/asciitemplatestore.h"
 
@@ -406,6 +406,40 @@ private slots:
             const QImage shot = form.grab().toImage();
             QVERIFY(shot.save(dir + QStringLiteral("/asciiimportform.png")));
         }
+    }
+
+    // Search runs the find dialog on the preview's records: the condition
+    // given there filters them.
+    void searchFiltersThePreview()
+    {
+        TAsciiImportForm form(m_session);
+        form.setTemplates(AsciiTemplates(m_dir.filePath(QStringLiteral("templates"))));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAction *search = form.action(QStringLiteral("SearchBtn"));
+        QVERIFY(!search->isEnabled());
+        Table customers;
+        customers.setDatabase(&m_db);
+        customers.setTableName(QStringLiteral("CUSTOMER.DBF"));
+        customers.open();
+        customers.first();
+        const QString first = customers.field(0)->asString().trimmed();
+        QVERIFY(customers.recordCount() > 1);
+        form.showPreview(&customers);
+        QVERIFY(search->isEnabled());
+        bool missed = false;
+        whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *w) {
+                w->dialog().setCtrlValue(QStringLiteral("C0"), QStringLiteral("="));
+                w->dialog().setCtrlValue(QStringLiteral("E0"), first);
+                w->tryAccept();
+            },
+            &missed);
+        search->trigger();
+        QVERIFY(!missed);
+        QVERIFY(customers.isFiltered());
+        QCOMPARE(customers.recordCount(), 1);
+        QCOMPARE(customers.field(0)->asString().trimmed(), first);
     }
 
     // A text file imported into a new table of a SQLite alias: the

@@ -6,6 +6,7 @@
 #include "datasetoutput.h"
 #include "engine/query.h"
 #include "querydoc/docrun.h"
+#include "querydoc/querywindows.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
@@ -41,10 +42,14 @@ public:
         m_context.endQuotationMark = &m_endQuote;
         m_context.UseForeignMoney = &m_foreignMoney;
         m_context.PrinterOrientation = &m_orientation;
-        m_context.OnLoadWarning = [command](const QString &message) {
+        // Of the query module's windows the command line has the load
+        // warning, on standard error.
+        QueryWindows windows;
+        windows.loadWarning = [command](const QString &message) {
             QTextStream err(stderr);
             err << "dorvane-cli " << command << ": warning: " << message << '\n';
         };
+        m_context.OnLoadWarning = windows.loadWarning;
         m_docs = std::make_unique<TTolmarDocs>(&m_context);
         m_docs->LoadFromStream(file);
     }

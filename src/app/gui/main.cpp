@@ -1,14 +1,11 @@
 // dorvane: the two-pane database commander.
-#include "commander/desktopstore.h"
 #include "commander/dorvaneapplication.h"
 #include "commander/dorvaneform.h"
 #include "commander/helpwindow.h"
 #include "commander/logoform.h"
 #include "common/program.h"
 #include "common/registrystore.h"
-#include "designer/ui/designerform.h"
-#include "desktop/tolmardesktop.h"
-#include "desktop/ui/desktopform.h"
+#include "programwindows.h"
 #include "querydoc/documentstore.h"
 #include "transfer/ascii/asciitemplates.h"
 
@@ -65,29 +62,14 @@ int main(int argc, char **argv)
         shown.start();
     }
 
-    // The Tolmar button opens the query desktop on the pane's database.
-    TTolmarDesktop::setDesignerWindow([](TTolmarDocs &docs, TTolmarDesktop &launcher) {
-        DesignerWindowOptions options;
-        options.showHelp = showHelp;
-        options.showClosingError = false; // the launcher reports it
-        options.user = launcher.user();   // the document store's rights
-        runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
-    });
-    // The desktop window shows the result; its Edit QBE opens the designer.
-    TTolmarDesktop::setDesktopWindow([](DesktopController &controller) {
-        DesktopWindowOptions options;
-        options.showHelp = showHelp;
-        runDesktopWindow(controller, qobject_cast<QWidget *>(controller.launcher().parent()),
-                         options);
-    });
-
-    registerDesktopDocumentStore();
     // Stores of earlier versions keep the text-file templates among the
     // workspaces; the store windows sort them out by their layout.
     DocumentStore::setTemplateRecognizer(&AsciiTemplates::isLayout);
 
     RegistryStore registry;
     TDorvaneForm form(registry);
+    // The Tolmar button opens the query desktop on the pane's database.
+    form.setQueryWindows(programWindows());
     const QStringList args = DorvaneApplication::arguments();
     if (args.size() > 1)
         form.setStartArgument(args.at(1));

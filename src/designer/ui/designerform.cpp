@@ -3,8 +3,6 @@
 #include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/canvaspanel.h"
-#include "controls/iodialog.h"
-#include "controls/workspacestorage.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/tablegrid.h"
 #include "designer/ui/tolmargrid.h"
@@ -16,6 +14,8 @@
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
 #include "querydoc/transferclass.h"
+#include "querydoc/ui/iodialog.h"
+#include "querydoc/ui/workspacestorage.h"
 #include "widgets/errorguard.h"
 #include "widgets/errorsform.h"
 #include "widgets/windowkeys.h"
@@ -201,12 +201,9 @@ QAction *TTolmarDesignerForm::addCommand(const QString &name, const QString &hin
         action->setShortcutContext(Qt::WindowShortcut);
     }
     action->setToolTip(withKey(hint, key));
+    action->setProperty("hint", withKey(hint, key));
     action->setStatusTip(withKey(hint, key));
-    if (slot)
-        connect(action, &QAction::triggered, this, guarded(this, slot));
-    else
-        action->setProperty("later", true);
-    action->setEnabled(slot != nullptr);
+    connect(action, &QAction::triggered, this, guarded(this, slot));
     m_toolBar->addAction(action);
     if (QWidget *button = m_toolBar->widgetForAction(action))
         button->setObjectName(name);
@@ -255,25 +252,30 @@ void TTolmarDesignerForm::buildToolBar()
                &TTolmarDesignerForm::deleteAllDocsClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("GroupBtn"), QStringLiteral("Print gruping"),
-               QKeySequence(Qt::CTRL | Qt::Key_G), SP::SP_FileDialogDetailedView, nullptr);
+               QKeySequence(Qt::CTRL | Qt::Key_G), SP::SP_FileDialogDetailedView,
+               &TTolmarDesignerForm::groupClick);
     addCommand(QStringLiteral("UnionBtn"), QStringLiteral("Create union"),
-               QKeySequence(Qt::CTRL | Qt::Key_U), SP::SP_FileDialogListView, nullptr);
+               QKeySequence(Qt::CTRL | Qt::Key_U), SP::SP_FileDialogListView,
+               &TTolmarDesignerForm::unionClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("CalcFieldBtn"), QStringLiteral("Add calculated field"),
                QKeySequence(Qt::CTRL | Qt::Key_E), SP::SP_FileDialogNewFolder,
                &TTolmarDesignerForm::calcFieldClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("DBStructureBtn"), QStringLiteral("Database structure"),
-               QKeySequence(Qt::CTRL | Qt::Key_B), SP::SP_DriveHDIcon, nullptr);
+               QKeySequence(Qt::CTRL | Qt::Key_B), SP::SP_DriveHDIcon,
+               &TTolmarDesignerForm::databaseStructureClick);
     addCommand(QStringLiteral("SQLScriptBtn"), QStringLiteral("Resulting SQL script"),
                QKeySequence(Qt::CTRL | Qt::Key_R), SP::SP_FileDialogContentsView,
                &TTolmarDesignerForm::sqlScriptClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("SetRelBtn"), QStringLiteral("Set all relations"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), SP::SP_ArrowRight, nullptr);
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), SP::SP_ArrowRight,
+               &TTolmarDesignerForm::setRelationsClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("PropsBtn"), QStringLiteral("Properties"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), SP::SP_FileDialogInfoView, nullptr);
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), SP::SP_FileDialogInfoView,
+               &TTolmarDesignerForm::propertiesClick);
     m_toolBar->addSeparator();
     addCommand(QStringLiteral("OpenBtn"), QStringLiteral("Open Tolmar document"),
                QKeySequence(Qt::CTRL | Qt::Key_O), SP::SP_DialogOpenButton,
@@ -482,7 +484,11 @@ void TTolmarDesignerForm::updateButtons()
     };
     for (const auto &[name, on] : states) {
         QAction *action = m_commands.at(QString::fromLatin1(name));
-        action->setEnabled(on && !action->property("later").toBool());
+        const bool there = hasWindow(action->objectName());
+        action->setEnabled(on && there);
+        const QString hint = action->property("hint").toString();
+        action->setToolTip(there ? hint
+                                 : hint + QStringLiteral(" (this program has no window for it)"));
     }
 }
 
@@ -882,6 +888,69 @@ void TTolmarDesignerForm::sqlScriptClick()
     form.ShowErrors(lines, QStringLiteral("Resulting SQL statement"), false);
 }
 
+bool TTolmarDesignerForm::hasWindow(const QString &command) const
+{
+    const QueryWindows &w = m_options.windows;
+    if (command == u"GroupBtn" || command == u"UnionBtn")
+        return bool(w.sortAndGrouping);
+    if (command == u"DBStructureBtn")
+        return bool(w.sqlScript);
+    if (command == u"SetRelBtn")
+        return bool(w.relations);
+    if (command == u"PropsBtn")
+        return bool(w.propertyDialogs);
+    return true;
+}
+
+void TTolmarDesignerForm::levelWindow(bool unionLevels)
+{
+    TTolmarDoc *doc = m_controller->activeDoc();
+    if (!doc || !m_options.windows.sortAndGrouping)
+        return;
+    m_options.windows.sortAndGrouping(*doc, unionLevels);
+    refillGrid();
+    updateButtons();
+}
+
+void TTolmarDesignerForm::groupClick()
+{
+    levelWindow(false);
+}
+
+void TTolmarDesignerForm::unionClick()
+{
+    levelWindow(true);
+}
+
+void TTolmarDesignerForm::databaseStructureClick()
+{
+    Database *db = m_controller->context()->Database;
+    if (!db || !m_options.windows.sqlScript)
+        return;
+    m_options.windows.sqlScript(*db, m_structureScript);
+}
+
+void TTolmarDesignerForm::setRelationsClick()
+{
+    TTolmarDoc *doc = m_controller->activeDoc();
+    if (!doc || !m_options.windows.relations)
+        return;
+    if (m_options.windows.relations(*doc))
+        m_tableArea->viewport()->update();
+}
+
+void TTolmarDesignerForm::propertiesClick()
+{
+    TTolmarDoc *doc = m_controller->activeDoc();
+    if (!doc || !m_options.windows.propertyDialogs)
+        return;
+    if (m_options.windows.propertyDialogs(*doc)) {
+        refillGrid();
+        updateCaption();
+        updateButtons();
+    }
+}
+
 void TTolmarDesignerForm::helpClick()
 {
     if (m_options.showHelp)
@@ -1008,6 +1077,14 @@ bool runDesignerWindow(TTolmarDocs &docs, QWidget *parent, DesignerWindowOptions
 {
     TTolmarDesignerForm form(docs, parent, std::move(options));
     return form.ShowDesigner(true);
+}
+
+bool runActiveDocumentWindow(TTolmarDocs &docs, QWidget *parent)
+{
+    TInputDLG input(parent);
+    WindowDialogs dialogs(input, parent);
+    DesignerController designer(docs, &dialogs);
+    return designer.ChangeActiveDocument();
 }
 
 } // namespace dorvane

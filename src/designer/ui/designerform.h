@@ -2,6 +2,7 @@
 
 #include "dbaccess/userstore.h"
 #include "designer/designercontroller.h"
+#include "querydoc/querywindows.h"
 
 #include <QDialog>
 #include <QImage>
@@ -48,6 +49,10 @@ struct DesignerWindowOptions
     // Off: a statement that cannot be built when the window closes is only
     // reported by the return value (the caller shows the message itself).
     bool showClosingError = true;
+    // The query module's windows: the commands whose window is missing stay
+    // off (Print grouping, Create union, Database structure, Set all
+    // relations, Properties).
+    QueryWindows windows;
     // Who logged in on the launcher; the document store's rights follow it.
     // The store itself is the context's document alias and table: without
     // both, Open and Save stay off.
@@ -105,6 +110,9 @@ public:
     WorkspaceStorage *storage() const { return m_storage.get(); }
     // The context names the store's alias and table: Open and Save are on.
     bool storeConfigured() const;
+    // Whether the program has the window of a tool-bar command (see
+    // DesignerWindowOptions::windows).
+    bool hasWindow(const QString &command) const;
 
     // The table area as it shows now, relation arrows included.
     QImage renderTableArea();
@@ -121,8 +129,6 @@ private:
     void buildTableArea();
     void buildGridPanel();
     void buildDebug();
-    // slot null: a command whose window the program does not have yet; it
-    // stays disabled.
     QAction *addCommand(const QString &name, const QString &hint, const QKeySequence &key,
                         QStyle::StandardPixmap icon, void (TTolmarDesignerForm::*slot)());
 
@@ -154,6 +160,12 @@ private:
     void deleteAllDocsClick();
     void calcFieldClick();
     void sqlScriptClick();
+    void groupClick();
+    void unionClick();
+    void databaseStructureClick();
+    void setRelationsClick();
+    void propertiesClick();
+    void levelWindow(bool unionLevels);
     void helpClick();
     void closeClick();
     void debugClick();
@@ -202,6 +214,7 @@ private:
     bool m_refreshingTabs = false;
     QStringList m_closingSql;
     QString m_closingError;
+    QString m_structureScript; // Database structure's text, kept between uses
 };
 
 // The designer shown modally over parent on the workspace, for the
@@ -209,5 +222,10 @@ private:
 // false when the active document's statement could not be built (its
 // message was shown unless options.showClosingError is off).
 bool runDesignerWindow(TTolmarDocs &docs, QWidget *parent, DesignerWindowOptions options = {});
+
+// The designer's Change of active document over a workspace, with the
+// designer's own question window over parent: whether the user chose a
+// document (the workspace in the order the user left it).
+bool runActiveDocumentWindow(TTolmarDocs &docs, QWidget *parent);
 
 } // namespace dorvane

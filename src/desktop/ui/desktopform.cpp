@@ -3,15 +3,12 @@
 #include "common/colors.h"
 #include "common/errors.h"
 #include "controls/checkboxcell.h"
-#include "controls/finddlg.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
 #include "controls/pictlookupgrid.h"
 #include "controls/picturefield.h"
 #include "controls/recordview.h"
-#include "designer/ui/windowdialogs.h"
 #include "desktop/tolmardesktop.h"
-#include "dialogs/inputdlg.h"
 #include "engine/datasetmodel.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -24,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSplitter>
@@ -100,24 +98,12 @@ QColor qColorOf(TColor color)
 
 TTolmarMainForm::TTolmarMainForm(DesktopController &controller, QWidget *parent,
                                  DesktopWindowOptions options)
-    : QDialog(parent), m_controller(controller), m_options(std::move(options)),
-      m_input(std::make_unique<TInputDLG>())
+    : QDialog(parent), m_controller(controller), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("TolmarMainForm"));
     setWindowTitle(QStringLiteral("Tolmar Desktop"));
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     resize(640, 461);
-    m_dialogs = std::make_unique<WindowDialogs>(*m_input, this);
-    m_dialogs->setDatabase(m_controller.launcher().context().Database);
-    m_find = new TFindDlg(this);
-    m_find->setCaseSensitive(false);
-    m_find->setForFiltering(false);
-    m_find->setStartQuotationMark(QStringLiteral("\""));
-    m_find->setEndQuotationMark(QStringLiteral("\""));
-    m_find->setAllowFind(true);
-    m_find->setAllowAdvancedFind(true);
-    m_find->setLimitedFields(true);
-    m_find->errorHandler = [this](const QString &message) { showError(message); };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,7 +212,23 @@ void TTolmarMainForm::buildGrid()
     m_grid->onDrawDataCell = [this](TDBLookupGrid &, QPainter &painter, const QRect &rect,
                                     Field *field, const QVariant &value, QStyle::State state) {
         const DesktopGridColumn *column = columnOf(field);
-        if (!column || !column->checkBox)
+        if (!column)
+            return;
+        if (column->popup && !column->checkBox) {
+            // Decoded and looked-up values show their texts.
+            const bool selected = state & QStyle::State_Selected;
+            painter.fillRect(rect, selected                 ? palette().color(QPalette::Highlight)
+                                   : column->dataColor != 0 ? qColorOf(column->dataColor)
+                                                            : palette().color(QPalette::Base));
+            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            QString text;
+            runGuarded(this, [&] { text = m_controller.cellText(field, value); });
+            painter.drawText(
+                rect.adjusted(2, 0, -2, 0),
+                int(column->dataAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, text);
+            return;
+        }
+        if (!column->checkBox)
             return;
         const bool checked = field->displayText(value) == column->checkedText ||
                              value.toString() == column->checkedText;
@@ -271,6 +273,23 @@ void TTolmarMainForm::buildRecordView()
     m_recView->onShowEditButton = [this](TRecordView &, Field *field, bool &show) {
         show = field && m_controller.canEdit() && field->dataType() != FieldType::String &&
                (isBlobType(field->dataType()) || isPictureFieldType(field));
+    };
+    m_recView->onDrawCell = [this](TRecordView &view, QPainter &painter, int column, int,
+                                   const QRect &rect, Field *field, TRecordView::DrawState state,
+                                   bool &processed) {
+        const DesktopGridColumn *shown = columnOf(field);
+        if (column != TRecordView::kValueColumn || !shown || !shown->popup || shown->checkBox)
+            return;
+        processed = true;
+        const bool selected = state.testFlag(TRecordView::DrawFlag::Selected);
+        painter.fillRect(rect, selected ? view.palette().color(QPalette::Highlight)
+                                        : painter.brush().color());
+        painter.setPen(selected ? view.palette().color(QPalette::HighlightedText)
+                                : painter.pen().color());
+        QString text;
+        runGuarded(this, [&] { text = m_controller.cellText(field, field->value()); });
+        painter.drawText(rect.adjusted(2, 2, -2, -2),
+                         int(field->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, text);
     };
     m_recView->onClickEditButton = [this](TRecordView &, Field *field, bool &) {
         runGuarded(this, [&] { m_controller.SpecialEdit(field); });
@@ -353,6 +372,7 @@ void TTolmarMainForm::updateButtons()
                 action->setVisible(visible);
         }
         button->setEnabled(state.enabled);
+        button->setToolTip(state.hint);
         if (button->isCheckable())
             button->setChecked(state.down);
     }
@@ -419,7 +439,7 @@ void TTolmarMainForm::buttonClicked(DesktopButton button)
         case B::ExecSQL:
         case B::ExportToASCII:
         case B::ImportFromAscii:
-            m_controller.notAvailable(button);
+            m_controller.openWindow(button);
             break;
         }
     });
@@ -445,6 +465,7 @@ void TTolmarMainForm::applyColumns()
     // A stored width of -1 keeps the width the grid gives the field; the
     // grid layout stores it the next time it is saved.
     m_columns = m_controller.gridColumns(-1);
+    rebuildLookupPopups();
     const DesktopGridSettings settings = m_controller.gridSettings();
     m_grid->beginLayoutUpdate();
     m_grid->setReadOnly(settings.readOnly);
@@ -484,6 +505,25 @@ void TTolmarMainForm::applyColumns()
         model->titlesChanged();
     }
     m_grid->endLayoutUpdate();
+}
+
+void TTolmarMainForm::rebuildLookupPopups()
+{
+    for (const QPointer<QObject> &popup : std::as_const(m_popups))
+        delete popup.data();
+    m_popups.clear();
+    const auto &build = m_controller.launcher().windows().lookupPopup;
+    if (!build)
+        return;
+    for (const DesktopGridColumn &c : m_columns) {
+        if (!c.popup || c.checkBox)
+            continue;
+        const LookupPopupDescription popup = m_controller.lookupPopup(c);
+        if (popup.kind == LookupPopupDescription::Kind::None)
+            continue;
+        for (QObject *master : {static_cast<QObject *>(m_grid), static_cast<QObject *>(m_recView)})
+            m_popups.append(build(popup, master, c.field->fieldName()));
+    }
 }
 
 const DesktopGridColumn *TTolmarMainForm::columnOf(const Field *field) const
@@ -586,7 +626,8 @@ void TTolmarMainForm::progressStart(const QString &caption, qint64 maximum)
     m_progressScale = 1;
     while (maximum / m_progressScale > 1000000)
         m_progressScale *= 10;
-    auto *window = new QProgressDialog(caption, QString(), 0, int(maximum / m_progressScale), this);
+    auto *window = new QProgressDialog(caption, QStringLiteral("Cancel"), 0,
+                                       int(maximum / m_progressScale), this);
     window->setObjectName(QStringLiteral("ProgressWindow"));
     window->setWindowTitle(caption);
     // The loop owns the data set: nothing else may be clicked meanwhile.
@@ -598,10 +639,12 @@ void TTolmarMainForm::progressStart(const QString &caption, qint64 maximum)
     m_progressWindow = window;
 }
 
-void TTolmarMainForm::progressStep(qint64 position)
+bool TTolmarMainForm::progressStep(qint64 position)
 {
-    if (m_progressWindow)
-        m_progressWindow->setValue(int(position / m_progressScale));
+    if (!m_progressWindow)
+        return true;
+    m_progressWindow->setValue(int(position / m_progressScale));
+    return !m_progressWindow->wasCanceled();
 }
 
 void TTolmarMainForm::progressEnd()
@@ -615,83 +658,6 @@ void TTolmarMainForm::progressEnd()
 void TTolmarMainForm::setProgressBar(int percent)
 {
     m_progress->setValue(std::clamp(percent, 0, 100));
-}
-
-bool TTolmarMainForm::editTotals(const QString &windowCaption, TotalsSwitches &switches)
-{
-    TInputDLG &d = *m_input;
-    d.clear();
-    d.clearEvents();
-    d.setFormCaption(windowCaption);
-    d.setCaption(QStringLiteral("Local calculation"));
-    d.addCheck(QStringLiteral("Sum"), QStringLiteral("Sum"), 200, switches.sum);
-    d.addCheck(QStringLiteral("Min"), QStringLiteral("Minimum"), 200, switches.min);
-    d.addCheck(QStringLiteral("Max"), QStringLiteral("Maximum"), 200, switches.max);
-    d.addCheck(QStringLiteral("Avg"), QStringLiteral("Average"), 200, switches.avg);
-    d.addCheck(QStringLiteral("Cnt"), QStringLiteral("Count"), 200, switches.cnt);
-    if (!d.execute())
-        return false;
-    switches.sum = d.asBoolean(QStringLiteral("Sum"));
-    switches.min = d.asBoolean(QStringLiteral("Min"));
-    switches.max = d.asBoolean(QStringLiteral("Max"));
-    switches.avg = d.asBoolean(QStringLiteral("Avg"));
-    switches.cnt = d.asBoolean(QStringLiteral("Cnt"));
-    return true;
-}
-
-std::optional<MemoSearchRequest> TTolmarMainForm::askMemoSearch(const QStringList &fieldLabels,
-                                                                const MemoSearchRequest &last)
-{
-    TInputDLG &d = *m_input;
-    d.clear();
-    d.clearEvents();
-    d.setFormCaption(QStringLiteral("Memo field search"));
-    d.setCaption(QStringLiteral("Memo field search"));
-    d.addLabel(QStringLiteral("MemoLabel"), QStringLiteral("Memo field for search in"),
-               colors::clRed);
-    d.addListBox(QStringLiteral("MemoField"), fieldLabels.join(u'\n'), true, 40, 300,
-                 std::max(0, int(fieldLabels.indexOf(last.fieldLabel))));
-    d.addEdit(QStringLiteral("SearchStr"), QStringLiteral("Find"), false, 200, 300, TDString,
-              QString(), last.text);
-    if (!d.execute())
-        return std::nullopt;
-    MemoSearchRequest request;
-    request.text = d.asString(QStringLiteral("SearchStr"));
-    request.fieldLabel = d.asString(QStringLiteral("MemoField"));
-    return request;
-}
-
-bool TTolmarMainForm::runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows)
-{
-    if (rebuildRows) {
-        m_find->ClearRows();
-        for (const DesktopFindRow &r : rows) {
-            TFindRow &row = m_find->AddRow();
-            row.fieldName = r.fieldName;
-            row.useLabels = true;
-            row.labelName = r.label;
-        }
-    }
-    m_find->setDataSet(m_controller.query());
-    m_find->onCreateCond = [this](TFindDlg &, bool advanced, QString &fieldName, QString &operation,
-                                  QString &expression) {
-        m_controller.addFindCondition(advanced, expression, operation, fieldName);
-    };
-    return m_find->Execute();
-}
-
-QString TTolmarMainForm::askExportFile(const ExportDialogSettings &def)
-{
-    QFileDialog dialog(this, def.title);
-    dialog.setObjectName(QStringLiteral("ExportDialog"));
-    dialog.setOptions(m_options.fileDialogOptions);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(def.filters);
-    dialog.setDefaultSuffix(def.defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
 }
 
 bool TTolmarMainForm::editMemoField(Field &field, const QString &)
@@ -752,11 +718,6 @@ void TTolmarMainForm::hideTotalsHint()
 {
     if (m_hint)
         m_hint->hide();
-}
-
-DesignerDialogs &TTolmarMainForm::designerDialogs()
-{
-    return *m_dialogs;
 }
 
 void runDesktopWindow(DesktopController &controller, QWidget *parent, DesktopWindowOptions options)

@@ -4,7 +4,6 @@
 #include "engine/datalink.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -22,13 +21,10 @@ class QVBoxLayout;
 
 namespace dorvane {
 
-class TFindDlg;
-class TInputDLG;
 class TMyNavigator;
 class TMyRecordCount;
 class TPictLookupGrid;
 class TRecordView;
-class WindowDialogs;
 
 // What the window takes from the program around it.
 struct DesktopWindowOptions
@@ -36,9 +32,6 @@ struct DesktopWindowOptions
     // Opens a page of the help (a file of the help folder, "#anchor"
     // allowed); without it Help is hidden.
     std::function<void(QWidget *parent, const QString &page)> showHelp;
-    // The options of the export's save dialog (the desktop's own file
-    // dialog instead of the system's, for instance).
-    QFileDialog::Options fileDialogOptions;
 };
 
 // The query desktop: the tool bar, the active document's result in the
@@ -67,8 +60,6 @@ public:
     TMyNavigator *navigator() const { return m_navigator; }
     QProgressBar *progressBar() const { return m_progress; }
     QCheckBox *recalculateBox() const { return m_recalc; }
-    TFindDlg &findDialog() const { return *m_find; }
-    TInputDLG &inputDialog() const { return *m_input; }
     // The totals hint of the last right click (null before the first), and
     // the text it shows as the controller made it.
     QLabel *totalsHint() const { return m_hint; }
@@ -83,18 +74,12 @@ public:
     void showError(const QString &message) override;
     void showInformation(const QString &text) override;
     void progressStart(const QString &caption, qint64 maximum) override;
-    void progressStep(qint64 position) override;
+    bool progressStep(qint64 position) override;
     void progressEnd() override;
     void setProgressBar(int percent) override;
-    bool editTotals(const QString &windowCaption, TotalsSwitches &switches) override;
-    std::optional<MemoSearchRequest> askMemoSearch(const QStringList &fieldLabels,
-                                                   const MemoSearchRequest &last) override;
-    bool runFind(const std::vector<DesktopFindRow> &rows, bool rebuildRows) override;
-    QString askExportFile(const ExportDialogSettings &def) override;
+    void showTotalsHint(const QString &text) override;
     bool editMemoField(Field &field, const QString &title) override;
     bool editPictureField(Field &field) override;
-    void showTotalsHint(const QString &text) override;
-    DesignerDialogs &designerDialogs() override;
 
 public slots:
     void reject() override;
@@ -111,6 +96,9 @@ private:
     void buttonClicked(DesktopButton button);
     void rebindGrid();
     void applyColumns();
+    // The lookup pop-ups of the decoded and looked-up columns, for the grid
+    // and the record view, from the program's windows.
+    void rebuildLookupPopups();
     void recordViewToggled(bool shown);
     void saveGridLayout();
     const DesktopGridColumn *columnOf(const Field *field) const;
@@ -119,9 +107,6 @@ private:
     DesktopController &m_controller;
     DesktopWindowOptions m_options;
     DataSource m_source;
-    std::unique_ptr<TInputDLG> m_input;
-    std::unique_ptr<WindowDialogs> m_dialogs;
-    TFindDlg *m_find = nullptr;
     QToolBar *m_toolBar = nullptr;
     std::map<DesktopButton, QToolButton *> m_buttons;
     QVBoxLayout *m_centerLayout = nullptr;
@@ -141,6 +126,7 @@ private:
     QString m_hintText;
     QPoint m_mousePos;
     std::vector<DesktopGridColumn> m_columns;
+    QList<QPointer<QObject>> m_popups;
     bool m_closing = false;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/database.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
+#include "engine/owntransaction.h"
 #include "engine/rowwriter.h"
 #include "engine/table.h"
 #include "transfer/ascii/asciilayout.h"
@@ -470,11 +471,12 @@ void AsciiImportRun::run()
     std::exception_ptr error;
     std::optional<LineFailure> failure;
     bool cancelled = false;
+    std::optional<OwnTransaction> transaction;
     if (cb.beginProgress)
         cb.beginProgress(QStringLiteral("Importing..."), reader.fileSize());
     try {
         if (ownTransaction)
-            db->startTransaction();
+            transaction.emplace(*db);
         try {
             if (!append) {
                 if (table) {
@@ -505,13 +507,11 @@ void AsciiImportRun::run()
         if (failure && writer && !undo)
             writer->finish();
         writer.reset();
-        if (undo && ownTransaction) {
-            db->rollback();
+        if (undo) {
+            transaction.reset();
             rolledBack = true;
-        } else if (undo) {
-            rolledBack = true;
-        } else if (ownTransaction) {
-            db->commit();
+        } else if (transaction) {
+            transaction->commit();
         }
     } catch (const Cancelled &) {
         cancelled = true;
@@ -519,12 +519,9 @@ void AsciiImportRun::run()
         error = std::current_exception();
     }
     writer.reset();
-    if ((cancelled || error) && ownTransaction && db->inTransaction()) {
-        try {
-            db->rollback();
-            rolledBack = true;
-        } catch (const Error &) {
-        }
+    if ((cancelled || error) && transaction) {
+        rolledBack = db->inTransaction();
+        transaction.reset();
     }
     if ((cancelled || error) && l.m_allOrNothing)
         rolledBack = true;

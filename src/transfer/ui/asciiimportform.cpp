@@ -2,19 +2,19 @@
 
 #include "common/registrystore.h"
 #include "controls/dblookupgrid.h"
-#include "controls/iodialog.h"
+#include "controls/finddlg.h"
 #include "controls/lookuparea.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
 #include "dbaccess/fieldutils.h"
 #include "dialogs/inputdlg.h"
-#include "engine/batchmove.h"
 #include "engine/connection.h"
 #include "engine/field.h"
-#include "engine/owntransaction.h"
 #include "engine/session.h"
 #include "querydoc/documentstore.h"
+#include "querydoc/ui/iodialog.h"
 #include "transfer/ascii/layouttable.h"
+#include "transfer/ascii/tableexport.h"
 #include "transfer/ui/asciitemplatestore.h"
 #include "widgets/errorguard.h"
 #include "widgets/windowkeys.h"
@@ -192,7 +192,22 @@ void TAsciiImportForm::buildToolBar()
         QStringLiteral("Data export to database"), [this] { ExportToDatabase(); });
     add("ExportAsciiBtn", QStringLiteral("Export to file"),
         QStringLiteral("Data export to ASCII file"), [this] { ExportToAscii(); });
-    add("SearchBtn", QStringLiteral("Search"), QStringLiteral("Search.."), [] {});
+    // The find dialog on the preview's records, made on first use.
+    add("SearchBtn", QStringLiteral("Search"), QStringLiteral("Search.."), [this] {
+        DataSet *shown = previewDataSet();
+        if (!shown || !shown->isActive())
+            return;
+        auto *find = findChild<TFindDlg *>(QStringLiteral("PreviewFind"));
+        if (!find) {
+            find = new TFindDlg(this);
+            find->setObjectName(QStringLiteral("PreviewFind"));
+            find->setForFiltering(true);
+            find->setAllowAdvancedFind(false);
+        }
+        if (find->dataSet() != shown)
+            find->RowsFromDataSet(shown, true);
+        find->FindIn(shown, -1, QString());
+    });
     m_toolBar->addSeparator();
     add("EndBtn", QStringLiteral("End"), QStringLiteral("End"), [this] { close(); });
 }
@@ -372,9 +387,11 @@ void TAsciiImportForm::updateButtons()
     m_actions.value(QStringLiteral("ExportDbBtn"))->setEnabled(s.exportToDatabase);
     m_actions.value(QStringLiteral("ExportAsciiBtn"))->setEnabled(s.exportToAscii);
     m_actions.value(QStringLiteral("RecLengthBtn"))->setEnabled(s.recordLength);
-    // Searching and printing come with the find dialog and the printed
-    // style grid.
-    m_actions.value(QStringLiteral("SearchBtn"))->setEnabled(false);
+    // Searching goes through the preview's records, other than the imported
+    // memory table's; printing comes with the printed style grid.
+    DataSet *shown = previewDataSet();
+    m_actions.value(QStringLiteral("SearchBtn"))
+        ->setEnabled(shown && shown->isActive() && shown != m_memoryTable.get());
     m_actions.value(QStringLiteral("PrintBtn"))->setEnabled(false);
 }
 
@@ -933,58 +950,10 @@ void TAsciiImportForm::TransferToDatabase(DataSet *exportSource)
 
 void TAsciiImportForm::exportToTable(DataSet *source, bool newTable, bool append)
 {
-    // A new table takes the place of an old one only when the export
-    // succeeds.
-    const QString name = m_dbTable.tableName();
-    std::optional<LayoutTable> made;
     try {
-        if (newTable) {
-            made.emplace(m_dbDatabase, name, m_layout);
-            m_dbTable.setTableName(made->fillName());
-        }
-        if (!m_dbTable.isActive())
-            m_dbTable.open();
-        // The fields the table has, by name, in one transaction; the table
-        // is emptied first unless the records are added.
-        QStringList mappings;
-        for (int i = 0; i < source->fieldCount(); ++i) {
-            const QString field = source->field(i)->fieldName();
-            if (Field *f = m_dbTable.findField(field); f && !f->isReadOnly())
-                mappings << f->fieldName() + u'=' + field;
-        }
-        OwnTransaction transaction(m_dbDatabase);
-        if (!append && !newTable)
-            m_dbTable.emptyTable();
-        BatchMove move;
-        move.setSource(source);
-        move.setDestination(&m_dbTable);
-        move.setMappings(mappings);
-        move.setRecordCount(0);
-        AsciiCallbacks c = callbacks();
-        c.beginProgress(QStringLiteral("Exporting..."), 100);
-        move.setProgressHandler(
-            [c](int percent, const QString &message) { return c.progress(percent, message); });
-        try {
-            move.execute();
-        } catch (...) {
-            c.endProgress();
-            throw;
-        }
-        c.endProgress();
-        transaction.commit();
-        if (made) {
-            m_dbTable.close();
-            made->commit();
-            m_dbTable.setTableName(name);
-            m_dbTable.open();
-        }
+        dorvane::exportToTable(*source, m_dbTable, newTable ? &m_layout : nullptr, append,
+                               callbacks());
     } catch (...) {
-        // Closed before a table made for the export is taken back.
-        if (made) {
-            m_dbTable.close();
-            m_dbTable.setTableName(name);
-            made.reset();
-        }
         showPreview(source);
         throw;
     }

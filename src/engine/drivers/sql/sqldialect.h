@@ -149,6 +149,8 @@ protected:
     // Every name is quoted, where quoting never changes which object a
     // name means and the server reserves words of its own.
     void quoteAllNames() { m_style.quoteAll = true; }
+    // Quoted names match whatever their case.
+    void quotedNamesIgnoreCase() { m_style.quotedNamesIgnoreCase = true; }
 
     // The field type of a column from its type name, for servers whose
     // catalog gives names (SQLite, MySQL).

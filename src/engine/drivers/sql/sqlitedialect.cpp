@@ -16,6 +16,8 @@ namespace {
 class SqliteDialect : public SqlDialect
 {
 public:
+    SqliteDialect() { quotedNamesIgnoreCase(); }
+
     QStringList tableNames(SqlLink &link, bool systemTables) override
     {
         QStringList names;

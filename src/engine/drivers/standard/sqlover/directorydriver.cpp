@@ -258,6 +258,7 @@ SqlStyle DirectoryConnection::sqlStyle() const
 {
     SqlStyle style;
     style.literals.databaseKind = dkStandard;
+    style.quotedNamesIgnoreCase = true;
     return style;
 }
 

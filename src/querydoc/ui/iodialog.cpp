@@ -1,4 +1,4 @@
-#include "controls/iodialog.h"
+#include "querydoc/ui/iodialog.h"
 
 #include "controls/finddlg.h"
 

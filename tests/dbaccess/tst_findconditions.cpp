@@ -2,7 +2,7 @@
 // (field type, operator, value, filter or SQL, database kind) as exact
 // text, the joining of many conditions, and what rows offer and accept.
 #include "common/errors.h"
-#include "controls/findconditions.h"
+#include "dbaccess/findconditions.h"
 #include "sqltext/sqlkind.h"
 
 #include <QtTest>

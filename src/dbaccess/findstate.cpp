@@ -1,4 +1,4 @@
-#include "controls/findstate.h"
+#include "dbaccess/findstate.h"
 
 #include "common/streams.h"
 

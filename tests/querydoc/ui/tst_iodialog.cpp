@@ -3,9 +3,7 @@
 // failed open that keeps the workspace, and pictures of both windows.
 #include "controls/dblookupgrid.h"
 #include "controls/dbtree.h"
-#include "controls/iodialog.h"
 #include "controls/myrecordcount.h"
-#include "controls/workspacestorage.h"
 #include "dbaccess/userstore.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/inputdlg.h"
@@ -18,6 +16,8 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
+#include "querydoc/ui/iodialog.h"
+#include "querydoc/ui/workspacestorage.h"
 #include "sqldriver/sqltestdatabase.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,5 @@
-#include "controls/workspacestorage.h"
+#include "querydoc/ui/workspacestorage.h"
 
-#include "controls/iodialog.h"
 #include "dbaccess/usersettings.h"
 #include "dialogs/inputdlg.h"
 #include "engine/database.h"
@@ -9,6 +8,7 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
+#include "querydoc/ui/iodialog.h"
 #include "widgets/windowhelpers.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "controls/findconditions.h"
+#include "dbaccess/findconditions.h"
 
 #include "common/errors.h"
 #include "engine/currency.h"
@@ -262,10 +262,18 @@ FindRowCondition FindConditions::rowCondition(const FindField &field, const QStr
         nameText = target.expression;
         out.having = target.clause == SqlClause::Having;
     }
-    if (!filtering && !syntax.caseSensitive && isTextField(field.type) && !nullTest)
-        nameText = QStringLiteral("UPPER(") + nameText + u')';
+    if (!filtering)
+        nameText = sqlCompared(nameText, field.type, syntax.caseSensitive, nullTest);
     out.text = nameText + u' ' + oper + u' ' + expression;
     return out;
+}
+
+QString FindConditions::sqlCompared(const QString &nameText, FieldType type, bool caseSensitive,
+                                    bool nullTest)
+{
+    if (caseSensitive || nullTest || !isTextField(type))
+        return nameText;
+    return QStringLiteral("UPPER(") + nameText + u')';
 }
 
 QString FindConditions::fieldText(const QString &name) const

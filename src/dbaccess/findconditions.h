@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/displayformat.h"
-#include "controls/findstate.h"
+#include "dbaccess/findstate.h"
+#include "dbaccess/sqlnamestyle.h"
 #include "engine/fieldtype.h"
-#include "querydoc/generatedsql.h"
-#include "querydoc/sqlgen.h"
+#include "sqltext/generatedsql.h"
 #include "sqltext/sqlliteral.h"
 
 #include <QString>
@@ -106,6 +106,12 @@ public:
     // A field name in the filter language: in capitals, in double quotes
     // unless it is a plain identifier and no word of the language.
     static QString filterName(const QString &name);
+    // What a SQL condition on a field compares, nameText as the statement
+    // writes it: a text field searched without regard to case is compared
+    // in capitals on both sides, its value written in capitals and the
+    // field in UPPER(); a test for NULL compares no case.
+    static QString sqlCompared(const QString &nameText, FieldType type, bool caseSensitive,
+                               bool nullTest);
 
     // The condition of one row.  An advanced row (old.advanced, SQL only)
     // gives its SQL text; a simple row with no operator, or with no value,

@@ -1,0 +1,84 @@
+#include "programwindows.h"
+
+#include "commander/desktopstore.h"
+#include "commander/helpwindow.h"
+#include "designer/ui/designerform.h"
+#include "desktop/desktopcontroller.h"
+#include "desktop/tolmardesktop.h"
+#include "desktop/ui/desktopdialogs.h"
+#include "desktop/ui/desktopform.h"
+#include "desktop/ui/querypopups.h"
+#include "engine/database.h"
+#include "querydoc/ui/workspacestorage.h"
+#include "transfer/ui/asciiimportform.h"
+#include "widgets/windowhelpers.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace dorvane {
+
+namespace {
+
+QWidget *launcherWindow(const TTolmarDesktop &launcher)
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return qobject_cast<QWidget *>(launcher.parent());
+}
+
+// The text-file window on the launcher's session and store, exporting the
+// given result or, without one, importing.
+void showTextFileWindow(TTolmarDesktop &launcher, DataSet *source)
+{
+    Session *session = launcher.session();
+    if (!session && launcher.context().Database)
+        session = launcher.context().Database->session();
+    if (!session)
+        return;
+    TAsciiImportForm window(*session, launcherWindow(launcher));
+    if (!launcher.documentAlias().isEmpty() && !launcher.documentTable().isEmpty())
+        window.setDocumentStore(launcher.documentAlias(), launcher.documentTable(),
+                                storeUserOf(launcher.user()));
+    if (source)
+        window.setWindowTitle(QStringLiteral("Export DB table to ASCII file"));
+    window.ShowWith(source);
+}
+
+} // namespace
+
+QueryWindows programWindows()
+{
+    QueryWindows w;
+    w.designer = [](TTolmarDocs &docs, TTolmarDesktop &launcher) {
+        DesignerWindowOptions options;
+        options.showHelp = showHelp;
+        options.showClosingError = false; // the launcher reports it
+        options.user = launcher.user();   // the document store's rights
+        options.windows = launcher.windows();
+        runDesignerWindow(docs, qobject_cast<QWidget *>(launcher.parent()), options);
+    };
+    // The desktop window shows the result; its Edit QBE opens the designer.
+    w.desktop = [](DesktopController &controller) {
+        DesktopWindowOptions options;
+        options.showHelp = showHelp;
+        runDesktopWindow(controller, qobject_cast<QWidget *>(controller.launcher().parent()),
+                         options);
+    };
+    w.storeOpen = openFromDocumentStore;
+    w.storeSave = saveToDocumentStore;
+    w.paramPrompt = promptDocumentParams;
+    w.lookupPopup = makeLookupPopup;
+    w.textFile = showTextFileWindow;
+    w.loadWarning = [](const QString &warning) {
+        ConfirmBox(warning, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
+                   QApplication::activeWindow());
+    };
+    addDesktopDialogs(w);
+    w.activeDocument = [](TTolmarDocs &docs) {
+        return runActiveDocumentWindow(docs, QApplication::activeWindow());
+    };
+    return w;
+}
+
+} // namespace dorvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+namespace dorvane {
+
+class DataSet;
+
+// What a walk over the records reports as it goes: the records visited and
+// the records in all.  Returning false cancels the walk.
+using RecordWalkProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Visits every record of an open table or result once, in a transaction of
+// its own (OwnTransaction: one the caller runs is the caller's).  The
+// records are marked before the first visit, so a record that a visit
+// moves (a changed key of the index order, a changed ORDER BY column) is
+// neither visited twice nor skipped, and one that a visit deletes is not
+// looked for again.  The data set's controls are off while it runs.
+//
+// Returns true when every record was visited and the transaction committed;
+// false when progress cancelled: then, as after an error (which passes on),
+// the transaction is rolled back and the records are read anew.  On every
+// path the controls come back and the current record is the one it was,
+// when it still exists (else the first).
+bool walkRecords(DataSet &dataSet, const std::function<void(DataSet &)> &visit,
+                 const RecordWalkProgress &progress = {});
+
+// Deletes every record a data set shows, in one transaction: a table shown
+// whole is emptied at once, anything else (a filter, a range, a query's
+// result) record by record through walkRecords.  False when cancelled
+// (nothing deleted).
+bool deleteAllRecords(DataSet &dataSet, const RecordWalkProgress &progress = {});
+
+} // namespace dorvane

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "querydoc/transferclass.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace dorvane {
+
+class Database;
+class DataSet;
+class DesktopController;
+struct DesktopFindRow;
+struct ExportDialogSettings;
+struct LookupPopupDescription;
+struct MemoSearchRequest;
+class TTolmarDesktop;
+class TTolmarDoc;
+class TTolmarDocs;
+struct TotalsSwitches;
+
+// The windows of the query module as the program has them.  A window
+// library never includes another's header: the program fills one of these
+// (and dorvane-cli the entries it has), hands it to the launcher, and every
+// window reaches the others through it.  An empty entry is a window the
+// program does not have: its buttons stay disabled, with a hint that says so.
+struct QueryWindows
+{
+    // The designer over a workspace, modal; returns when the user closed it.
+    std::function<void(TTolmarDocs &docs, TTolmarDesktop &launcher)> designer;
+    // The desktop window over a controller, modal.  Without it the launcher
+    // shows the designer alone.
+    std::function<void(DesktopController &controller)> desktop;
+    // Open and Save of the document store on the controller's workspace:
+    // whether they did (false: cancelled; errors pass on).
+    std::function<bool(DesktopController &controller)> storeOpen;
+    std::function<bool(DesktopController &controller)> storeSave;
+    // The parameter prompt of a document's run (list mode).
+    TTransferClass::SqlParamsPrompt paramPrompt;
+    // The lookup pop-up a column describes (describeLookupControl), made
+    // for the editor of field masterField in master (a grid, a record
+    // view), owned by master's window; null for a popup of kind None.
+    std::function<QObject *(const LookupPopupDescription &popup, QObject *master,
+                            const QString &masterField)>
+        lookupPopup;
+    // The text-file window: an export of source, or without one an import.
+    std::function<void(TTolmarDesktop &launcher, DataSet *source)> textFile;
+    // A warning of a workspace that loaded (a column whose program no
+    // longer compiles), told once, naming the column.
+    std::function<void(const QString &warning)> loadWarning;
+
+    // The desktop's dialogs.  "Local calculation": the totals switches of
+    // a column (false: cancelled, the switches as given).
+    std::function<bool(const QString &windowCaption, TotalsSwitches &switches)> totalsDialog;
+    // "Memo field search" among the memo fields' labels; request comes with
+    // the last search and takes the new one (false: cancelled).
+    std::function<bool(const QStringList &fieldLabels, MemoSearchRequest &request)>
+        memoSearchDialog;
+    // The find dialog over the controller's result with these rows
+    // (rebuildRows: the result changed since the last Find); each condition
+    // it makes goes to DesktopController::addFindCondition (false:
+    // cancelled).
+    std::function<bool(DesktopController &controller, const std::vector<DesktopFindRow> &rows,
+                       bool rebuildRows)>
+        findDialog;
+    // The save dialog of Export: the path chosen, empty when cancelled.
+    std::function<QString(const ExportDialogSettings &settings)> exportFileDialog;
+    // The designer's Change of active document over a workspace: whether
+    // the user chose one.
+    std::function<bool(TTolmarDocs &docs)> activeDocument;
+
+    // The windows later work brings.  Each takes what it needs from the
+    // controller or the document it is given.
+    std::function<void(DesktopController &controller)> reportPreview;
+    std::function<bool(DesktopController &controller)> reportDesigner;
+    std::function<bool(DesktopController &controller)> printerSetup;
+    std::function<bool(TTolmarDoc &doc)> propertyDialogs;
+    // Print grouping (union false) and union definition (union true).
+    std::function<bool(TTolmarDoc &doc, bool unionLevels)> sortAndGrouping;
+    std::function<bool(DesktopController &controller)> massUpdate;
+    // The SQL script window on a database, with the text it starts with
+    // and leaves behind.
+    std::function<void(Database &database, QString &script)> sqlScript;
+    std::function<void(DesktopController &controller)> decisionSupport;
+    std::function<bool(TTolmarDoc &doc)> relations;
+
+    // Every entry by name, and whether it is filled: what a caller walks to
+    // see which windows the program has.
+    struct Entry
+    {
+        const char *name;
+        bool filled;
+    };
+    std::vector<Entry> entries() const
+    {
+        // clang-format off
+        return {
+            {"designer", bool(designer)},
+            {"desktop", bool(desktop)},
+            {"storeOpen", bool(storeOpen)},
+            {"storeSave", bool(storeSave)},
+            {"paramPrompt", bool(paramPrompt)},
+            {"lookupPopup", bool(lookupPopup)},
+            {"textFile", bool(textFile)},
+            {"loadWarning", bool(loadWarning)},
+            {"totalsDialog", bool(totalsDialog)},
+            {"memoSearchDialog", bool(memoSearchDialog)},
+            {"findDialog", bool(findDialog)},
+            {"exportFileDialog", bool(exportFileDialog)},
+            {"activeDocument", bool(activeDocument)},
+            {"reportPreview", bool(reportPreview)},
+            {"reportDesigner", bool(reportDesigner)},
+            {"printerSetup", bool(printerSetup)},
+            {"propertyDialogs", bool(propertyDialogs)},
+            {"sortAndGrouping", bool(sortAndGrouping)},
+            {"massUpdate", bool(massUpdate)},
+            {"sqlScript", bool(sqlScript)},
+            {"decisionSupport", bool(decisionSupport)},
+            {"relations", bool(relations)},
+        };
+        // clang-format on
+    }
+};
+
+} // namespace dorvane
