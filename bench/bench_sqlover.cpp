@@ -39,9 +39,12 @@ int salesRows()
 }
 
 const FieldDefs kSales = {
-    FieldDef("ID", FieldType::Integer),      FieldDef("REGION", FieldType::Integer),
-    FieldDef("NAME", FieldType::String, 20), FieldDef("AMOUNT", FieldType::Float, 12, false, 2),
-    FieldDef("QTY", FieldType::SmallInt),    FieldDef("DAY", FieldType::Date),
+    FieldDef("ID", FieldType::Integer),
+    FieldDef("REGION", FieldType::Integer),
+    FieldDef("NAME", FieldType::String, 20),
+    FieldDef("AMOUNT", FieldType::Float, 12, false, 2),
+    FieldDef("QTY", FieldType::SmallInt),
+    FieldDef("DAY", FieldType::Date),
     FieldDef("PRICE", FieldType::BCD, 2, false, 12),
 };
 const FieldDefs kRegions = {FieldDef("REGION", FieldType::Integer),
@@ -202,8 +205,7 @@ const Case kCases[] = {
      2.0},
     {"100k x 1M join on the key",
      "SELECT count(*), sum(s.AMOUNT) FROM {P} p JOIN {S} s ON s.ID = p.ID", 2.0},
-    {"GROUP BY, sum of a BCD field", "SELECT QTY, count(*), sum(PRICE) FROM {S} GROUP BY QTY",
-     1.3},
+    {"GROUP BY, sum of a BCD field", "SELECT QTY, count(*), sum(PRICE) FROM {S} GROUP BY QTY", 1.3},
     {"100k x 1M key join, BCD sum",
      "SELECT count(*), sum(s.PRICE) FROM {P} p JOIN {S} s ON s.ID = p.ID", 2.0},
     {"UNION ALL, GROUP BY",
