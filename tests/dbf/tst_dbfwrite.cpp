@@ -57,6 +57,8 @@ private slots:
     void autoIncrementCountsOnAcrossOpens();
     void twoOpensSeeEachOthersAppends();
     void openModesAndLocks();
+    void insertWritesItsOwnValuesAfterAnyCheck_data();
+    void insertWritesItsOwnValuesAfterAnyCheck();
 };
 
 void TestDbfWrite::roundTrip_data()
@@ -485,6 +487,48 @@ void TestDbfWrite::openModesAndLocks()
     table.reset();
     auto mine = openTable(*exclusiveDb, u"l"_qs);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, openTable(*db, u"l"_qs, true));
+}
+
+void TestDbfWrite::insertWritesItsOwnValuesAfterAnyCheck_data()
+{
+    QTest::addColumn<QVariant>("checked");
+    QTest::addColumn<QVariant>("inserted");
+    QTest::addColumn<QVariant>("read");
+    QTest::newRow("same value") << QVariant(12.5) << QVariant(12.5) << QVariant(12.5);
+    QTest::newRow("another value") << QVariant(12.5) << QVariant(-7.25) << QVariant(-7.25);
+    QTest::newRow("equal number of another type") << QVariant(5) << QVariant(5.0) << QVariant(5.0);
+    QTest::newRow("text of the number") << QVariant(5.5) << QVariant(u"6.5"_qs) << QVariant(6.5);
+    QTest::newRow("null after a value") << QVariant(3.0) << QVariant() << QVariant();
+}
+
+// A load checks each value before it inserts its row; whatever was checked
+// last, a row is written with its own values.
+void TestDbfWrite::insertWritesItsOwnValuesAfterAnyCheck()
+{
+    QFETCH(QVariant, checked);
+    QFETCH(QVariant, inserted);
+    QFETCH(QVariant, read);
+    QTemporaryDir dir;
+    auto db = connectDirectory(dir.path());
+    db->createTable(
+        u"t"_qs,
+        {FieldDef("N", FieldType::Float, 10, false, 2), FieldDef("S", FieldType::String, 5)}, {});
+    auto table = openTable(*db, u"t"_qs);
+    QCOMPARE(table->checkValue(0, checked), DatabaseErrorKind::General);
+    QCOMPARE(table->checkValue(1, QVariant(u"abc"_qs)), DatabaseErrorKind::General);
+    table->insertRow(record({inserted, u"xyz"_qs}));
+    // A value too wide, checked, leaves nothing behind for the next row.
+    QCOMPARE(table->checkValue(1, QVariant(u"toolong"_qs)), DatabaseErrorKind::ValueTooLong);
+    table->insertRow(record({inserted, u"abc"_qs}));
+    const QList<QVariantList> rows = readAll(*table);
+    QCOMPARE(rows.size(), 2);
+    for (const QVariantList &row : rows) {
+        QCOMPARE(row.value(0).isValid(), read.isValid());
+        if (read.isValid())
+            QCOMPARE(row.value(0).toDouble(), read.toDouble());
+    }
+    QCOMPARE(rows[0].value(1).toString(), u"xyz"_qs);
+    QCOMPARE(rows[1].value(1).toString(), u"abc"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestDbfWrite)

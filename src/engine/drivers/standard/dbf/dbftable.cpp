@@ -64,6 +64,7 @@ void DbfTable::openFiles(bool writable)
     const DbfStructure &s = m_file->structure();
     const CodePage *cp = CodePage::byNumber(s.codePage);
     m_codec = std::make_unique<DbfCodec>(s, cp ? *cp : CodePage::system());
+    m_checked.clear();
     if (s.codePageSource == DbfCodePageSource::Assumed)
         m_codec->setTextRefusal(
             QStringLiteral("Field %1 of table %2 cannot be written: the table records no code "

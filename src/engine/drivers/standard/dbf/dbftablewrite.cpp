@@ -119,6 +119,14 @@ QByteArray DbfTable::encodeRecord(const QByteArray &base, const Record &values,
         // not touch (odd number formats, say) stay as they are.
         if (oldValues && slot < oldValues->size() && sameValue(values[slot], (*oldValues)[slot]))
             continue;
+        if (size_t(slot) < m_checked.size()) {
+            const CheckedValue &c = m_checked[size_t(slot)];
+            const QVariant &v = values[slot];
+            if (c.bytes.size() == f.length && c.value.metaType() == v.metaType() && c.value == v) {
+                memcpy(rec.data() + f.offset, c.bytes.constData(), size_t(f.length));
+                continue;
+            }
+        }
         m_codec->encode(rec.data(), slot, values[slot]);
     }
     return rec;
@@ -484,6 +492,13 @@ DatabaseErrorKind DbfTable::checkValue(int slot, const QVariant &value) const
         m_codec->encode(m_scratch.data(), slot, value);
     } catch (const DatabaseError &e) {
         return e.kind() == DatabaseErrorKind::General ? DatabaseErrorKind::InvalidValue : e.kind();
+    }
+    if (m_file->structure().nullFlagsField < 0) {
+        if (m_checked.size() != size_t(m_codec->slotCount()))
+            m_checked.resize(size_t(m_codec->slotCount()));
+        CheckedValue &c = m_checked[size_t(slot)];
+        c.value = value;
+        c.bytes = QByteArray(m_scratch.constData() + f.offset, f.length);
     }
     return DatabaseErrorKind::General;
 }
