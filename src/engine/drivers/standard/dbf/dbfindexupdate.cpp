@@ -220,15 +220,28 @@ private:
         }
     }
 
+    // The value of a number or date key (0 for a text key).
+    static double keyValue(const MdxTag &t, const char *k)
+    {
+        return t.type == 'C'   ? 0.0
+               : t.type == 'N' ? mdxNumberValue(k)
+                               : qFromLittleEndian<double>(k);
+    }
+
     static int compare(const MdxTag &t, const char *a, const char *b)
+    {
+        return compare(t, a, b, keyValue(t, b));
+    }
+
+    // b's value worked out by the caller, once for a whole search.
+    static int compare(const MdxTag &t, const char *a, const char *b, double bValue)
     {
         int c;
         if (t.type == 'C') {
             c = std::memcmp(a, b, size_t(t.keyLength));
         } else {
-            const double x = t.type == 'N' ? mdxNumberValue(a) : qFromLittleEndian<double>(a);
-            const double y = t.type == 'N' ? mdxNumberValue(b) : qFromLittleEndian<double>(b);
-            c = x < y ? -1 : x > y ? 1 : 0;
+            const double x = keyValue(t, a);
+            c = x < bValue ? -1 : x > bValue ? 1 : 0;
         }
         return t.descending ? -c : c;
     }
@@ -285,6 +298,7 @@ private:
         path.clear();
         quint32 page = readLe32(tagHeader(t, false));
         bool edge = true;
+        const double value = keyValue(t, key.constData());
         for (int depth = 0; depth < kMaxDepth; ++depth) {
             char *p = node(t, page);
             const int n = int(readLe32(p));
@@ -295,7 +309,7 @@ private:
                 while (lo < hi) {
                     const int mid = (lo + hi) / 2;
                     const char *e = entry(t, p, mid);
-                    const int c = compare(t, e + 4, key.constData());
+                    const int c = compare(t, e + 4, key.constData(), value);
                     if (c < 0 || (c == 0 && readLe32(e) < recno))
                         lo = mid + 1;
                     else
@@ -308,7 +322,7 @@ private:
                 int lo = from, hi = n;
                 while (lo < hi) {
                     const int mid = (lo + hi) / 2;
-                    const int c = compare(t, entry(t, p, mid) + 4, key.constData());
+                    const int c = compare(t, entry(t, p, mid) + 4, key.constData(), value);
                     if (c < 0 || (strictly && c == 0))
                         lo = mid + 1;
                     else
