@@ -112,7 +112,7 @@ void Paginator::collectBands()
             g.header = b;
             g.expression = std::make_unique<ReportExpression>();
             g.expression->setText(b->expression());
-            g.expression->bind(m_data);
+            g.expression->bind(m_data, ReportExpression::FieldQualifiers::Any);
             m_groups.push_back(std::move(g));
             break;
         }
