@@ -823,7 +823,9 @@ ReportBand *TTolmarReportFactory::BuildGroupFooter(const std::vector<TTolmarColu
             }
             if (!made)
                 continue;
-            // In the margin left of the group: at x - 7 mm.
+            // In the margin left of the group, from x - 7 mm: as wide as its
+            // word needs ("Average" takes more than the 7 mm).
+            const QString word = QString::fromLatin1(kAggregateCaption[aggregate]);
             auto *caption = m_build->control<TOvQRLabel>(
                 footer, x - 7, top, 7, r,
                 UniqueName(QString::fromLatin1(kAggregatePrefix[aggregate]) + u'_' +
@@ -833,7 +835,10 @@ ReportBand *TTolmarReportFactory::BuildGroupFooter(const std::vector<TTolmarColu
             caption->setFont(font);
             caption->setAutoSize(false);
             caption->setTransparent(true);
-            caption->setCaption(QString::fromLatin1(kAggregateCaption[aggregate]));
+            caption->setCaption(word);
+            const QSize needed = caption->textSize(word, 0, reportunits::kDpi);
+            const double wordWidth = std::ceil(reportunits::pxToMm(needed.width() + 4) * 10) / 10;
+            caption->setWidth(std::max(7.0, wordWidth));
             top += r;
         }
         footer->setHeight(top);

@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -120,9 +121,18 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
     const double toScreen = 96.0 / dpi;
     const QSizeF size(target.width() * toScreen, target.height() * toScreen);
 
+    // Texts in pixels of the layout: a font in points would be sized again
+    // by the target device's resolution and come out too big once scaled.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
+    QFont titleFont = font;
+    titleFont.setBold(true);
+
     QGraphicsScene scene;
     auto *chart = new QChart;
     scene.addItem(chart);
+    chart->setTitleFont(titleFont);
+    chart->legend()->setFont(font);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setGeometry(QRectF(QPointF(0, 0), size));
     chart->setTitle(title);
@@ -202,6 +212,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
             QXYSeries *labelled = line ? static_cast<QXYSeries *>(line) : scatter;
             if (s.marksVisible && s.type != SeriesType::Area) {
                 labelled->setPointLabelsVisible(true);
+                labelled->setPointLabelsFont(font);
                 labelled->setPointLabelsFormat(QStringLiteral("@yPoint"));
                 labelled->setPointLabelsClipping(false);
             }
@@ -209,6 +220,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
                 auto *area = new QAreaSeries(line);
                 if (s.marksVisible) {
                     area->setPointLabelsVisible(true);
+                    area->setPointLabelsFont(font);
                     area->setPointLabelsFormat(QStringLiteral("@yPoint"));
                     area->setPointLabelsClipping(false);
                 }
@@ -240,6 +252,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
         case SeriesType::Bar:
         case SeriesType::HorizBar: {
             auto *set = new QBarSet(s.title);
+            set->setLabelFont(font);
             set->setColor(color);
             set->setBorderColor(view3D ? color.darker(160) : color.darker(120));
             for (const ChartPoint &p : s.points()) {
@@ -285,6 +298,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
                                      : kPalette[(k + index - 1) % std::size(kPalette)];
                 slice->setColor(c);
                 slice->setBorderColor(c.darker(view3D ? 170 : 130));
+                slice->setLabelFont(font);
                 if (s.marksVisible) {
                     slice->setLabelVisible(true);
                     slice->setLabel(markText(s, p, total));
@@ -325,6 +339,10 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
         axisY->applyNiceNumbers();
         if (!leftAxisAutomaticMaximum)
             axisY->setMax(std::max(leftAxisMaximum, axisY->min() + 1e-9));
+        for (QAbstractAxis *axis : {categoryAxis, static_cast<QAbstractAxis *>(axisY)}) {
+            axis->setLabelsFont(font);
+            axis->setTitleFont(font);
+        }
         categoryAxis->setTitleText(bottomAxisTitle);
         axisY->setTitleText(leftAxisTitle);
         chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);

@@ -67,6 +67,7 @@ Command reportCommand()
         "the design changes stored with it, to a PDF file; --layout writes the report's bands "
         "and controls as text (- for standard output); the workspace file is never written");
     c.needsGui = true;
+    c.needsWidgets = true;
     c.run = [usage = QStringLiteral("dorvane-cli report ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2,
