@@ -5,6 +5,7 @@
 #include "reportengine/reportprintable.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace dorvane {
@@ -32,15 +33,15 @@ ReportBand *bandNamed(const Report &report, const QString &name)
     return qobject_cast<ReportBand *>(report.findComponent(name));
 }
 
-// A new control of the element's class in the band, with the element's
-// state.
-ReportPrintable *recreate(Report &report, const TWBasicCtrl &element, ReportBand *band)
+// A new control of the element's class in the band, at its recorded place
+// among the band's controls, with the element's state.
+ReportPrintable *recreate(Report &report, const TWPrintable &element, ReportBand *band)
 {
     auto *control =
         qobject_cast<ReportPrintable *>(CreateControlOfKind(&report, ElementKindOf(&element)));
     if (!control)
         return nullptr;
-    control->setBand(band);
+    band->insertPrintable(control, element.ZOrder);
     try {
         element.ApplyToControl(control);
     } catch (...) {
@@ -64,8 +65,49 @@ void TakeSnapshot(const Report &report, ElementList &snapshot)
     }
 }
 
+namespace {
+
+// Whether the controls a band had when generated and still has stand in the
+// order they were generated in.  Then a control whose place among the
+// band's controls moved only because another was added or deleted is no
+// change of its own.
+bool generatedOrderKept(const ReportBand &band, const ElementList &snapshot)
+{
+    std::vector<const TWPrintable *> recorded;
+    for (const auto &e : snapshot) {
+        const auto *p = dynamic_cast<const TWPrintable *>(e.get());
+        if (!p || p->ParentName.compare(band.name(), Qt::CaseInsensitive) != 0)
+            continue;
+        const auto *live = qobject_cast<const ReportPrintable *>(
+            band.owner() ? band.owner()->findComponent(p->Name) : nullptr);
+        if (live && live->band() == &band)
+            recorded.push_back(p);
+    }
+    std::stable_sort(
+        recorded.begin(), recorded.end(),
+        [](const TWPrintable *a, const TWPrintable *b) { return a->ZOrder < b->ZOrder; });
+    size_t next = 0;
+    for (const ReportPrintable *p : band.printables()) {
+        const bool generated = std::any_of(recorded.begin(), recorded.end(), [p](const auto *e) {
+            return e->Name.compare(p->name(), Qt::CaseInsensitive) == 0;
+        });
+        if (!generated)
+            continue;
+        if (next >= recorded.size() ||
+            recorded[next]->Name.compare(p->name(), Qt::CaseInsensitive) != 0)
+            return false;
+        ++next;
+    }
+    return next == recorded.size();
+}
+
+} // namespace
+
 void ComputeChanges(const Report &report, ElementList &out, ElementList &snapshot)
 {
+    QHash<const ReportBand *, bool> orderKept;
+    for (const ReportBand *band : report.bands())
+        orderKept.insert(band, generatedOrderKept(*band, snapshot));
     for (const ReportComponent *c : report.components()) {
         if (!isPlaced(c))
             continue;
@@ -74,6 +116,10 @@ void ComputeChanges(const Report &report, ElementList &out, ElementList &snapsho
             continue;
         const auto found = findElement(snapshot, c->name());
         if (found != snapshot.end()) {
+            const auto *p = qobject_cast<const ReportPrintable *>(c);
+            auto *recorded = dynamic_cast<TWPrintable *>(found->get());
+            if (p && recorded && orderKept.value(p->band()))
+                recorded->ZOrder = int(p->band()->printables().indexOf(p));
             const bool same = (*found)->SameAs(c);
             snapshot.erase(found);
             if (same)
@@ -130,7 +176,7 @@ ReplayNotes ApplyChanges(Report &report, ElementList &list, bool removeDeleted,
                 list.erase(list.begin() + qsizetype(i));
                 continue;
             }
-            control = recreate(report, element, band);
+            control = recreate(report, *printable, band);
             if (!control) {
                 notes.dropped << element.Name;
                 list.erase(list.begin() + qsizetype(i));
@@ -171,7 +217,7 @@ void RevertElements(Report &report, ElementList &snapshot, const QStringList &na
             report.destroyComponent(control);
         } else if (const auto *printable = dynamic_cast<const TWPrintable *>(element)) {
             if (ReportBand *band = bandNamed(report, printable->ParentName))
-                recreate(report, *element, band);
+                recreate(report, *printable, band);
         }
     }
 }
