@@ -11,6 +11,7 @@
 #include "queryreport/tolmarreportfactory.h"
 #include "report/ovqrchart.h"
 #include "report/ovqrlabel.h"
+#include "report/reportdump.h"
 #include "reportengine/pagestore.h"
 #include "reportengine/report.h"
 #include "reportengine/reportrunner.h"
@@ -18,6 +19,7 @@
 #include "reportfixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -407,6 +409,55 @@ private slots:
         QCOMPARE(ChangesModel::cancelName(QStringLiteral("       H_ITEM:TQRLabel")),
                  QStringLiteral("H_ITEM"));
         QCOMPARE(ChangesModel::cancelName(QStringLiteral("   D_CITY")), QStringLiteral("D_CITY"));
+    }
+
+    // The document saved and loaded again makes the same report, edits
+    // replayed; a caption edit follows its band through the document
+    // header switched off and on, saves and loads on the way.
+    void savedAndLoaded()
+    {
+        std::unique_ptr<DocFixture> f(fixture());
+        Designer designer;
+        Report &r = designer.open(*f->doc);
+        component<TOvQRLabel>(r, QStringLiteral("SUM_Band9"))->setCaption(QStringLiteral("Total"));
+        component<TOvQRLabel>(r, QStringLiteral("H_ITEM"))->setCaption(QStringLiteral("Article"));
+        r.destroyComponent(r.findComponent(QStringLiteral("D_CITY")));
+        designer.ok(*f->doc);
+
+        auto regenerated = [](TTolmarDoc &doc) {
+            test::run(doc);
+            TTolmarReportFactory factory;
+            const QString dump = dumpReport(*GenerateDocumentReport(factory, doc));
+            factory.ReleaseReport(doc);
+            return dump;
+        };
+        auto reloaded = [&](const QByteArray &bytes) {
+            auto g = std::make_unique<DocFixture>(
+                QStringLiteral("SQLITE"), QStringList{QStringLiteral("DATABASE NAME=") + m_file});
+            g->context.KeepDatabase = true;
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            g->docs.LoadFromStream(buffer);
+            return g;
+        };
+        const QString before = regenerated(*f->doc);
+        QVERIFY(before.contains(QStringLiteral("caption \"Total\"")));
+        auto g = reloaded(test::workspaceBytes(f->docs));
+        TTolmarDoc &doc = *g->docs.Items(0);
+        QCOMPARE(regenerated(doc), before);
+
+        doc.Props.DocHeader = false;
+        QVERIFY(regenerated(doc).contains(
+            QStringLiteral("SUM_Band8 in Band8 at -7,0 size 7x2.8 "
+                           "font \"MS Sans Serif\" 6 caption \"Total\"")));
+        auto h = reloaded(test::workspaceBytes(g->docs));
+        TTolmarDoc &again = *h->docs.Items(0);
+        QCOMPARE(again.Props.DocHeader, false);
+        QCOMPARE(names(again.ChangeList()),
+                 (QStringList{"H_ITEM:TWLabel", "SUM_Band8:TWLabel", "D_CITY:TWBasicCtrl"}));
+        again.Props.DocHeader = true;
+        QCOMPARE(regenerated(again), before);
     }
 
     // A total recorded in another session names the query as it was named
