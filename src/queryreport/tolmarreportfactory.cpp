@@ -153,6 +153,8 @@ Report *TTolmarReportFactory::CreateReport(TTolmarDoc &doc, const Picture &logo,
     m_columns.clear();
     m_detail = nullptr;
     m_pageFooter = nullptr;
+    // Counted once: on a server each count is a statement.
+    m_recordCount = query->recordCount();
     doc.FreeReport();
     try {
         auto report = std::make_unique<Report>();
@@ -311,9 +313,8 @@ int TTolmarReportFactory::NumberColumnUnits(int units) const
     // By the report's own orientation: the page it prints on.
     const bool landscape = m_doc->Props.Orientation() == 1;
     int n = std::max(2, units / (landscape ? 20 : 14));
-    const qint64 records = m_doc->ResultQuery()->recordCount();
-    if (records > 0)
-        n = std::max(n, int(roundHalfEven(std::log10(double(records)))) + 2);
+    if (m_recordCount > 0)
+        n = std::max(n, int(roundHalfEven(std::log10(double(m_recordCount)))) + 2);
     return n;
 }
 

@@ -135,6 +135,7 @@ private:
     std::unique_ptr<BandBuilder> m_build;
     Picture m_logo;
     double m_logoHeight = 0;
+    qint64 m_recordCount = -1;
     std::vector<TTolmarColumn *> m_columns;
     QHash<const TTolmarColumn *, int> m_widths;
     bool m_anySum = false;

@@ -19,6 +19,7 @@
 #include "querydoc/tolmartable.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QStringList>
 #include <QVariantList>
 
@@ -53,6 +54,21 @@ inline void makeSales(Database &database, const QString &name, bool key = true)
     for (const QVariantList &row : rows)
         t.appendRecord(row);
     t.close();
+}
+
+// A new SQLite file holding the sales table as SALES; the parameters that
+// connect to it.
+inline QStringList makeSalesFile(const QString &file)
+{
+    // An empty file is an empty SQLite database.
+    QFile empty(file);
+    if (!empty.open(QIODevice::WriteOnly))
+        return {};
+    empty.close();
+    const QStringList params{QStringLiteral("DATABASE NAME=") + file};
+    DocFixture f(QStringLiteral("SQLITE"), params);
+    makeSales(f.database, QStringLiteral("SALES"));
+    return params;
 }
 
 // A visible data column of the table in a print group, captioned by its

@@ -26,16 +26,21 @@ class TestCliReport : public QObject
     QTemporaryDir m_dir;
     QString m_program;
     QString m_database;
-    QString m_workspace; // the sales by region with a caption edit
+    QString m_workspace; // the sales by region and their charts, with a caption edit
     QString m_stale;     // with an edit of a band the report does not have
     QString m_params;    // a criterion on a named parameter
     QString m_layout;    // the report's layout as the library makes it
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    // As from a login without a desktop session: no display and no runtime
+    // folder; charts are drawn all the same.
     test::CliRun cli(const QStringList &args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("DORVANE_ALIASES"), path(QStringLiteral("aliases.conf")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         return test::runProgram(m_program, args, 120000, env);
@@ -56,16 +61,13 @@ private slots:
         m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dorvane-cli");
         QVERIFY2(QFile::exists(m_program), qPrintable(m_program));
         m_database = path(QStringLiteral("sales.sqlite"));
-        writeFile(m_database, QByteArray());
-        const QStringList params{QStringLiteral("DATABASE NAME=") + m_database};
-        {
-            DocFixture f(QStringLiteral("SQLITE"), params);
-            test::makeSales(f.database, QStringLiteral("SALES"));
-        }
+        const QStringList params = test::makeSalesFile(m_database);
+        QVERIFY(!params.isEmpty());
 
         DocFixture f(QStringLiteral("SQLITE"), params);
         TTolmarDoc &doc = *f.doc;
-        test::salesByRegion(doc, QStringLiteral("SALES"));
+        // With a chart per region: charts take a widget application.
+        test::salesChart(doc, QStringLiteral("SALES"));
         doc.Props.FinalTotal = true;
         doc.RememberChangeRoles();
         auto *caption = static_cast<TWLabel *>(doc.AddChange(ElementKind::Label));

@@ -124,11 +124,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_file = m_dir.filePath(QStringLiteral("sales.sqlite"));
-        QFile empty(m_file);
-        QVERIFY(empty.open(QIODevice::WriteOnly));
-        empty.close();
-        DocFixture f(QStringLiteral("SQLITE"), {QStringLiteral("DATABASE NAME=") + m_file});
-        test::makeSales(f.database, kTable);
+        QVERIFY(!test::makeSalesFile(m_file).isEmpty());
     }
 
     // Edit in the designer, OK, change the document, generate and replay

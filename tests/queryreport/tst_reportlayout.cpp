@@ -156,12 +156,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_file = m_dir.filePath(QStringLiteral("sales.sqlite"));
-        // An empty file is an empty SQLite database.
-        QFile empty(m_file);
-        QVERIFY(empty.open(QIODevice::WriteOnly));
-        empty.close();
-        DocFixture f(QStringLiteral("SQLITE"), sqliteParams());
-        test::makeSales(f.database, kTable);
+        QVERIFY(!test::makeSalesFile(m_file).isEmpty());
     }
 
     void layouts_data()
