@@ -125,12 +125,15 @@ void Paginator::collectBands()
 void Paginator::prepareControls()
 {
     // Footers and the summary print after the data set has moved on; they
-    // read the record that closed the group, kept here as a copy.
+    // read the record that closed the group, kept here as a copy.  So do
+    // group headers printed again when a footer moves to a new page.
     QSet<const ReportBand *> lateBands;
     for (const Group &g : m_groups) {
         for (const ReportBand *b = g.header->footerBand(); b && !lateBands.contains(b);
              b = b->childBand())
             lateBands.insert(b);
+        if (g.header->reprintOnNewPage())
+            lateBands.insert(g.header);
     }
     for (const ReportBand *b = m_summary; b && !lateBands.contains(b); b = b->childBand())
         lateBands.insert(b);

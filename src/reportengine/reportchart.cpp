@@ -112,6 +112,36 @@ QScatterSeries::MarkerShape markerShape(PointerStyle style)
 
 } // namespace
 
+namespace {
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least value.
+double niceStep(double value)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= value * (1 - 1e-9))
+            return m * power;
+    }
+    return 10 * power;
+}
+
+// As many value labels as fit the chart's height (about 60 % of it is the
+// plot, and a label takes 1.6 times its text's height), on round steps;
+// Qt Charts cuts labels that do not fit to "...".
+void fitValueLabels(QValueAxis &axis, double chartHeight, int textHeight)
+{
+    const int fit = std::max(2, int(chartHeight * 0.6 / (textHeight * 1.6)));
+    if (axis.tickCount() <= fit)
+        return;
+    const double step = niceStep((axis.max() - axis.min()) / (fit - 1));
+    const double low = std::floor(axis.min() / step) * step;
+    const double high = std::ceil(axis.max() / step) * step;
+    axis.setRange(low, high);
+    axis.setTickCount(int(std::lround((high - low) / step)) + 1);
+}
+
+} // namespace
+
 void ReportChartModel::render(QPainter &painter, const QRectF &target, double dpi) const
 {
     if (target.isEmpty())
@@ -339,6 +369,8 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
         axisY->applyNiceNumbers();
         if (!leftAxisAutomaticMaximum)
             axisY->setMax(std::max(leftAxisMaximum, axisY->min() + 1e-9));
+        else
+            fitValueLabels(*axisY, size.height(), font.pixelSize());
         for (QAbstractAxis *axis : {categoryAxis, static_cast<QAbstractAxis *>(axisY)}) {
             axis->setLabelsFont(font);
             axis->setTitleFont(font);

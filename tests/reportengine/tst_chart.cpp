@@ -139,6 +139,20 @@ private slots:
         QVERIFY2(height > 30 && height < 50, qPrintable(QString::number(height)));
     }
 
+    // A low chart gets no more value labels than fit beside it: none is
+    // cut short to "...".
+    void lowChartKeepsItsValueLabels()
+    {
+        ReportChartModel chart;
+        chart.legendVisible = false;
+        ChartSeries *s = chart.addSeries(SeriesType::Bar);
+        for (double v : {79.8, 79.6, 279.0})
+            s->add(v, QString::number(v));
+        const QStringList texts = drawnTexts(chart, QSize(1200, 330));
+        QVERIFY2(!texts.join(u'|').contains(QStringLiteral("...")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("0.0")), qPrintable(texts.join(u'|')));
+    }
+
     // Points added while the report runs show in the chart that prints in
     // the group footer; the report start clears them.
     void chartPrintsInABand()

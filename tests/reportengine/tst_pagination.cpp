@@ -18,6 +18,7 @@ namespace {
 //   title pageheader columnheader pagefooter summary pageof  bands to add
 //   groups=N     group levels (0: REGION, 1: CITY) with footers
 //   reprint      group headers printed again on a new page
+//   dbheader     the outer group header shows REGION as a data text
 //   forcepage    the outer group header starts a new page
 //   link         the detail band is linked to the inner footer
 //   columns=N    columns on the page (2 mm apart)
@@ -76,7 +77,13 @@ std::unique_ptr<Built> build(const QString &options)
                                   QStringLiteral("'f' + CITY + '=' + STR(SUM(AMOUNT))")};
     QVector<ReportBand *> footers;
     for (int i = 0; i < groups; ++i) {
-        ReportBand *g = band(BandType::GroupHeader, headerTexts.at(i));
+        const bool dbText = i == 0 && opt.contains(QStringLiteral("dbheader"));
+        ReportBand *g = band(BandType::GroupHeader, dbText ? QString() : headerTexts.at(i));
+        if (dbText) {
+            auto *t = r.createPrintable<ReportDBText>(g);
+            t->setDataField(fields.at(i));
+            t->setBounds(0, 0, 30, 4);
+        }
         g->setExpression(fields.at(i));
         g->setReprintOnNewPage(opt.contains(QStringLiteral("reprint")));
         g->setForceNewPage(i == 0 && opt.contains(QStringLiteral("forcepage")));
@@ -130,6 +137,11 @@ private slots:
             << "groups=2;summary;reprint"
             << QStringList{"HN hA d10 d20 fA=30 hB", "HN hB d5 fB=5 FN=35 HS",
                            "HS hC d7 d1 fC=8 FS=8", "S=43"};
+        // A footer that moves to a new page takes its group's header with
+        // it: the header shows the group that closes, not the next one.
+        QTest::newRow("header reprinted for a footer shows its own group")
+            << "title;groups=1;reprint;dbheader;detail=12;rows=4"
+            << QStringList{"T N d10 d20 d5", "N FN=35 S d7 FS=7"};
         QTest::newRow("outer group forces a new page")
             << "groups=1;summary;forcepage"
             << QStringList{"HN d10 d20 d5 FN=35", "HS d7 d1 FS=8 S=43"};
