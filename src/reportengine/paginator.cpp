@@ -289,7 +289,14 @@ bool Paginator::printBand(ReportBand *band, bool reprint)
     };
     int height = measure();
 
-    if (column && !m_fresh && m_y + height + linkedHeight(band) > m_bodyBottom) {
+    // A band that draws nothing (a spacer) at the foot of a column only
+    // keeps distance to a band that goes to the next column anyway: it
+    // takes what room is left and opens no column or page of its own.
+    const bool blank = controls.isEmpty() && !band->frame().any() && !band->paintBackground &&
+                       (band->color() == colors::clWhite || band->color() == colors::clNone);
+    if (column && !m_fresh && blank && m_y + height + linkedHeight(band) > m_bodyBottom)
+        height = std::max(0, m_bodyBottom - m_y);
+    else if (column && !m_fresh && m_y + height + linkedHeight(band) > m_bodyBottom) {
         newColumn();
         // Page numbers and the like are worked out again for the new page.
         for (ReportPrintable *p : controls) {
