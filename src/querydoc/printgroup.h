@@ -36,8 +36,10 @@ public:
     bool UseDefaultEx = true;
     bool Totals = true;
     bool Counter = false; // rows are numbered
-    double GroupW = 100;  // useful group width, per cent
-    double Indent = 0;    // millimetres
+    // The running count while the generated report prints; not stored.
+    int CounterValue = 1;
+    double GroupW = 100; // useful group width, per cent
+    double Indent = 0;   // millimetres
     bool ForceNewColumn = false;
     bool ForceNewPage = false;
     double ColGap = 0; // millimetres

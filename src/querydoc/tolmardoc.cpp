@@ -16,6 +16,8 @@
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
 #include "querydoc/transferclass.h"
+#include "reportengine/report.h"
+#include "reportengine/reportdata.h"
 
 #include <QSet>
 #include <algorithm>
@@ -157,6 +159,9 @@ Query *TTolmarDoc::AuxQuery()
 
 void TTolmarDoc::clearOwned()
 {
+    // The report's controls print through the columns and groups.
+    FreeReport();
+    ChangeRoles.clear();
     m_calculated->forgetCalculators();
     m_calculators.clear();
     m_columns.clear();
@@ -403,6 +408,7 @@ void TTolmarDoc::DeleteColumn(TTolmarColumn *column)
 
 void TTolmarDoc::removeColumn(TTolmarColumn *column)
 {
+    FreeReport();
     if (column->m_calculator)
         FreeCalculator(column->m_calculator);
     std::erase_if(m_columns, [column](const auto &c) { return c.get() == column; });
@@ -487,6 +493,7 @@ TPrintGroup *TTolmarDoc::AddPrintGroup()
 
 void TTolmarDoc::DeletePrintGroup(TPrintGroup *group)
 {
+    FreeReport();
     std::erase_if(m_printGroups, [group](const auto &g) { return g.get() == group; });
     if (m_printGroups.empty())
         AddPrintGroup();
@@ -494,6 +501,7 @@ void TTolmarDoc::DeletePrintGroup(TPrintGroup *group)
 
 void TTolmarDoc::ClearPrintGroups()
 {
+    FreeReport();
     m_printGroups.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "querydoc/generalprops.h"
+#include "querydoc/reportbands.h"
 #include "report/reportelements.h"
 
 #include <QString>
@@ -15,6 +16,10 @@ namespace dorvane {
 class CalculatedColumns;
 class DataSet;
 class Query;
+class Report;
+class ReportBand;
+class ReportData;
+class TOvQRChart;
 class TPrintGroup;
 class TTolmarCalculator;
 class TTolmarColumn;
@@ -173,6 +178,24 @@ public:
     int ChangeCount() const { return int(m_changes.size()); }
     TWBasicCtrl *Changes(int index) const { return m_changes.at(size_t(index)).get(); }
     const ElementList &ChangeList() const { return m_changes; }
+    // Takes the elements out of the list (the caller owns them) and puts
+    // others in their place, as the report designer and the replay do.
+    ElementList &MutableChangeList() { return m_changes; }
+
+    // The band roles the change list was recorded against (see
+    // reportbands.h): set when the document is loaded and, by the report
+    // designer, whenever it records the list.  Empty when not known; the
+    // list is then taken as it is.
+    std::vector<ReportBandRole> ChangeRoles;
+    // Rewrites the band names in the change list (band elements, the bands
+    // controls sit in, and the names made from band names: "L_", "SUM_",
+    // "MIN_", "MAX_", "AVG_", "CNT_", "Graph_") from ChangeRoles to the
+    // roles of the document's bands now, and takes the roles of now as
+    // ChangeRoles.  An edit of a band that no longer exists, or of a
+    // control in one, is dropped; the names of the dropped edits are given.
+    QStringList RemapChanges();
+    // The list now matches the document's bands.
+    void RememberChangeRoles();
 
     // The text shown for the column's current result value: its decoded
     // description or looked-up text when the column asks for one (see
@@ -230,6 +253,46 @@ public:
     // The local calculated columns of the open result.
     CalculatedColumns &Calculated() { return *m_calculated; }
 
+    // Generated report (docreport.cpp) -----------------------------------------
+    // The report generated from the document, and the rows it prints (the
+    // document's query): null until one is generated and once released.
+    Report *GeneratedReport() const { return m_report.get(); }
+    ReportData *ReportRows() const { return m_reportRows.get(); }
+    // Takes the report and its rows; a report held before is freed first.
+    void SetReport(std::unique_ptr<Report> report, std::unique_ptr<ReportData> rows);
+    // Frees every series of the charts in the chart list, clears the list
+    // and frees the report.
+    void FreeReport();
+    // The charts of the generated report.  A chart the report frees (a
+    // replayed deletion, the designer) leaves the list by itself.
+    const std::vector<TOvQRChart *> &Charts() const { return m_charts; }
+    void AddChart(TOvQRChart *chart);
+    // The X axis column of the generated report's charts, null when the
+    // report has no charts.
+    TTolmarColumn *ReportXColumn = nullptr;
+
+    // What the generated report's controls run while it prints.  Print
+    // groups are given by index, the counters are the groups' CounterValue.
+    // Before the report prints: every chart loses its points, every counter
+    // goes to 1.
+    void ReportStart();
+    // A numbering cell of the group prints: it shows the counter and a dot,
+    // and the counter goes up by one.
+    void NumberingPrint(int group, QString &text);
+    // A data band of the group without a numbering cell prints.
+    void RecordCountPrint(int group);
+    // A data text of a graph, lookup or decoded column prints: a looked-up
+    // or decoded column shows DecodeText, and a graph column adds one point
+    // to each series of its field (failures there are ignored).
+    void CellPrint(TTolmarColumn &column, QString &text);
+    // After the group's footer printed: the counters of the later groups
+    // that reset after print go back to 1, and the charts of later groups
+    // lose their points.
+    void FooterPrinted(int group);
+    // After a chart band printed: the charts in it whose group restarts its
+    // graph after print lose their points.
+    void ChartBandPrinted(const ReportBand &band);
+
 private:
     friend class WorkspaceStream;
     struct Place;
@@ -253,6 +316,9 @@ private:
     std::unique_ptr<Query> m_query;
     std::unique_ptr<Query> m_auxQuery;
     std::unique_ptr<CalculatedColumns> m_calculated;
+    std::vector<TOvQRChart *> m_charts;
+    std::unique_ptr<ReportData> m_reportRows;
+    std::unique_ptr<Report> m_report;
 };
 
 } // namespace dorvane

@@ -179,6 +179,9 @@ void WorkspaceStream::writeDocument(TTolmarDoc &doc, QIODevice &s)
     WriteInt32(doc.PrintGroupCount(), s);
     for (int i = 0; i < doc.PrintGroupCount(); ++i)
         writePrintGroup(*doc.PrintGroups(i), s);
+    // Other copies of the program find the edits by the names the
+    // document's bands have now.
+    doc.RemapChanges();
     WriteElements(doc.ChangeList(), s);
     WriteInt32(qint32(doc.UnionFlags.size()), s);
     WriteBlock(reinterpret_cast<const char *>(doc.UnionFlags.data()), qint64(doc.UnionFlags.size()),
@@ -559,6 +562,8 @@ void WorkspaceStream::Reader::readDocument(TTolmarDoc &doc, QStringList &warning
     doc.FilterTab = ReadInt32(m_s);
     doc.UnionTab = ReadInt32(m_s);
     checkRange("UnionTab", doc.UnionTab, -1, std::numeric_limits<qint32>::max());
+    // A stored list was recorded against the bands the stored settings give.
+    doc.RememberChangeRoles();
     doc.Saved = true;
 }
 

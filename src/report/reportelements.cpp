@@ -925,6 +925,18 @@ std::unique_ptr<TWBasicCtrl> CreateElement(int code)
     return kKinds[code].make();
 }
 
+QString ElementClassName(int code)
+{
+    static const char *const names[] = {
+        "TWBasicCtrl", "TWFrameCtrl", "TWPrintable", "TWCustomBand", "TWGradientBand",
+        "TWBand",      "TWGroup",     "TWChild",     "TWShadowRect", "TWLabel",
+        "TWDBText",    "TWRTF",       "TWDBRTF",     "TWChkBox",     "TWShape",
+        "TWSysData",   "TWImage",     "TWDBImage",   "TWExpr",       "TWGraph",
+    };
+    static_assert(std::size(names) == ElementKind::Last + 1);
+    return code >= 0 && code <= ElementKind::Last ? QString::fromLatin1(names[code]) : QString();
+}
+
 int ElementKindOf(const TWBasicCtrl *element)
 {
     if (!element)

@@ -459,6 +459,8 @@ public:
 
 // A new empty element for a code, or none for a code outside 0 to 19.
 std::unique_ptr<TWBasicCtrl> CreateElement(int code);
+// The class name of a code ("TWLabel" for 9); empty for any other code.
+QString ElementClassName(int code);
 // The code of the element's exact class (a subclass has none): 0 to 19, or
 // ElementKind::None.
 int ElementKindOf(const TWBasicCtrl *element);

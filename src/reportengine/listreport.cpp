@@ -1,6 +1,7 @@
 #include "reportengine/listreport.h"
 
 #include "common/errors.h"
+#include "reportengine/bandbuilder.h"
 #include "reportengine/pagerenderer.h"
 #include "reportengine/pagestore.h"
 #include "reportengine/reportdata.h"
@@ -148,71 +149,57 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         for (double &w : width)
             w = std::min(w, cap);
     }
-    QVector<double> left(fields.size());
-    double x = 0;
-    for (qsizetype k = 0; k < fields.size(); ++k) {
-        left[k] = x;
-        x += width[k];
-    }
+    const ColumnSlots places(0, width, gap, false);
     auto columnOf = [&](const QString &name) -> qsizetype {
         const int i = data.fieldIndex(name);
         return fields.indexOf(i);
     };
 
-    ReportBand *title = r.createBand(BandType::Title);
-    title->setHeight(12);
-    auto *caption = r.createPrintable<ReportLabel>(title);
+    BandBuilder build(r);
+    ReportBand *title = build.band(BandType::Title, 12);
+    auto *caption = build.control<ReportLabel>(title, 0, 0, usable * 0.7, 10);
     caption->setCaption(options.title);
     caption->setFont(font(16, true));
-    caption->setBounds(0, 0, usable * 0.7, 10);
-    auto *date = r.createPrintable<ReportSysData>(title);
+    auto *date = build.control<ReportSysData>(title, usable * 0.7, 2, usable * 0.3, 5);
     date->setData(SysDataKind::DateTime);
     date->setFont(font(8));
     date->setAlignment(Qt::AlignRight);
-    date->setBounds(usable * 0.7, 2, usable * 0.3, 5);
 
-    ReportBand *header = r.createBand(BandType::ColumnHeader);
-    header->setHeight(kRowHeight + 1.5);
+    ReportBand *header = build.band(BandType::ColumnHeader, kRowHeight + 1.5);
     header->setFrame(rule(false, 3));
-    for (qsizetype k = 0; k < fields.size(); ++k) {
-        auto *h = r.createPrintable<ReportLabel>(header);
+    for (int k = 0; k < places.count(); ++k) {
+        auto *h = build.control<ReportLabel>(header, places.slotLeft(k), 0.5, places.cellEnd(k),
+                                             kRowHeight);
         h->setCaption(data.fieldName(fields[k]));
         h->setFont(font(9, true));
         h->setAlignment(rightAligned(data.fieldType(fields[k])) ? Qt::AlignRight : Qt::AlignLeft);
-        h->setBounds(left[k], 0.5, width[k] - gap, kRowHeight);
     }
 
     ReportBand *groupHeader = nullptr;
     ReportBand *groupFooter = nullptr;
     const bool sums = !options.sumFields.isEmpty();
     if (groupIndex >= 0) {
-        ReportBand *group = groupHeader = r.createBand(BandType::GroupHeader);
-        group->setExpression(quoted(options.groupField));
-        group->setHeight(kRowHeight + 2);
-        group->setColor(0xEEEEEE);
-        auto *g = r.createPrintable<ReportExpr>(group);
+        groupHeader = build.groupHeader(quoted(options.groupField), kRowHeight + 2, false);
+        groupHeader->setColor(0xEEEEEE);
+        auto *g = build.control<ReportExpr>(groupHeader, 1, 1, usable - 2, kRowHeight);
         g->setExpression(QStringLiteral("'%1: ' + STR(%2)")
                              .arg(data.fieldName(groupIndex), quoted(options.groupField)));
         g->setFont(font(9, true));
-        g->setBounds(1, 1, usable - 2, kRowHeight);
     }
     // A group's footer and the summary hold sums; without any there is no
     // total to show.
     if (groupIndex >= 0 && sums) {
-        groupFooter = r.createBand(BandType::GroupFooter);
-        groupFooter->setHeight(kRowHeight + 4);
+        groupFooter = build.band(BandType::GroupFooter, kRowHeight + 4);
         groupFooter->setFrame(rule(true, 1));
-        groupHeader->setFooterBand(groupFooter);
-        auto *label = r.createPrintable<ReportExpr>(groupFooter);
+        auto *label = build.control<ReportExpr>(groupFooter, 0, 1, usable / 2, kRowHeight);
         label->setExpression(QStringLiteral("'Total ' + STR(%1)").arg(quoted(options.groupField)));
         label->setFont(font(9, true));
-        label->setBounds(0, 1, usable / 2, kRowHeight);
     }
 
-    ReportBand *detail = r.createBand(BandType::Detail);
-    detail->setHeight(kRowHeight);
-    for (qsizetype k = 0; k < fields.size(); ++k) {
-        auto *t = r.createPrintable<ReportDBText>(detail);
+    ReportBand *detail = build.band(BandType::Detail, kRowHeight);
+    for (int k = 0; k < places.count(); ++k) {
+        auto *t = build.control<ReportDBText>(detail, places.slotLeft(k), 0, places.cellEnd(k),
+                                              kRowHeight);
         t->setDataField(data.fieldName(fields[k]));
         t->setFont(font(9));
         const FieldType type = data.fieldType(fields[k]);
@@ -231,24 +218,20 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
             t->setWordWrap(true);
             t->setAutoStretch(true);
         }
-        t->setBounds(left[k], 0, width[k] - gap, kRowHeight);
     }
     // A group's heading never stands alone at the foot of a page, and its
     // last record goes with its sums.
     if (groupHeader)
         groupHeader->setLinkBand(detail);
-    if (groupFooter)
-        detail->setLinkBand(groupFooter);
+    BandBuilder::closeGroup(groupHeader, detail, groupFooter);
 
     ReportBand *summary = nullptr;
     if (sums) {
-        summary = r.createBand(BandType::Summary);
-        summary->setHeight(kRowHeight + 5);
+        summary = build.band(BandType::Summary, kRowHeight + 5);
         summary->setFrame(rule(true, 4));
-        auto *grand = r.createPrintable<ReportLabel>(summary);
+        auto *grand = build.control<ReportLabel>(summary, 0, 2, usable / 2, kRowHeight);
         grand->setCaption(QStringLiteral("Grand total"));
         grand->setFont(font(9, true));
-        grand->setBounds(0, 2, usable / 2, kRowHeight);
     }
 
     // The sums sit under their columns; a sum of a field that is not shown
@@ -259,36 +242,34 @@ std::unique_ptr<Report> buildListReport(ReportData &data, const ListReportOption
         qsizetype k = columnOf(name);
         double l, w;
         if (k >= 0) {
-            l = left[k];
-            w = width[k] - gap;
+            l = places.slotLeft(int(k));
+            w = places.cellEnd(int(k));
         } else {
             w = 30;
             spare -= w;
             l = spare;
         }
-        const QString sum = QStringLiteral("SUM(%1)").arg(quoted(data.fieldName(field)));
+        const QString sum = BandBuilder::aggregateExpression(BandBuilder::Aggregate::Sum,
+                                                             quoted(data.fieldName(field)));
         const QString mask = numberMask(data.fieldType(field), whole[field]);
         for (ReportBand *band : {groupFooter, summary}) {
             if (!band)
                 continue;
-            auto *e = r.createPrintable<ReportExpr>(band);
+            auto *e = build.control<ReportExpr>(band, l, band == summary ? 2 : 1, w, kRowHeight);
             e->setExpression(sum);
             e->setMask(mask);
             e->setResetAfterPrint(band == groupFooter);
             e->setFont(font(9, true));
             e->setAlignment(Qt::AlignRight);
-            e->setBounds(l, band == summary ? 2 : 1, w, kRowHeight);
         }
     }
 
-    ReportBand *footer = r.createBand(BandType::PageFooter);
-    footer->setHeight(7);
-    auto *pages = r.createPrintable<ReportExpr>(footer);
+    ReportBand *footer = build.pageFooter(7);
+    auto *pages = build.control<ReportExpr>(footer, 0, 2, usable / 3, kRowHeight);
     pages->setExpression(QStringLiteral("'Page ' + STR(PAGENUMBER) + ' of ' + STR(PAGECOUNT)"));
     pages->setFont(font(8));
     pages->setAlignment(Qt::AlignRight);
     pages->setAlignToBand(true);
-    pages->setBounds(0, 2, usable / 3, kRowHeight);
     return report;
 }
 

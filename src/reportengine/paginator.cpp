@@ -112,7 +112,7 @@ void Paginator::collectBands()
             g.header = b;
             g.expression = std::make_unique<ReportExpression>();
             g.expression->setText(b->expression());
-            g.expression->bind(m_data);
+            g.expression->bind(m_data, ReportExpression::FieldQualifiers::Any);
             m_groups.push_back(std::move(g));
             break;
         }
@@ -125,12 +125,15 @@ void Paginator::collectBands()
 void Paginator::prepareControls()
 {
     // Footers and the summary print after the data set has moved on; they
-    // read the record that closed the group, kept here as a copy.
+    // read the record that closed the group, kept here as a copy.  So do
+    // group headers printed again when a footer moves to a new page.
     QSet<const ReportBand *> lateBands;
     for (const Group &g : m_groups) {
         for (const ReportBand *b = g.header->footerBand(); b && !lateBands.contains(b);
              b = b->childBand())
             lateBands.insert(b);
+        if (g.header->reprintOnNewPage())
+            lateBands.insert(g.header);
     }
     for (const ReportBand *b = m_summary; b && !lateBands.contains(b); b = b->childBand())
         lateBands.insert(b);
@@ -286,7 +289,14 @@ bool Paginator::printBand(ReportBand *band, bool reprint)
     };
     int height = measure();
 
-    if (column && !m_fresh && m_y + height + linkedHeight(band) > m_bodyBottom) {
+    // A band that draws nothing (a spacer) at the foot of a column only
+    // keeps distance to a band that goes to the next column anyway: it
+    // takes what room is left and opens no column or page of its own.
+    const bool blank = controls.isEmpty() && !band->frame().any() && !band->paintBackground &&
+                       (band->color() == colors::clWhite || band->color() == colors::clNone);
+    if (column && !m_fresh && blank && m_y + height + linkedHeight(band) > m_bodyBottom)
+        height = std::max(0, m_bodyBottom - m_y);
+    else if (column && !m_fresh && m_y + height + linkedHeight(band) > m_bodyBottom) {
         newColumn();
         // Page numbers and the like are worked out again for the new page.
         for (ReportPrintable *p : controls) {

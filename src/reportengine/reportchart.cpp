@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -111,6 +112,36 @@ QScatterSeries::MarkerShape markerShape(PointerStyle style)
 
 } // namespace
 
+namespace {
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least value.
+double niceStep(double value)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= value * (1 - 1e-9))
+            return m * power;
+    }
+    return 10 * power;
+}
+
+// As many value labels as fit the chart's height (about 60 % of it is the
+// plot, and a label takes 1.6 times its text's height), on round steps;
+// Qt Charts cuts labels that do not fit to "...".
+void fitValueLabels(QValueAxis &axis, double chartHeight, int textHeight)
+{
+    const int fit = std::max(2, int(chartHeight * 0.6 / (textHeight * 1.6)));
+    if (axis.tickCount() <= fit)
+        return;
+    const double step = niceStep((axis.max() - axis.min()) / (fit - 1));
+    const double low = std::floor(axis.min() / step) * step;
+    const double high = std::ceil(axis.max() / step) * step;
+    axis.setRange(low, high);
+    axis.setTickCount(int(std::lround((high - low) / step)) + 1);
+}
+
+} // namespace
+
 void ReportChartModel::render(QPainter &painter, const QRectF &target, double dpi) const
 {
     if (target.isEmpty())
@@ -120,9 +151,18 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
     const double toScreen = 96.0 / dpi;
     const QSizeF size(target.width() * toScreen, target.height() * toScreen);
 
+    // Texts in pixels of the layout: a font in points would be sized again
+    // by the target device's resolution and come out too big once scaled.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
+    QFont titleFont = font;
+    titleFont.setBold(true);
+
     QGraphicsScene scene;
     auto *chart = new QChart;
     scene.addItem(chart);
+    chart->setTitleFont(titleFont);
+    chart->legend()->setFont(font);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setGeometry(QRectF(QPointF(0, 0), size));
     chart->setTitle(title);
@@ -202,6 +242,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
             QXYSeries *labelled = line ? static_cast<QXYSeries *>(line) : scatter;
             if (s.marksVisible && s.type != SeriesType::Area) {
                 labelled->setPointLabelsVisible(true);
+                labelled->setPointLabelsFont(font);
                 labelled->setPointLabelsFormat(QStringLiteral("@yPoint"));
                 labelled->setPointLabelsClipping(false);
             }
@@ -209,6 +250,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
                 auto *area = new QAreaSeries(line);
                 if (s.marksVisible) {
                     area->setPointLabelsVisible(true);
+                    area->setPointLabelsFont(font);
                     area->setPointLabelsFormat(QStringLiteral("@yPoint"));
                     area->setPointLabelsClipping(false);
                 }
@@ -240,6 +282,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
         case SeriesType::Bar:
         case SeriesType::HorizBar: {
             auto *set = new QBarSet(s.title);
+            set->setLabelFont(font);
             set->setColor(color);
             set->setBorderColor(view3D ? color.darker(160) : color.darker(120));
             for (const ChartPoint &p : s.points()) {
@@ -285,6 +328,7 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
                                      : kPalette[(k + index - 1) % std::size(kPalette)];
                 slice->setColor(c);
                 slice->setBorderColor(c.darker(view3D ? 170 : 130));
+                slice->setLabelFont(font);
                 if (s.marksVisible) {
                     slice->setLabelVisible(true);
                     slice->setLabel(markText(s, p, total));
@@ -325,6 +369,12 @@ void ReportChartModel::render(QPainter &painter, const QRectF &target, double dp
         axisY->applyNiceNumbers();
         if (!leftAxisAutomaticMaximum)
             axisY->setMax(std::max(leftAxisMaximum, axisY->min() + 1e-9));
+        else
+            fitValueLabels(*axisY, size.height(), font.pixelSize());
+        for (QAbstractAxis *axis : {categoryAxis, static_cast<QAbstractAxis *>(axisY)}) {
+            axis->setLabelsFont(font);
+            axis->setTitleFont(font);
+        }
         categoryAxis->setTitleText(bottomAxisTitle);
         axisY->setTitleText(leftAxisTitle);
         chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);

@@ -123,7 +123,7 @@ struct ReportExpression::Node
                 return true;
         return false;
     }
-    void bind(const ReportData *d);
+    void bind(const ReportData *d, bool anyQualifier);
 };
 
 namespace {
@@ -493,16 +493,22 @@ private:
 
 } // namespace
 
-void ReportExpression::Node::bind(const ReportData *d)
+void ReportExpression::Node::bind(const ReportData *d, bool anyQualifier)
 {
     if (kind == Kind::Field) {
         data = d;
         fieldIndex = d ? d->fieldIndex(name) : -1;
+        // "Query3.AMOUNT" written when the data set had another name.
+        if (fieldIndex < 0 && d && anyQualifier) {
+            const qsizetype dot = name.indexOf(u'.');
+            if (dot > 0)
+                fieldIndex = d->fieldIndex(name.mid(dot + 1));
+        }
         if (fieldIndex < 0)
             throw Error(QStringLiteral("Unknown field %1").arg(name));
     }
     for (auto &a : args)
-        a->bind(d);
+        a->bind(d, anyQualifier);
 }
 
 QVariant ReportExpression::Node::eval(const ExpressionContext &c) const
@@ -669,10 +675,10 @@ void ReportExpression::setText(const QString &text)
         m_root = Parser(m_text).parse();
 }
 
-void ReportExpression::bind(const ReportData *data)
+void ReportExpression::bind(const ReportData *data, FieldQualifiers qualifiers)
 {
     if (m_root)
-        m_root->bind(data);
+        m_root->bind(data, qualifiers == FieldQualifiers::Any);
 }
 
 bool ReportExpression::hasAggregate() const

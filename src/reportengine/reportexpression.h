@@ -45,9 +45,14 @@ public:
     void setText(const QString &text);
     const QString &text() const { return m_text; }
 
+    // How a field name qualified with a data set's name ("Orders.AMOUNT")
+    // resolves: only with the data set's own name, or - in a report of one
+    // data set, whose expressions were perhaps written when the data set
+    // had another name - whatever the qualifier.
+    enum class FieldQualifiers { Own, Any };
     // Resolves field names against the data set; an unknown name raises
     // Error.  Must be called before evaluate and accumulate.
-    void bind(const ReportData *data);
+    void bind(const ReportData *data, FieldQualifiers qualifiers = FieldQualifiers::Own);
 
     bool hasAggregate() const;
     bool usesPageCount() const;

@@ -118,7 +118,8 @@ void ReportExpr::prepare(PrintContext &context)
 {
     ReportLabel::prepare(context);
     m_expr.setText(expression());
-    m_expr.bind(effectiveData(nullptr));
+    // Expressions read the report's rows, its one data set.
+    m_expr.bind(effectiveData(nullptr), ReportExpression::FieldQualifiers::Any);
 }
 
 void ReportExpr::recordAdvanced(PrintContext &context)

@@ -110,6 +110,49 @@ private slots:
                  qPrintable(texts.join(u'|')));
     }
 
+    // A chart is laid out at screen size and scaled to its target: on a
+    // page of 300 dots an inch its axis title stands as tall as a text of a
+    // few points does there (30 to 50 dots), not three times that.
+    void textsKeepTheirSizeOnPaper()
+    {
+        ReportChartModel chart;
+        chart.bottomAxisTitle = QStringLiteral("Month");
+        ChartSeries *s = chart.addSeries(SeriesType::Bar);
+        s->add(10, QStringLiteral("Jan"));
+        s->add(20, QStringLiteral("Feb"));
+        Page page;
+        page.size = QSize(1200, 800);
+        PageRecorder device(&page);
+        QPainter p(&device);
+        chart.render(p, QRectF(QPointF(0, 0), page.size), reportunits::kDpi);
+        p.end();
+        double scale = 1;
+        double height = 0;
+        for (const PageOp &op : page.ops) {
+            if (const auto *t = std::get_if<pageop::Transform>(&op))
+                scale = t->transform.m22();
+            if (const auto *t = std::get_if<pageop::Text>(&op); t && t->text == u"Month") {
+                const QFont &f = page.fonts.at(t->font);
+                height = (f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * 300 / 72) * scale;
+            }
+        }
+        QVERIFY2(height > 30 && height < 50, qPrintable(QString::number(height)));
+    }
+
+    // A low chart gets no more value labels than fit beside it: none is
+    // cut short to "...".
+    void lowChartKeepsItsValueLabels()
+    {
+        ReportChartModel chart;
+        chart.legendVisible = false;
+        ChartSeries *s = chart.addSeries(SeriesType::Bar);
+        for (double v : {79.8, 79.6, 279.0})
+            s->add(v, QString::number(v));
+        const QStringList texts = drawnTexts(chart, QSize(1200, 330));
+        QVERIFY2(!texts.join(u'|').contains(QStringLiteral("...")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("0.0")), qPrintable(texts.join(u'|')));
+    }
+
     // Points added while the report runs show in the chart that prints in
     // the group footer; the report start clears them.
     void chartPrintsInABand()

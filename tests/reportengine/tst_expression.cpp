@@ -146,6 +146,46 @@ private slots:
         QCOMPARE(expressionResultText(m.evaluate(w), QString()), QString());
     }
 
+    // A field qualified with the data set's name resolves; with another
+    // name only where the report has no other data set (its expressions may
+    // have been written when the data set had another name).  A name that
+    // is no field fails either way.
+    void qualifiedFields_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("anyQualifier");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("own name") << "SUM(Query.AMOUNT)" << false << "43";
+        QTest::newRow("other name, own only")
+            << "SUM(Query7.AMOUNT)" << false << "Unknown field Query7.AMOUNT";
+        QTest::newRow("other name, any") << "SUM(Query7.AMOUNT)" << true << "43";
+        QTest::newRow("other name, unknown field")
+            << "SUM(Query7.NOSUCH)" << true << "Unknown field Query7.NOSUCH";
+        QTest::newRow("bare name, any") << "SUM(AMOUNT)" << true << "43";
+    }
+    void qualifiedFields()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, anyQualifier);
+        QFETCH(QString, result);
+        MemoryReportData data;
+        fixture::fillSales(data);
+        QString got;
+        try {
+            ReportExpression e;
+            e.setText(expression);
+            e.bind(&data, anyQualifier ? ReportExpression::FieldQualifiers::Any
+                                       : ReportExpression::FieldQualifiers::Own);
+            Walk w;
+            for (data.first(); !data.eof(); data.next())
+                e.accumulate(w);
+            got = expressionResultText(e.evaluate(w), QString());
+        } catch (const Error &err) {
+            got = err.message();
+        }
+        QCOMPARE(got, result);
+    }
+
     void errors_data()
     {
         QTest::addColumn<QString>("expression");

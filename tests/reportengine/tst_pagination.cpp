@@ -18,6 +18,8 @@ namespace {
 //   title pageheader columnheader pagefooter summary pageof  bands to add
 //   groups=N     group levels (0: REGION, 1: CITY) with footers
 //   reprint      group headers printed again on a new page
+//   dbheader     the outer group header shows REGION as a data text
+//   spacer=MM    a blank child band of that height after the outer footer
 //   forcepage    the outer group header starts a new page
 //   link         the detail band is linked to the inner footer
 //   columns=N    columns on the page (2 mm apart)
@@ -76,12 +78,22 @@ std::unique_ptr<Built> build(const QString &options)
                                   QStringLiteral("'f' + CITY + '=' + STR(SUM(AMOUNT))")};
     QVector<ReportBand *> footers;
     for (int i = 0; i < groups; ++i) {
-        ReportBand *g = band(BandType::GroupHeader, headerTexts.at(i));
+        const bool dbText = i == 0 && opt.contains(QStringLiteral("dbheader"));
+        ReportBand *g = band(BandType::GroupHeader, dbText ? QString() : headerTexts.at(i));
+        if (dbText) {
+            auto *t = r.createPrintable<ReportDBText>(g);
+            t->setDataField(fields.at(i));
+            t->setBounds(0, 0, 30, 4);
+        }
         g->setExpression(fields.at(i));
         g->setReprintOnNewPage(opt.contains(QStringLiteral("reprint")));
         g->setForceNewPage(i == 0 && opt.contains(QStringLiteral("forcepage")));
         footers.append(band(BandType::GroupFooter, footerTexts.at(i)));
         g->setFooterBand(footers.last());
+        if (i == 0 && opt.contains(QStringLiteral("spacer")))
+            footers.last()->setChildBand(r.createBand(BandType::Child));
+        if (i == 0 && opt.contains(QStringLiteral("spacer")))
+            footers.last()->childBand()->setHeight(opt.value(QStringLiteral("spacer")).toDouble());
     }
     ReportBand *detail = band(BandType::Detail, QStringLiteral("'d' + STR(AMOUNT)"));
     if (opt.contains(QStringLiteral("detail")))
@@ -130,6 +142,16 @@ private slots:
             << "groups=2;summary;reprint"
             << QStringList{"HN hA d10 d20 fA=30 hB", "HN hB d5 fB=5 FN=35 HS",
                            "HS hC d7 d1 fC=8 FS=8", "S=43"};
+        // A footer that moves to a new page takes its group's header with
+        // it: the header shows the group that closes, not the next one.
+        QTest::newRow("header reprinted for a footer shows its own group")
+            << "title;groups=1;reprint;dbheader;detail=12;rows=4"
+            << QStringList{"T N d10 d20 d5", "N FN=35 S d7 FS=7"};
+        // The spacer after N's footer does not fit: it opens no page, so no
+        // header of N stands alone at the top of one.
+        QTest::newRow("a blank band at the foot of a page opens none")
+            << "groups=1;reprint;spacer=5;detail=12;rows=4"
+            << QStringList{"HN d10 d20 d5 FN=35", "HS d7 FS=7"};
         QTest::newRow("outer group forces a new page")
             << "groups=1;summary;forcepage"
             << QStringList{"HN d10 d20 d5 FN=35", "HS d7 d1 FS=8 S=43"};

@@ -17,6 +17,7 @@ Command importCommand();
 Command exportCommand();
 Command layoutCommand();
 Command printCommand();
+Command reportCommand();
 Command demoCommand();
 Command usersCommand();
 Command storeCommand();

@@ -19,6 +19,9 @@ struct Command
     // the others run on a core application that asks nothing of the
     // desktop session.
     bool needsGui = false;
+    // Draws charts, which Qt lays out in a graphics scene: that takes a
+    // widget application (offscreen like the others).
+    bool needsWidgets = false;
     std::function<int(const QStringList &args, QTextStream &out)> run;
 };
 

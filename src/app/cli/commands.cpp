@@ -7,9 +7,10 @@ namespace dorvane::cli {
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),   sqlCommand(),
-        sqlgenCommand(),  runCommand(),    copyCommand(),   importCommand(), exportCommand(),
-        layoutCommand(),  printCommand(),  demoCommand(),   usersCommand(),  storeCommand(),
+        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
+        sqlCommand(),     sqlgenCommand(), runCommand(),    copyCommand(),
+        importCommand(),  exportCommand(), layoutCommand(), printCommand(),
+        reportCommand(),  demoCommand(),   usersCommand(),  storeCommand(),
     };
     return list;
 }

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/program.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -63,7 +64,10 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         g_previousHandler = qInstallMessageHandler(withoutRuntimeFolderWarning);
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (command->needsWidgets)
+            app = std::make_unique<QApplication>(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
         qInstallMessageHandler(g_previousHandler);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
