@@ -15,18 +15,10 @@ runs=${RUNS:-3}
 megabytes=${DORVANE_BENCH_MB:-100}
 rows=${DORVANE_BENCH_ROWS:-0}
 cli="$build/bin/dorvane-cli"
-for tool in hyperfine sqlite3 awk; do
-  command -v "$tool" >/dev/null ||
-    { echo "$tool is not installed (scripts/run-benchmarks.sh installs it)" >&2; exit 1; }
-done
-
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-# The program's alias catalog and data folder stay out of the user's own,
-# and the layout takes the C locale's formats whatever the machine's.
-export DORVANE_ALIASES="$dir/aliases.conf"
-: >"$DORVANE_ALIASES"
-export XDG_DATA_HOME="$dir/data"
+tools="hyperfine sqlite3 awk"
+# shellcheck source=bench/pairs-setup.sh
+. "$(dirname "$0")/pairs-setup.sh"
+# The layout takes the C locale's formats whatever the machine's.
 export LC_ALL=C
 
 text="$dir/t.tsv"

@@ -97,10 +97,7 @@ int main(int argc, char **argv)
     Session session;
     registerBuiltinDrivers(session.drivers());
     Database database(&session);
-    database.setDriverName(QStringLiteral("SQLITE"));
-    database.setParams({QStringLiteral("DATABASE NAME=") + path});
-    database.setLoginPrompt(false);
-    database.connect();
+    benchsqlite::connectFile(database, path);
     QStringList tableNames;
     TTransferClass context;
     context.Database = &database;

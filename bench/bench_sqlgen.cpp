@@ -3,6 +3,7 @@
 // HAVING conditions) and sorts, against SQLite preparing the generated text
 // (sqlite3_prepare_v2 on a database with those tables) in the same run.
 // Prints the times and their ratio (target: at most 1).
+#include "benchsqlite.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
@@ -116,10 +117,7 @@ int main(int argc, char **argv)
     Session session;
     registerBuiltinDrivers(session.drivers());
     Database database(&session);
-    database.setDriverName(QStringLiteral("SQLITE"));
-    database.setParams({QStringLiteral("DATABASE NAME=") + path});
-    database.setLoginPrompt(false);
-    database.connect();
+    benchsqlite::connectFile(database, path);
     TTransferClass context;
     context.Database = &database;
     TTolmarDocs docs(&context);

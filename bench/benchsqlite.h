@@ -3,6 +3,8 @@
 // Fills a SQLite file for a benchmark through Qt SQL: its own connection,
 // no journal, every row in one transaction.
 
+#include "engine/database.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,6 +13,15 @@
 #include <functional>
 
 namespace dorvane::benchsqlite {
+
+// The program's database on the SQLite file at path, connected.
+inline void connectFile(Database &database, const QString &path)
+{
+    database.setDriverName(QStringLiteral("SQLITE"));
+    database.setParams({QStringLiteral("DATABASE NAME=") + path});
+    database.setLoginPrompt(false);
+    database.connect();
+}
 
 // Runs fill on the file at path (tables are made before the transaction
 // starts, rows written inside it); true when it committed.

@@ -20,15 +20,9 @@ build=${1:-build}
 runs=${RUNS:-3}
 counts=${DORVANE_BENCH_ROWS:-"100000 1000000"}
 cli="$build/bin/dorvane-cli"
-for tool in hyperfine sqlite3 awk; do
-  command -v "$tool" >/dev/null ||
-    { echo "$tool is not installed (scripts/run-benchmarks.sh installs it)" >&2; exit 1; }
-done
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export DORVANE_ALIASES="$dir/aliases.conf"
-: >"$DORVANE_ALIASES"
-export XDG_DATA_HOME="$dir/data"
+tools="hyperfine sqlite3 awk"
+# shellcheck source=bench/pairs-setup.sh
+. "$(dirname "$0")/pairs-setup.sh"
 
 schema='CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(12,2), QTY INTEGER, DAY DATE, PAID BOOLEAN)'
 status=0

@@ -53,6 +53,20 @@ inline QByteArray be32(quint32 v)
     return b;
 }
 
+inline QByteArray le64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+inline QByteArray be64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
 // A table file: header, descriptors (32 bytes, or 48 for dBASE 7), records
 // given as their bytes after the deletion flag, each with its flag.
 struct TableImage

@@ -36,20 +36,6 @@ TableImage oneText(quint8 driver, const QByteArray &text, int width = 10)
     return t;
 }
 
-QByteArray le64(quint64 v)
-{
-    QByteArray b(8, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-QByteArray be64(quint64 v)
-{
-    QByteArray b(8, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
 quint64 bitsOf(double d)
 {
     quint64 bits;

@@ -71,13 +71,6 @@ QByteArray sortableDouble(double d)
     return b;
 }
 
-QByteArray le64(qint64 v)
-{
-    QByteArray b(8, '\0');
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
 QByteArray leDouble(double d)
 {
     QByteArray b(8, '\0');

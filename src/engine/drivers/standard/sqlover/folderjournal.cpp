@@ -839,7 +839,7 @@ FolderJournal::Entry &FolderJournal::touch(const QString &path)
 void FolderJournal::touchSiblings(const QString &path)
 {
     // Most changes are to files met before: their siblings are kept already.
-    if (m_entries.contains(path) && m_touchedFiles.contains(path))
+    if (m_touchedFiles.contains(path))
         return;
     const QFileInfo info(path);
     const QString base = info.completeBaseName().toLower();
