@@ -134,9 +134,7 @@ void DataSet::open()
         m_state = DataSetState::Browse;
         m_modified = false;
         rebuildView();
-        if (rowExists(0))
-            moveTo(0, true, false);
-        else
+        if (!rowExists(0) || !tryMoveTo(0, true, false))
             setEmpty();
     } catch (...) {
         m_state = DataSetState::Inactive;

@@ -267,6 +267,10 @@ private:
     void load(qint64 index);
     void setEmpty();
     void moveTo(qint64 index, bool bof, bool eof);
+    // moveTo unless the source has no row there: a source's count may drop
+    // as it reads (deleted dBASE records it had not met yet), leaving fewer
+    // rows than it said.
+    bool tryMoveTo(qint64 index, bool bof, bool eof);
     // Moves to an existing record with the scroll events and notification.
     void scrollTo(qint64 index);
     void goFirstAfterChange();

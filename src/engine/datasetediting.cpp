@@ -189,9 +189,7 @@ void DataSet::cancel()
     if (rowExists(m_pos)) {
         load(m_pos);
         m_bof = m_bof && m_pos == 0;
-    } else if (rowExists(0)) {
-        moveTo(0, true, false);
-    } else {
+    } else if (!rowExists(0) || !tryMoveTo(0, true, false)) {
         setEmpty();
     }
     notify(DataSource::Event::State);

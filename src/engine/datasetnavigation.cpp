@@ -73,6 +73,17 @@ void DataSet::moveTo(qint64 index, bool bof, bool eof)
     m_eof = eof;
 }
 
+bool DataSet::tryMoveTo(qint64 index, bool bof, bool eof)
+{
+    if (!m_source->readRow(sourcePosition(index), m_current))
+        return false;
+    calculate(m_current);
+    m_pos = index;
+    m_bof = bof;
+    m_eof = eof;
+    return true;
+}
+
 bool DataSet::checkBrowseMode()
 {
     checkActive();
@@ -94,9 +105,7 @@ void DataSet::first()
         return;
     fire(m_events.beforeScroll);
     const qint64 old = m_pos;
-    if (rowExists(0))
-        moveTo(0, true, false);
-    else
+    if (!rowExists(0) || !tryMoveTo(0, true, false))
         setEmpty();
     notify(DataSource::Event::Scroll, nullptr, old >= 0 && m_pos >= 0 ? m_pos - old : 0);
     fire(m_events.afterScroll);
@@ -109,10 +118,15 @@ void DataSet::last()
         return;
     fire(m_events.beforeScroll);
     const qint64 old = m_pos;
-    const qint64 count = viewCount();
-    if (count > 0)
-        moveTo(count - 1, false, true);
-    else
+    // Reading the last row can teach the source that there are fewer.
+    qint64 count = viewCount();
+    while (count > 0 && !tryMoveTo(count - 1, false, true)) {
+        const qint64 now = viewCount();
+        if (now >= count)
+            throw DatabaseError(QStringLiteral("Record not found"));
+        count = now;
+    }
+    if (count <= 0)
         setEmpty();
     notify(DataSource::Event::Scroll, nullptr, old >= 0 && m_pos >= 0 ? m_pos - old : 0);
     fire(m_events.afterScroll);
@@ -239,9 +253,7 @@ void DataSet::goFirstAfterChange()
     if (!checkBrowseMode())
         return;
     rebuildView();
-    if (rowExists(0))
-        moveTo(0, true, false);
-    else
+    if (!rowExists(0) || !tryMoveTo(0, true, false))
         setEmpty();
     notify(DataSource::Event::DataSet);
     fire(m_events.afterScroll);

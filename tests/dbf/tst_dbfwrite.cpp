@@ -5,7 +5,9 @@
 #include "dbf/dbftestutil.h"
 
 #include "common/errors.h"
+#include "engine/contract/testsupport.h"
 #include "engine/currency.h"
+#include "engine/rowwriter.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -59,6 +61,8 @@ private slots:
     void openModesAndLocks();
     void insertWritesItsOwnValuesAfterAnyCheck_data();
     void insertWritesItsOwnValuesAfterAnyCheck();
+    void tableOfDeletedRecordsBrowsesEmpty_data();
+    void tableOfDeletedRecordsBrowsesEmpty();
 };
 
 void TestDbfWrite::roundTrip_data()
@@ -529,6 +533,47 @@ void TestDbfWrite::insertWritesItsOwnValuesAfterAnyCheck()
     }
     QCOMPARE(rows[0].value(1).toString(), u"xyz"_qs);
     QCOMPARE(rows[1].value(1).toString(), u"abc"_qs);
+}
+
+void TestDbfWrite::tableOfDeletedRecordsBrowsesEmpty_data()
+{
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<int>("left");
+    QTest::newRow("every record") << u"DELETE FROM t"_qs << 0;
+    QTest::newRow("all but the first") << u"DELETE FROM t WHERE S <> '0'"_qs << 1;
+}
+
+// A table counts its records from the header and meets its deleted ones as
+// it reads: one whose records are deleted well past its start (no pack
+// since) opens, goes first and last, and shows only what is left.
+void TestDbfWrite::tableOfDeletedRecordsBrowsesEmpty()
+{
+    QFETCH(QString, deleted);
+    QFETCH(int, left);
+    QTemporaryDir dir;
+    auto db = connectDirectory(dir.path());
+    // Records of 101 bytes: 10,000 of them span several stretches of reading.
+    db->createTable(u"t"_qs, {FieldDef("S", FieldType::String, 100)}, {});
+    {
+        std::vector<Record> rows;
+        for (int i = 0; i < 10000; ++i)
+            rows.push_back(record({QString::number(i)}));
+        auto writer = db->openRowWriter(u"t"_qs, {u"S"_qs});
+        writer->writeRows(rows, 0, rows.size());
+        writer->finish();
+    }
+    db->execute(deleted, {});
+    test::ConnectionTable table(*db);
+    table.setTableName(u"t"_qs);
+    table.open();
+    QCOMPARE(table.eof(), left == 0);
+    table.last();
+    QCOMPARE(table.eof(), true);
+    QCOMPARE(table.recordCount(), qint64(left));
+    table.first();
+    QCOMPARE(table.eof(), left == 0);
+    if (left > 0)
+        QCOMPARE(table.fieldByName(u"S")->asString(), u"0"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestDbfWrite)
