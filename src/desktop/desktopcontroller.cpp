@@ -10,6 +10,7 @@
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
+#include "queryreport/tolmarreportfactory.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
@@ -18,7 +19,8 @@ namespace dorvane {
 
 DesktopController::DesktopController(TTolmarDesktop &launcher, QObject *parent)
     : QObject(parent), m_launcher(launcher),
-      m_docs(std::make_unique<TTolmarDocs>(&launcher.context()))
+      m_docs(std::make_unique<TTolmarDocs>(&launcher.context())),
+      m_factory(std::make_unique<TTolmarReportFactory>())
 {
     launcher.context().RecalcAfterPost = &m_recalcNow;
     m_docs->OnActiveChange = [this](TTolmarDocs &) { rebindGrid(); };
@@ -261,6 +263,10 @@ DesktopButtonState DesktopController::button(DesktopButton which) const
 
 bool DesktopController::hasWindow(DesktopButton which) const
 {
+    // The reports go to the host's events (the program's preview unless
+    // the host set its own).
+    if (which == DesktopButton::Print)
+        return bool(m_launcher.BeforePrint) || bool(m_launcher.OnCreateReport);
     return hasWindow(m_launcher.windows(), which);
 }
 
@@ -320,8 +326,7 @@ bool DesktopController::openWindow(DesktopButton which)
     try {
         switch (which) {
         case B::Print:
-            windows.reportPreview(*this);
-            break;
+            return PrintReport();
         case B::ReportEdit:
             done = windows.reportDesigner(*this);
             break;

@@ -16,6 +16,7 @@
 namespace dorvane {
 
 class DataSet;
+struct DocRunEvents;
 struct QueryWindows;
 class DesktopController;
 class Field;
@@ -24,6 +25,7 @@ class TTolmarColumn;
 class TTolmarDesktop;
 class TTolmarDoc;
 class TTolmarDocs;
+class TTolmarReportFactory;
 
 // The tool bar of the desktop window, left to right.
 enum class DesktopButton {
@@ -337,6 +339,21 @@ public:
     // window open.  False keeps it open.
     bool canClose();
 
+    // Print preview and "Report of active document": the launcher's
+    // BeforePrint when set, else the active document's report (generated,
+    // its design changes replayed) handed to OnCreateReport and released
+    // when that returns.  "Query must be active" when the result is closed.
+    bool PrintReport();
+    // "composite report": the report of every document marked "Report is
+    // part of composite report" (a closed one is run first, without the
+    // grid), all handed to OnCreateCompositeReport together and all
+    // released afterwards, also when one fails.
+    bool PrintComposite();
+    // The print button offers both as a menu when the workspace holds two
+    // or more documents; the composite report needs OnCreateCompositeReport.
+    bool printMenuShown() const;
+    bool compositeAvailable() const;
+
     // The buttons whose windows come from the launcher's windows and take
     // the controller as they find it: Print preview, Report editor, Print
     // grouping, Printer setup, Massive update, Decision support, Execute
@@ -352,6 +369,9 @@ signals:
     void recordViewToggled(bool shown);
 
 private:
+    // What a run of the document is given: the progress bar, the record
+    // filter, the launcher's events.
+    DocRunEvents runEvents(TTolmarDoc &doc);
     void scanResult(Query &q, const QString &caption,
                     const std::function<void(const Record &)> &each);
     void rebindGrid();
@@ -369,6 +389,7 @@ private:
     TTolmarDesktop &m_launcher;
     DesktopUi *m_ui = nullptr;
     std::unique_ptr<TTolmarDocs> m_docs;
+    std::unique_ptr<TTolmarReportFactory> m_factory;
     bool m_recordView = false;
     bool m_recalcNow = false;
     bool m_findRowsStale = true;

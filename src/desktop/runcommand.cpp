@@ -12,26 +12,20 @@
 
 namespace dorvane {
 
-bool DesktopController::RunActiveDocument()
+DocRunEvents DesktopController::runEvents(TTolmarDoc &doc)
 {
-    TTolmarDoc *doc = activeDoc();
-    if (!doc)
-        return false;
-    clearTotals();
-    Query &q = *doc->ResultQuery();
-    if (q.isActive()) {
-        q.close();
-        doc->NeedsRequery = false;
-    }
-    // A new result: the memo matches of the old one mean nothing.
-    m_memoMatches.clear();
     DocRunEvents events;
     events.desktop = &m_launcher;
     events.onProgress = [this](qint64 position, qint64 maximum) {
         if (m_ui)
             m_ui->setProgressBar(maximum > 0 ? int(position * 100 / maximum) : 0);
     };
-    events.onFilterRecord = [this](DataSet &data) { return memoFilter(data); };
+    // The memo search's matches are rows of the active document's result.
+    events.onFilterRecord = [this, &doc](DataSet &data) {
+        if (&doc == activeDoc())
+            return memoFilter(data);
+        return !m_launcher.OnFilterRecord || m_launcher.OnFilterRecord(&m_launcher, doc, data);
+    };
     events.onRowCalculated = [this](TTolmarDoc &d) {
         if (m_launcher.OnCalcFields)
             m_launcher.OnCalcFields(&m_launcher, d, *d.ResultQuery());
@@ -45,6 +39,23 @@ bool DesktopController::RunActiveDocument()
         if (m_launcher.BeforeOpenQuery)
             m_launcher.BeforeOpenQuery(&m_launcher, d, query);
     };
+    return events;
+}
+
+bool DesktopController::RunActiveDocument()
+{
+    TTolmarDoc *doc = activeDoc();
+    if (!doc)
+        return false;
+    clearTotals();
+    Query &q = *doc->ResultQuery();
+    if (q.isActive()) {
+        q.close();
+        doc->NeedsRequery = false;
+    }
+    // A new result: the memo matches of the old one mean nothing.
+    m_memoMatches.clear();
+    DocRunEvents events = runEvents(*doc);
     bool opened = false;
     try {
         opened = doc->Run(events) != TTolmarDoc::RunOutcome::Cancelled;

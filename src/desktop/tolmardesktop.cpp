@@ -28,6 +28,24 @@ void TTolmarDesktop::setWindows(QueryWindows windows)
     m_windows = std::move(windows);
     m_context.PromptParams = m_windows.paramPrompt;
     m_context.OnLoadWarning = m_windows.loadWarning;
+    // The program's previews are the report events, unless the host set
+    // events of its own.
+    if (!OnCreateReport || m_previewIsReportEvent) {
+        OnCreateReport = nullptr;
+        if (const auto preview = m_windows.reportPreview)
+            OnCreateReport = [preview](QObject *, int, Report &report, DataSet &data) {
+                preview(report, data);
+            };
+        m_previewIsReportEvent = bool(OnCreateReport);
+    }
+    if (!OnCreateCompositeReport || m_previewIsCompositeEvent) {
+        OnCreateCompositeReport = nullptr;
+        if (const auto preview = m_windows.compositePreview)
+            OnCreateCompositeReport = [preview](QObject *, int, const QList<Report *> &reports) {
+                preview(reports);
+            };
+        m_previewIsCompositeEvent = bool(OnCreateCompositeReport);
+    }
 }
 
 TTolmarDesktop::~TTolmarDesktop() = default;

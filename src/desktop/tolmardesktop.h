@@ -24,7 +24,9 @@ public:
     // The windows of the query module, as the program fills them (see
     // QueryWindows): the desktop and designer windows, the store, the
     // parameter prompt and the rest.  Until a designer or a desktop window
-    // is there, the desktop cannot be opened.
+    // is there, the desktop cannot be opened.  The program's report
+    // previews become OnCreateReport and OnCreateCompositeReport when the
+    // host has not set those events itself.
     const QueryWindows &windows() const { return m_windows; }
     void setWindows(QueryWindows windows);
     // Whether OpenDesktop has a window to show.
@@ -102,6 +104,8 @@ private:
     bool takeSql(TTolmarDocs &docs, bool showRefusal);
 
     QueryWindows m_windows;
+    bool m_previewIsReportEvent = false;    // OnCreateReport is the program's preview
+    bool m_previewIsCompositeEvent = false; // and so is OnCreateCompositeReport
     QStringList m_tableNames;
     QString m_startQuote = QStringLiteral("\"");
     QString m_endQuote = QStringLiteral("\"");

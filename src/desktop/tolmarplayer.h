@@ -4,6 +4,7 @@
 #include "querydoc/transferclass.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 namespace dorvane {
 
 class DataSet;
+class Report;
 class Session;
 
 // The query module's part on its host's window: the settings a host gives
@@ -27,10 +29,12 @@ public:
     // The host's events; sender is the component.
     using DocDataSetEvent = std::function<void(QObject *sender, TTolmarDoc &doc, DataSet &data)>;
     using FilterRecordEvent = std::function<bool(QObject *sender, TTolmarDoc &doc, DataSet &data)>;
+    // The report events hand over reports the desktop built and releases
+    // when the event returns: a host previews or prints them meanwhile.
     using CreateReportEvent =
-        std::function<void(QObject *sender, int docID, QObject *report, DataSet &data)>;
+        std::function<void(QObject *sender, int docID, Report &report, DataSet &data)>;
     using CreateCompositeReportEvent =
-        std::function<void(QObject *sender, int docID, const QList<QObject *> &reports)>;
+        std::function<void(QObject *sender, int docID, const QList<Report *> &reports)>;
 
     explicit TTolmarPlayer(QObject *parent = nullptr);
     ~TTolmarPlayer() override;

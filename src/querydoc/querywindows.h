@@ -2,6 +2,7 @@
 
 #include "querydoc/transferclass.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +17,7 @@ struct DesktopFindRow;
 struct ExportDialogSettings;
 struct LookupPopupDescription;
 struct MemoSearchRequest;
+class Report;
 class TTolmarDesktop;
 class TTolmarDoc;
 class TTolmarDocs;
@@ -71,9 +73,15 @@ struct QueryWindows
     // the user chose one.
     std::function<bool(TTolmarDocs &docs)> activeDocument;
 
+    // The preview of a ready report over its data, and of the reports of a
+    // composite report shown as one; each returns when its window closed.
+    // The launcher makes them its report events unless the host set its
+    // own (Print preview is on only with one of them).
+    std::function<void(Report &report, DataSet &data)> reportPreview;
+    std::function<void(const QList<Report *> &reports)> compositePreview;
+
     // The windows later work brings.  Each takes what it needs from the
     // controller or the document it is given.
-    std::function<void(DesktopController &controller)> reportPreview;
     std::function<bool(DesktopController &controller)> reportDesigner;
     std::function<bool(DesktopController &controller)> printerSetup;
     std::function<bool(TTolmarDoc &doc)> propertyDialogs;
@@ -111,6 +119,7 @@ struct QueryWindows
             {"exportFileDialog", bool(exportFileDialog)},
             {"activeDocument", bool(activeDocument)},
             {"reportPreview", bool(reportPreview)},
+            {"compositePreview", bool(compositePreview)},
             {"reportDesigner", bool(reportDesigner)},
             {"printerSetup", bool(printerSetup)},
             {"propertyDialogs", bool(propertyDialogs)},

@@ -23,4 +23,15 @@ Report *GenerateDocumentReport(TTolmarReportFactory &factory, TTolmarDoc &doc, c
     return report;
 }
 
+DocumentReport::DocumentReport(TTolmarReportFactory &factory, TTolmarDoc &doc, const Picture &logo,
+                               double logoHeight, ReplayNotes *notes)
+    : m_factory(factory), m_doc(doc),
+      m_report(GenerateDocumentReport(factory, doc, logo, logoHeight, notes))
+{}
+
+DocumentReport::~DocumentReport()
+{
+    m_factory.ReleaseReport(m_doc);
+}
+
 } // namespace dorvane

@@ -20,4 +20,24 @@ Report *GenerateDocumentReport(TTolmarReportFactory &factory, TTolmarDoc &doc,
                                const Picture &logo = Picture(), double logoHeight = 0,
                                ReplayNotes *notes = nullptr);
 
+// A document's generated report (as above) for as long as this lives: the
+// factory releases it on every way out.
+class DocumentReport
+{
+public:
+    DocumentReport(TTolmarReportFactory &factory, TTolmarDoc &doc, const Picture &logo = Picture(),
+                   double logoHeight = 0, ReplayNotes *notes = nullptr);
+    ~DocumentReport();
+    DocumentReport(const DocumentReport &) = delete;
+    DocumentReport &operator=(const DocumentReport &) = delete;
+
+    Report &report() const { return *m_report; }
+    TTolmarDoc &doc() const { return m_doc; }
+
+private:
+    TTolmarReportFactory &m_factory;
+    TTolmarDoc &m_doc;
+    Report *m_report;
+};
+
 } // namespace dorvane

@@ -19,6 +19,10 @@
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
 #include "querydoc/transferclass.h"
+#include "queryreport/tolmarreportfactory.h"
+#include "report/ovqrlabel.h"
+#include "report/reportelements.h"
+#include "reportengine/report.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
 #include "support/helppage.h"
@@ -205,10 +209,11 @@ private slots:
     // later work brings stay empty.
     void programFillsTheWindowsItHas()
     {
-        const QStringList has{
-            "designer",   "desktop",          "storeOpen",     "storeSave",    "paramPrompt",
-            "textFile",   "lookupPopup",      "loadWarning",   "totalsDialog", "memoSearchDialog",
-            "findDialog", "exportFileDialog", "activeDocument"};
+        const QStringList has{"designer",         "desktop",       "storeOpen",
+                              "storeSave",        "paramPrompt",   "textFile",
+                              "lookupPopup",      "loadWarning",   "totalsDialog",
+                              "memoSearchDialog", "findDialog",    "exportFileDialog",
+                              "activeDocument",   "reportPreview", "compositePreview"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())
@@ -458,6 +463,127 @@ private slots:
             c.openWindow(which);
         QCOMPARE(opened, enabled ? 1 : 0);
         QVERIFY2(script.errors.isEmpty(), qPrintable(script.errors.join(u'\n')));
+    }
+
+    // Print preview hands the active document's report to the host's event,
+    // with the document's recorded design changes replayed, and releases it
+    // when the event returns; BeforePrint, when set, replaces all of it; a
+    // closed result is refused.
+    void printPreviewGoesToTheHostsEvents()
+    {
+        Desk d(m_database.get());
+        TTolmarDoc &doc = *d.c.activeDoc();
+        oneTable(doc, "ORDERS", {"ORDER_NO", "AMOUNT"});
+        doc.Props.Caption = QStringLiteral("Orders");
+        d.c.docs().SetDocID(42);
+        QStringList seen;
+        d.launcher.OnCreateReport = [&](QObject *sender, int docID, Report &report, DataSet &data) {
+            QCOMPARE(sender, &d.launcher);
+            QCOMPARE(docID, 42);
+            QCOMPARE(&data, static_cast<DataSet *>(d.c.query()));
+            QCOMPARE(doc.GeneratedReport(), &report);
+            auto *title = qobject_cast<TOvQRLabel *>(report.findComponent("H_AMOUNT"));
+            seen << report.title << (title ? title->caption() : QStringLiteral("no H_AMOUNT"));
+        };
+        QVERIFY(d.c.button(DesktopButton::Print).enabled == false);
+        QVERIFY(!d.c.PrintReport());
+        QCOMPARE(d.script.errors, QStringList{"Query must be active"});
+        QVERIFY(seen.isEmpty());
+
+        QVERIFY(d.c.RunActiveDocument());
+        QVERIFY(d.c.button(DesktopButton::Print).enabled);
+        // The caption edit as the report designer records it.
+        doc.RememberChangeRoles();
+        auto *edit = static_cast<TWLabel *>(doc.AddChange(ElementKind::Label));
+        {
+            TTolmarReportFactory factory;
+            Report *r = factory.CreateReport(doc);
+            edit->GetFromControl(r->findComponent(QStringLiteral("H_AMOUNT")));
+            edit->Caption = QStringLiteral("Amount due");
+            factory.ReleaseReport(doc);
+        }
+        QVERIFY(d.c.openWindow(DesktopButton::Print));
+        QCOMPARE(seen, (QStringList{"Orders", "Amount due"}));
+        QVERIFY(!doc.GeneratedReport());
+
+        // A report without room is refused, and nothing stays built.
+        doc.Props.LMargin = 105;
+        doc.Props.RMargin = 105;
+        QVERIFY(!d.c.PrintReport());
+        QCOMPARE(d.script.errors.size(), 2);
+        QVERIFY2(d.script.errors.last().contains(QStringLiteral("margin"), Qt::CaseInsensitive),
+                 qPrintable(d.script.errors.last()));
+        QVERIFY(!doc.GeneratedReport());
+        QCOMPARE(seen.size(), 2);
+
+        int before = 0;
+        d.launcher.BeforePrint = [&](QObject *, TTolmarDoc &printed, DataSet &data) {
+            QCOMPARE(&printed, &doc);
+            QCOMPARE(&data, static_cast<DataSet *>(d.c.query()));
+            ++before;
+        };
+        QVERIFY(d.c.PrintReport());
+        QCOMPARE(before, 1);
+        QCOMPARE(seen.size(), 2);
+        // BeforePrint alone is enough for the button.
+        d.launcher.OnCreateReport = nullptr;
+        QVERIFY(d.c.button(DesktopButton::Print).enabled);
+        QVERIFY(!d.c.printMenuShown());
+        QVERIFY(!d.c.compositeAvailable());
+    }
+
+    // The composite report: every document marked for it, in workspace
+    // order, a closed one run first; all released after the event, and
+    // also when one of them cannot be built (then the event is not called).
+    void compositeReportBuildsEveryMarkedDocument()
+    {
+        Desk d(m_database.get());
+        TTolmarDoc &orders = *d.c.activeDoc();
+        oneTable(orders, "ORDERS", {"ORDER_NO", "AMOUNT"});
+        orders.Props.Caption = QStringLiteral("Orders");
+        TTolmarDoc &cities = *d.c.docs().NewDoc();
+        oneTable(cities, "CITIES", {"CITY"});
+        cities.Props.Caption = QStringLiteral("Cities");
+        TTolmarDoc &customers = *d.c.docs().NewDoc();
+        oneTable(customers, "CUSTOMER", {"LAST NAME"});
+        customers.Props.Caption = QStringLiteral("Customers");
+        customers.Props.InCompReport = false;
+        d.c.docs().SetActive(&orders);
+        QVERIFY(d.c.RunActiveDocument());
+        QVERIFY(d.c.printMenuShown());
+
+        QStringList titles;
+        d.launcher.OnCreateCompositeReport = [&](QObject *, int, const QList<Report *> &reports) {
+            for (Report *r : reports)
+                titles << r->title;
+            QCOMPARE(orders.GeneratedReport(), reports.value(0));
+            QCOMPARE(cities.GeneratedReport(), reports.value(1));
+        };
+        QVERIFY(d.c.compositeAvailable());
+        QVERIFY(!cities.ResultQuery()->isActive());
+        QVERIFY(d.c.PrintComposite());
+        QCOMPARE(titles, (QStringList{"Orders", "Cities"}));
+        QVERIFY(cities.ResultQuery()->isActive());
+        QVERIFY(!customers.ResultQuery()->isActive());
+        QVERIFY(!orders.GeneratedReport() && !cities.GeneratedReport());
+        QVERIFY(d.script.errors.isEmpty());
+
+        // The second one has no room: the first is released again.
+        cities.Props.LMargin = 105;
+        cities.Props.RMargin = 105;
+        QVERIFY(!d.c.PrintComposite());
+        QCOMPARE(titles.size(), 2);
+        QCOMPARE(d.script.errors.size(), 1);
+        QVERIFY(!orders.GeneratedReport() && !cities.GeneratedReport());
+
+        // Nothing marked: said so.
+        orders.Props.InCompReport = false;
+        cities.Props.InCompReport = false;
+        QVERIFY(!d.c.PrintComposite());
+        QVERIFY2(
+            d.script.errors.last().contains(QStringLiteral("Report is part of composite report")),
+            qPrintable(d.script.errors.last()));
+        QCOMPARE(titles.size(), 2);
     }
 
     void decodedAndLookedUpCells_data()

@@ -44,11 +44,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -636,6 +638,53 @@ private slots:
 
     // Export to text opens the program's text-file window on the result,
     // Import the same window without one.
+    // Print preview opens the program's preview on the active document's
+    // report: its pages are there, Print and Save come on once they all
+    // are, End goes to the last page and Esc closes it.  With two documents
+    // the button offers the composite report too.
+    void printPreviewShowsTheReport()
+    {
+        Desktop d(m_database.get(), customerOrders, {}, programWindows());
+        QToolButton *print = d.form->toolButton(DesktopButton::Print);
+        QVERIFY(!print->isEnabled());
+        QVERIFY(!print->menu());
+        click(*d.form, DesktopButton::Execute);
+        QVERIFY(print->isEnabled());
+        int pages = -1;
+        int shownLast = -1;
+        bool missed = false;
+        whenModal<QDialog>(
+            [&](QDialog *window) {
+                if (window->objectName() != QStringLiteral("PreviewForm")) {
+                    window->reject();
+                    return;
+                }
+                auto *printBtn = window->findChild<QToolButton *>(QStringLiteral("PrintBtn"));
+                QTRY_VERIFY(printBtn && printBtn->isEnabled());
+                QVERIFY(window->findChild<QToolButton *>(QStringLiteral("SaveBtn"))->isEnabled());
+                const QString label =
+                    window->findChild<QLabel *>(QStringLiteral("PageLabel"))->text();
+                pages = label.section(u' ', 1).toInt();
+                QTest::keyClick(window, Qt::Key_End);
+                shownLast = window->findChild<QSpinBox *>(QStringLiteral("PageEdit"))->value();
+                QTest::keyClick(window, Qt::Key_Escape);
+            },
+            &missed);
+        click(*d.form, DesktopButton::Print);
+        QVERIFY(!missed);
+        QVERIFY(pages >= 1);
+        QCOMPARE(shownLast, pages);
+        QVERIFY(!d.controller->activeDoc()->GeneratedReport());
+
+        d.controller->docs().NewDoc();
+        d.controller->UpdateDesktopButtons();
+        QVERIFY(print->menu());
+        QStringList items;
+        for (QAction *a : print->menu()->actions())
+            items << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        QCOMPARE(items, (QStringList{"composite report", "Report of active document"}));
+    }
+
     void textFileWindowGetsTheResult_data()
     {
         QTest::addColumn<bool>("exporting");

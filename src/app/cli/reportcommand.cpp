@@ -34,23 +34,6 @@ void writeLayout(const QString &fileName, const QString &layout, QTextStream &ou
             QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
-// The factory's report of a document, released on every way out.
-class GeneratedReport
-{
-public:
-    GeneratedReport(TTolmarReportFactory &factory, TTolmarDoc &doc, ReplayNotes &notes)
-        : m_factory(factory), m_doc(doc),
-          m_report(GenerateDocumentReport(factory, doc, Picture(), 0, &notes))
-    {}
-    ~GeneratedReport() { m_factory.ReleaseReport(m_doc); }
-    Report &report() const { return *m_report; }
-
-private:
-    TTolmarReportFactory &m_factory;
-    TTolmarDoc &m_doc;
-    Report *m_report;
-};
-
 } // namespace
 
 // A stored document's report, as the query desktop previews and prints it:
@@ -86,7 +69,7 @@ Command reportCommand()
 
         TTolmarReportFactory factory;
         ReplayNotes notes;
-        GeneratedReport generated(factory, doc, notes);
+        DocumentReport generated(factory, doc, Picture(), 0, &notes);
         {
             QTextStream err(stderr);
             for (const QString &name : std::as_const(notes.dropped))

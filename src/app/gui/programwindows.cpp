@@ -10,6 +10,7 @@
 #include "desktop/ui/querypopups.h"
 #include "engine/database.h"
 #include "querydoc/ui/workspacestorage.h"
+#include "reportwindow.h"
 #include "transfer/ui/asciiimportform.h"
 #include "widgets/windowhelpers.h"
 
@@ -77,6 +78,12 @@ QueryWindows programWindows()
     addDesktopDialogs(w);
     w.activeDocument = [](TTolmarDocs &docs) {
         return runActiveDocumentWindow(docs, QApplication::activeWindow());
+    };
+    w.reportPreview = [](Report &report, DataSet &) {
+        showReportPreview(report, QApplication::activeWindow());
+    };
+    w.compositePreview = [](const QList<Report *> &reports) {
+        showCompositePreview(reports, QApplication::activeWindow());
     };
     return w;
 }

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -167,6 +168,18 @@ void TTolmarMainForm::buildToolBar()
         connect(button, &QToolButton::clicked, this, [this, which] { buttonClicked(which); });
         m_buttons[which] = button;
     }
+    // The print menu: the button itself prints the active document.
+    m_printMenu = new QMenu(this);
+    m_printMenu->setObjectName(QStringLiteral("PrintMenu"));
+    m_compositeAction = m_printMenu->addAction(QStringLiteral("composite report"), this, [this] {
+        runGuarded(this, [this] { m_controller.PrintComposite(); });
+        updateButtons();
+    });
+    m_compositeAction->setObjectName(QStringLiteral("CompositeReportItem"));
+    m_printMenu
+        ->addAction(QStringLiteral("Report of active document"), this,
+                    [this] { buttonClicked(DesktopButton::Print); })
+        ->setObjectName(QStringLiteral("ActiveReportItem"));
 }
 
 void TTolmarMainForm::buildGrid()
@@ -376,6 +389,15 @@ void TTolmarMainForm::updateButtons()
         if (button->isCheckable())
             button->setChecked(state.down);
     }
+    QToolButton *print = m_buttons.at(DesktopButton::Print);
+    const bool menu = m_controller.printMenuShown();
+    if (menu != (print->menu() != nullptr)) {
+        print->setMenu(menu ? m_printMenu : nullptr);
+        print->setPopupMode(menu ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+        // Room for the menu's arrow.
+        print->setFixedSize(menu ? 39 : 27, 26);
+    }
+    m_compositeAction->setEnabled(m_controller.compositeAvailable());
 }
 
 void TTolmarMainForm::updateCaption()
@@ -431,6 +453,8 @@ void TTolmarMainForm::buttonClicked(DesktopButton button)
             close();
             break;
         case B::Print:
+            m_controller.PrintReport();
+            break;
         case B::ReportEdit:
         case B::Group:
         case B::PrintSetup:

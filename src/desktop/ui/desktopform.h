@@ -16,6 +16,7 @@ class QProgressBar;
 class QProgressDialog;
 class QSplitter;
 class QToolBar;
+class QMenu;
 class QToolButton;
 class QVBoxLayout;
 
@@ -109,6 +110,9 @@ private:
     DataSource m_source;
     QToolBar *m_toolBar = nullptr;
     std::map<DesktopButton, QToolButton *> m_buttons;
+    // The print button's menu, offered with two or more documents.
+    QMenu *m_printMenu = nullptr;
+    QAction *m_compositeAction = nullptr;
     QVBoxLayout *m_centerLayout = nullptr;
     TPictLookupGrid *m_grid = nullptr;
     QWidget *m_recPanel = nullptr;

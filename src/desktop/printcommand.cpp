@@ -1,0 +1,112 @@
+// Print preview, "Report of active document" and "composite report": the
+// documents' reports built, their design changes replayed, handed to the
+// host's report events and released.
+#include "desktop/desktopcontroller.h"
+
+#include "common/errors.h"
+#include "common/picture.h"
+#include "desktop/tolmardesktop.h"
+#include "engine/query.h"
+#include "querydoc/docrun.h"
+#include "querydoc/tolmardoc.h"
+#include "querydoc/tolmardocs.h"
+#include "queryreport/documentreport.h"
+#include "queryreport/tolmarreportfactory.h"
+
+#include <memory>
+#include <vector>
+
+namespace dorvane {
+
+namespace {
+
+QString documentName(const TTolmarDoc &doc)
+{
+    return doc.Props.Caption.isEmpty() ? QStringLiteral("The document")
+                                       : u'"' + doc.Props.Caption + u'"';
+}
+
+} // namespace
+
+bool DesktopController::printMenuShown() const
+{
+    return m_docs->Count() >= 2;
+}
+
+bool DesktopController::compositeAvailable() const
+{
+    return bool(m_launcher.OnCreateCompositeReport);
+}
+
+bool DesktopController::PrintReport()
+{
+    TTolmarDoc *doc = activeDoc();
+    if (!doc)
+        return false;
+    try {
+        if (!queryOpen())
+            throw Error(QStringLiteral("Query must be active"));
+        Query &data = *doc->ResultQuery();
+        if (m_launcher.BeforePrint) {
+            m_launcher.BeforePrint(&m_launcher, *doc, data);
+            return true;
+        }
+        if (!m_launcher.OnCreateReport)
+            return false;
+        DocumentReport generated(*m_factory, *doc, Picture::fromImage(m_launcher.Logo),
+                                 m_launcher.LogoHeight);
+        m_launcher.OnCreateReport(&m_launcher, m_docs->DocID(), generated.report(), data);
+    } catch (const Error &e) {
+        reportError(e.message());
+        return false;
+    }
+    return true;
+}
+
+bool DesktopController::PrintComposite()
+{
+    if (!m_launcher.OnCreateCompositeReport)
+        return false;
+    std::vector<std::unique_ptr<DocumentReport>> built;
+    QList<Report *> reports;
+    bool ranOne = false;
+    try {
+        for (int i = 0; i < m_docs->Count(); ++i) {
+            TTolmarDoc &doc = *m_docs->Items(i);
+            if (!doc.Props.InCompReport)
+                continue;
+            if (!doc.ResultQuery()->isActive()) {
+                ranOne = true;
+                if (doc.Run(runEvents(doc)) == TTolmarDoc::RunOutcome::Cancelled)
+                    throw Error(
+                        QStringLiteral(
+                            "%1 was not opened: the values of its parameters were not given.")
+                            .arg(documentName(doc)));
+                if (m_ui)
+                    m_ui->setProgressBar(0);
+            }
+            built.push_back(std::make_unique<DocumentReport>(
+                *m_factory, doc, Picture::fromImage(m_launcher.Logo), m_launcher.LogoHeight));
+            reports.append(&built.back()->report());
+        }
+        if (reports.isEmpty())
+            throw Error(QStringLiteral(
+                "No document is part of the composite report: switch on \"Report is part of "
+                "composite report\" in a document's properties."));
+        m_launcher.OnCreateCompositeReport(&m_launcher, m_docs->DocID(), reports);
+    } catch (const Error &e) {
+        if (m_ui)
+            m_ui->setProgressBar(0);
+        built.clear();
+        if (ranOne)
+            rebindGrid();
+        reportError(e.message());
+        return false;
+    }
+    built.clear();
+    if (ranOne)
+        rebindGrid();
+    return true;
+}
+
+} // namespace dorvane
