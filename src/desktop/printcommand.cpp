@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/picture.h"
 #include "desktop/tolmardesktop.h"
+#include "engine/dataset.h"
 #include "engine/query.h"
 #include "querydoc/docrun.h"
 #include "querydoc/tolmardoc.h"
@@ -19,6 +20,38 @@
 namespace dorvane {
 
 namespace {
+
+// The grid's row stays where it was while a report reads the result from
+// first to last, and the grid is not told of every row on the way.
+class KeepPosition
+{
+public:
+    explicit KeepPosition(DataSet *data) : m_data(data && data->isActive() ? data : nullptr)
+    {
+        if (!m_data)
+            return;
+        m_mark = m_data->bookmark();
+        m_data->disableControls();
+    }
+    ~KeepPosition()
+    {
+        if (!m_data)
+            return;
+        try {
+            if (m_data->isActive() && m_data->bookmarkValid(m_mark))
+                m_data->gotoBookmark(m_mark);
+        } catch (const Error &) {
+            // The row went meanwhile: the grid shows where the report left it.
+        }
+        m_data->enableControls();
+    }
+    KeepPosition(const KeepPosition &) = delete;
+    KeepPosition &operator=(const KeepPosition &) = delete;
+
+private:
+    DataSet *m_data;
+    Bookmark m_mark;
+};
 
 QString documentName(const TTolmarDoc &doc)
 {
@@ -53,6 +86,7 @@ bool DesktopController::PrintReport()
         }
         if (!m_launcher.OnCreateReport)
             return false;
+        const KeepPosition keep(&data);
         DocumentReport generated(*m_factory, *doc, Picture::fromImage(m_launcher.Logo),
                                  m_launcher.LogoHeight);
         m_launcher.OnCreateReport(&m_launcher, m_docs->DocID(), generated.report(), data);
@@ -69,14 +103,15 @@ bool DesktopController::PrintComposite()
         return false;
     std::vector<std::unique_ptr<DocumentReport>> built;
     QList<Report *> reports;
-    bool ranOne = false;
+    bool ranActive = false; // the grid then shows a new result
     try {
+        const KeepPosition keep(query());
         for (int i = 0; i < m_docs->Count(); ++i) {
             TTolmarDoc &doc = *m_docs->Items(i);
             if (!doc.Props.InCompReport)
                 continue;
             if (!doc.ResultQuery()->isActive()) {
-                ranOne = true;
+                ranActive = ranActive || &doc == activeDoc();
                 if (doc.Run(runEvents(doc)) == TTolmarDoc::RunOutcome::Cancelled)
                     throw Error(
                         QStringLiteral(
@@ -98,13 +133,13 @@ bool DesktopController::PrintComposite()
         if (m_ui)
             m_ui->setProgressBar(0);
         built.clear();
-        if (ranOne)
+        if (ranActive)
             rebindGrid();
         reportError(e.message());
         return false;
     }
     built.clear();
-    if (ranOne)
+    if (ranActive)
         rebindGrid();
     return true;
 }

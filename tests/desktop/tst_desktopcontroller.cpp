@@ -502,8 +502,11 @@ private slots:
             edit->Caption = QStringLiteral("Amount due");
             factory.ReleaseReport(doc);
         }
+        // The report reads every row; the grid's row stays.
+        d.c.query()->setRecordNumber(3);
         QVERIFY(d.c.openWindow(DesktopButton::Print));
         QCOMPARE(seen, (QStringList{"Orders", "Amount due"}));
+        QCOMPARE(d.c.query()->recordNumber(), 3);
         QVERIFY(!doc.GeneratedReport());
 
         // A report without room is refused, and nothing stays built.

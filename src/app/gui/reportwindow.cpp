@@ -193,12 +193,14 @@ private:
     {
         if (!m_runner->pageStore())
             return;
-        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QDir::homePath(),
-                                                    QStringLiteral("PDF documents (*.pdf)"));
-        if (name.isEmpty())
+        // The dialog adds the suffix before it asks about replacing a file.
+        QFileDialog dialog(this, QStringLiteral("Save"), QDir::homePath(),
+                           QStringLiteral("PDF documents (*.pdf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
-        if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            name += QLatin1String(".pdf");
+        const QString name = dialog.selectedFiles().constFirst();
         writePdf(*m_runner->pageStore(), name);
     }
 
