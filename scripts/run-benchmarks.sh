@@ -51,4 +51,7 @@ pairs folder-copy-pairs hyperfine sqlite3
 # A filtered count of dBASE, Paradox and PostgreSQL tables beside the
 # sqlite3 shell's and psql's count of the same rows.
 pairs filter-pairs hyperfine sqlite3 psql
+# dorvane-cli's start-up (tables, a one-row statement) beside the sqlite3
+# shell's, with the peak memory of each.
+pairs startup-pairs hyperfine sqlite3
 exit $status

@@ -1,7 +1,6 @@
 #include "dbaccess/fieldutils.h"
 
 #include "common/errors.h"
-#include "common/picture.h"
 #include "dbaccess/databasekind.h"
 #include "engine/aliascatalog.h"
 #include "engine/currency.h"
@@ -189,23 +188,6 @@ void SetFiltering(DataSet *dataSet, bool on)
 {
     if (dataSet->isFiltered() != on)
         dataSet->setFiltered(on);
-}
-
-bool IsPictureField(Field *field, bool checkContent)
-{
-    if (!field)
-        return false;
-    const FieldType t = field->dataType();
-    if (t == FieldType::Graphic)
-        return true;
-    if (t != FieldType::Blob && t != FieldType::TypedBinary)
-        return false;
-    DataSet *ds = field->dataSet();
-    if (!ds || ds->state() != DataSetState::Browse || ds->isEmpty())
-        return false;
-    if (!checkContent)
-        return true;
-    return !Picture::fromFileBytes(field->asBytes()).isEmpty();
 }
 
 bool IsMemoField(Field *field)

@@ -413,6 +413,26 @@ private slots:
         QCOMPARE(indexes.first().fields.toUpper(), QStringLiteral("K"));
     }
 
+    // PostgreSQL rows go through COPY on the driver's own connection (the
+    // calls of the libpq Qt loaded): COPY does not apply rules, so rows an
+    // INSERT rule throws away still arrive.
+    void postgresRowsGoThroughCopy()
+    {
+        REQUIRE_CONNECTION(c, QStringLiteral("postgres"));
+        c->execute(QStringLiteral("DROP TABLE IF EXISTS through_copy"), {});
+        c->execute(QStringLiteral("CREATE TABLE through_copy (k integer PRIMARY KEY, s text)"), {});
+        c->execute(QStringLiteral("CREATE RULE no_inserts AS ON INSERT TO through_copy DO "
+                                  "INSTEAD NOTHING"),
+                   {});
+        std::unique_ptr<RowWriter> writer =
+            c->openRowWriter(QStringLiteral("through_copy"), {"k", "s"});
+        const QList<QVariantList> rows = {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}};
+        writer->writeRows(recordsOf(rows), 0, 2);
+        writer->finish();
+        writer.reset();
+        compareRows(*c, QStringLiteral("through_copy"), rows);
+    }
+
     // COPY writes a date and time as Qt SQL binds it for an insert, even
     // where the session's time zone is not the program's.
     void postgresTimestampsAsAnInsertWritesThem()

@@ -6,12 +6,20 @@ namespace dorvane::cli {
 
 const std::vector<Command> &commands()
 {
+#ifdef DORVANE_CLI_QUICK
+    // The quick program's commands; it hands the others to dorvane-cli-full.
+    static const std::vector<Command> list = {
+        aliasesCommand(), tablesCommand(), fieldsCommand(),
+        dumpCommand(),    sqlCommand(),    copyCommand(),
+    };
+#else
     static const std::vector<Command> list = {
         aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
         sqlCommand(),     sqlgenCommand(), runCommand(),    copyCommand(),
         importCommand(),  exportCommand(), layoutCommand(), printCommand(),
         reportCommand(),  demoCommand(),   usersCommand(),  storeCommand(),
     };
+#endif
     return list;
 }
 

@@ -3,11 +3,21 @@
 #include "common/errors.h"
 #include "common/program.h"
 
+#ifndef DORVANE_CLI_QUICK
 #include <QApplication>
 #include <QGuiApplication>
+#endif
+#include <QCoreApplication>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+
+#ifdef DORVANE_CLI_QUICK
+#include <unistd.h>
+#endif
 
 using namespace dorvane;
 
@@ -50,6 +60,26 @@ void withoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext &conte
     g_previousHandler(type, context, message);
 }
 
+#ifdef DORVANE_CLI_QUICK
+// Hands the whole call to dorvane-cli-full, the program with every command,
+// in the folder this program was started from; returns only on failure.
+int runFullProgram(char **argv)
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string full;
+    if (length > 0) {
+        self[length] = '\0';
+        full = self;
+        full.erase(full.rfind('/') + 1);
+    }
+    full += "dorvane-cli-full";
+    execv(full.c_str(), argv);
+    std::fprintf(stderr, "dorvane-cli: cannot start %s: %s\n", full.c_str(), std::strerror(errno));
+    return 1;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,7 +89,14 @@ int main(int argc, char **argv)
     // command runs on a core application, which never touches the display,
     // the session bus or the runtime folder.
     const cli::Command *command = argc > 1 ? findCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
+#ifdef DORVANE_CLI_QUICK
+    // The help lists every command, and the other commands are there.
+    if (!command &&
+        (argc < 2 || (std::strcmp(argv[1], "--version") != 0 && std::strcmp(argv[1], "-V") != 0)))
+        return runFullProgram(argv);
+#endif
     std::unique_ptr<QCoreApplication> app;
+#ifndef DORVANE_CLI_QUICK
     if (command && command->needsGui) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -69,7 +106,9 @@ int main(int argc, char **argv)
         else
             app = std::make_unique<QGuiApplication>(argc, argv);
         qInstallMessageHandler(g_previousHandler);
-    } else {
+    } else
+#endif
+    {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("dorvane-cli"));

@@ -14,6 +14,7 @@
 #include <optional>
 
 #ifdef DORVANE_HAVE_LIBPQ
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #endif
 
@@ -185,9 +186,58 @@ private:
 
 #ifdef DORVANE_HAVE_LIBPQ
 
+// The libpq calls COPY needs, taken from the libpq Qt's PostgreSQL driver
+// loaded: the program does not link libpq itself, so commands that never
+// reach a PostgreSQL server do not load it and its many libraries.  Null
+// when that libpq is not loaded (another driver, or a driver without it),
+// and the rows then go through Qt SQL.
+struct LibPq
+{
+    decltype(&::PQexec) exec = nullptr;
+    decltype(&::PQresultStatus) resultStatus = nullptr;
+    decltype(&::PQresultErrorField) resultErrorField = nullptr;
+    decltype(&::PQerrorMessage) errorMessage = nullptr;
+    decltype(&::PQputCopyData) putCopyData = nullptr;
+    decltype(&::PQputCopyEnd) putCopyEnd = nullptr;
+    decltype(&::PQgetResult) getResult = nullptr;
+    decltype(&::PQclear) clear = nullptr;
+
+    static const LibPq *loaded()
+    {
+        static const LibPq *const calls = []() -> const LibPq * {
+            // RTLD_NOLOAD: only a library already in the process, by the
+            // name Qt's driver was linked against.
+            void *lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+            if (!lib)
+                return nullptr;
+            static LibPq found;
+            const auto take = [lib](auto &call, const char *name) {
+                call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
+                return call != nullptr;
+            };
+            const bool all = take(found.exec, "PQexec") &&
+                             take(found.resultStatus, "PQresultStatus") &&
+                             take(found.resultErrorField, "PQresultErrorField") &&
+                             take(found.errorMessage, "PQerrorMessage") &&
+                             take(found.putCopyData, "PQputCopyData") &&
+                             take(found.putCopyEnd, "PQputCopyEnd") &&
+                             take(found.getResult, "PQgetResult") && take(found.clear, "PQclear");
+            // The handle stays open: the calls are used for the whole run.
+            return all ? &found : nullptr;
+        }();
+        return calls;
+    }
+};
+
+// Only used once LibPq::loaded() gave the calls.
+const LibPq &pq()
+{
+    return *LibPq::loaded();
+}
+
 struct PgResultDeleter
 {
-    void operator()(PGresult *result) const { PQclear(result); }
+    void operator()(PGresult *result) const { pq().clear(result); }
 };
 using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 
@@ -198,15 +248,15 @@ DatabaseError postgresError(PGconn *conn, const PGresult *result)
     QString text;
     DatabaseErrorKind kind = DatabaseErrorKind::General;
     if (result) {
-        text = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        text = QString::fromUtf8(pq().resultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
         const QString detail =
-            QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+            QString::fromUtf8(pq().resultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
         if (!detail.isEmpty())
             text += u'\n' + detail;
-        kind = sqlErrorKind(QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)));
+        kind = sqlErrorKind(QString::fromLatin1(pq().resultErrorField(result, PG_DIAG_SQLSTATE)));
     }
     if (text.isEmpty())
-        text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        text = QString::fromUtf8(pq().errorMessage(conn)).trimmed();
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
     return DatabaseError(text, kind);
@@ -339,8 +389,8 @@ private:
                                    .arg(m_table.sql, names.join(QStringLiteral(", ")))
                                    .toUtf8();
         {
-            PgResult start(PQexec(m_conn, sql.constData()));
-            if (PQresultStatus(start.get()) != PGRES_COPY_IN)
+            PgResult start(pq().exec(m_conn, sql.constData()));
+            if (pq().resultStatus(start.get()) != PGRES_COPY_IN)
                 throw postgresError(m_conn, start.get());
         }
         bool sent = true;
@@ -348,18 +398,18 @@ private:
         for (size_t r = from; r < to && sent; ++r) {
             appendRow(rows[r]);
             if (m_buffer.size() >= (1 << 20) || r + 1 == to) {
-                sent = PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) == 1;
+                sent = pq().putCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) == 1;
                 m_buffer.clear();
             }
         }
-        const bool ended = PQputCopyEnd(m_conn, sent ? nullptr
-                                                     : "the client could not send "
-                                                       "the rows") == 1;
+        const bool ended = pq().putCopyEnd(m_conn, sent ? nullptr
+                                                        : "the client could not send "
+                                                          "the rows") == 1;
         // Every result of the COPY is taken, so that the connection is
         // ready for the next statement whatever happened.
         std::optional<DatabaseError> failure;
-        while (PgResult result{PQgetResult(m_conn)}) {
-            if (!failure && PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        while (PgResult result{pq().getResult(m_conn)}) {
+            if (!failure && pq().resultStatus(result.get()) != PGRES_COMMAND_OK)
                 failure = postgresError(m_conn, result.get());
         }
         if (!failure && !(sent && ended))
@@ -464,7 +514,7 @@ private:
 // The libpq connection of Qt's PostgreSQL driver; null for other drivers.
 PGconn *postgresConnection(const QSqlDatabase &db)
 {
-    if (db.driverName() != u"QPSQL")
+    if (db.driverName() != u"QPSQL" || !LibPq::loaded())
         return nullptr;
     // Qt names the handle's type by libpq's struct (pg_conn*).
     const QVariant handle = db.driver()->handle();
