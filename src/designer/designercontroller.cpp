@@ -12,12 +12,11 @@
 #include "querydoc/tolmartable.h"
 #include "querydoc/transferclass.h"
 #include "report/powers.h"
+#include "sqltext/asciiupper.h"
 
 #include <algorithm>
 
 namespace dorvane {
-
-using querynames::asciiUpper;
 
 namespace {
 
@@ -333,7 +332,7 @@ DesignerController::RelationArrows(const std::map<const TTolmarTable *, int> &to
     };
     const auto rowOf = [](const TTolmarTable *t, const QString &field) {
         for (int i = 0; i < t->FieldCount(); ++i) {
-            if (asciiUpper(t->Fields(i)->FieldName) == asciiUpper(field))
+            if (asciiEqualsIgnoringCase(t->Fields(i)->FieldName, field))
                 return i + 1;
         }
         return -1;

@@ -3,12 +3,12 @@
 #include "querydoc/querynames.h"
 #include "querydoc/settingcheck.h"
 #include "querydoc/tolmardoc.h"
+#include "sqltext/asciiupper.h"
 
 namespace dorvane {
 
 using querydoc::checkRange;
 using querydoc::checkShortText;
-using querynames::asciiUpper;
 
 namespace {
 
@@ -116,10 +116,9 @@ void TTolmarColumn::MakeColumnId()
         base.prepend(u'F');
 
     auto taken = [this](const QString &id) {
-        const QString upper = asciiUpper(id);
         for (int i = 0; i < Doc->ColumnCount(); ++i) {
             const TTolmarColumn *other = Doc->Columns(i);
-            if (other != this && asciiUpper(other->ColumnId) == upper)
+            if (other != this && asciiEqualsIgnoringCase(other->ColumnId, id))
                 return true;
         }
         return false;
