@@ -320,6 +320,8 @@ void DBTreeModel::buildTree()
     Node root;
     m_nodes.push_back(std::move(root));
     const bool integers = m_kind == TreeKeyKind::Integer;
+    // Both fields whole numbers: read as such, without a variant per value.
+    const bool integerFields = integers && treeKeyKind(parentField->dataType()) == m_kind;
     if (!integers) {
         m_keyValues.reserve(size_t(total) + 1);
         m_parentValues.reserve(size_t(total) + 1);
@@ -334,7 +336,12 @@ void DBTreeModel::buildTree()
     QString text;
     for (table.first(); !table.eof(); table.next()) {
         Node &node = m_nodes.emplace_back();
-        if (integers) {
+        if (integerFields) {
+            node.keyValid = !keyField->isNull();
+            node.key = node.keyValid ? keyField->asInteger() : 0;
+            node.parentKeyValid = !parentField->isNull();
+            node.parentKey = node.parentKeyValid ? parentField->asInteger() : 0;
+        } else if (integers) {
             const TreeKey key = treeKey(keyField->value(), m_kind);
             const TreeKey parent = treeKey(parentField->value(), m_kind);
             node.key = key.number;

@@ -154,6 +154,9 @@ private slots:
             << QStringLiteral("INTEGER") << QStringList{"1|-1|first", "1|-1|second", "2|1|child"}
             << "1 -1\n2 1\n3 2\n2 1";
         QTest::newRow("empty table") << integer << QStringList{} << "";
+        // A parent that is NULL (not 0) hangs the record under the root.
+        QTest::newRow("null parents") << integer << QStringList{"1|NULL", "2|1", "3|NULL", "4|0"}
+                                      << "1 -1\n2 1\n3 2\n2 3\n2 4";
     }
 
     void buildTree()
