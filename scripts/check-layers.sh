@@ -11,6 +11,9 @@
 #                    look further down
 #   controls         no query document header: the data controls sit below
 #                    the query module, whose windows use them
+#   below the windows  no widget header in the libraries under the window
+#                    libraries, but the report engine's charts (Qt Charts
+#                    draws through widgets)
 #
 # Prints every include that breaks a rule and fails when there is one.
 set -euo pipefail
@@ -58,6 +61,14 @@ report "Code above the engine includes a driver header" \
 
 mapfile -t controls < <(files "$src/controls")
 report "The data controls include the query documents" "querydoc/" "${controls[@]}"
+
+mapfile -t windowless < <(files "$src/common" "$src/sqltext" "$src/engine" "$src/expr" \
+  "$src/dbaccess" "$src/querydoc" "$src/queryreport" "$src/transfer" "$src/reportengine" \
+  "$src/report" "$src/demo" | grep -vE '/ui/|^'"$src"'/reportengine/reportchart\.')
+for f in "${windowless[@]}"; do
+  bad=$(grep -nE '^#include <(QtWidgets/|QWidget|QDialog|QScrollArea|QScrollBar|QPrintDialog|QPageSetupDialog|QApplication|QMessageBox|QLabel|QPushButton|QToolButton|QLineEdit|QComboBox|QSpinBox|QMainWindow|QGraphics|QStyle)' "$f" || true)
+  if [ -n "$bad" ]; then echo "A library below the windows includes a widget: $f" >&2; echo "$bad" >&2; status=1; fi
+done
 
 if [ "$status" -eq 0 ]; then
   echo "layers: every include keeps to its layer"

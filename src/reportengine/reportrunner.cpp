@@ -8,7 +8,6 @@
 #include "reportengine/reportprintable.h"
 
 #include <QPageLayout>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -108,14 +107,6 @@ QPrinter &ReportRunner::printer()
         }
     }
     return *m_printer;
-}
-
-bool ReportRunner::printerSetup(QWidget *parent)
-{
-    QPrintDialog dialog(&printer(), parent);
-    dialog.setWindowTitle(QStringLiteral("Print"));
-    m_setupCancelled = dialog.exec() != QDialog::Accepted;
-    return !m_setupCancelled;
 }
 
 void ReportRunner::print()

@@ -6,7 +6,6 @@
 #include <memory>
 
 class QPrinter;
-class QWidget;
 
 namespace dorvane {
 
@@ -43,9 +42,10 @@ public:
     // The printer, created on first use; PDF output when the machine has no
     // printer.
     QPrinter &printer();
-    // The print dialog; returns false (and remembers it) when cancelled.
-    bool printerSetup(QWidget *parent = nullptr);
+    // Whether the last print dialog over this runner's printer was
+    // cancelled (the dialog is the windows' own: preview/printdialogs.h).
     bool printerSetupCancelled() const { return m_setupCancelled; }
+    void setPrinterSetupCancelled(bool cancelled) { m_setupCancelled = cancelled; }
     // Prints the page store, generating it first when there is none.
     void print();
 

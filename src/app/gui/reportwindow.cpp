@@ -4,7 +4,8 @@
 #include "reportengine/pagerenderer.h"
 #include "reportengine/pagestore.h"
 #include "reportengine/report.h"
-#include "reportengine/reportpreview.h"
+#include "preview/printdialogs.h"
+#include "preview/reportpreview.h"
 #include "reportengine/reportrunner.h"
 #include "widgets/errorguard.h"
 
@@ -185,7 +186,7 @@ private:
 
     void print()
     {
-        if (m_runner->printerSetup(this))
+        if (runPrinterSetup(*m_runner, this))
             m_runner->print();
     }
 

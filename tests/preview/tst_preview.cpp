@@ -1,10 +1,11 @@
 // The preview widget on a report being generated, page and zoom controls,
 // the print dialog's cancel, printing through QPrinter, and the composite
 // report.
-#include "reportfixture.h"
+#include "reportengine/reportfixture.h"
 
+#include "preview/printdialogs.h"
+#include "preview/reportpreview.h"
 #include "reportengine/compositereport.h"
-#include "reportengine/reportpreview.h"
 #include "reportengine/reportrunner.h"
 #include "support/pdftext.h"
 #include "support/requirement.h"
@@ -164,13 +165,13 @@ private slots:
                 static_cast<QDialog *>(w)->reject();
         });
         ReportRunner run(&f.report);
-        QVERIFY(!run.printerSetup());
+        QVERIFY(!runPrinterSetup(run, nullptr));
         QVERIFY(run.printerSetupCancelled());
         QTimer::singleShot(0, [] {
             if (QWidget *w = QApplication::activeModalWidget())
                 static_cast<QDialog *>(w)->accept();
         });
-        QVERIFY(run.printerSetup());
+        QVERIFY(runPrinterSetup(run, nullptr));
         QVERIFY(!run.printerSetupCancelled());
     }
 

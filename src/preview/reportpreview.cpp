@@ -1,4 +1,4 @@
-#include "reportengine/reportpreview.h"
+#include "preview/reportpreview.h"
 
 #include "reportengine/pagerenderer.h"
 #include "reportengine/pagestore.h"
