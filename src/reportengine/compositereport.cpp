@@ -28,11 +28,20 @@ void CompositeReport::run(PageStore &store)
                 [&store, i, n](int p) { store.reportProgress((i * 100 + p) / n); });
         ReportRunner runner(r);
         runner.clock = clock;
-        runner.generate(part);
+        try {
+            runner.generate(part, between());
+        } catch (...) {
+            store.finishGeneration(false);
+            throw;
+        }
         for (int k = 0; k < part.pageCount(); ++k)
             store.addPage(part.page(k));
+        if (runner.stopped()) {
+            setStopped();
+            break;
+        }
     }
-    store.finishGeneration();
+    store.finishGeneration(!stopped());
 }
 
 } // namespace dorvane

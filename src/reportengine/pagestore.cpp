@@ -29,10 +29,11 @@ void PageStore::reportProgress(int percent)
     emit progressChanged(percent);
 }
 
-void PageStore::finishGeneration()
+void PageStore::finishGeneration(bool complete)
 {
     m_generating = false;
-    emit progressChanged(100);
+    if (complete)
+        emit progressChanged(100);
     emit generationFinished();
 }
 

@@ -29,9 +29,11 @@ public:
     QString title;
 
     // Tells the viewers how far generation has come (0-100) and that it
-    // finished; the report calls these while it generates.
+    // finished (complete: every page is there, which reports 100 %; a run
+    // stopped half-way or failed does not); the report calls these while it
+    // generates.
     void reportProgress(int percent);
-    void finishGeneration();
+    void finishGeneration(bool complete = true);
     bool isGenerating() const { return m_generating; }
     void startGeneration();
 

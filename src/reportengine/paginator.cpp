@@ -216,6 +216,8 @@ void Paginator::finishPage()
     m_runTarget = nullptr;
     m_store.addPage(std::move(m_page));
     m_page = Page();
+    if (m_betweenPages && !m_betweenPages())
+        throw GenerationStopped();
 }
 
 void Paginator::newPage()

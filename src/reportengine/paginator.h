@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,14 @@ public:
     ~Paginator() override;
 
     void run();
+    // Called after each finished page; false stops the run there (run()
+    // then raises GenerationStopped, the pages made so far kept).
+    void setBetweenPages(std::function<bool()> betweenPages)
+    {
+        m_betweenPages = std::move(betweenPages);
+    }
+    struct GenerationStopped
+    {};
 
     // PrintContext
     const Report *report() const override;
@@ -50,6 +59,8 @@ public:
     QDateTime now() const override { return m_now; }
 
 private:
+    std::function<bool()> m_betweenPages;
+
     struct Group
     {
         ReportBand *header = nullptr;

@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 
 namespace dorvane {
 
@@ -28,11 +29,14 @@ ReportRunner::ReportRunner(Report *report, QObject *parent) : QObject(parent), m
 
 ReportRunner::~ReportRunner() = default;
 
-void ReportRunner::generate(PageStore &store)
+void ReportRunner::generate(PageStore &store, const std::function<bool()> &between)
 {
     if (m_generating)
         throw Error(QStringLiteral("The report is already being generated"));
     GeneratingFlag guard(m_generating);
+    m_stopped = false;
+    m_between = between;
+    const auto forget = qScopeGuard([this] { m_between = nullptr; });
     run(store);
 }
 
@@ -63,12 +67,16 @@ void ReportRunner::run(PageStore &store)
     if (report.beforePrint)
         report.beforePrint(report);
     try {
-        Paginator(report, store, pageCount, time).run();
+        Paginator paginator(report, store, pageCount, time);
+        paginator.setBetweenPages(m_between);
+        paginator.run();
+    } catch (const Paginator::GenerationStopped &) {
+        m_stopped = true;
     } catch (...) {
-        store.finishGeneration();
+        store.finishGeneration(false);
         throw;
     }
-    store.finishGeneration();
+    store.finishGeneration(!m_stopped);
 }
 
 int ReportRunner::prepare()
@@ -86,6 +94,9 @@ void ReportRunner::preview()
     // Busy from the moment the preview starts, so its window cannot start
     // another run from the preview event.
     GeneratingFlag guard(m_generating);
+    m_stopped = false;
+    m_between = betweenPages;
+    const auto forget = qScopeGuard([this] { m_between = nullptr; });
     auto store = std::make_shared<PageStore>();
     m_store = store;
     if (onPreview)

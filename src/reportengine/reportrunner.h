@@ -28,6 +28,11 @@ public:
     // Receives the page store preview() generates into, before the first
     // page, so a preview shows pages as they come.
     std::function<void(std::shared_ptr<PageStore>)> onPreview;
+    // Called between the pages preview() generates (a window lets its
+    // events run there); returning false stops the generation: the store
+    // keeps the pages made so far and stopped() tells it.
+    std::function<bool()> betweenPages;
+    bool stopped() const { return m_stopped; }
     // The time the report shows as "now" (tests fix it); the clock when unset.
     std::function<QDateTime()> clock;
 
@@ -53,13 +58,18 @@ public:
     void exportHtml(const QString &fileName);
 
     // Generates the pages into a store; raises Error when this runner is
-    // generating already.
-    void generate(PageStore &store);
+    // generating already.  With between, it is called between the pages
+    // as betweenPages is in preview().
+    void generate(PageStore &store, const std::function<bool()> &between = {});
 
 protected:
     // Fills the store (the report's pages; several reports for a composite).
     virtual void run(PageStore &store);
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+    // What the current run calls between pages (empty when nothing), and
+    // how a run that stopped on it says so.
+    const std::function<bool()> &between() const { return m_between; }
+    void setStopped() { m_stopped = true; }
 
 private:
     Report *m_report = nullptr;
@@ -67,6 +77,8 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     bool m_generating = false;
     bool m_setupCancelled = false;
+    bool m_stopped = false;
+    std::function<bool()> m_between; // the run's betweenPages (preview() only)
 };
 
 } // namespace dorvane

@@ -120,6 +120,46 @@ private slots:
         }
     }
 
+    // Generation can stop between pages: the pages made so far stay, 100 %
+    // is not reported, the runner is free again and the next preview runs
+    // to the end.  A composite stops in the same way.
+    void previewStopsBetweenPages()
+    {
+        Fixture f;
+        ReportRunner run(&f.report);
+        int calls = 0;
+        run.betweenPages = [&calls] { return ++calls < 3; };
+        QList<int> progress;
+        run.onPreview = [&progress](std::shared_ptr<PageStore> store) {
+            QObject::connect(store.get(), &PageStore::progressChanged,
+                             [&progress](int p) { progress << p; });
+        };
+        run.preview();
+        QVERIFY(run.stopped());
+        QVERIFY(run.available());
+        QCOMPARE(run.pageStore()->pageCount(), 3);
+        QVERIFY(!progress.contains(100));
+        QVERIFY(!run.pageStore()->isGenerating());
+        // Only preview() yields: Save and the exports generate whole.
+        QCOMPARE(run.prepare(), 10);
+        QVERIFY(!run.stopped());
+        run.betweenPages = nullptr;
+        run.preview();
+        QVERIFY(!run.stopped());
+        QCOMPARE(run.pageStore()->pageCount(), 10);
+
+        Fixture second(QStringLiteral("Second "));
+        CompositeReport composite;
+        composite.reports = {&f.report, &second.report};
+        calls = 0;
+        composite.betweenPages = [&calls] { return ++calls < 13; };
+        composite.preview();
+        QVERIFY(composite.stopped());
+        QCOMPARE(composite.pageStore()->pageCount(), 13);
+        QCOMPARE(fixture::pageText(composite.pageStore()->page(12)),
+                 QStringLiteral("Second 5 Second 6"));
+    }
+
     void zoomFitsPageAndWidth()
     {
         Fixture f;
