@@ -353,6 +353,11 @@ public:
     // or more documents; the composite report needs OnCreateCompositeReport.
     bool printMenuShown() const;
     bool compositeAvailable() const;
+    // Printer setup's outcome: the active document's page orientation (0
+    // portrait, 1 landscape), which its report takes.  The document becomes
+    // unsaved only when the orientation changed; false when it did not (or
+    // there is no active document).
+    bool setPageOrientation(int orientation);
 
     // The buttons whose windows come from the launcher's windows and take
     // the controller as they find it: Print preview, Report editor, Print

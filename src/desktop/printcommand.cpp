@@ -71,6 +71,16 @@ bool DesktopController::compositeAvailable() const
     return bool(m_launcher.OnCreateCompositeReport);
 }
 
+bool DesktopController::setPageOrientation(int orientation)
+{
+    TTolmarDoc *doc = activeDoc();
+    if (!doc || doc->Props.Orientation() == orientation)
+        return false;
+    doc->Props.SetOrientation(orientation);
+    doc->Saved = false;
+    return true;
+}
+
 bool DesktopController::PrintReport()
 {
     TTolmarDoc *doc = activeDoc();

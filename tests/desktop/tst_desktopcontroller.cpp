@@ -209,11 +209,11 @@ private slots:
     // later work brings stay empty.
     void programFillsTheWindowsItHas()
     {
-        const QStringList has{"designer",         "desktop",       "storeOpen",
-                              "storeSave",        "paramPrompt",   "textFile",
-                              "lookupPopup",      "loadWarning",   "totalsDialog",
-                              "memoSearchDialog", "findDialog",    "exportFileDialog",
-                              "activeDocument",   "reportPreview", "compositePreview"};
+        const QStringList has{
+            "designer",       "desktop",          "storeOpen",        "storeSave",
+            "paramPrompt",    "textFile",         "lookupPopup",      "loadWarning",
+            "totalsDialog",   "memoSearchDialog", "findDialog",       "exportFileDialog",
+            "activeDocument", "reportPreview",    "compositePreview", "printerSetup"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())

@@ -49,6 +49,7 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -260,7 +261,8 @@ private slots:
         row(B::Print, "Print preview", false, false);
         row(B::ReportEdit, "Report editor", false, false);
         row(B::Group, "Print gruping", false, false);
-        row(B::PrintSetup, "Printer setup", false, false);
+        // The desktop's own dialog: on once there is a result.
+        row(B::PrintSetup, "Printer setup", false, true);
         row(B::MemoSearch, "Search memo fields", false, false);
     }
 
@@ -683,6 +685,46 @@ private slots:
         for (QAction *a : print->menu()->actions())
             items << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
         QCOMPARE(items, (QStringList{"composite report", "Report of active document"}));
+    }
+
+    // Printer setup: the page setup dialog comes preset with the document's
+    // orientation; choosing another one changes the document and leaves it
+    // unsaved, choosing the same one leaves it saved.
+    void printerSetupSetsTheOrientation()
+    {
+        Desktop d(m_database.get(), customerOrders, {}, programWindows());
+        click(*d.form, DesktopButton::Execute);
+        TTolmarDoc &doc = *d.controller->activeDoc();
+        doc.Saved = true;
+        bool missed = false;
+        const auto choose = [&](const QString &orientation) {
+            bool presetLandscape = false;
+            whenModal<QDialog>(
+                [&](QDialog *dialog) {
+                    for (QRadioButton *r : dialog->findChildren<QRadioButton *>()) {
+                        if (r->text().remove(u'&') == u"Landscape")
+                            presetLandscape = r->isChecked();
+                        if (r->text().remove(u'&') == orientation)
+                            r->click();
+                    }
+                    dialog->accept();
+                },
+                &missed);
+            QTest::mouseClick(d.form->toolButton(DesktopButton::PrintSetup), Qt::LeftButton);
+            return presetLandscape;
+        };
+        QVERIFY(d.form->toolButton(DesktopButton::PrintSetup)->isEnabled());
+        QVERIFY(!choose(QStringLiteral("Portrait")));
+        QVERIFY(!missed);
+        QCOMPARE(doc.Props.Orientation(), 0);
+        QVERIFY(doc.Saved);
+        QVERIFY(!choose(QStringLiteral("Landscape")));
+        QCOMPARE(doc.Props.Orientation(), 1);
+        QVERIFY(!doc.Saved);
+        doc.Saved = true;
+        QVERIFY(choose(QStringLiteral("Landscape")));
+        QVERIFY(doc.Saved);
+        QVERIFY(!missed);
     }
 
     void textFileWindowGetsTheResult_data()

@@ -7,9 +7,13 @@
 #include "dialogs/inputdlg.h"
 #include "engine/query.h"
 #include "querydoc/querywindows.h"
+#include "querydoc/tolmardoc.h"
 #include "widgets/errorguard.h"
 
 #include <QApplication>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <algorithm>
 
 namespace dorvane {
@@ -109,8 +113,26 @@ QString askExportFile(const ExportDialogSettings &settings, QFileDialog::Options
     return dialog.selectedFiles().constFirst();
 }
 
+bool runPageSetup(DesktopController &controller)
+{
+    const TTolmarDoc *doc = controller.activeDoc();
+    if (!doc)
+        return false;
+    QPrinter printer;
+    printer.setPageOrientation(doc->Props.Orientation() == 1 ? QPageLayout::Landscape
+                                                             : QPageLayout::Portrait);
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Printer setup"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    controller.setPageOrientation(printer.pageLayout().orientation() == QPageLayout::Landscape ? 1
+                                                                                               : 0);
+    return true;
+}
+
 void addDesktopDialogs(QueryWindows &windows)
 {
+    windows.printerSetup = runPageSetup;
     windows.totalsDialog = editTotalsSwitches;
     windows.memoSearchDialog = askMemoSearch;
     windows.findDialog = runDesktopFind;

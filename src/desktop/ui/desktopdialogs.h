@@ -31,6 +31,10 @@ bool runDesktopFind(DesktopController &controller, const std::vector<DesktopFind
 // The save dialog of Export: the path chosen, empty when cancelled.
 QString askExportFile(const ExportDialogSettings &settings, QFileDialog::Options options = {});
 
+// Printer setup: the page setup dialog, preset with the active document's
+// orientation, which the document takes when the user chose another.
+bool runPageSetup(DesktopController &controller);
+
 // Fills the entries of these dialogs in windows.
 void addDesktopDialogs(QueryWindows &windows);
 
