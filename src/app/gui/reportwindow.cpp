@@ -1,11 +1,11 @@
 #include "reportwindow.h"
 
+#include "preview/printdialogs.h"
+#include "preview/reportpreview.h"
 #include "reportengine/compositereport.h"
 #include "reportengine/pagerenderer.h"
 #include "reportengine/pagestore.h"
 #include "reportengine/report.h"
-#include "preview/printdialogs.h"
-#include "preview/reportpreview.h"
 #include "reportengine/reportrunner.h"
 #include "widgets/errorguard.h"
 
