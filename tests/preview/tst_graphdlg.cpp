@@ -310,8 +310,10 @@ private slots:
         dlg.setProperty("CtrlFont", font);
         dlg.setDataSet(m_sales.get());
 
+        ShownWindows charts("dorvane::GraphWindow");
         QFont formFont;
         bool aggregateOffered = false;
+        bool valuesAsked = false;
         QString shownTitle;
         std::vector<std::pair<SeriesType, QString>> series;
         QStringList shownLabels;
@@ -326,6 +328,7 @@ private slots:
             if (aggregate >= 0)
                 form->findChild<QComboBox *>(QStringLiteral("AggregateCombo"))
                     ->setCurrentIndex(aggregate);
+            valuesAsked = form->findChild<QComboBox *>(QStringLiteral("ValueCombo"))->isEnabled();
             form->findChild<QComboBox *>(QStringLiteral("SeriesCombo"))
                 ->setCurrentIndex(seriesType);
             dialogtesting::whenModal<GraphWindow>([&](GraphWindow *window) {
@@ -358,6 +361,9 @@ private slots:
 
         QCOMPARE(formFont, font);
         QCOMPARE(aggregateOffered, canGroup);
+        // A count reads no values.
+        QCOMPARE(valuesAsked, aggregate != 1);
+        QCOMPARE(charts.count, 1);
         QCOMPARE(shownTitle, title);
         QCOMPARE(series.size(), size_t(1));
         QCOMPARE(series.front().first, SeriesType(seriesType));
@@ -400,16 +406,19 @@ private slots:
     void nothingToDraw_data()
     {
         QTest::addColumn<FieldDefs>("defs");
-        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("hidden"); // with VisibleFieldsOnly
         QTest::addColumn<QString>("message");
+        QTest::newRow("closed") << FieldDefs{{"NAME", FieldType::String, 10}} << false << QString()
+                                << "There are no data to draw.";
         QTest::newRow("no category")
-            << FieldDefs{{"NOTES", FieldType::Memo}, {"PIC", FieldType::Graphic}} << QString()
-            << "The data have no field that can name the graph's categories.";
+            << FieldDefs{{"NOTES", FieldType::Memo}, {"PIC", FieldType::Graphic}} << true
+            << QString() << "The data have no field that can name the graph's categories.";
         QTest::newRow("no number")
-            << FieldDefs{{"NAME", FieldType::String, 10}, {"DAY", FieldType::Date}} << QString()
-            << "The data have no numeric field for the graph's values.";
+            << FieldDefs{{"NAME", FieldType::String, 10}, {"DAY", FieldType::Date}} << true
+            << QString() << "The data have no numeric field for the graph's values.";
         QTest::newRow("number hidden")
-            << FieldDefs{{"NAME", FieldType::String, 10}, {"N", FieldType::Integer}} << "N"
+            << FieldDefs{{"NAME", FieldType::String, 10}, {"N", FieldType::Integer}} << true << "N"
             << "The data have no visible numeric field for the graph's values.";
     }
 
@@ -417,6 +426,7 @@ private slots:
     void nothingToDraw()
     {
         QFETCH(FieldDefs, defs);
+        QFETCH(bool, open);
         QFETCH(QString, hidden);
         QFETCH(QString, message);
         MemoryTable t;
@@ -424,6 +434,8 @@ private slots:
         t.createTable();
         t.open();
         TGraphDlg dlg;
+        if (!open)
+            t.close();
         if (!hidden.isEmpty()) {
             t.fieldByName(hidden)->setVisible(false);
             dlg.setVisibleFieldsOnly(true);
