@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSaveFile>
 
 namespace dorvane {
 
@@ -610,13 +611,21 @@ void PageStore::load(QIODevice &d)
 
 void PageStore::save(const QString &fileName) const
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the file and renamed over it once whole: a failed
+    // write leaves the old file as it was, and no half a file.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
         throw StreamError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    save(f);
-    if (!f.flush())
-        throwStreamWriteError();
+    try {
+        save(f);
+    } catch (const StreamError &e) {
+        throw StreamError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, e.message()));
+    }
+    if (!f.commit())
+        throw StreamError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
 }
 
 void PageStore::load(const QString &fileName)
