@@ -10,12 +10,12 @@
 
 #include "common/errors.h"
 #include "common/streams.h"
+#include "reportengine/exports.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace dorvane {
 
@@ -611,21 +611,11 @@ void PageStore::load(QIODevice &d)
 
 void PageStore::save(const QString &fileName) const
 {
-    // Written beside the file and renamed over it once whole: a failed
-    // write leaves the old file as it was, and no half a file.
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw StreamError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    try {
-        save(f);
-    } catch (const StreamError &e) {
-        throw StreamError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, e.message()));
-    }
-    if (!f.commit())
-        throw StreamError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    save(buffer);
+    writeFileWhole(fileName, bytes);
 }
 
 void PageStore::load(const QString &fileName)
