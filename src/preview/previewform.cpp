@@ -153,9 +153,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<PreviewController> controller, QWidge
     if (store)
         m_preview->setPageStore(store);
 
-    m_trackBar->setValue(100);
     m_preview->setZoom(m_trackBar->value());
-    m_trackBar->setSelection(0, m_trackBar->value());
     m_zoomLabel->setText(c.zoomLabel());
     updateButtons();
     updatePageControls();
@@ -260,6 +258,8 @@ void TPreviewForm::buildWindow()
     m_trackBar->setSingleStep(10);
     m_trackBar->setPageStep(50);
     m_trackBar->setFixedWidth(150);
+    m_trackBar->setValue(100);
+    m_trackBar->setSelection(0, 100);
     m_trackBar->setToolTip(
         withKeys(QStringLiteral("Zoom control"), QStringLiteral("Ctrl++, Ctrl+-, Ctrl+0")));
     connect(m_trackBar, &QSlider::valueChanged, this, [this](int position) {
