@@ -176,7 +176,9 @@ QToolButton *TPreviewForm::addButton(QWidget *bar, const char *name, const QStri
     button->setToolTip(hint);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setFixedSize(size);
+    // At least the classic size; a longer caption widens its button.
+    button->setMinimumSize(size);
+    button->setFixedHeight(size.height());
     connect(button, &QToolButton::clicked, this,
             [this, slot] { runGuarded(this, [&] { (this->*slot)(); }); });
     bar->layout()->addWidget(button);

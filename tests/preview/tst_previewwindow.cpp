@@ -88,6 +88,7 @@ private slots:
         auto form = reportWindow(r.report);
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->windowTitle(), QStringLiteral("Print preview"));
+        QCOMPARE(form->size(), form->screen()->availableGeometry().size());
         QToolButton *print = button(*form, "PrintBtn");
         QVERIFY(!print->isEnabled());
         QCOMPARE(labelText(*form, "PageCntLabel"), QStringLiteral("/0"));
