@@ -575,6 +575,7 @@ void TPreviewForm::end()
 void TPreviewForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    updateButtons();
     if (m_shownOnce || !autoShow)
         return;
     m_shownOnce = true;

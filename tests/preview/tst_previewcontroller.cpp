@@ -209,6 +209,44 @@ private slots:
         QCOMPARE(customerNumbers(query).size(), 18);
     }
 
+    // Sort and Graph go through the program's hooks: Sort gets the ORDER BY
+    // and GROUP BY lines as they were on opening and the report is shown
+    // again; closing puts the lines back.
+    void sortAndGraphThroughHooks()
+    {
+        Shop shop;
+        QueryReport r(shop);
+        QList<std::tuple<int, QString, int, QString>> sortCalls;
+        DataSet *graphed = nullptr;
+        PreviewOptions options;
+        options.sort = [&sortCalls](Query &query, int orderBy, const QString &orderByText,
+                                    int groupBy, const QString &groupByText) {
+            sortCalls << std::tuple(orderBy, orderByText, groupBy, groupByText);
+            QStringList sql = query.sql();
+            sql[orderBy] = QStringLiteral("ORDER BY CUSTNO DESC");
+            query.setSql(sql);
+            query.open();
+            return true;
+        };
+        options.graph = [&graphed](DataSet &data, QWidget *) { graphed = &data; };
+        {
+            PreviewController c(r.report, 2, 5, 3, options);
+            QVERIFY(c.sortEnabled() && c.graphEnabled());
+            c.begin();
+            QVERIFY(c.sort());
+            QVERIFY(c.sort());
+            QCOMPARE(sortCalls.size(), 2);
+            QCOMPARE(sortCalls.last(),
+                     std::tuple(5, QStringLiteral("ORDER BY CUSTNO"), 3, QString()));
+            QCOMPARE(fixture::pageText(c.pageStore()->page(0)), QStringLiteral("C20 C19"));
+            c.graph(nullptr);
+            QCOMPARE(graphed, &r.query);
+            c.finish();
+        }
+        QCOMPARE(r.query.sql(), kCustomerSql);
+        QVERIFY(r.query.isActive());
+    }
+
     // The remembered line no longer opens (the column it names was renamed
     // meanwhile): the query opens on what the user last had, and the
     // failure is passed on.  A closed query is not run.

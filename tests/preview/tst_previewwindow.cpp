@@ -44,6 +44,9 @@ std::unique_ptr<TPreviewForm> reportWindow(Report &report)
     auto form =
         std::make_unique<TPreviewForm>(std::make_unique<PreviewController>(report, -1, -1, -1));
     form->show();
+    // The window's keys work once it is active.
+    if (!QTest::qWaitForWindowActive(form.get()))
+        qWarning("the preview window did not become active");
     return form;
 }
 
@@ -217,8 +220,8 @@ private slots:
         auto form = reportWindow(r.report);
         QStringList help;
         form->showHelp = [&help](QWidget *, const QString &page) { help << page; };
-        form->showReport();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_F5);
+        QCOMPARE(form->controller().pageCount(), 10);
         auto *edit = form->findChild<QLineEdit *>(QStringLiteral("PageEdit"));
         QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
         QVERIFY(edit->hasFocus());
