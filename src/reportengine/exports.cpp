@@ -15,14 +15,7 @@ namespace {
 
 void writeText(const QString &fileName, const QString &text)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw StreamError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    f.write(text.toUtf8());
-    if (!f.commit())
-        throw StreamError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    writeFileWhole(fileName, text.toUtf8());
 }
 
 QString mm(double px)
@@ -31,6 +24,23 @@ QString mm(double px)
 }
 
 } // namespace
+
+void writeFileWhole(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw StreamError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
+        f.cancelWriting();
+        throw StreamError(QStringLiteral("Cannot write file \"%1\". Not all of it could be "
+                                         "written; the disk may be full.")
+                              .arg(fileName));
+    }
+    if (!f.commit())
+        throw StreamError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+}
 
 QStringList csvLines(const PageStore &store)
 {

@@ -7,6 +7,12 @@ namespace dorvane {
 
 class PageStore;
 
+// Writes a file whole or not at all: beside it first, then renamed over it.
+// A write that ends short (a full disk can end one without an error) is
+// found by the size written; the old file then stays and StreamError names
+// the file.
+void writeFileWhole(const QString &fileName, const QByteArray &bytes);
+
 // The text exports read the text runs captured during layout.
 //
 // CSV: the runs of a page that share a line (their vertical middles fall

@@ -1,17 +1,18 @@
 #include "reportengine/pagerenderer.h"
 
 #include "common/errors.h"
+#include "reportengine/exports.h"
 #include "reportengine/page.h"
 #include "reportengine/pagestore.h"
 #include "reportengine/reportunits.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <cmath>
 
 namespace dorvane {
@@ -80,14 +81,11 @@ QImage renderPageImage(const Page &page, double zoomPercent, double screenDpi)
 
 void writePdf(const PageStore &store, const QString &fileName)
 {
-    // Written beside the file and renamed over it once whole: a failed
-    // write leaves no half a file, and is told.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StreamError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray bytes;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(int(reportunits::kDpi));
         writer.setTitle(store.title);
         writer.setCreator(QStringLiteral("Dorvane"));
@@ -98,9 +96,7 @@ void writePdf(const PageStore &store, const QString &fileName)
             paintPages(store, writer, 0, store.pageCount() - 1);
         }
     }
-    if (!file.commit())
-        throw StreamError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    writeFileWhole(fileName, bytes);
 }
 
 void printPages(const PageStore &store, QPrinter &printer)

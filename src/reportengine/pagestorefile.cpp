@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/streams.h"
+#include "reportengine/exports.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -610,13 +611,11 @@ void PageStore::load(QIODevice &d)
 
 void PageStore::save(const QString &fileName) const
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StreamError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    save(f);
-    if (!f.flush())
-        throwStreamWriteError();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    save(buffer);
+    writeFileWhole(fileName, bytes);
 }
 
 void PageStore::load(const QString &fileName)

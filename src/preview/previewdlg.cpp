@@ -1,0 +1,70 @@
+#include "preview/previewdlg.h"
+
+#include "preview/previewform.h"
+
+#include <QApplication>
+#include <QScopeGuard>
+
+namespace dorvane {
+
+TPreviewDlg::TPreviewDlg(QObject *owner) : QObject(owner)
+{
+    m_options.ctrlFont = QFont(QStringLiteral("Harnwick 2"));
+}
+
+TPreviewDlg::~TPreviewDlg() = default;
+
+void TPreviewDlg::PreviewReport(Report &report, int WhereLine, int OrderByLine, int GroupByLine,
+                                bool AutoShow)
+{
+    std::unique_ptr<TPreviewForm> form;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursorBack = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        form = std::make_unique<TPreviewForm>(std::make_unique<PreviewController>(
+            report, WhereLine, OrderByLine, GroupByLine, m_options));
+    }
+    form->showHelp = showHelp;
+    form->autoShow = AutoShow;
+    PreviewController &controller = form->controller();
+    controller.begin();
+    bool finished = false;
+    const auto restoreOnFailure = qScopeGuard([&] {
+        if (!finished) {
+            try {
+                controller.finish();
+            } catch (...) {
+            }
+        }
+    });
+    form->exec();
+    finished = true;
+    controller.finish();
+}
+
+void TPreviewDlg::PreviewComposite(const QList<Report *> &reports)
+{
+    TPreviewForm form(std::make_unique<PreviewController>(reports, m_options));
+    form.showHelp = showHelp;
+    form.autoShow = true;
+    form.setWindowModality(Qt::ApplicationModal);
+    form.exec();
+}
+
+TPreviewForm *TQRSimplePreviewInterface::Show(std::shared_ptr<PageStore> store,
+                                              const PreviewOptions &options)
+{
+    auto *form = new TPreviewForm(std::make_unique<PreviewController>(std::move(store), options));
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    return form;
+}
+
+void TQRSimplePreviewInterface::ShowModal(std::shared_ptr<PageStore> store,
+                                          const PreviewOptions &options)
+{
+    TPreviewForm form(std::make_unique<PreviewController>(std::move(store), options));
+    form.exec();
+}
+
+} // namespace dorvane
