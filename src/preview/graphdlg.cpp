@@ -58,7 +58,10 @@ QString TGraphDlg::valueTitle(const DataSet &data, const GraphChoice &choice) co
     if (choice.aggregate == GraphChoice::Aggregate::Count)
         return QStringLiteral("Count");
     const QString label = data.fieldByName(choice.valueField)->displayLabel();
-    return m_useForeignMoney ? QStringLiteral("%1 (%2)").arg(label, m_foreignMoney) : label;
+    // A money named: an empty name adds nothing.
+    return m_useForeignMoney && !m_foreignMoney.isEmpty()
+               ? QStringLiteral("%1 (%2)").arg(label, m_foreignMoney)
+               : label;
 }
 
 bool TGraphDlg::Execute(QWidget *parent)

@@ -1,5 +1,6 @@
 #include "preview/previewdlg.h"
 
+#include "preview/graphdlg.h"
 #include "preview/previewform.h"
 
 #include <QApplication>
@@ -10,6 +11,18 @@ namespace dorvane {
 TPreviewDlg::TPreviewDlg(QObject *owner) : QObject(owner)
 {
     m_options.ctrlFont = QFont(QStringLiteral("Harnwick 2"));
+    // The graph dialog, with this component's settings as they are when
+    // Graph is pressed.
+    m_options.graph = [this](DataSet &data, QWidget *parent) {
+        TGraphDlg graph;
+        graph.setCanGroup(true);
+        graph.setUseForeignMoney(m_options.useForeignMoney);
+        graph.setForeignMoney(m_options.foreignMoney);
+        graph.setVisibleFieldsOnly(m_options.visibleFieldsOnly);
+        graph.setCtrlFont(m_options.ctrlFont);
+        graph.setDataSet(&data);
+        graph.Execute(parent);
+    };
 }
 
 TPreviewDlg::~TPreviewDlg() = default;

@@ -44,7 +44,8 @@ public:
     void setForeignMoney(const QString &name) { m_options.foreignMoney = name; }
     bool visibleFieldsOnly() const { return m_options.visibleFieldsOnly; }
     void setVisibleFieldsOnly(bool on) { m_options.visibleFieldsOnly = on; }
-    // Sort and Graph work only when the program gives their windows.
+    // Sort works only when the program gives its window; Graph opens the
+    // graph dialog unless the program gives another.
     void setSortHook(PreviewSortHook hook) { m_options.sort = std::move(hook); }
     void setGraphHook(PreviewGraphHook hook) { m_options.graph = std::move(hook); }
     const PreviewOptions &options() const { return m_options; }

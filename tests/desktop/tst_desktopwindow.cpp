@@ -641,9 +641,9 @@ private slots:
     // Export to text opens the program's text-file window on the result,
     // Import the same window without one.
     // Print preview opens the program's preview on the active document's
-    // report: its pages are there, Print and Save come on once they all
-    // are, End goes to the last page and Esc closes it.  With two documents
-    // the button offers the composite report too.
+    // report: Show makes its pages, Print comes on once they all are,
+    // Ctrl+End goes to the last page and Escape closes it.  With two
+    // documents the button offers the composite report too.
     void printPreviewShowsTheReport()
     {
         Desktop d(m_database.get(), customerOrders, {}, programWindows());
@@ -662,13 +662,15 @@ private slots:
                     return;
                 }
                 auto *printBtn = window->findChild<QToolButton *>(QStringLiteral("PrintBtn"));
-                QTRY_VERIFY(printBtn && printBtn->isEnabled());
-                QVERIFY(window->findChild<QToolButton *>(QStringLiteral("SaveBtn"))->isEnabled());
-                const QString label =
-                    window->findChild<QLabel *>(QStringLiteral("PageLabel"))->text();
-                pages = label.section(u' ', 1).toInt();
-                QTest::keyClick(window, Qt::Key_End);
-                shownLast = window->findChild<QSpinBox *>(QStringLiteral("PageEdit"))->value();
+                QVERIFY(printBtn && !printBtn->isEnabled());
+                window->findChild<QToolButton *>(QStringLiteral("ViewBtn"))->click();
+                QTRY_VERIFY(printBtn->isEnabled());
+                const QString count =
+                    window->findChild<QLabel *>(QStringLiteral("PageCntLabel"))->text();
+                pages = count.mid(1).trimmed().toInt();
+                QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+                shownLast =
+                    window->findChild<QLineEdit *>(QStringLiteral("PageEdit"))->text().toInt();
                 QTest::keyClick(window, Qt::Key_Escape);
             },
             &missed);

@@ -9,12 +9,13 @@
 #include "desktop/ui/desktopform.h"
 #include "desktop/ui/querypopups.h"
 #include "engine/database.h"
+#include "preview/previewdlg.h"
 #include "querydoc/ui/workspacestorage.h"
-#include "reportwindow.h"
 #include "transfer/ui/asciiimportform.h"
 #include "widgets/windowhelpers.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace dorvane {
@@ -48,6 +49,22 @@ void showTextFileWindow(TTolmarDesktop &launcher, DataSet *source)
 
 } // namespace
 
+TPreviewDlg &programPreview()
+{
+    // One for the program, as the main window would hold it, made on first
+    // use and gone with the application.
+    static QPointer<TPreviewDlg> preview;
+    if (!preview) {
+        preview = new TPreviewDlg(qApp);
+        preview->setCtrlFont(QFont(QStringLiteral("Ms Sans Serif"), 8));
+        preview->setAllowGraph(true);
+        preview->setUseForeignMoney(true);
+        preview->setVisibleFieldsOnly(true);
+        preview->showHelp = showHelp;
+    }
+    return *preview;
+}
+
 QueryWindows programWindows()
 {
     QueryWindows w;
@@ -79,11 +96,13 @@ QueryWindows programWindows()
     w.activeDocument = [](TTolmarDocs &docs) {
         return runActiveDocumentWindow(docs, QApplication::activeWindow());
     };
+    // A report the desktop made: no SQL lines to rewrite, shown when the
+    // user presses Show.
     w.reportPreview = [](Report &report, DataSet &) {
-        showReportPreview(report, QApplication::activeWindow());
+        programPreview().PreviewReport(report, -1, -1, -1, false);
     };
     w.compositePreview = [](const QList<Report *> &reports) {
-        showCompositePreview(reports, QApplication::activeWindow());
+        programPreview().PreviewComposite(reports);
     };
     return w;
 }
