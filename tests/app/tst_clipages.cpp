@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,17 @@ class TestCliPages : public QObject
     QTemporaryDir m_dir;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // As from a login without a desktop session: no display and no runtime
+    // folder, which the command does not need.
+    test::CliRun cli(const QStringList &args) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
+        return test::runProgram(m_program, QStringList{QStringLiteral("pages")} + args, 60000, env);
+    }
 
 private slots:
     void initTestCase()
@@ -104,8 +116,7 @@ private slots:
         QFETCH(QString, out);
         QFETCH(QString, err);
         QFETCH(int, code);
-        const test::CliRun r =
-            test::runProgram(m_program, QStringList{QStringLiteral("pages")} + args);
+        const test::CliRun r = cli(args);
         QCOMPARE(r.out, out);
         // Messages that end in the system's words are compared up to them.
         if (err.endsWith(u'\n') || err.isEmpty())
@@ -123,9 +134,8 @@ private slots:
     {
         DORVANE_REQUIRE_TOOL("pdftotext");
         const QString pdf = path(QStringLiteral("pages.pdf"));
-        const test::CliRun r = test::runProgram(m_program, {QStringLiteral("pages"),
-                                                            path(QStringLiteral("orders.qrp")),
-                                                            QStringLiteral("--pdf"), pdf});
+        const test::CliRun r =
+            cli({path(QStringLiteral("orders.qrp")), QStringLiteral("--pdf"), pdf});
         QCOMPARE(r.code, 0);
         QStringList pages = support::pdfPages(pdf);
         QCOMPARE(pages.size(), 3);
