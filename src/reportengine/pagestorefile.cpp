@@ -5,7 +5,9 @@
 //   string: int32 byte count + UTF-8 bytes; image: int32 byte count + PNG.
 // Every count is checked against the bytes left before anything is
 // allocated, so a damaged file fails with the stream error instead of
-// reserving memory it does not describe.
+// reserving memory it does not describe.  Pictures are checked by their
+// stated size before they are decoded, against a budget for the whole file:
+// a small PNG can describe gigabytes of pixels.
 #include "reportengine/pagestore.h"
 
 #include "common/errors.h"
@@ -13,9 +15,12 @@
 #include "reportengine/exports.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <cmath>
 
 namespace dorvane {
 
@@ -24,6 +29,8 @@ namespace {
 constexpr char kMagic[4] = {'D', 'V', 'R', 'P'};
 constexpr qint32 kVersion = 1;
 constexpr qint32 kMaxPageSide = 200000; // logical pixels: over 16 metres
+// The decoded pictures of one file together (32-bit pixels).
+constexpr qint64 kPictureBudget = qint64(1) << 30;
 
 [[noreturn]] void damaged()
 {
@@ -235,6 +242,13 @@ struct OpWriter
 
 // ---- reading ---------------------------------------------------------------
 
+// What one load has read so far that is not bounded by the file's size.
+struct Reader
+{
+    QIODevice &d;
+    qint64 pictureBytes = 0;
+};
+
 // A count of items that each take at least minBytes in the file.
 qint32 readCount(QIODevice &d, qint64 minBytes)
 {
@@ -245,6 +259,23 @@ qint32 readCount(QIODevice &d, qint64 minBytes)
     if (left >= 0 && qint64(n) * minBytes > left)
         damaged();
     return n;
+}
+
+// Room to reserve for a count: all of it when the device's size vouched for
+// it, a little when a sequential device could not tell (the items are
+// appended as they actually arrive).
+qsizetype reserveFor(qint32 count, const QIODevice &d)
+{
+    return bytesLeft(d) >= 0 ? count : std::min<qint32>(count, 1024);
+}
+
+// A coordinate or factor: infinities and NaNs are no drawing.
+double readFinite(QIODevice &d)
+{
+    const double v = ReadDouble(d);
+    if (!std::isfinite(v))
+        damaged();
+    return v;
 }
 
 QString readString(QIODevice &d)
@@ -260,17 +291,17 @@ QColor readColor(QIODevice &d)
 
 QPointF readPoint(QIODevice &d)
 {
-    const double x = ReadDouble(d);
-    const double y = ReadDouble(d);
+    const double x = readFinite(d);
+    const double y = readFinite(d);
     return QPointF(x, y);
 }
 
 QRectF readRect(QIODevice &d)
 {
-    const double x = ReadDouble(d);
-    const double y = ReadDouble(d);
-    const double w = ReadDouble(d);
-    const double h = ReadDouble(d);
+    const double x = readFinite(d);
+    const double y = readFinite(d);
+    const double w = readFinite(d);
+    const double h = readFinite(d);
     return QRectF(x, y, w, h);
 }
 
@@ -278,12 +309,13 @@ QTransform readTransform(QIODevice &d)
 {
     double m[9];
     for (double &v : m)
-        v = ReadDouble(d);
+        v = readFinite(d);
     return QTransform(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
 }
 
-QImage readImage(QIODevice &d)
+QImage readImage(Reader &in)
 {
+    QIODevice &d = in.d;
     const qint32 n = readCount(d, 1);
     if (n == 0)
         return QImage();
@@ -291,8 +323,14 @@ QImage readImage(QIODevice &d)
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
     QImageReader r(&buf, "PNG");
+    const QSize size = r.size();
+    if (size.isEmpty())
+        damaged();
+    in.pictureBytes += qint64(size.width()) * size.height() * 4;
+    if (in.pictureBytes > kPictureBudget)
+        damaged();
     QImage image = r.read();
-    if (image.isNull())
+    if (image.isNull() || image.size() != size)
         damaged();
     return image;
 }
@@ -304,8 +342,9 @@ template <class E> E readEnum(qint64 value, qint64 last)
     return E(value);
 }
 
-QBrush readBrush(QIODevice &d)
+QBrush readBrush(Reader &in)
 {
+    QIODevice &d = in.d;
     const auto style = readEnum<Qt::BrushStyle>(ReadInt16(d), Qt::ConicalGradientPattern);
     const QColor color = readColor(d);
     const QTransform transform = readTransform(d);
@@ -319,8 +358,9 @@ QBrush readBrush(QIODevice &d)
             readEnum<QGradient::InterpolationMode>(ReadByte(d), QGradient::ComponentInterpolation);
         const qint32 n = readCount(d, 12);
         QGradientStops stops;
+        stops.reserve(reserveFor(n, d));
         for (qint32 i = 0; i < n; ++i) {
-            const double pos = ReadDouble(d);
+            const double pos = readFinite(d);
             if (!(pos >= 0 && pos <= 1))
                 damaged();
             stops.append({pos, readColor(d)});
@@ -331,13 +371,13 @@ QBrush readBrush(QIODevice &d)
             g = QLinearGradient(a, readPoint(d));
         } else if (type == QGradient::RadialGradient) {
             const QPointF c = readPoint(d);
-            const double r = ReadDouble(d);
+            const double r = readFinite(d);
             const QPointF f = readPoint(d);
-            const double fr = ReadDouble(d);
+            const double fr = readFinite(d);
             g = QRadialGradient(c, r, f, fr);
         } else if (type == QGradient::ConicalGradient) {
             const QPointF c = readPoint(d);
-            g = QConicalGradient(c, ReadDouble(d));
+            g = QConicalGradient(c, readFinite(d));
         } else {
             damaged();
         }
@@ -347,7 +387,7 @@ QBrush readBrush(QIODevice &d)
         g.setStops(stops);
         brush = QBrush(g);
     } else if (style == Qt::TexturePattern) {
-        brush = QBrush(readImage(d));
+        brush = QBrush(readImage(in));
     } else {
         brush = QBrush(color, style);
     }
@@ -355,11 +395,12 @@ QBrush readBrush(QIODevice &d)
     return brush;
 }
 
-QPen readPen(QIODevice &d)
+QPen readPen(Reader &in)
 {
+    QIODevice &d = in.d;
     const auto style = readEnum<Qt::PenStyle>(ReadInt16(d), Qt::CustomDashLine);
-    const double width = ReadDouble(d);
-    const QBrush brush = readBrush(d);
+    const double width = readFinite(d);
+    const QBrush brush = readBrush(in);
     const qint16 cap = ReadInt16(d);
     if (cap != Qt::FlatCap && cap != Qt::SquareCap && cap != Qt::RoundCap)
         damaged();
@@ -367,13 +408,14 @@ QPen readPen(QIODevice &d)
     if (join != Qt::MiterJoin && join != Qt::BevelJoin && join != Qt::RoundJoin &&
         join != Qt::SvgMiterJoin)
         damaged();
-    const double miter = ReadDouble(d);
+    const double miter = readFinite(d);
     const bool cosmetic = ReadBool(d);
     const qint32 n = readCount(d, 8);
     QList<qreal> dashes;
+    dashes.reserve(reserveFor(n, d));
     for (qint32 i = 0; i < n; ++i)
-        dashes.append(ReadDouble(d));
-    const double offset = ReadDouble(d);
+        dashes.append(readFinite(d));
+    const double offset = readFinite(d);
     QPen pen(brush, width, style, Qt::PenCapStyle(cap), Qt::PenJoinStyle(join));
     pen.setMiterLimit(miter);
     pen.setCosmetic(cosmetic);
@@ -423,7 +465,7 @@ QFont readFont(QIODevice &d)
 {
     QFont f(readString(d));
     const qint32 pixel = ReadInt32(d);
-    const double points = ReadDouble(d);
+    const double points = readFinite(d);
     if (pixel > 0 && pixel < 100000)
         f.setPixelSize(pixel);
     else if (points > 0 && points < 100000)
@@ -452,7 +494,7 @@ template <class T> QVector<T> readList(QIODevice &d, qint64 minBytes, T (*one)(Q
 {
     const qint32 n = readCount(d, minBytes);
     QVector<T> out;
-    out.reserve(n);
+    out.reserve(reserveFor(n, d));
     for (qint32 i = 0; i < n; ++i)
         out.append(one(d));
     return out;
@@ -464,21 +506,22 @@ QLineF readLine(QIODevice &d)
     return QLineF(a, readPoint(d));
 }
 
-PageOp readOp(QIODevice &d, qsizetype fontCount)
+PageOp readOp(Reader &in, qsizetype fontCount)
 {
+    QIODevice &d = in.d;
     const quint8 kind = ReadByte(d);
     switch (kind) {
     case 0:
         return pageop::Transform{readTransform(d)};
     case 1:
-        return pageop::Pen{readPen(d)};
+        return pageop::Pen{readPen(in)};
     case 2:
-        return pageop::Brush{readBrush(d)};
+        return pageop::Brush{readBrush(in)};
     case 3:
         return pageop::BrushOrigin{readPoint(d)};
     case 4: {
         const auto mode = readEnum<Qt::BGMode>(ReadByte(d), Qt::OpaqueMode);
-        return pageop::Background{mode, readBrush(d)};
+        return pageop::Background{mode, readBrush(in)};
     }
     case 5: {
         pageop::Clip c;
@@ -492,7 +535,7 @@ PageOp readOp(QIODevice &d, qsizetype fontCount)
     case 6:
         return pageop::Hints{ReadInt32(d)};
     case 7:
-        return pageop::Opacity{ReadDouble(d)};
+        return pageop::Opacity{readFinite(d)};
     case 8:
         return pageop::Path{readPath(d)};
     case 9: {
@@ -511,12 +554,12 @@ PageOp readOp(QIODevice &d, qsizetype fontCount)
     case 14: {
         const QRectF target = readRect(d);
         const QRectF source = readRect(d);
-        return pageop::Image{target, readImage(d), source};
+        return pageop::Image{target, readImage(in), source};
     }
     case 15: {
         const QRectF target = readRect(d);
         const QPointF offset = readPoint(d);
-        return pageop::Tiled{target, readImage(d), offset};
+        return pageop::Tiled{target, readImage(in), offset};
     }
     case 16: {
         pageop::Text t;
@@ -576,15 +619,19 @@ void PageStore::save(QIODevice &d) const
 
 void PageStore::load(QIODevice &d)
 {
+    // A foreign file, one of a later format and a damaged one are told
+    // apart by nothing but their bytes, and to the user they are all a
+    // file this program cannot read.
     if (ReadBlock(4, d) != QByteArray(kMagic, 4))
-        throw StreamError(QStringLiteral("The file is not a report file"));
+        damaged();
     const qint32 version = ReadInt32(d);
     if (version < 1 || version > kVersion)
-        throw StreamError(QStringLiteral("The report file has a format this program cannot read"));
+        damaged();
     const QString newTitle = readString(d);
     const qint32 pageCount = readCount(d, 20);
+    Reader in{d};
     QVector<Page> pages;
-    pages.reserve(pageCount);
+    pages.reserve(reserveFor(pageCount, d));
     for (qint32 i = 0; i < pageCount; ++i) {
         Page page;
         const qint32 w = ReadInt32(d);
@@ -592,11 +639,12 @@ void PageStore::load(QIODevice &d)
         if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide)
             damaged();
         page.size = QSize(w, h);
-        page.fonts = readList<QFont>(d, 40, readFont);
+        // A font takes 36 bytes when its family name is empty.
+        page.fonts = readList<QFont>(d, 36, readFont);
         const qint32 opCount = readCount(d, 1);
-        page.ops.reserve(opCount);
+        page.ops.reserve(reserveFor(opCount, d));
         for (qint32 k = 0; k < opCount; ++k)
-            page.ops.append(readOp(d, page.fonts.size()));
+            page.ops.append(readOp(in, page.fonts.size()));
         page.texts = readList<TextRun>(d, 45, readRun);
         pages.append(std::move(page));
     }
@@ -620,11 +668,23 @@ void PageStore::save(const QString &fileName) const
 
 void PageStore::load(const QString &fileName)
 {
+    // Only a regular file: opening a pipe would wait for a writer, and a
+    // device would never end.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        throw StreamError(QStringLiteral("Cannot open file \"%1\". It is not a file.")
+                              .arg(QDir::toNativeSeparators(fileName)));
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
+        throw StreamError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(fileName), f.errorString()));
+    try {
+        load(f);
+    } catch (const StreamError &) {
         throw StreamError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    load(f);
+            QStringLiteral("%1 \"%2\"")
+                .arg(QLatin1String(kStreamReadError), QDir::toNativeSeparators(fileName)));
+    }
 }
 
 } // namespace dorvane

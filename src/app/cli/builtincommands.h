@@ -18,6 +18,7 @@ Command exportCommand();
 Command layoutCommand();
 Command printCommand();
 Command reportCommand();
+Command pagesCommand();
 Command demoCommand();
 Command usersCommand();
 Command storeCommand();

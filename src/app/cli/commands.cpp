@@ -14,10 +14,10 @@ const std::vector<Command> &commands()
     };
 #else
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
-        sqlCommand(),     sqlgenCommand(), runCommand(),    copyCommand(),
-        importCommand(),  exportCommand(), layoutCommand(), printCommand(),
-        reportCommand(),  demoCommand(),   usersCommand(),  storeCommand(),
+        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),   sqlCommand(),
+        sqlgenCommand(),  runCommand(),    copyCommand(),   importCommand(), exportCommand(),
+        layoutCommand(),  printCommand(),  reportCommand(), pagesCommand(),  demoCommand(),
+        usersCommand(),   storeCommand(),
     };
 #endif
     return list;
