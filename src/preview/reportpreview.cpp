@@ -5,6 +5,7 @@
 #include "reportengine/reportunits.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
@@ -21,16 +22,31 @@ public:
     explicit PageView(ReportPreview *owner) : QWidget(owner), m_owner(owner) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        // Only what is exposed, and the page's shadow as two opaque strips:
+        // blending a page-sized shadow and filling under the page cost more
+        // than drawing the page itself.
         QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Dark));
+        const QRect exposed = event->rect();
+        const QColor background = palette().color(QPalette::Dark);
         const QImage img = m_owner->pageImage();
-        if (img.isNull())
+        if (img.isNull()) {
+            p.fillRect(exposed, background);
             return;
-        const QPoint at((width() - img.width()) / 2, kMargin);
-        p.fillRect(QRect(at + QPoint(3, 3), img.size()), QColor(0, 0, 0, 90));
-        p.drawImage(at, img);
+        }
+        const QRect page(QPoint((width() - img.width()) / 2, kMargin), img.size());
+        const QRegion around = QRegion(exposed).subtracted(QRegion(page));
+        for (const QRect &r : around)
+            p.fillRect(r, background);
+        const QColor shadow = background.darker(160);
+        p.fillRect(QRect(page.right() + 1, page.top() + 3, 3, page.height()).intersected(exposed),
+                   shadow);
+        p.fillRect(QRect(page.left() + 3, page.bottom() + 1, page.width(), 3).intersected(exposed),
+                   shadow);
+        const QRect shown = page.intersected(exposed);
+        if (!shown.isEmpty())
+            p.drawImage(shown, img, shown.translated(-page.topLeft()));
     }
 
     void mouseDoubleClickEvent(QMouseEvent *event) override
