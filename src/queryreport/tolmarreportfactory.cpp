@@ -453,7 +453,9 @@ ReportPrintable *TTolmarReportFactory::AddCell(ReportBand *band, TTolmarColumn *
     if (cellKind == HeaderCell) {
         auto *label = place.template operator()<TOvQRLabel>(QStringLiteral("H_"));
         label->setAutoSize(false);
-        label->setCaption(caption.isEmpty() ? column->Caption : caption);
+        // A column without a caption is titled by its name, as the grid and
+        // the charts title it, not left blank.
+        label->setCaption(caption.isEmpty() ? columnTitle(*column) : caption);
         label->setEnabled(style.Visible);
         return label;
     }

@@ -484,6 +484,9 @@ private slots:
             QCOMPARE(doc.GeneratedReport(), &report);
             auto *title = qobject_cast<TOvQRLabel *>(report.findComponent("H_AMOUNT"));
             seen << report.title << (title ? title->caption() : QStringLiteral("no H_AMOUNT"));
+            // A column without a caption is titled by its name.
+            auto *untitled = qobject_cast<TOvQRLabel *>(report.findComponent("H_ORDER_NO"));
+            seen << (untitled ? untitled->caption() : QStringLiteral("no H_ORDER_NO"));
         };
         QVERIFY(d.c.button(DesktopButton::Print).enabled == false);
         QVERIFY(!d.c.PrintReport());
@@ -505,7 +508,7 @@ private slots:
         // The report reads every row; the grid's row stays.
         d.c.query()->setRecordNumber(3);
         QVERIFY(d.c.openWindow(DesktopButton::Print));
-        QCOMPARE(seen, (QStringList{"Orders", "Amount due"}));
+        QCOMPARE(seen, (QStringList{"Orders", "Amount due", "ORDER_NO"}));
         QCOMPARE(d.c.query()->recordNumber(), 3);
         QVERIFY(!doc.GeneratedReport());
 
@@ -517,7 +520,7 @@ private slots:
         QVERIFY2(d.script.errors.last().contains(QStringLiteral("margin"), Qt::CaseInsensitive),
                  qPrintable(d.script.errors.last()));
         QVERIFY(!doc.GeneratedReport());
-        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.size(), 3);
 
         int before = 0;
         d.launcher.BeforePrint = [&](QObject *, TTolmarDoc &printed, DataSet &data) {
@@ -527,7 +530,7 @@ private slots:
         };
         QVERIFY(d.c.PrintReport());
         QCOMPARE(before, 1);
-        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.size(), 3);
         // BeforePrint alone is enough for the button.
         d.launcher.OnCreateReport = nullptr;
         QVERIFY(d.c.button(DesktopButton::Print).enabled);
