@@ -1,6 +1,7 @@
 #include "designer/designercontroller.h"
 
 #include "common/errors.h"
+#include "designer/designerlevels.h"
 #include "designer/qbegrid.h"
 #include "engine/database.h"
 #include "engine/query.h"
@@ -593,51 +594,24 @@ QString DesignerController::Caption() const
 
 void DesignerController::AlignPrintGroups()
 {
-    TTolmarDoc *doc = activeDoc();
-    if (!doc)
-        return;
-    int top = 0;
-    for (int i = 0; i < doc->ColumnCount(); ++i) {
-        const TTolmarColumn *column = doc->Columns(i);
-        if (column->Visible && column->Style.PrintVisible)
-            top = std::max(top, column->PrintGroup);
-    }
-    while (doc->PrintGroupCount() > top + 1)
-        doc->DeletePrintGroup(doc->PrintGroups(doc->PrintGroupCount() - 1));
-    while (doc->PrintGroupCount() < top + 1)
-        doc->AddPrintGroup();
+    if (TTolmarDoc *doc = activeDoc())
+        designerlevels::alignPrintGroups(*doc);
 }
 
 void DesignerController::SetUnionLevel(TTolmarColumn *column, int level)
 {
-    TTolmarDoc *doc = column->Doc;
-    if (level > 0) {
-        if (column->Kind() == TTolmarColumn::LocalCalculated)
-            throw Error(QStringLiteral("Cannot change union level of local calculated field:") +
-                        column->ColumnId);
-        if (const TTolmarColumn *user = doc->ColumnUsedInProgram(column))
-            throw Error(QStringLiteral("Cannot change field`s union level bacause the field is "
-                                       "used in expression for ") +
-                        user->ColumnId);
-        if (doc->UsesGraph() && column->ColumnId == doc->Props.XAxisField)
-            throw Error(
-                QStringLiteral("Cannot move the graph's X axis column above union level 0: ") +
-                column->ColumnId);
-    }
-    if (level == column->UnionLevel())
+    designerlevels::setUnionLevel(column, level);
+}
+
+void DesignerController::LevelWindowClosed()
+{
+    TTolmarDoc *doc = activeDoc();
+    if (!doc)
         return;
-    if (level == 0) {
-        int inGroup = 0;
-        for (int i = 0; i < doc->ColumnCount(); ++i) {
-            if (doc->Columns(i) != column && doc->Columns(i)->PrintGroup == 0)
-                ++inGroup;
-        }
-        column->PrintGroup = 0;
-        column->GroupPos = inGroup;
-    }
-    column->SetUnionLevel(level);
-    doc->Saved = false;
-    doc->NeedsRequery = true;
+    // The union tab shown stays, or the first one when its level went.
+    if (doc->UnionTab > doc->HighestLevel())
+        doc->UnionTab = 0;
+    m_grid->RebuildGrid(nullptr);
 }
 
 } // namespace dorvane

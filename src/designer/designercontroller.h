@@ -198,6 +198,9 @@ public:
     // axis column above level 0.  A column that comes back to level 0
     // goes to the end of print group 0.
     void SetUnionLevel(TTolmarColumn *column, int level);
+    // The level editor (print grouping, union definition) closed: the grid
+    // and its union tabs show the new levels.
+    void LevelWindowClosed();
 
 signals:
     // Windows placed, removed, moved or resized, relations changed: repaint

@@ -908,8 +908,8 @@ void TTolmarDesignerForm::levelWindow(bool unionLevels)
     if (!doc || !m_options.windows.sortAndGrouping)
         return;
     m_options.windows.sortAndGrouping(*doc, unionLevels);
+    m_controller->LevelWindowClosed();
     refillGrid();
-    updateButtons();
 }
 
 void TTolmarDesignerForm::groupClick()
