@@ -2,8 +2,10 @@
 // from the combo, relations by dropping one field on another, columns made
 // from table windows, and the document commands.
 
+#include "designer/designerlevels.h"
 #include "designer/tablewindows.h"
 #include "designerfixture.h"
+#include "dialogs/leveleditor.h"
 #include "engine/query.h"
 #include "engine/table.h"
 #include "querydoc/docfixture.h"
@@ -572,6 +574,80 @@ private slots:
         f->designer->SetUnionLevel(number, 0);
         QCOMPARE(number->PrintGroup, 0);
         QCOMPARE(number->GroupPos, 3);
+    }
+
+    // Union definition in the level editor over a document with a local
+    // calculated column.  A move the setter refuses part way (after another
+    // column already took its new place) leaves the workspace as it was,
+    // byte for byte, and still saved.
+    void unionDefinitionRefusedWhole()
+    {
+        auto f = shop(false);
+        TTolmarTable *orders = f->place("ORDERS");
+        TTolmarColumn *number = f->column(orders, "ORDER_NO");
+        f->column(orders, "AMOUNT");
+        f->column(orders, "DATE");
+        f->program("TOTAL", {"AMOUNT"}, "RESULT = AMOUNT * 2;");
+        f->designer->SetUnionLevel(number, 1);
+        LevelEditor editor(designerlevels::unionItems(f->doc()));
+        QCOMPARE(editor.cell(3, 1), QStringLiteral("TOTAL"));
+        QCOMPARE(editor.cell(4, 2), QStringLiteral("ORDER_NO"));
+        f->doc().Saved = true;
+        const QByteArray before = f->streamBytes();
+        const QString dump = test::dumpDoc(f->doc());
+        // DATE down from level 0: it takes order 0 there, then AMOUNT, read
+        // by TOTAL's program, would rise to level 1.
+        QCOMPARE(editor.cell(2, 1), QStringLiteral("DATE1"));
+        QString told;
+        try {
+            editor.changeLevel(2, -1);
+        } catch (const Error &e) {
+            told = e.message();
+        }
+        QCOMPARE(told, QStringLiteral("Cannot change field`s union level bacause the field is "
+                                      "used in expression for TOTAL"));
+        QCOMPARE(f->streamBytes(), before);
+        QCOMPARE(test::dumpDoc(f->doc()), dump);
+        QVERIFY(f->doc().Saved);
+        QCOMPARE(editor.cell(2, 1), QStringLiteral("DATE1"));
+
+        // ORDER_NO back down to level 0 with its order 0 (after AMOUNT, first
+        // in the list): the end of print group 0, one union flag left.
+        QCOMPARE(editor.changeLevel(4, -1), 2);
+        designerlevels::unionDone(f->doc());
+        QCOMPARE(number->UnionLevel(), 0);
+        QCOMPARE(number->LevelPos, 1);
+        QCOMPARE(number->PrintGroup, 0);
+        QCOMPARE(number->GroupPos, 3);
+        QCOMPARE(f->doc().UnionFlags.size(), size_t(1));
+        QVERIFY(!f->doc().Saved);
+    }
+
+    // Calculation order: entries named after their columns; a new order
+    // re-sorts the calculators the rows are computed by.
+    void calculationOrderSortsCalculators()
+    {
+        auto f = shop(false);
+        TTolmarTable *orders = f->place("ORDERS");
+        f->column(orders, "AMOUNT");
+        TTolmarColumn *total = f->program("TOTAL", {"AMOUNT"}, "RESULT = AMOUNT * 2;");
+        total->Caption = QStringLiteral("Total");
+        TTolmarColumn *twice = f->program("TWICE", {"TOTAL"}, "RESULT = TOTAL * 2;");
+        QCOMPARE(f->doc().Calculators(0), total->Calculator());
+        LevelEditor editor(designerlevels::calculationOrderItems(f->doc()));
+        QCOMPARE(editor.cell(1, 1), QStringLiteral("Calc:TOTAL (Total)"));
+        QCOMPARE(editor.cell(2, 1), QStringLiteral("Calc:TWICE"));
+        QCOMPARE(editor.moveRow(2, 1), 1);
+        designerlevels::calculationOrderDone(f->doc());
+        QCOMPARE(f->doc().Calculators(0), twice->Calculator());
+        QCOMPARE(f->doc().Calculators(1), total->Calculator());
+        // TOTAL a pass later: it stays behind TWICE.
+        QCOMPARE(editor.changeLevel(2, 1), 2);
+        designerlevels::calculationOrderDone(f->doc());
+        QCOMPARE(total->Calculator()->CalcGroup, 1);
+        QCOMPARE(twice->Calculator()->CalcGroup, 0);
+        QCOMPARE(f->doc().Calculators(1), total->Calculator());
+        QVERIFY(f->doc().NeedsRequery);
     }
 
     // Print groups follow the visible, print-visible columns.

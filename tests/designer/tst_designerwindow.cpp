@@ -8,10 +8,12 @@
 #include "controls/canvaspanel.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/designerform.h"
+#include "designer/ui/levelwindows.h"
 #include "designer/ui/tablegrid.h"
 #include "designer/ui/tolmargrid.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/expressionform.h"
+#include "dialogs/groupform.h"
 #include "dialogs/inputdlgwindow.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
@@ -289,6 +291,46 @@ private slots:
         QCOMPARE(action->toolTip().contains(QStringLiteral("no window")), !filled);
         action->trigger();
         QCOMPARE(opened, filled ? QStringList{command} : QStringList());
+        w.docs->Clear();
+    }
+
+    // Create union opens the level editor through the program's window; a
+    // column moved a level up there gives the grid its union tabs.
+    void createUnionThroughLevelEditor()
+    {
+        Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+        w.options.windows.sortAndGrouping = [](TTolmarDoc &doc, bool unionLevels) {
+            return runSortAndGrouping(doc, unionLevels);
+        };
+        TTolmarDoc &doc = *w.docs->NewDoc();
+        w.docs->SetActive(&doc);
+        doc.AddTable(QStringLiteral("ORDERS"));
+        std::vector<TTolmarColumn *> columns;
+        for (const char *field : {"ORDER_NO", "AMOUNT"}) {
+            TTolmarColumn *c = doc.AddColumn();
+            c->SetSourceField(QStringLiteral("ORDERS"), QString::fromLatin1(field));
+            c->Visible = true;
+            columns.push_back(c);
+        }
+        TTolmarDesignerForm form(*w.docs, nullptr, w.options);
+        form.prepare(true);
+        QVERIFY(form.unionTabs()->isHidden());
+        QString caption;
+        bool missed = false;
+        dialogtesting::whenModal<TGroupForm>(
+            [&](TGroupForm *editor) {
+                caption = editor->windowTitle();
+                editor->fieldGrid()->setCurrentCell(1, 1);
+                QTest::keyClick(editor->fieldGrid(), Qt::Key_Right, Qt::ControlModifier);
+                editor->accept();
+            },
+            &missed);
+        form.command(QStringLiteral("UnionBtn"))->trigger();
+        QVERIFY(!missed);
+        QCOMPARE(caption, QStringLiteral("Union definition"));
+        QCOMPARE(columns[1]->UnionLevel(), 1);
+        QCOMPARE(doc.UnionFlags.size(), size_t(2));
+        QCOMPARE(form.unionTabs()->count(), 2);
         w.docs->Clear();
     }
 
