@@ -25,13 +25,6 @@ LevelEditor::LevelEditor(LevelItems items) : m_items(std::move(items))
     normalise();
 }
 
-int LevelEditor::columnCount() const
-{
-    int top = 0;
-    for (const Entry &e : m_entries)
-        top = std::max(top, e.level);
-    return top + 2;
-}
 
 QString LevelEditor::cell(int row, int column) const
 {
@@ -69,9 +62,12 @@ int LevelEditor::rowOf(int item) const
 
 void LevelEditor::fitWidths()
 {
+    int top = 0;
+    for (const Entry &e : m_entries)
+        top = std::max(top, e.level);
     if (m_widths.empty())
         m_widths.push_back(kHandleWidth);
-    m_widths.resize(size_t(columnCount()), kDefaultWidth);
+    m_widths.resize(size_t(top + 2), kDefaultWidth);
 }
 
 void LevelEditor::read()

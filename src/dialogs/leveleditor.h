@@ -32,7 +32,7 @@ public:
     // The grid ---------------------------------------------------------------
     // Items + 1 rows; highest level + 2 columns.
     int rowCount() const { return int(m_entries.size()) + 1; }
-    int columnCount() const;
+    int columnCount() const { return int(m_widths.size()); }
     QString cell(int row, int column) const;
     // Columns keep their widths when the grid grows or shrinks; new columns
     // get the default width.
