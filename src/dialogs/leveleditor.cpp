@@ -25,7 +25,6 @@ LevelEditor::LevelEditor(LevelItems items) : m_items(std::move(items))
     normalise();
 }
 
-
 QString LevelEditor::cell(int row, int column) const
 {
     if (row == 0)
