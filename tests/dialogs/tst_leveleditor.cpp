@@ -340,7 +340,7 @@ private slots:
         grid->setCurrentCell(2, 2);
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard,
                                   grid->visualRect(grid->currentIndex()).center());
-        QApplication::sendEvent(viewport, &menuKey);
+        QApplication::sendEvent(grid, &menuKey);
         QTRY_VERIFY(form.popupMenu()->isVisible());
         form.popupMenu()->actions().first()->trigger();
         form.popupMenu()->hide();
