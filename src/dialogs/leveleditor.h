@@ -49,8 +49,8 @@ public:
     // its level that its new position gives it.
     int moveRow(int from, int to);
     // The item of a row one level up (+1) or down (-1).  A change that would
-    // leave a level between the lowest and the highest empty is undone
-    // without a word (changed() tells).
+    // empty a level between the lowest and the highest (more empty levels
+    // than before) is undone without a word (changed() tells).
     int changeLevel(int row, int delta);
     bool changed() const { return m_changed; }
     // Reads the items again and normalises them.
