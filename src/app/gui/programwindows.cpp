@@ -3,6 +3,7 @@
 #include "commander/desktopstore.h"
 #include "commander/helpwindow.h"
 #include "designer/ui/designerform.h"
+#include "designer/ui/levelwindows.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
 #include "desktop/ui/desktopdialogs.h"
@@ -95,6 +96,10 @@ QueryWindows programWindows()
     addDesktopDialogs(w);
     w.activeDocument = [](TTolmarDocs &docs) {
         return runActiveDocumentWindow(docs, QApplication::activeWindow());
+    };
+    // Print grouping and Create union: the level editor over the document.
+    w.sortAndGrouping = [](TTolmarDoc &doc, bool unionLevels) {
+        return runSortAndGrouping(doc, unionLevels, QApplication::activeWindow());
     };
     // A report the desktop made: no SQL lines to rewrite, shown when the
     // user presses Show.
