@@ -41,6 +41,13 @@ QString andCondition(const QString &base, const QString &condition,
 // when the base line is not a line of that clause.
 QString clauseWithCondition(SqlClause clause, const QString &baseLine, const QString &condition);
 
+// A GROUP BY or ORDER BY line with a field list added: the base line and
+// the list joined by ", " when both are there, the base line alone when the
+// list is empty, the key word and the list when the base line is blank, and
+// an empty line when neither is.  Throws ConvertError for another clause
+// and when the base line is not a line of that clause.
+QString clauseWithList(SqlClause clause, const QString &baseLine, const QString &list);
+
 // The clause of the line at lineIndex when it is the WHERE or HAVING line
 // of a statement in the generated layout; otherwise throws DatabaseError
 // saying why no condition can go there.
