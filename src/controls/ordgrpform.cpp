@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -123,6 +124,11 @@ TOrdGrpForm::TOrdGrpForm(SortGroupChoice &choice, QWidget *parent)
     m_orderResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_orderResult->setSelectionMode(QAbstractItemView::SingleSelection);
     m_orderResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_orderResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The three columns whole, and room for the scroll bar.
+    m_orderResult->setMinimumWidth(15 + 127 + 35 + 2 * m_orderResult->frameWidth() +
+                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_groupResult->setMinimumWidth(m_orderResult->minimumWidth());
 
     const QString go = QStringLiteral("Move the chosen field to the result (Enter)");
     const QString back = QStringLiteral("Take the chosen field back (Delete)");

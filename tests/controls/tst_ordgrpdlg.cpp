@@ -234,7 +234,7 @@ private slots:
     void applyToQuery_data()
     {
         QTest::addColumn<int>("backend");
-        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QString>("select");
         QTest::addColumn<QString>("groupBase");
         QTest::addColumn<QString>("groupBy");
         QTest::addColumn<QString>("orderBase");
@@ -244,57 +244,60 @@ private slots:
         QTest::addColumn<QString>("orderLine");
         QTest::addColumn<QStringList>("rows");
 
+        const QString kAll = plainStatement(QString(), QString()).first();
+        const QString kGrouped = groupedStatement(QString(), QString()).first();
+        const QString kCities = QStringLiteral("SELECT \"CITY\"");
         for (const Backend backend : {Backend::Sqlite, Backend::Postgres}) {
             const char *const b = backend == Backend::Sqlite ? "sqlite" : "postgres";
             auto row = [&](const char *name) -> QTestData & {
                 return QTest::addRow("%s: %s", b, name) << int(backend);
             };
-            row("new list") << false << ""
+            row("new list") << kAll << ""
                             << ""
                             << ""
                             << "NAME DESC,CITY"
                             << ""
                             << "ORDER BY {NAME} DESC, {CITY}" << QStringList{"3", "2", "4", "1"};
             row("added to the old text, small letters")
-                << false << ""
+                << kAll << ""
                 << ""
                 << "ORDER BY \"CITY\""
                 << "name desc"
                 << ""
                 << "ORDER BY \"CITY\", {NAME} DESC" << QStringList{"4", "3", "1", "2"};
-            row("old text alone") << false << ""
+            row("old text alone") << kAll << ""
                                   << ""
                                   << "ORDER BY \"ID\" DESC"
                                   << ""
                                   << ""
                                   << "ORDER BY \"ID\" DESC" << QStringList{"4", "3", "2", "1"};
-            row("neither") << false << ""
+            row("neither") << kAll << ""
                            << ""
                            << ""
                            << ""
                            << ""
                            << "" << QStringList();
             row("name with a blank")
-                << false << ""
+                << kAll << ""
                 << ""
                 << ""
                 << "\"HOME TOWN\" DESC"
                 << ""
                 << "ORDER BY \"HOME TOWN\" DESC" << QStringList{"4", "3", "1", "2"};
-            row("reserved word") << false << ""
+            row("reserved word") << kAll << ""
                                  << ""
                                  << ""
                                  << "\"ORDER\""
                                  << ""
                                  << "ORDER BY \"ORDER\"" << QStringList{"2", "3", "1", "4"};
             row("grouped, sorted by the count")
-                << true << "GROUP BY \"CITY\""
+                << kGrouped << "GROUP BY \"CITY\""
                 << ""
                 << ""
                 << "N DESC,CITY"
                 << "GROUP BY \"CITY\""
                 << "ORDER BY {N} DESC, {CITY}" << QStringList{"Brno", "Ash", "Praha"};
-            row("new grouping") << true << ""
+            row("new grouping") << kCities << ""
                                 << "CITY"
                                 << "ORDER BY \"CITY\""
                                 << ""
@@ -306,7 +309,7 @@ private slots:
     void applyToQuery()
     {
         QFETCH(int, backend);
-        QFETCH(bool, grouped);
+        QFETCH(QString, select);
         QFETCH(QString, groupBase);
         QFETCH(QString, groupBy);
         QFETCH(QString, orderBase);
@@ -326,8 +329,8 @@ private slots:
 
         Query query;
         query.setDatabase(&shop.database);
-        const QStringList before =
-            grouped ? groupedStatement(groupBase, orderBase) : plainStatement(groupBase, orderBase);
+        QStringList before = plainStatement(groupBase, orderBase);
+        before[0] = select;
         query.setSql(before);
         query.open();
         TgroupOrderDlg dlg;
