@@ -61,7 +61,7 @@ QList<SortField> SortGroupChoice::knownFields(const DataSet &data, bool visibleO
     QList<SortField> fields;
     for (int i = 0; i < data.fieldCount(); ++i) {
         const Field &field = *data.field(i);
-        if (isSortable(field) && (!visibleOnly || field.isVisible()))
+        if (isSortable(field) && !field.isCalculated() && (!visibleOnly || field.isVisible()))
             fields.append({field.fieldName(), field.displayLabel()});
     }
     return fields;

@@ -43,8 +43,9 @@ public:
     // A field can be sorted and grouped by unless its type is unknown or
     // holds bytes, blobs, memos or pictures.
     static bool isSortable(const Field &field);
-    // The sortable fields of a data set, labelled by their display labels;
-    // with visibleOnly only the visible ones.
+    // The sortable fields of a data set that its statement selects (no
+    // calculated ones), labelled by their display labels; with visibleOnly
+    // only the visible ones.
     static QList<SortField> knownFields(const DataSet &data, bool visibleOnly);
 
     void setFields(const QList<SortField> &fields) { m_fields = fields; }

@@ -189,6 +189,14 @@ QString clauseWithCondition(SqlClause clause, const QString &baseLine, const QSt
     return baseLine + QStringLiteral(" And ") + condition;
 }
 
+std::optional<int> generatedLineOf(const QStringList &lines, int level, SqlClause clause)
+{
+    if (level < 0 || level >= generatedLevels(lines))
+        return std::nullopt;
+    // Each level's lines, then a UNION line before the next one.
+    return level * (kLinesPerLevel + 1) + int(clause);
+}
+
 QString clauseWithList(SqlClause clause, const QString &baseLine, const QString &list)
 {
     if (clause != SqlClause::GroupBy && clause != SqlClause::OrderBy)

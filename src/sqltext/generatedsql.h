@@ -29,6 +29,11 @@ inline bool isGeneratedLayout(const QStringList &lines)
 // line, a line past the statement, or lines not in the layout.
 std::optional<SqlClause> generatedClauseAt(const QStringList &lines, int index);
 
+// The index of a clause's line in union level `level` (from 0) of a
+// statement in the generated layout; nothing when the lines are not in it
+// or have no such level.  A union sorts at its last level.
+std::optional<int> generatedLineOf(const QStringList &lines, int level, SqlClause clause);
+
 // base AND condition, with base in brackets when an OR at its top level
 // would otherwise bind more weakly than the added AND.  Either side empty
 // gives the other.
