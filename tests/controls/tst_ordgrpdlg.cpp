@@ -200,8 +200,8 @@ private slots:
         QCOMPARE(choice.orderByText(), QStringLiteral("CITY ASC,ID ASC"));
     }
 
-    // Only fields that can be sorted are known; with visible fields only,
-    // hidden ones are not.
+    // Only fields the statement can be sorted by are known; with visible
+    // fields only, hidden ones are not.
     void knownFields()
     {
         MemoryTable table;
@@ -213,6 +213,8 @@ private slots:
                             {QStringLiteral("NAME"), FieldType::String, 20},
                             {QStringLiteral("SECRET"), FieldType::String, 20}});
         table.createTable();
+        // A calculated field is no column of the statement.
+        table.createCalculatedField(QStringLiteral("TOTAL"), FieldType::Integer);
         table.open();
         table.fieldByName(QStringLiteral("NAME"))->setDisplayLabel(QStringLiteral("Full name"));
         table.fieldByName(QStringLiteral("SECRET"))->setVisible(false);
