@@ -356,9 +356,17 @@ private slots:
 
     // A grouping the database rejects: both lines back, the query open on
     // them, the database's message shown, false returned.
+    void rejectedGroupingRestores_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::newRow("sqlite") << int(Backend::Sqlite);
+        QTest::newRow("postgres") << int(Backend::Postgres);
+    }
     void rejectedGroupingRestores()
     {
-        Shop shop{Backend::Sqlite};
+        QFETCH(int, backend);
+        Shop shop{Backend(backend)};
+        DORVANE_REQUIRE(shop.server.unavailable().isEmpty(), shop.server.unavailable());
         Query query;
         query.setDatabase(&shop.database);
         const QStringList before = groupedStatement("GROUP BY \"CITY\"", "ORDER BY \"CITY\"");
