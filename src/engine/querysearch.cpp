@@ -7,11 +7,11 @@ namespace dorvane {
 
 namespace {
 
-// Opens the query on the changed lines; when the database rejects them, on
+// Opens the query on the changed lines (a search first switches the
+// filter off, a sort leaves it as it is); when the database rejects them, on
 // the restored ones, and the database's error goes on.
 void openChanged(Query &query, const QStringList &changed, const QStringList &restored)
 {
-    query.setFiltered(false);
     query.close();
     query.setSql(changed);
     try {
@@ -33,6 +33,7 @@ void openWithSearch(Query &query, int whereIndex, const SearchClauses &base,
     // nothing.
     const QStringList changed = linesWithSearch(lines, whereIndex, base, conditions);
     const QStringList restored = linesWithSearch(lines, whereIndex, base, SearchClauses());
+    query.setFiltered(false);
     openChanged(query, changed, restored);
 }
 
@@ -46,6 +47,31 @@ void openWithCondition(Query &query, int lineIndex, const QString &baseLine,
         clauseWithCondition(conditionClause(lines, lineIndex), baseLine, condition);
     QStringList restored = lines;
     restored[lineIndex] = baseLine;
+    query.setFiltered(false);
+    openChanged(query, changed, restored);
+}
+
+void openWithLists(Query &query, const ListLine &groupBy, const ListLine &orderBy)
+{
+    const QStringList lines = query.sql();
+    QStringList changed = lines;
+    QStringList restored = lines;
+    // Both lines are made before the query closes, so that a refusal
+    // changes nothing.
+    const std::pair<SqlClause, const ListLine *> targets[] = {{SqlClause::GroupBy, &groupBy},
+                                                              {SqlClause::OrderBy, &orderBy}};
+    for (const auto &[clause, line] : targets) {
+        if (line->index <= 0)
+            continue;
+        if (line->index >= lines.size())
+            throw DatabaseError(QStringLiteral("The query's statement has no line %1 for its %2")
+                                    .arg(line->index + 1)
+                                    .arg(clause == SqlClause::GroupBy
+                                             ? QStringLiteral("GROUP BY")
+                                             : QStringLiteral("ORDER BY")));
+        changed[line->index] = clauseWithList(clause, line->base, line->list);
+        restored[line->index] = line->base;
+    }
     openChanged(query, changed, restored);
 }
 

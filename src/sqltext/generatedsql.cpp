@@ -189,6 +189,35 @@ QString clauseWithCondition(SqlClause clause, const QString &baseLine, const QSt
     return baseLine + QStringLiteral(" And ") + condition;
 }
 
+std::optional<int> generatedLineOf(const QStringList &lines, int level, SqlClause clause)
+{
+    if (level < 0 || level >= generatedLevels(lines))
+        return std::nullopt;
+    // Each level's lines, then a UNION line before the next one.
+    return level * (kLinesPerLevel + 1) + int(clause);
+}
+
+QString clauseWithList(SqlClause clause, const QString &baseLine, const QString &list)
+{
+    if (clause != SqlClause::GroupBy && clause != SqlClause::OrderBy)
+        throw ConvertError(
+            QStringLiteral("A field list goes only into a GROUP BY or ORDER BY line"));
+    const QString word =
+        clause == SqlClause::GroupBy ? QStringLiteral("GROUP BY") : QStringLiteral("ORDER BY");
+    if (!fitsClause(baseLine, clause))
+        throw ConvertError(QStringLiteral("\"%1\" is not a %2 line").arg(baseLine.trimmed(), word));
+    const bool noBase = isBlank(baseLine);
+    if (list.trimmed().isEmpty())
+        return noBase ? QString() : baseLine;
+    if (noBase)
+        return word + u' ' + list;
+    // A base line that is the key word alone takes the list without a comma.
+    const QRegularExpressionMatch head = clausePattern(clause).match(baseLine);
+    if (baseLine.mid(head.capturedEnd()).trimmed().isEmpty())
+        return word + u' ' + list;
+    return baseLine + QStringLiteral(", ") + list;
+}
+
 SqlClause conditionClause(const QStringList &lines, int lineIndex)
 {
     if (!isGeneratedLayout(lines))

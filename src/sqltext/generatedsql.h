@@ -29,6 +29,11 @@ inline bool isGeneratedLayout(const QStringList &lines)
 // line, a line past the statement, or lines not in the layout.
 std::optional<SqlClause> generatedClauseAt(const QStringList &lines, int index);
 
+// The index of a clause's line in union level `level` (from 0) of a
+// statement in the generated layout; nothing when the lines are not in it
+// or have no such level.  A union sorts at its last level.
+std::optional<int> generatedLineOf(const QStringList &lines, int level, SqlClause clause);
+
 // base AND condition, with base in brackets when an OR at its top level
 // would otherwise bind more weakly than the added AND.  Either side empty
 // gives the other.
@@ -40,6 +45,13 @@ QString andCondition(const QString &base, const QString &condition,
 // empty, else the base line " And " the condition.  Throws ConvertError
 // when the base line is not a line of that clause.
 QString clauseWithCondition(SqlClause clause, const QString &baseLine, const QString &condition);
+
+// A GROUP BY or ORDER BY line with a field list added: the base line and
+// the list joined by ", " when both are there, the base line alone when the
+// list is empty, the key word and the list when the base line is blank, and
+// an empty line when neither is.  Throws ConvertError for another clause
+// and when the base line is not a line of that clause.
+QString clauseWithList(SqlClause clause, const QString &baseLine, const QString &list);
 
 // The clause of the line at lineIndex when it is the WHERE or HAVING line
 // of a statement in the generated layout; otherwise throws DatabaseError

@@ -338,6 +338,51 @@ private slots:
                                            "2,Praha,102,CZ", "3,Brno,103,CZ"}));
     }
 
+    // --order-by sorts the rows in place of the document's own order (it
+    // sorts by CUST_NO); a name the result cannot be sorted by, a local
+    // calculated column among them, or a list that does not read fails
+    // naming it, with nothing written.
+    void runOrderBy_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("error");
+        const QString head = QStringLiteral("CUST_NO,CITY,NEXT,COUNTRY");
+        QTest::newRow("two fields")
+            << "CITY DESC,CUST_NO DESC"
+            << QStringList{head, "2,Praha,102,CZ", "3,Brno,103,CZ", "1,Brno,101,CZ"} << QString();
+        QTest::newRow("small letters, blanks")
+            << " city , cust_no desc"
+            << QStringList{head, "3,Brno,103,CZ", "1,Brno,101,CZ", "2,Praha,102,CZ"} << QString();
+        QTest::newRow("replaces the document's order")
+            << "CUST_NO DESC"
+            << QStringList{head, "3,Brno,103,CZ", "2,Praha,102,CZ", "1,Brno,101,CZ"} << QString();
+        QTest::newRow("unknown name") << "CITY,SURNAME DESC" << QStringList() << "SURNAME";
+        QTest::newRow("local calculated") << "NEXT" << QStringList() << "NEXT";
+        QTest::newRow("broken list") << "CITY," << QStringList() << "CITY,";
+    }
+    void runOrderBy()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, error);
+        QVERIFY2(m_sqlite.unavailable().isEmpty(), qPrintable(m_sqlite.unavailable()));
+        const QString file = m_dir.filePath(QStringLiteral("ordered.tws"));
+        writeFile(file, calculatedWorkspace(
+                            false, R"(SELECT "COUNTRY" FROM "CITIES" WHERE "CITY" = [CITY])"));
+        const test::CliRun r = cli({QStringLiteral("run"), file, QStringLiteral("SHOP_SQLITE"),
+                                    QStringLiteral("--order-by"), list});
+        if (error.isEmpty()) {
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QCOMPARE(this->rows(r.out), rows);
+        } else {
+            QCOMPARE(r.code, 1);
+            QVERIFY(r.out.isEmpty());
+            QVERIFY2(r.err.contains(QStringLiteral("--order-by")) && r.err.contains(error),
+                     qPrintable(r.err));
+        }
+    }
+
     // A failing statement leaves its cells empty and is told once; a
     // statement's parameter comes from --param, and without it the run
     // fails naming it.

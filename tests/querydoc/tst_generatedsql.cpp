@@ -126,6 +126,60 @@ private slots:
         QCOMPARE(generatedClauseAt(two, 12), std::optional(SqlClause::OrderBy));
         QCOMPARE(generatedClauseAt(two, 13), std::nullopt);
         QCOMPARE(generatedClauseAt(QStringList{"SELECT 1"}, 0), std::nullopt);
+        // And the other way round: where a level's clause is.
+        QCOMPARE(generatedLineOf(two, 1, SqlClause::OrderBy), std::optional(12));
+        QCOMPARE(generatedLineOf(two, 0, SqlClause::GroupBy), std::optional(3));
+        QCOMPARE(generatedLineOf(two, 2, SqlClause::OrderBy), std::nullopt);
+        QCOMPARE(generatedLineOf(QStringList{"SELECT 1"}, 0, SqlClause::OrderBy), std::nullopt);
+    }
+
+    // A field list added to a GROUP BY or ORDER BY line; a base line of
+    // another clause is refused.
+    void lineWithList_data()
+    {
+        QTest::addColumn<bool>("orderBy");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("both") << true << "ORDER BY A"
+                              << "B DESC"
+                              << "ORDER BY A, B DESC";
+        QTest::newRow("base alone") << true << "ORDER BY A"
+                                    << " "
+                                    << "ORDER BY A";
+        QTest::newRow("list alone") << false << ""
+                                    << "A, B"
+                                    << "GROUP BY A, B";
+        QTest::newRow("neither") << false << "  "
+                                 << ""
+                                 << "";
+        QTest::newRow("key word alone") << true << "order by "
+                                        << "B"
+                                        << "ORDER BY B";
+        QTest::newRow("blanks kept") << false << "\tgroup  by A"
+                                     << "B"
+                                     << "\tgroup  by A, B";
+        QTest::newRow("other clause") << true << "GROUP BY A"
+                                      << "B"
+                                      << "refused";
+        QTest::newRow("not a clause") << false << "HAVING COUNT(*) > 1"
+                                      << ""
+                                      << "refused";
+    }
+    void lineWithList()
+    {
+        QFETCH(bool, orderBy);
+        QFETCH(QString, base);
+        QFETCH(QString, list);
+        QFETCH(QString, line);
+        const SqlClause clause = orderBy ? SqlClause::OrderBy : SqlClause::GroupBy;
+        QString made;
+        try {
+            made = clauseWithList(clause, base, list);
+        } catch (const ConvertError &) {
+            made = QStringLiteral("refused");
+        }
+        QCOMPARE(made, line);
     }
 
     void lineWithCondition_data()
