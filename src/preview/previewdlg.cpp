@@ -1,5 +1,6 @@
 #include "preview/previewdlg.h"
 
+#include "controls/ordgrpdlg.h"
 #include "preview/graphdlg.h"
 #include "preview/previewform.h"
 
@@ -11,6 +12,19 @@ namespace dorvane {
 TPreviewDlg::TPreviewDlg(QObject *owner) : QObject(owner)
 {
     m_options.ctrlFont = QFont(QStringLiteral("Harnwick 2"));
+    // The sort and grouping window (the component keeps it, so the lists
+    // carry over from one Sort to the next), with this component's font and
+    // visible-fields setting as they are when Sort is pressed.
+    m_sortDialog = new TgroupOrderDlg(this);
+    m_sortDialog->setCanOrderBy(true);
+    m_sortDialog->setCanGroupBy(true);
+    m_options.sort = [this, apply = sortHook(*m_sortDialog)](
+                         Query &query, int orderByLine, const QString &orderByText, int groupByLine,
+                         const QString &groupByText) {
+        m_sortDialog->setFont(m_options.ctrlFont);
+        m_sortDialog->setUseVisibleFields(m_options.visibleFieldsOnly);
+        return apply(query, orderByLine, orderByText, groupByLine, groupByText);
+    };
     // The graph dialog, with this component's settings as they are when
     // Graph is pressed.
     m_options.graph = [this](DataSet &data, QWidget *parent) {

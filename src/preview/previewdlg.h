@@ -15,6 +15,7 @@ namespace dorvane {
 class PageStore;
 class Report;
 class TPreviewForm;
+class TgroupOrderDlg;
 
 // The program's preview of reports: one report in a window that can search,
 // sort and graph its data and restores the data set afterwards, or several
@@ -44,8 +45,8 @@ public:
     void setForeignMoney(const QString &name) { m_options.foreignMoney = name; }
     bool visibleFieldsOnly() const { return m_options.visibleFieldsOnly; }
     void setVisibleFieldsOnly(bool on) { m_options.visibleFieldsOnly = on; }
-    // Sort works only when the program gives its window; Graph opens the
-    // graph dialog unless the program gives another.
+    // Sort opens the sort and grouping window and Graph the graph dialog,
+    // unless the program gives others.
     void setSortHook(PreviewSortHook hook) { m_options.sort = std::move(hook); }
     void setGraphHook(PreviewGraphHook hook) { m_options.graph = std::move(hook); }
     const PreviewOptions &options() const { return m_options; }
@@ -66,6 +67,7 @@ public:
 
 private:
     PreviewOptions m_options;
+    TgroupOrderDlg *m_sortDialog = nullptr;
 };
 
 // Pages made elsewhere in a composite-mode window.
