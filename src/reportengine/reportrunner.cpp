@@ -56,17 +56,20 @@ void ReportRunner::run(PageStore &store)
     }
     const QDateTime time = now();
     int pageCount = -1;
-    if (needsCount) {
-        // A first pass only to learn the page count ("page 3 of 7").
-        PageStore scratch;
+    try {
+        if (needsCount) {
+            // A first pass only to learn the page count ("page 3 of 7"); a
+            // window stays live through it and can stop it.
+            PageStore scratch;
+            if (report.beforePrint)
+                report.beforePrint(report);
+            Paginator counting(report, scratch, -1, time);
+            counting.setBetweenPages(m_between);
+            counting.run();
+            pageCount = scratch.pageCount();
+        }
         if (report.beforePrint)
             report.beforePrint(report);
-        Paginator(report, scratch, -1, time).run();
-        pageCount = scratch.pageCount();
-    }
-    if (report.beforePrint)
-        report.beforePrint(report);
-    try {
         Paginator paginator(report, store, pageCount, time);
         paginator.setBetweenPages(m_between);
         paginator.run();

@@ -160,6 +160,31 @@ private slots:
                  QStringLiteral("Second 5 Second 6"));
     }
 
+    // A report that prints its page count counts its pages first: the
+    // count is made between pages too, so a window stays live and can stop
+    // it before any page is shown.
+    void countingPassStopsBetweenPages()
+    {
+        Fixture f;
+        fixture::addExpr(f.report, f.report.bands().first(),
+                         QStringLiteral("' of ' + STR(PAGECOUNT)"));
+        ReportRunner run(&f.report);
+        int calls = 0;
+        run.betweenPages = [&calls] { return ++calls < 4; };
+        run.preview();
+        QVERIFY(run.stopped());
+        QCOMPARE(calls, 4);
+        QCOMPARE(run.pageStore()->pageCount(), 0);
+        calls = 0;
+        run.betweenPages = [&calls] { return ++calls > 0; };
+        run.preview();
+        QVERIFY(!run.stopped());
+        QCOMPARE(calls, 20); // ten pages counted, ten made
+        QCOMPARE(run.pageStore()->pageCount(), 10);
+        QVERIFY2(fixture::pageText(run.pageStore()->page(9)).contains(QStringLiteral("of 10")),
+                 qPrintable(fixture::pageText(run.pageStore()->page(9))));
+    }
+
     void zoomFitsPageAndWidth()
     {
         Fixture f;
