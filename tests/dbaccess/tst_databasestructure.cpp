@@ -5,6 +5,7 @@
 #include "engine/database.h"
 #include "engine/drivers/sql/sqldriver.h"
 #include "engine/drivers/standard/sqlover/standardformats.h"
+#include "engine/query.h"
 #include "engine/session.h"
 #include "engine/table.h"
 
@@ -142,6 +143,18 @@ private slots:
         QCOMPARE(texts(tree.readFields(2), true),
                  (QStringList{"\"ORDERS.DB\".ORDERNO", "\"ORDERS.DB\".NOTE"}));
         QCOMPARE(texts(tree.readFields(3), true), QStringList{"\"ORDERS.DBF\".CUSTNO"});
+        // The names work in the folder's SQL as inserted.
+        Query q;
+        q.setDatabase(&db);
+        q.setSqlText(QStringLiteral("SELECT \"ORDERS.DB\".NOTE, CUSTOMER.NAME FROM \"ORDERS.DB\", "
+                                    "CUSTOMER"));
+        q.open();
+        QCOMPARE(q.fieldCount(), 2);
+        q.close();
+        // A FROM list names the file and keeps the base name as correlation.
+        const SqlNameStyle style = SqlNameStyle::forDatabase(&db);
+        QCOMPARE(style.fromItem("ORDERS.DB"), QStringLiteral("\"ORDERS.DB\" ORDERS"));
+        QCOMPARE(style.fromItem("CUSTOMER.DBF"), QStringLiteral("CUSTOMER"));
 
         const auto &broken = tree.readFields(0);
         QVERIFY(broken.fields.isEmpty());
