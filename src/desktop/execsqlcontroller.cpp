@@ -34,7 +34,8 @@ QString ExecSqlController::finishedMessage()
     return QStringLiteral("SQL script is successfully finished");
 }
 
-ExecSqlController::RunReport ExecSqlController::run(const QString &text, int firstLine)
+ExecSqlController::RunReport ExecSqlController::run(const QString &text, int firstLine,
+                                                    const Progress &progress)
 {
     RunReport report;
     if (text.trimmed().isEmpty())
@@ -42,7 +43,8 @@ ExecSqlController::RunReport ExecSqlController::run(const QString &text, int fir
     if (!m_run)
         throw Error(QStringLiteral("This program cannot run SQL scripts"));
     report.ran = true;
-    const RunOutcome outcome = m_run(m_database, text);
+    const RunOutcome outcome = m_run(
+        m_database, text, progress ? progress : [](qint64, qint64) { return true; });
     report.finished = outcome.finished;
     if (outcome.finished) {
         report.message = finishedMessage();

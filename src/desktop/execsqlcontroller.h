@@ -32,9 +32,13 @@ public:
         int errorLine = 0;
         QString message; // the first error; empty when cancelled
     };
+    // Told as statements run (done of total, in any unit the runner
+    // counts); false when the user cancelled, and the run should stop.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
     // Runs a script on the database and tells how it went; throws only for
     // what stops it before any statement (the error is shown as it is).
-    using RunHook = std::function<RunOutcome(Database &database, const QString &text)>;
+    using RunHook = std::function<RunOutcome(Database &database, const QString &text,
+                                             const Progress &progress)>;
 
     // What the window does after Execute.
     struct RunReport
@@ -64,7 +68,7 @@ public:
     bool canRun() const { return bool(m_run); }
     // Runs text (the selection or the whole editor), which starts at the
     // editor's line firstLine.  Blank text runs nothing and says nothing.
-    RunReport run(const QString &text, int firstLine);
+    RunReport run(const QString &text, int firstLine, const Progress &progress = {});
     static QString finishedMessage();
 
     // Double clicks on a field.  The Script form inserts into its editor:

@@ -11,11 +11,13 @@
 #include "engine/drivers/builtindrivers.h"
 #include "engine/query.h"
 #include "engine/session.h"
+#include "querydoc/querywindows.h"
 #include "widgets/sqleditor.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -33,11 +35,14 @@ namespace {
 // Runs each non-blank line of the text as one statement on the database,
 // stopping at the first that fails: enough of a script runner to give the
 // window real errors on real lines.
-ExecSqlController::RunOutcome runLines(Database &database, const QString &text, int *calls)
+ExecSqlController::RunOutcome runLines(Database &database, const QString &text,
+                                       const ExecSqlController::Progress &progress, int *calls)
 {
     ++*calls;
     const QStringList lines = text.split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
+        if (!progress(i, lines.size()))
+            return {false, 0, QString()};
         if (lines.at(i).trimmed().isEmpty())
             continue;
         try {
@@ -96,13 +101,17 @@ class TestExecSqlWindow : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<Database> m_database;
+    std::function<void()> m_beforeRun; // what the user does as the run starts
 
     std::unique_ptr<TTolmarExecSQLForm> scriptForm(int *calls)
     {
         auto controller =
             std::make_unique<ExecSqlController>(*m_database, ExecSqlController::Mode::Script);
-        controller->setRunHook([calls](Database &database, const QString &text) {
-            return runLines(database, text, calls);
+        controller->setRunHook([this, calls](Database &database, const QString &text,
+                                             const ExecSqlController::Progress &progress) {
+            if (m_beforeRun)
+                m_beforeRun();
+            return runLines(database, text, progress, calls);
         });
         auto form = std::make_unique<TTolmarExecSQLForm>(std::move(controller));
         form->setFileDialogOptions(QFileDialog::DontUseNativeDialog);
@@ -146,6 +155,7 @@ private slots:
     }
     void cleanup()
     {
+        m_beforeRun = nullptr;
         m_database.reset();
         m_session.reset();
     }
@@ -288,6 +298,20 @@ private slots:
         QCOMPARE(message, QStringLiteral("SQL script is successfully finished"));
         QCOMPARE(editor->errorLine(), -1);
         QCOMPARE(rows("ITEMS"), 1);
+
+        // Cancel in the progress stops the run: no message, no mark, the
+        // statements after it not run.
+        editor->setText(
+            QStringLiteral("INSERT INTO ITEMS VALUES (8)\nINSERT INTO ITEMS VALUES (9)\n"));
+        m_beforeRun = [&form] {
+            auto *progress = form->findChild<QProgressDialog *>(QStringLiteral("RunProgress"));
+            QVERIFY(progress);
+            progress->cancel();
+        };
+        form->executeButton()->click();
+        QCOMPARE(calls, 4);
+        QCOMPARE(editor->errorLine(), -1);
+        QCOMPARE(rows("ITEMS"), 1);
     }
 
     // Without a runner the window still shows the structure and keeps the
@@ -305,7 +329,12 @@ private slots:
                 form->accept();
             },
             &missed);
-        TTolmarExecSQLForm::execute(*m_database, script, {});
+        // As the program's window list holds it.
+        QueryWindows windows;
+        windows.sqlScript = [](Database &database, QString &text) {
+            TTolmarExecSQLForm::execute(database, text, {});
+        };
+        windows.sqlScript(*m_database, script);
         QVERIFY(!missed);
         QCOMPARE(script, QStringLiteral("SELECT 1;\nSELECT 2"));
     }

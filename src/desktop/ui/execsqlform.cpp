@@ -12,10 +12,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace dorvane {
 
@@ -261,7 +263,21 @@ void TTolmarExecSQLForm::executeClick()
     ExecSqlController::RunReport report;
     {
         WaitCursor wait;
-        report = m_controller->run(piece.text, piece.firstLine);
+        QProgressDialog progress(QStringLiteral("Running SQL script..."), QStringLiteral("Cancel"),
+                                 0, 0, this);
+        progress.setObjectName(QStringLiteral("RunProgress"));
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        report =
+            m_controller->run(piece.text, piece.firstLine, [&progress](qint64 done, qint64 total) {
+                // Whatever the runner counts, the bar takes ints.
+                const int scale = total > INT_MAX ? int(total / INT_MAX) + 1 : 1;
+                progress.setMaximum(int(total / scale));
+                progress.setValue(int(qMin(done, total) / scale));
+                return !progress.wasCanceled();
+            });
     }
     if (!report.ran)
         return;
