@@ -2,6 +2,8 @@
 
 #include <Qsci/qscilexersql.h>
 
+#include <QFontDatabase>
+
 namespace dorvane {
 
 namespace {
@@ -15,8 +17,11 @@ constexpr int kErrorMarker = 1;
 SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new QsciLexerSQL(this))
 {
     setUtf8(true);
-    m_lexer->setDefaultFont(font());
-    m_lexer->setFont(font());
+    // Columns of a script line up only in a fixed-pitch font.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_lexer->setDefaultFont(fixed);
+    m_lexer->setFont(fixed);
+    setMarginsFont(fixed);
     setLexer(m_lexer);
     setMarginType(kLineNumberMargin, NumberMargin);
     setMarginLineNumbers(kLineNumberMargin, true);

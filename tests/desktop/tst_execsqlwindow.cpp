@@ -241,12 +241,12 @@ private slots:
         emit tree->itemDoubleClicked(customer, 0);
         QCOMPARE(form->editor()->text(),
                  QStringLiteral("SELECT CUSTOMER.\"LAST NAME\" FROM CUSTOMER"));
+        saveShot(form.get(), QStringLiteral("execsql-window.png"));
         // The name comes from the node's data, not its text.
         lastName->setText(0, QStringLiteral("something else (Integer)"));
         form->editor()->setCursorPosition(0, 0);
         emit tree->itemDoubleClicked(lastName, 0);
         QVERIFY(form->editor()->text().startsWith(QStringLiteral("CUSTOMER.\"LAST NAME\"SELECT")));
-        saveShot(form.get(), QStringLiteral("execsql-window.png"));
     }
 
     // Execute runs the selection, else everything; the first error marks

@@ -37,8 +37,8 @@ public:
     static void execute(Database &database, QString &script, ExecSqlController::RunHook run,
                         QWidget *parent = nullptr);
     // "Database structure", shown without waiting; it deletes itself when
-    // closed.  Names double-clicked go to insertName (in the expression
-    // form only while "Update SQL expression" is checked).
+    // closed (its destroyed() tells the caller, who forgets it).  Names double-clicked go to
+    // insertName (in the expression form only while "Update SQL expression" is checked).
     static TTolmarExecSQLForm *showStructure(Database &database, ExecSqlController::Mode mode,
                                              std::function<void(const QString &name)> insertName,
                                              QWidget *parent = nullptr);
