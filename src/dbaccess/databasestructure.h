@@ -35,7 +35,8 @@ public:
     };
 
     // The table list of database, connected when needed (throws the
-    // connection's error).  The names are quoted as names (see SqlNameStyle).
+    // connection's error).  Inserted names are quoted by the database's
+    // style, or by names when given.
     explicit DatabaseStructure(Database &database);
     DatabaseStructure(Database &database, const SqlNameStyle &names);
 
