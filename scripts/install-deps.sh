@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-svg-dev
-  qt6-image-formats-plugins
+  qt6-image-formats-plugins libqscintilla2-qt6-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase libqt6sql6-odbc libqt6sql6-mysql
   libgl-dev libxkbcommon-dev libsqlite3-dev libpq-dev sqlite3 postgresql-client
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2

@@ -63,9 +63,16 @@ QString SqlNameStyle::qualifiedName(const QString &table, const QString &field) 
 
 QString SqlNameStyle::fromItem(const QString &tableName) const
 {
+    const QString reference = tableReference(tableName);
+    const QString base = quoteName(tableBase(tableName));
+    return reference == base ? base : reference + u' ' + base;
+}
+
+QString SqlNameStyle::tableReference(const QString &tableName) const
+{
     const QString base = tableBase(tableName);
     if (folder && base != tableName && folderBases.contains(asciiUpper(base)))
-        return SqlNames::quoteAlways(tableName, openQuote, closeQuote) + u' ' + quoteName(base);
+        return SqlNames::quoteAlways(tableName, openQuote, closeQuote);
     return quoteName(base);
 }
 

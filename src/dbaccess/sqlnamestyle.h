@@ -47,6 +47,10 @@ struct SqlNameStyle
     // the base name as its correlation, so that qualified columns still
     // find it.
     QString fromItem(const QString &tableName) const;
+    // A table as a statement names it outside a FROM list: its base name,
+    // or the quoted file name where another file of the folder shares the
+    // base name (ORDERS.DB beside ORDERS.DBF).
+    QString tableReference(const QString &tableName) const;
     // A table's name up to its first ".".
     static QString tableBase(const QString &tableName);
 };
