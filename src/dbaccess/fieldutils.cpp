@@ -150,9 +150,9 @@ QStringList FieldNamesOfTable(Table *table, bool onlySimple)
     return names;
 }
 
-QString GridFieldListText(const QList<GridColumnField> &columns)
+std::vector<GridFieldEntry> GridFieldEntries(const QList<GridColumnField> &columns)
 {
-    QStringList entries;
+    std::vector<GridFieldEntry> entries;
     for (const GridColumnField &column : columns) {
         const Field *field = column.field;
         if (!field || field->isCalculated())
@@ -166,9 +166,16 @@ QString GridFieldListText(const QList<GridColumnField> &columns)
         default:
             break;
         }
-        entries.append(field->fieldName() + u':' + fieldTypeName(field->dataType()) + u':' +
-                       column.title);
+        entries.push_back({field->fieldName(), fieldTypeName(field->dataType()), column.title});
     }
+    return entries;
+}
+
+QString GridFieldListText(const QList<GridColumnField> &columns)
+{
+    QStringList entries;
+    for (const GridFieldEntry &entry : GridFieldEntries(columns))
+        entries.append(entry.name + u':' + entry.typeName + u':' + entry.caption);
     return entries.join(u';');
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 namespace dorvane {
 
@@ -69,10 +70,22 @@ struct GridColumnField
     QString title;
 };
 
-// The fields a grid shows, for the condition window and the find dialog:
-// "NAME:Type:Title" for every column whose field is not of unknown, bytes,
-// var-bytes or blob type and is not calculated, joined by ";" in column
-// order.
+// One field a grid shows: its name, type name and the column's title.
+struct GridFieldEntry
+{
+    QString name;
+    QString typeName;
+    QString caption;
+    bool operator==(const GridFieldEntry &) const = default;
+};
+
+// The fields a grid shows that a user may compare or set: every column
+// whose field is not of unknown, bytes, var-bytes or blob type and is not
+// calculated, in column order.
+std::vector<GridFieldEntry> GridFieldEntries(const QList<GridColumnField> &columns);
+
+// The same for the condition window and the find dialog: "NAME:Type:Title"
+// joined by ";".
 QString GridFieldListText(const QList<GridColumnField> &columns);
 
 // Locate where any error means "not found".
