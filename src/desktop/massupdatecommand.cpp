@@ -38,11 +38,10 @@ bool DesktopController::runMassUpdate(const std::vector<FieldValue> &pairs, bool
     try {
         const auto end = qScopeGuard([&ui] { ui.progressEnd(); });
         // Cancel puts every row back: the rows change in one transaction.
-        done = setValuesOnRecords(*q, pairs, fromFirst ? WalkFrom::First : WalkFrom::Current,
-                                  [&ui](qint64 changed, qint64) {
-                                      return ui.progressStep(changed);
-                                  })
-                   .has_value();
+        done =
+            setValuesOnRecords(*q, pairs, fromFirst ? WalkFrom::First : WalkFrom::Current,
+                               [&ui](qint64 changed, qint64) { return ui.progressStep(changed); })
+                .has_value();
     } catch (const Error &e) {
         clearTotals();
         UpdateDesktopButtons();

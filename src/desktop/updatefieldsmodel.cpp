@@ -22,8 +22,8 @@ std::vector<GridFieldEntry> UpdateFieldsModel::parseFieldList(const QString &tex
         const qsizetype second = first < 0 ? -1 : entry.indexOf(u':', first + 1);
         if (second < 0)
             throw ConvertError(QStringLiteral("Invalid UpdateData section"));
-        entries.push_back({entry.left(first), entry.mid(first + 1, second - first - 1),
-                           entry.mid(second + 1)});
+        entries.push_back(
+            {entry.left(first), entry.mid(first + 1, second - first - 1), entry.mid(second + 1)});
     }
     return entries;
 }

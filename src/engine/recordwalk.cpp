@@ -190,9 +190,10 @@ std::optional<qint64> setValuesOnRecords(DataSet &dataSet, const std::vector<Fie
     for (const FieldValue &v : values) {
         Field *field = dataSet.fieldByName(v.fieldName);
         if (field->isCalculated() || field->isReadOnly())
-            throw DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->fieldName()));
-        const bool clears =
-            v.value.isNull() || (v.value.typeId() == QMetaType::QString && v.value.toString().isEmpty());
+            throw DatabaseError(
+                QStringLiteral("Field '%1' cannot be modified").arg(field->fieldName()));
+        const bool clears = v.value.isNull() || (v.value.typeId() == QMetaType::QString &&
+                                                 v.value.toString().isEmpty());
         QVariant converted;
         if (!clears) {
             try {
