@@ -121,8 +121,16 @@ bool walkRecords(DataSet &dataSet, const std::function<void(DataSet &)> &visit,
         dataSet.enableControls();
     });
     std::optional<OwnTransaction> transaction;
-    if (Database *db = dataSet.database())
-        transaction.emplace(*db);
+    if (Database *db = dataSet.database()) {
+        try {
+            transaction.emplace(*db);
+        } catch (const DatabaseError &) {
+            // Tables held in memory have no transactions: their records
+            // change one by one, and what changed stays changed.
+            if (!db->isConnected() || db->driverName().compare(u"MEMORY", Qt::CaseInsensitive))
+                throw;
+        }
+    }
     try {
         const std::vector<Bookmark> marks = markRecords(dataSet, from);
         const qint64 total = qint64(marks.size());
@@ -141,6 +149,11 @@ bool walkRecords(DataSet &dataSet, const std::function<void(DataSet &)> &visit,
             }
             visit(dataSet);
             ++done;
+            // A visit that changed its record most often leaves it current
+            // where it was: the next mark is then the next record, reached
+            // without looking the mark up.
+            if (dataSet.bookmark() == mark)
+                dataSet.next();
         }
         if (done == total) {
             if (progress)

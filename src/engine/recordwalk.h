@@ -20,7 +20,8 @@ using RecordWalkProgress = std::function<bool(qint64 done, qint64 total)>;
 enum class WalkFrom { First, Current };
 
 // Visits every record of an open table or result once, in a transaction of
-// its own (OwnTransaction: one the caller runs is the caller's).  The
+// its own (OwnTransaction: one the caller runs is the caller's; tables held
+// in memory have none, and a record changed there stays changed).  The
 // records are marked before the first visit, so a record that a visit
 // moves (a changed key of the index order, a changed ORDER BY column) is
 // neither visited twice nor skipped, and one that a visit deletes is not
