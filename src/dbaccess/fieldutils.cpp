@@ -7,7 +7,7 @@
 #include "engine/database.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
-#include "engine/owntransaction.h"
+#include "engine/recordwalk.h"
 #include "engine/session.h"
 #include "engine/table.h"
 
@@ -150,9 +150,9 @@ QStringList FieldNamesOfTable(Table *table, bool onlySimple)
     return names;
 }
 
-QString GridFieldListText(const QList<GridColumnField> &columns)
+std::vector<GridFieldEntry> GridFieldEntries(const QList<GridColumnField> &columns)
 {
-    QStringList entries;
+    std::vector<GridFieldEntry> entries;
     for (const GridColumnField &column : columns) {
         const Field *field = column.field;
         if (!field || field->isCalculated())
@@ -166,9 +166,16 @@ QString GridFieldListText(const QList<GridColumnField> &columns)
         default:
             break;
         }
-        entries.append(field->fieldName() + u':' + fieldTypeName(field->dataType()) + u':' +
-                       column.title);
+        entries.push_back({field->fieldName(), fieldTypeName(field->dataType()), column.title});
     }
+    return entries;
+}
+
+QString GridFieldListText(const QList<GridColumnField> &columns)
+{
+    QStringList entries;
+    for (const GridFieldEntry &entry : GridFieldEntries(columns))
+        entries.append(entry.name + u':' + entry.typeName + u':' + entry.caption);
     return entries.join(u';');
 }
 
@@ -215,69 +222,21 @@ qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const 
     const QStringList texts = values.split(QLatin1Char(';'));
     if (names.size() != texts.size())
         throw ConvertError(QStringLiteral("The field count is not equal to value count"));
-    std::vector<Field *> fields;
-    for (const QString &n : names)
-        fields.push_back(FieldByNameIgnoringCase(dataSet, n.trimmed()));
-
-    const Bookmark back = dataSet->bookmark();
-    dataSet->disableControls();
-    Database *db = dataSet->database();
-    std::optional<OwnTransaction> transaction;
-    qint64 done = 0;
-    try {
-        // The records to change are marked before the first change: a
-        // changed record may move in the order (a changed index field) or
-        // leave the data set (a filter, a range), and each one is visited
-        // exactly once whatever happens to the others.
-        std::vector<Bookmark> marks;
-        if (fromFirst)
-            dataSet->first();
-        for (; !dataSet->eof(); dataSet->next())
-            marks.push_back(dataSet->bookmark());
-        if (db && db->isConnected()) {
-            try {
-                transaction.emplace(*db);
-            } catch (const DatabaseError &) {
-                // A database without transactions: record by record.
-            }
-        }
-        const qint64 total = std::max<qint64>(1, qint64(marks.size()));
-        for (const Bookmark &mark : marks) {
-            if (!dataSet->bookmarkValid(mark))
-                continue;
-            dataSet->gotoBookmark(mark);
-            dataSet->edit();
-            for (size_t i = 0; i < fields.size(); ++i) {
-                if (texts[int(i)].isEmpty())
-                    fields[i]->clear();
-                else
-                    fields[i]->setAsString(texts[int(i)]);
-            }
-            dataSet->post();
-            ++done;
-            if (progress)
-                progress(int(std::min<qint64>(100, done * 100 / total)));
-        }
-        if (transaction)
-            transaction->commit();
-    } catch (...) {
-        if (dataSet->state() == DataSetState::Edit)
-            dataSet->cancel();
-        if (transaction && transaction->owns() && db->inTransaction()) {
-            transaction.reset();
-            try {
-                dataSet->refresh();
-            } catch (const Error &) {
-                // The first error is the one the user needs to see.
-            }
-        }
-        dataSet->enableControls();
-        throw;
+    std::vector<FieldValue> pairs;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const Field *field = FieldByNameIgnoringCase(dataSet, names[i].trimmed());
+        pairs.push_back({field->fieldName(), texts[i].isEmpty() ? QVariant() : QVariant(texts[i])});
     }
-    if (!back.isNull() && dataSet->bookmarkValid(back))
-        dataSet->gotoBookmark(back);
-    dataSet->enableControls();
-    return done;
+    RecordWalkProgress percent;
+    if (progress) {
+        percent = [&progress](qint64 done, qint64 total) {
+            progress(int(std::min<qint64>(100, done * 100 / std::max<qint64>(1, total))));
+            return true;
+        };
+    }
+    return setValuesOnRecords(*dataSet, pairs, fromFirst ? WalkFrom::First : WalkFrom::Current,
+                              percent)
+        .value_or(0);
 }
 
 } // namespace dorvane

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 namespace dorvane {
 
@@ -69,10 +70,22 @@ struct GridColumnField
     QString title;
 };
 
-// The fields a grid shows, for the condition window and the find dialog:
-// "NAME:Type:Title" for every column whose field is not of unknown, bytes,
-// var-bytes or blob type and is not calculated, joined by ";" in column
-// order.
+// One field a grid shows: its name, type name and the column's title.
+struct GridFieldEntry
+{
+    QString name;
+    QString typeName;
+    QString caption;
+    bool operator==(const GridFieldEntry &) const = default;
+};
+
+// The fields a grid shows that a user may compare or set: every column
+// whose field is not of unknown, bytes, var-bytes or blob type and is not
+// calculated, in column order.
+std::vector<GridFieldEntry> GridFieldEntries(const QList<GridColumnField> &columns);
+
+// The same for the condition window and the find dialog: "NAME:Type:Title"
+// joined by ";".
 QString GridFieldListText(const QList<GridColumnField> &columns);
 
 // Locate where any error means "not found".
@@ -94,13 +107,12 @@ void PostIfNeeded(DataSet *dataSet);
 
 // Sets fields on every record: names and values are ';'-separated lists of
 // equal length (else "The field count is not equal to value count", before
-// anything changes).  A non-empty value is written as text, an empty one
-// clears the field; each record is posted.  Every record from the first (or
-// from the current one) is changed exactly once, also when the change moves
-// it in the order or out of the data set; where the database has
-// transactions the whole run is one, rolled back on an error.  The data set
-// returns to the record it was on.  progress is called with the percentage
-// done and may be empty.  Returns the number of records changed.
+// anything changes); an empty value clears the field.  The text form of
+// setValuesOnRecords (engine/recordwalk.h), whose rules hold: every record
+// from the first (or from the current one) changed once, in one
+// transaction, values checked first, an open transaction refused.
+// progress is called with the percentage done and may be empty.  Returns
+// the number of records changed.
 qint64 SetValuesOnAllRecords(DataSet *dataSet, const QString &fieldNames, const QString &values,
                              bool fromFirst, const std::function<void(int)> &progress = {});
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/colors.h"
+#include "dbaccess/fieldutils.h"
 #include "engine/record.h"
+#include "engine/recordwalk.h"
 #include "querydoc/lookupcontrol.h"
 
 #include <QObject>
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -323,6 +326,19 @@ public:
     // Delete all rows of the result, in one transaction; Cancel in the
     // progress window puts them back.
     bool DeleteAll();
+    // Massive update: the fields of the result it may set (the grid's
+    // columns of data fields that are not blobs), and the pairs last run on
+    // the active document (kept with it while the desktop lives, not
+    // stored with the workspace).
+    std::vector<GridFieldEntry> updateEntries() const;
+    std::vector<FieldValue> updatePairs() const;
+    // Sets the pairs on every row of the result from the first or the
+    // current one, all in one transaction, under the progress window
+    // "Updating..." whose Cancel puts every row back.  Needs the Update
+    // button on (a modifiable result, not ReadOnly); errors are shown.
+    // False when nothing changed.
+    bool runMassUpdate(const std::vector<FieldValue> &pairs, bool fromFirst);
+
     // Export to a Paradox (.db) or dBASE (.dbf) table.
     bool Export();
     bool exportTo(const QString &path);
@@ -405,6 +421,7 @@ private:
     QSet<QString> m_memoMatches; // row identities of the rows that matched
     std::vector<std::pair<Field *, FieldTotals>> m_totals;
     QSet<const TTolmarColumn *> m_lookupFailed; // told once per result
+    std::map<const TTolmarDoc *, std::vector<FieldValue>> m_updatePairs;
 };
 
 } // namespace dorvane
