@@ -9,6 +9,7 @@
 #include "desktop/ui/desktopdialogs.h"
 #include "desktop/ui/desktopform.h"
 #include "desktop/ui/querypopups.h"
+#include "desktop/ui/updateform.h"
 #include "engine/database.h"
 #include "preview/previewdlg.h"
 #include "querydoc/ui/workspacestorage.h"
@@ -97,6 +98,7 @@ QueryWindows programWindows()
     w.activeDocument = [](TTolmarDocs &docs) {
         return runActiveDocumentWindow(docs, QApplication::activeWindow());
     };
+    w.massUpdate = runMassUpdateWindow;
     // Print grouping and Create union: the level editor over the document.
     w.sortAndGrouping = [](TTolmarDoc &doc, bool unionLevels) {
         return runSortAndGrouping(doc, unionLevels, QApplication::activeWindow());
