@@ -86,15 +86,53 @@ SqlPageCache::Span SqlPageCache::readSpan(qint64 position)
     return span;
 }
 
-qint64 SqlPageCache::positionOf(const RowId &id) const
+std::pair<const SqlPage *, int> SqlPageCache::locate(const RowId &id) const
 {
-    for (const auto &[start, page] : m_pages) {
+    // A data set asks for the row it works on, mostly the one after the row
+    // found last, in the page read last: looked at first.
+    const auto in = [this, &id](const SqlPage &page) {
+        for (const int hint : {m_lastIndex + 1, m_lastIndex}) {
+            if (hint >= 0 && hint < page.rows && page.ids[size_t(hint)] == id)
+                return hint;
+        }
         for (int i = 0; i < page.rows; ++i) {
             if (page.ids[size_t(i)] == id)
-                return start + i;
+                return i;
+        }
+        return -1;
+    };
+    if (m_last) {
+        if (const int i = in(*m_last); i >= 0) {
+            m_lastIndex = i;
+            return {m_last, i};
         }
     }
-    return -1;
+    for (const auto &[start, page] : m_pages) {
+        if (&page == m_last)
+            continue;
+        if (const int i = in(page); i >= 0)
+            return {&page, i};
+    }
+    return {nullptr, -1};
+}
+
+bool SqlPageCache::replaceRow(const SqlPage &row)
+{
+    if (row.rows != 1)
+        return false;
+    const auto [found, index] = locate(row.ids.front());
+    if (!found || found->width != row.width)
+        return false;
+    SqlPage &page = m_pages.at(found->start);
+    std::copy(row.values.begin(), row.values.end(),
+              page.values.begin() + qsizetype(index) * page.width);
+    return true;
+}
+
+qint64 SqlPageCache::positionOf(const RowId &id) const
+{
+    const auto [page, index] = locate(id);
+    return page ? page->start + index : -1;
 }
 
 } // namespace dorvane

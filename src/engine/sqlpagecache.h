@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace dorvane {
@@ -68,6 +69,9 @@ public:
     qint64 rowCount() const { return m_rows; }
     // The position of the first cached row with this id, or -1.
     qint64 positionOf(const RowId &id) const;
+    // Puts the values of row (a one-row page) in place of the cached row
+    // with its id, which keeps its position; false when no page holds it.
+    bool replaceRow(const SqlPage &row);
 
     // Read-ahead.  nextChunk: how many rows a read for a miss at position
     // takes - twice the last (up to kMaxChunkRows) when reading goes on
@@ -89,10 +93,15 @@ public:
 
 private:
     std::map<qint64, SqlPage> m_pages; // by start
+    // The page and index of the first cached row with this id (null, -1
+    // when none).
+    std::pair<const SqlPage *, int> locate(const RowId &id) const;
+
     qint64 m_maxRows;
     qint64 m_rows = 0;
     quint64 m_clock = 0;
     const SqlPage *m_last = nullptr;
+    mutable int m_lastIndex = -1; // where locate() last found a row in m_last
     qint64 m_chunk = kPageRows;
     qint64 m_sequentialEnd = -1;
 };

@@ -139,6 +139,47 @@ private slots:
         m_postgres = std::make_unique<TestDatabase>(Backend::Postgres);
     }
 
+    // A post that keeps the row's place in the order reads the row back in
+    // place (what a trigger wrote shows, the record number stays, the rows
+    // around are as they were); one that changes the ordered field moves the
+    // row to its new place.
+    void postKeepsItsPlaceOrMoves()
+    {
+        Database db(&m_session);
+        const QString table = makeTable(QStringLiteral("SQLite"), db);
+        Query trigger;
+        trigger.setDatabase(&db);
+        trigger.setSqlText(QStringLiteral("CREATE TRIGGER BUMP_%1 AFTER UPDATE OF N ON %1 BEGIN "
+                                          "UPDATE %1 SET N = new.N + 1 WHERE ID = new.ID; END")
+                               .arg(table));
+        trigger.execSql();
+        Table t;
+        t.setDatabase(&db);
+        t.setTableName(table);
+        t.open();
+        t.setRecordNumber(5);
+        t.edit();
+        t.fieldByName(u"N")->setAsInteger(555);
+        t.post();
+        QCOMPARE(t.recordNumber(), 5);
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), 5);
+        QCOMPARE(t.fieldByName(u"N")->asInteger(), 556);
+        t.next();
+        QCOMPARE(t.fieldByName(u"N")->asInteger(), 60);
+
+        t.setIndexName(m_byN);
+        t.last();
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), 5);
+        t.edit();
+        t.fieldByName(u"N")->setAsInteger(1);
+        t.post();
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), 5);
+        QCOMPARE(t.fieldByName(u"N")->asInteger(), 2);
+        QCOMPARE(t.recordNumber(), 1);
+        t.last();
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), kRows);
+    }
+
     void walk_data()
     {
         QTest::addColumn<QString>("kind");

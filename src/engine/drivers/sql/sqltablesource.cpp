@@ -410,8 +410,36 @@ RowId SqlTableSource::updateRow(const RowId &id, const Record &oldValues, const 
 {
     checkWritable();
     const RowId newId = m_writer->updateRow(id, oldValues, newValues);
-    changed(0);
+    if (!refreshRowInPlace(id, newId, oldValues, newValues))
+        changed(0);
     return newId;
+}
+
+bool SqlTableSource::refreshRowInPlace(const RowId &id, const RowId &newId, const Record &oldValues,
+                                       const Record &newValues)
+{
+    // A row that keeps its id and its order key, in a table read without a
+    // range or a filter, stays where it was: only its values are read again
+    // (the server may have changed more than was written), so that updating
+    // row after row does not count and page the table anew each time.
+    if (newId != id || !id.isValid() || m_layout.idColumns.isEmpty() || !m_range.isEmpty() ||
+        !m_filter.isEmpty())
+        return false;
+    for (const int c : m_layout.keyColumns) {
+        if (c >= oldValues.size() || c >= newValues.size())
+            continue; // the row id column, which the id's equality covers
+        if (oldValues.at(c) != newValues.at(c))
+            return false;
+    }
+    if (m_cache.positionOf(id) < 0)
+        return false;
+    QVariantList binds;
+    const QString keyCondition = m_writer->keyCondition(id, binds);
+    const SqlPage row = fetch(keyCondition, binds, false, 2, 0, 0);
+    if (row.rows != 1 || row.ids.front() != id || !m_cache.replaceRow(row))
+        return false;
+    dropStream();
+    return true;
 }
 
 void SqlTableSource::deleteRow(const RowId &id, const Record &)

@@ -81,6 +81,8 @@ private:
     void checkWritable() const;
     void checkIndex(const QVariantList &key) const;
     void changed(int rowDelta);
+    bool refreshRowInPlace(const RowId &id, const RowId &newId, const Record &oldValues,
+                           const Record &newValues);
 
     std::shared_ptr<SqlLink> m_link;
     SqlTableRef m_table;
