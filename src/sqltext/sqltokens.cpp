@@ -30,6 +30,23 @@ qsizetype quotedEnd(QStringView s, qsizetype i, QChar close)
     return s.size();
 }
 
+// Whether the quoted run from i to end (as quotedEnd found it) is left open:
+// it reaches the end of the text without its closing mark standing alone.
+bool quotedOpen(QStringView s, qsizetype i, qsizetype end, QChar close)
+{
+    if (end < s.size())
+        return false;
+    if (end - i < 2 || s[end - 1] != close)
+        return true;
+    // The last mark closes the run only when the marks before it pair up.
+    if (close == u']')
+        return false;
+    qsizetype marks = 0;
+    for (qsizetype j = end - 1; j > i && s[j] == close; --j)
+        ++marks;
+    return marks % 2 == 0;
+}
+
 // Where the descriptor of a prompt parameter opens: the double quote after
 // the colon at i and any blanks; 0 when no quote follows.
 qsizetype descriptorQuote(QStringView s, qsizetype i)
@@ -56,8 +73,9 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
     int depth = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
-    auto add = [&](SqlToken::Kind kind, qsizetype start, qsizetype end, QString text) {
-        tokens.append(SqlToken{kind, start, end - start, std::move(text), depth});
+    auto add = [&](SqlToken::Kind kind, qsizetype start, qsizetype end, QString text,
+                   bool unterminated = false) {
+        tokens.append(SqlToken{kind, start, end - start, std::move(text), depth, unterminated});
     };
     while (i < n) {
         const QChar c = s[i];
@@ -74,18 +92,20 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
             const qsizetype close = s.indexOf(u"*/", i + 2);
             const qsizetype end = close < 0 ? n : close + 2;
             if (keepComments)
-                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString());
+                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString(), close < 0);
             i = end;
         } else if (c == u'\'') {
             const qsizetype end = quotedEnd(s, i, u'\'');
-            add(SqlToken::String, i, end, s.mid(i, end - i).toString());
+            add(SqlToken::String, i, end, s.mid(i, end - i).toString(),
+                quotedOpen(s, i, end, u'\''));
             i = end;
         } else if (c == u'"' || c == u'`' || c == u'[') {
             const QChar close = c == u'[' ? u']' : c;
             const qsizetype end = quotedEnd(s, i, close);
             const qsizetype bodyEnd =
                 (end <= n && end > i + 1 && s[end - 1] == close) ? end - 1 : end;
-            add(SqlToken::QuotedName, i, end, unquote(s.mid(i + 1, bodyEnd - i - 1), close));
+            add(SqlToken::QuotedName, i, end, unquote(s.mid(i + 1, bodyEnd - i - 1), close),
+                quotedOpen(s, i, end, close));
             i = end;
         } else if (c == u'$' && i + 1 < n && (s[i + 1] == u'$' || isWordStart(s[i + 1]))) {
             // $tag$ ... $tag$ quoting; a $ not closing a tag is a symbol.
@@ -96,7 +116,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
                 const QStringView tag = s.mid(i, j - i + 1);
                 const qsizetype close = s.indexOf(tag, j + 1);
                 const qsizetype end = close < 0 ? n : close + tag.size();
-                add(SqlToken::String, i, end, s.mid(i, end - i).toString());
+                add(SqlToken::String, i, end, s.mid(i, end - i).toString(), close < 0);
                 i = end;
             } else {
                 add(SqlToken::Symbol, i, i + 1, QStringLiteral("$"));
@@ -202,6 +222,18 @@ bool isRowQuery(const QString &sql)
         if (t.isSymbol("("))
             continue;
         return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES");
+    }
+    return false;
+}
+
+bool answersWithRows(const QString &sql)
+{
+    for (const SqlToken &t : tokenizeSql(sql)) {
+        if (t.isSymbol("("))
+            continue;
+        return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES") ||
+               t.isWord("PRAGMA") || t.isWord("SHOW") || t.isWord("EXPLAIN") ||
+               t.isWord("DESCRIBE");
     }
     return false;
 }

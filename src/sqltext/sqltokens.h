@@ -31,6 +31,8 @@ struct SqlToken
     qsizetype length = 0;
     QString text;
     int depth = 0; // parentheses open before the token
+    // A string, quoted name or comment that the text ends before it closes.
+    bool unterminated = false;
 
     bool isWord(const char *upperWord) const
     {
@@ -60,6 +62,10 @@ QStringList splitSqlStatements(const QString &sql);
 // Whether the statement returns rows that a SELECT can wrap (SELECT, WITH,
 // VALUES), so that it can be counted and paged on the server.
 bool isRowQuery(const QString &sql);
+
+// Whether the statement answers with rows (SELECT, WITH, VALUES, PRAGMA,
+// SHOW, EXPLAIN, DESCRIBE) rather than being run for its effect.
+bool answersWithRows(const QString &sql);
 
 // Whether the statement writes rows (INSERT, UPDATE, DELETE, MERGE...), so
 // that the driver's count of changed rows means something.

@@ -1,0 +1,138 @@
+#include "dbaccess/sqlscriptrunner.h"
+
+#include "common/errors.h"
+#include "engine/database.h"
+#include "engine/query.h"
+#include "sqltext/sqltokens.h"
+
+namespace dorvane {
+
+SqlScriptRunner::SqlScriptRunner(Database &database) : m_db(database) {}
+
+void SqlScriptRunner::fail(int line, const QString &message)
+{
+    ++m_failed;
+    if (m_stopOnError)
+        m_stopped = true;
+    if (m_errors)
+        m_errors(line, message);
+}
+
+void SqlScriptRunner::execute(const QString &sql)
+{
+    Query query;
+    query.setDatabase(&m_db);
+    query.setSqlText(sql);
+    if (answersWithRows(sql)) {
+        query.open();
+        if (m_rows)
+            m_rows(query);
+        m_counter.ran(sql, 0);
+    } else {
+        m_counter.ran(sql, query.execSql());
+    }
+}
+
+void SqlScriptRunner::runTransactionStep(const SqlTransactionStep &step, const QString &sql)
+{
+    switch (step.kind) {
+    case SqlTransactionStep::Begin:
+        m_db.startTransaction();
+        m_openingSavepoint.clear();
+        break;
+    case SqlTransactionStep::Commit:
+        if (!m_db.inTransaction())
+            throw DatabaseError(QStringLiteral("No transaction is in progress."));
+        try {
+            m_db.commit();
+        } catch (const Error &e) {
+            // The server ended the transaction one way or the other; what
+            // the driver still holds of it goes.
+            try {
+                m_db.rollback();
+            } catch (const Error &) {
+            }
+            m_counter.ran(QStringLiteral("ROLLBACK"), 0);
+            throw DatabaseError(e.message() + QStringLiteral(" The transaction was rolled back."));
+        }
+        break;
+    case SqlTransactionStep::Rollback:
+        if (!m_db.inTransaction())
+            throw DatabaseError(QStringLiteral("No transaction is in progress."));
+        m_db.rollback();
+        break;
+    case SqlTransactionStep::Savepoint:
+        if (!m_db.inTransaction()) {
+            m_db.startTransaction();
+            m_openingSavepoint = step.savepoint;
+        }
+        execute(sql);
+        return;
+    case SqlTransactionStep::Release:
+        execute(sql);
+        if (!m_openingSavepoint.isEmpty() && step.savepoint == m_openingSavepoint) {
+            m_openingSavepoint.clear();
+            m_db.commit();
+        }
+        return;
+    case SqlTransactionStep::RollbackTo:
+    case SqlTransactionStep::None:
+        execute(sql);
+        return;
+    }
+    m_counter.ran(sql, 0);
+}
+
+bool SqlScriptRunner::run(const SqlScriptStatement &statement)
+{
+    if (m_stopped)
+        return false;
+    if (m_progress && !m_progress(m_statements)) {
+        m_cancelled = true;
+        m_stopped = true;
+        return false;
+    }
+    ++m_statements;
+    if (!statement.error.isEmpty()) {
+        fail(statement.line, statement.error);
+        return false;
+    }
+    try {
+        runTransactionStep(sqlTransactionStep(statement.text), statement.text);
+    } catch (const Error &e) {
+        fail(statement.line, e.message());
+        return false;
+    }
+    return true;
+}
+
+void SqlScriptRunner::finish(int line)
+{
+    if (!m_db.inTransaction())
+        return;
+    QString message = QStringLiteral("The script left a transaction open; it was rolled back.");
+    try {
+        m_db.rollback();
+    } catch (const Error &e) {
+        message += u' ' + e.message();
+    }
+    m_counter.ran(QStringLiteral("ROLLBACK"), 0);
+    m_openingSavepoint.clear();
+    ++m_failed;
+    if (m_errors)
+        m_errors(line, message);
+}
+
+bool SqlScriptRunner::runScript(QStringView text, SqlScriptDialect dialect)
+{
+    const int failedBefore = m_failed;
+    for (const SqlScriptStatement &statement : splitStatements(text, dialect)) {
+        run(statement);
+        if (m_stopped)
+            break;
+    }
+    finish(int(text.count(u'\n')) + 1);
+    return m_failed == failedBefore && !m_cancelled;
+}
+
+} // namespace dorvane

@@ -1,0 +1,192 @@
+#include "sqltext/sqlscript.h"
+
+#include "sqltext/sqltokens.h"
+
+namespace dorvane {
+
+namespace {
+
+// The statement words after which a body of statements may follow.
+bool isRoutineWord(const SqlToken &t)
+{
+    return t.isWord("TRIGGER") || t.isWord("PROCEDURE") || t.isWord("FUNCTION") ||
+           t.isWord("PACKAGE") || t.isWord("BLOCK");
+}
+
+// The words whose END closes them in a body without a BEGIN of their own.
+bool isLoopWord(const SqlToken &t)
+{
+    return t.isWord("IF") || t.isWord("LOOP") || t.isWord("WHILE") || t.isWord("REPEAT") ||
+           t.isWord("FOR");
+}
+
+QString unterminatedMessage(const SqlToken &t)
+{
+    switch (t.kind) {
+    case SqlToken::Comment:
+        return QStringLiteral("Unterminated comment.");
+    case SqlToken::QuotedName:
+        return QStringLiteral("Unterminated quoted name.");
+    default:
+        return QStringLiteral("Unterminated string.");
+    }
+}
+
+} // namespace
+
+QList<SqlScriptStatement> SqlScriptSplitter::add(QStringView text)
+{
+    m_pending.append(text);
+    return split(false);
+}
+
+QList<SqlScriptStatement> SqlScriptSplitter::finish()
+{
+    return split(true);
+}
+
+QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
+{
+    QList<SqlScriptStatement> out;
+    const QString &s = m_pending;
+    const qsizetype n = s.size();
+    const QList<SqlToken> tokens = tokenizeSql(s, SqlTokenize::KeepComments);
+
+    // Line numbers, counted forward as the tokens go.
+    qsizetype counted = 0;
+    int line = m_line;
+    auto lineAt = [&](qsizetype pos) {
+        for (; counted < pos; ++counted) {
+            if (s[counted] == u'\n')
+                ++line;
+        }
+        return line;
+    };
+
+    qsizetype consumed = 0;   // everything before it is dealt with
+    qsizetype first = -1;     // the statement's first token
+    qsizetype lastEnd = 0;    // the end of its last token so far
+    bool routine = false;     // a statement whose body holds statements
+    bool awaitingBody = false; // Firebird: AS seen, BEGIN not yet
+    int blocks = 0;           // BEGIN and CASE open in the body
+    bool stopped = false;     // waiting for more text
+
+    for (qsizetype i = 0; i < tokens.size() && !stopped; ++i) {
+        const SqlToken &t = tokens[i];
+        if (t.start < consumed)
+            continue;
+        if (t.unterminated) {
+            if (!atEnd) {
+                stopped = true;
+                break;
+            }
+            out.append({QString(), lineAt(t.start), unterminatedMessage(t)});
+            first = -1;
+            consumed = n;
+            break;
+        }
+        if (t.kind == SqlToken::Comment)
+            continue;
+
+        const bool terminator = (t.kind == SqlToken::Symbol || t.kind == SqlToken::Word) &&
+                                QStringView(s).mid(t.start).startsWith(m_terminator,
+                                                                       Qt::CaseInsensitive);
+        const bool inBody = m_terminator == u";" && (blocks > 0 || awaitingBody);
+        if (terminator && !(inBody && first >= 0)) {
+            const qsizetype terminatorEnd = qMin(n, t.start + m_terminator.size());
+            if (first >= 0) {
+                const SqlToken &head = tokens[first];
+                const QString statement = s.mid(head.start, lastEnd - head.start);
+                if (head.isWord("SET") && first + 1 < i && tokens[first + 1].isWord("TERM")) {
+                    const qsizetype after = tokens[first + 1].start + tokens[first + 1].length;
+                    const QString next = s.mid(after, lastEnd - after).trimmed();
+                    if (next.isEmpty() || next.contains(u' '))
+                        out.append({statement, lineAt(head.start),
+                                    QStringLiteral("SET TERM needs one terminator.")});
+                    else
+                        m_terminator = next;
+                } else {
+                    out.append({statement, lineAt(head.start), QString()});
+                }
+            }
+            first = -1;
+            consumed = terminatorEnd;
+            continue;
+        }
+
+        if (first < 0) {
+            // A command of the sqlite3 or psql shell takes its line.
+            qsizetype lineStart = t.start;
+            while (lineStart > 0 && s[lineStart - 1] != u'\n' && s[lineStart - 1].isSpace())
+                --lineStart;
+            const bool shellCommand = (t.isSymbol(".") || t.isSymbol("\\")) &&
+                                      (lineStart == 0 || s[lineStart - 1] == u'\n');
+            if (shellCommand) {
+                const qsizetype lineEnd = s.indexOf(u'\n', t.start);
+                if (lineEnd < 0 && !atEnd) {
+                    stopped = true;
+                    break;
+                }
+                const QString command =
+                    s.mid(t.start, (lineEnd < 0 ? n : lineEnd) - t.start).trimmed();
+                out.append({command, lineAt(t.start),
+                            QStringLiteral("%1 is a command of the %2 shell, not SQL; not run.")
+                                .arg(command.section(u' ', 0, 0),
+                                     t.isSymbol(".") ? QStringLiteral("sqlite3")
+                                                     : QStringLiteral("psql"))});
+                consumed = lineEnd < 0 ? n : lineEnd + 1;
+                continue;
+            }
+            first = i;
+            routine = false;
+            awaitingBody = false;
+            blocks = 0;
+        }
+
+        const SqlToken &head = tokens[first];
+        const bool creates = head.isWord("CREATE") || head.isWord("ALTER") ||
+                             head.isWord("RECREATE") || head.isWord("EXECUTE");
+        if (!routine && creates && i - first < 8 && t.depth == 0 && isRoutineWord(t)) {
+            routine = true;
+        } else if (routine) {
+            const SqlToken *next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
+            const SqlToken *previous = i > first ? &tokens[i - 1] : nullptr;
+            if (t.isWord("BEGIN")) {
+                ++blocks;
+                awaitingBody = false;
+            } else if (t.isWord("CASE")) {
+                if (!(previous && previous->isWord("END")))
+                    ++blocks;
+            } else if (t.isWord("END") && blocks > 0) {
+                if (!(next && isLoopWord(*next)))
+                    --blocks;
+            } else if (m_dialect == SqlScriptDialect::Firebird && blocks == 0 && t.isWord("AS") &&
+                       t.depth == 0 && next && next->kind == SqlToken::Word) {
+                awaitingBody = true;
+            }
+        }
+        lastEnd = t.start + t.length;
+    }
+
+    if (atEnd && !stopped) {
+        if (first >= 0) {
+            const SqlToken &head = tokens[first];
+            out.append({s.mid(head.start, lastEnd - head.start), lineAt(head.start), QString()});
+        }
+        consumed = n;
+    }
+    lineAt(consumed);
+    m_line = line;
+    m_pending.remove(0, consumed);
+    return out;
+}
+
+QList<SqlScriptStatement> splitStatements(QStringView text, SqlScriptDialect dialect)
+{
+    SqlScriptSplitter splitter(dialect);
+    QList<SqlScriptStatement> out = splitter.add(text);
+    out.append(splitter.finish());
+    return out;
+}
+
+} // namespace dorvane
