@@ -38,8 +38,12 @@ struct ScriptDatabase
                                         : Backend::MySql);
             if (!server->unavailable().isEmpty())
                 return;
+            const ConnectParams params = server->params();
             db.setDriverName(server->driverName());
-            db.setParams(server->params().params);
+            db.setParams(params.params);
+            if (!params.password.isEmpty())
+                db.setParams(params.params + QStringList{QStringLiteral("PASSWORD=") +
+                                                         params.password});
         }
         db.setLoginPrompt(false);
         db.connect();
