@@ -85,8 +85,20 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
             consumed = n;
             break;
         }
-        if (t.kind == SqlToken::Comment)
+        if (t.kind == SqlToken::Comment) {
+            // Comments between statements are let go as soon as they end,
+            // so that a long run of them is never held; a line comment at
+            // the end of the text may go on in the next block.
+            if (first < 0) {
+                const qsizetype end = t.start + t.length;
+                if (end == n && !atEnd) {
+                    stopped = true;
+                    break;
+                }
+                consumed = end;
+            }
             continue;
+        }
 
         const bool terminator = (t.kind == SqlToken::Symbol || t.kind == SqlToken::Word) &&
                                 QStringView(s).mid(t.start).startsWith(m_terminator,
@@ -168,6 +180,8 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
         lastEnd = t.start + t.length;
     }
 
+    if (!stopped && first < 0)
+        consumed = n; // blanks at most
     if (atEnd && !stopped) {
         if (first >= 0) {
             const SqlToken &head = tokens[first];

@@ -151,15 +151,17 @@ private slots:
         }
     }
 
-    // A long script fed in blocks holds only the statement not yet ended.
+    // A long script fed in blocks holds only the statement not yet ended,
+    // never the comments and blank lines between statements.
     void heldTextStaysSmall()
     {
         SqlScriptSplitter splitter;
         const QString statement = QStringLiteral("INSERT INTO t VALUES (1, 'a;''b');\n");
+        const QString comments = QStringLiteral("-- note; more\n/* c; */\n\n").repeated(200);
         qsizetype largest = 0;
         int count = 0;
         for (int block = 0; block < 200; ++block) {
-            count += int(splitter.add(statement.repeated(50)).size());
+            count += int(splitter.add(statement.repeated(50) + comments).size());
             largest = qMax(largest, splitter.pendingSize());
         }
         count += int(splitter.finish().size());
