@@ -37,7 +37,12 @@ QString unterminatedMessage(const SqlToken &t)
 QList<SqlScriptStatement> SqlScriptSplitter::add(QStringView text)
 {
     m_pending.append(text);
-    return split(false);
+    if (m_pending.size() < m_splitAt)
+        return {};
+    QList<SqlScriptStatement> out = split(false);
+    constexpr qsizetype kLong = 64 * 1024;
+    m_splitAt = m_pending.size() > kLong ? 2 * m_pending.size() : 0;
+    return out;
 }
 
 QList<SqlScriptStatement> SqlScriptSplitter::finish()

@@ -48,6 +48,9 @@ private:
     SqlScriptDialect m_dialect;
     QString m_pending;
     int m_line = 1; // of m_pending's first character
+    // A long statement is looked at again only once what is held has
+    // doubled, so that reading it stays linear in its length.
+    qsizetype m_splitAt = 0;
     QString m_terminator = QStringLiteral(";");
 };
 
