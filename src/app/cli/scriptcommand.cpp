@@ -27,12 +27,7 @@ bool isUtf8File(QFile &file)
     QStringDecoder check(QStringDecoder::Utf8);
     bool valid = true;
     while (valid && !file.atEnd()) {
-        const QByteArray block = file.read(kBlock);
-        (void)check.decode(block);
-        valid = !check.hasError();
-    }
-    if (valid) {
-        (void)check.decode(QByteArray());
+        const QString text = check.decode(file.read(kBlock));
         valid = !check.hasError();
     }
     file.seek(0);
