@@ -1,6 +1,7 @@
 #include "dbaccess/sqlscriptrunner.h"
 
 #include "common/errors.h"
+#include "engine/connection.h"
 #include "engine/database.h"
 #include "engine/query.h"
 #include "sqltext/sqltokens.h"
@@ -18,19 +19,23 @@ void SqlScriptRunner::fail(int line, const QString &message)
         m_errors(line, message);
 }
 
-void SqlScriptRunner::execute(const QString &sql)
+void SqlScriptRunner::execute(const SqlTransactionStep &step, const QString &sql)
 {
-    Query query;
-    query.setDatabase(&m_db);
-    query.setSqlText(sql);
     if (answersWithRows(sql)) {
+        Query query;
+        query.setDatabase(&m_db);
+        query.setSqlText(sql);
         query.open();
         if (m_rows)
             m_rows(query);
-        m_counter.ran(sql, 0);
-    } else {
-        m_counter.ran(sql, query.execSql());
+        m_counter.ran(step, 0);
+        return;
     }
+    // Straight to the connection: a statement without rows needs nothing
+    // of a data set, and a script's statements come by the thousand.
+    if (!m_db.connection())
+        throw DatabaseError(QStringLiteral("The database is not connected."));
+    m_counter.ran(step, m_db.connection()->execute(sql, {}));
 }
 
 void SqlScriptRunner::runTransactionStep(const SqlTransactionStep &step, const QString &sql)
@@ -66,10 +71,10 @@ void SqlScriptRunner::runTransactionStep(const SqlTransactionStep &step, const Q
             m_db.startTransaction();
             m_openingSavepoint = step.savepoint;
         }
-        execute(sql);
+        execute(step, sql);
         return;
     case SqlTransactionStep::Release:
-        execute(sql);
+        execute(step, sql);
         if (!m_openingSavepoint.isEmpty() && step.savepoint == m_openingSavepoint) {
             m_openingSavepoint.clear();
             m_db.commit();
@@ -77,10 +82,10 @@ void SqlScriptRunner::runTransactionStep(const SqlTransactionStep &step, const Q
         return;
     case SqlTransactionStep::RollbackTo:
     case SqlTransactionStep::None:
-        execute(sql);
+        execute(step, sql);
         return;
     }
-    m_counter.ran(sql, 0);
+    m_counter.ran(step, 0);
 }
 
 bool SqlScriptRunner::run(const SqlScriptStatement &statement)

@@ -55,7 +55,7 @@ public:
 
 private:
     void fail(int line, const QString &message);
-    void execute(const QString &sql);
+    void execute(const SqlTransactionStep &step, const QString &sql);
     void runTransactionStep(const SqlTransactionStep &step, const QString &sql);
 
     Database &m_db;

@@ -66,7 +66,7 @@ QString unquote(QStringView body, QChar close)
 
 } // namespace
 
-QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
+QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTokens)
 {
     const bool keepComments = comments == SqlTokenize::KeepComments;
     QList<SqlToken> tokens;
@@ -77,7 +77,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
                    bool unterminated = false) {
         tokens.append(SqlToken{kind, start, end - start, std::move(text), depth, unterminated});
     };
-    while (i < n) {
+    while (i < n && tokens.size() != maxTokens) {
         const QChar c = s[i];
         if (c.isSpace()) {
             ++i;
@@ -169,6 +169,11 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
 
 QString trimSqlStatement(const QString &sql)
 {
+    // Nothing to trim when the text ends in neither a blank, a semicolon
+    // nor a block comment and holds no line comment.
+    if (!sql.isEmpty() && !sql.back().isSpace() && sql.back() != u';' && sql.back() != u'/' &&
+        !sql.contains(u"--"))
+        return sql;
     const QList<SqlToken> tokens = tokenizeSql(sql);
     qsizetype end = 0;
     for (const SqlToken &t : tokens) {
@@ -216,37 +221,40 @@ QStringList splitSqlStatements(const QString &sql)
     return statements;
 }
 
+// The first token of a statement that is not an opening parenthesis;
+// a Symbol "(" when there is none.  Only as many tokens are read as it
+// takes, since statements come by the thousand in a script.
+static SqlToken leadingToken(const QString &sql)
+{
+    for (qsizetype read = 4;; read *= 4) {
+        const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, read);
+        for (const SqlToken &t : tokens) {
+            if (!t.isSymbol("("))
+                return t;
+        }
+        if (tokens.size() < read)
+            return SqlToken{SqlToken::Symbol, 0, 0, QStringLiteral("(")};
+    }
+}
+
 bool isRowQuery(const QString &sql)
 {
-    for (const SqlToken &t : tokenizeSql(sql)) {
-        if (t.isSymbol("("))
-            continue;
-        return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES");
-    }
-    return false;
+    const SqlToken t = leadingToken(sql);
+    return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES");
 }
 
 bool answersWithRows(const QString &sql)
 {
-    for (const SqlToken &t : tokenizeSql(sql)) {
-        if (t.isSymbol("("))
-            continue;
-        return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES") ||
-               t.isWord("PRAGMA") || t.isWord("SHOW") || t.isWord("EXPLAIN") ||
-               t.isWord("DESCRIBE");
-    }
-    return false;
+    const SqlToken t = leadingToken(sql);
+    return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES") || t.isWord("PRAGMA") ||
+           t.isWord("SHOW") || t.isWord("EXPLAIN") || t.isWord("DESCRIBE");
 }
 
 bool isChangeStatement(const QString &sql)
 {
-    for (const SqlToken &t : tokenizeSql(sql)) {
-        if (t.isSymbol("("))
-            continue;
-        return t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") ||
-               t.isWord("MERGE") || t.isWord("REPLACE") || t.isWord("UPSERT");
-    }
-    return false;
+    const SqlToken t = leadingToken(sql);
+    return t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") || t.isWord("MERGE") ||
+           t.isWord("REPLACE") || t.isWord("UPSERT");
 }
 
 } // namespace dorvane

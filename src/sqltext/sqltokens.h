@@ -48,7 +48,10 @@ enum class SqlTokenize { DropComments, KeepComments };
 
 // The tokens of an SQL text, in order.  Blanks are never part of a token, so
 // what lies between two tokens is blanks (and, unless kept, comments).
-QList<SqlToken> tokenizeSql(QStringView sql, SqlTokenize comments = SqlTokenize::DropComments);
+// With maxTokens, only that many from the start, for what the first words
+// of a statement tell.
+QList<SqlToken> tokenizeSql(QStringView sql, SqlTokenize comments = SqlTokenize::DropComments,
+                            qsizetype maxTokens = -1);
 
 // The statement without trailing semicolons and blanks.
 QString trimSqlStatement(const QString &sql);

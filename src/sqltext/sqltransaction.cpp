@@ -6,7 +6,8 @@ namespace dorvane {
 
 SqlTransactionStep sqlTransactionStep(const QString &sql)
 {
-    const QList<SqlToken> tokens = tokenizeSql(sql);
+    // ROLLBACK TRANSACTION TO SAVEPOINT name: the longest that matters.
+    const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, 6);
     SqlTransactionStep step;
     if (tokens.isEmpty())
         return step;
@@ -48,7 +49,11 @@ SqlTransactionStep sqlTransactionStep(const QString &sql)
 
 void SqlScriptCounter::ran(const QString &sql, qint64 changed)
 {
-    const SqlTransactionStep step = sqlTransactionStep(sql);
+    ran(sqlTransactionStep(sql), changed);
+}
+
+void SqlScriptCounter::ran(const SqlTransactionStep &step, qint64 changed)
+{
     auto savepointAt = [this](const QString &name) {
         for (qsizetype i = m_savepoints.size() - 1; i >= 0; --i) {
             if (m_savepoints[i].first == name)
