@@ -55,7 +55,7 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
     QList<SqlScriptStatement> out;
     const QString &s = m_pending;
     const qsizetype n = s.size();
-    const QList<SqlToken> tokens = tokenizeSql(s, SqlTokenize::KeepComments);
+    const QList<SqlToken> tokens = tokenizeSql(s, SqlTokenize::Boundaries);
 
     // Line numbers, counted forward as the tokens go.
     qsizetype counted = 0;

@@ -68,8 +68,15 @@ QString unquote(QStringView body, QChar close)
 
 QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTokens)
 {
-    const bool keepComments = comments == SqlTokenize::KeepComments;
+    const bool keepComments = comments != SqlTokenize::DropComments;
+    const bool boundaries = comments == SqlTokenize::Boundaries;
+    // The text of a string, comment or number, which boundaries go without.
+    auto textOf = [&](qsizetype start, qsizetype end) {
+        return boundaries ? QString() : s.mid(start, end - start).toString();
+    };
     QList<SqlToken> tokens;
+    // About a token for every six characters of SQL as people write it.
+    tokens.reserve(maxTokens >= 0 ? maxTokens : s.size() / 6);
     int depth = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
@@ -86,18 +93,17 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
             while (end < n && s[end] != u'\n' && s[end] != u'\r')
                 ++end;
             if (keepComments)
-                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString());
+                add(SqlToken::Comment, i, end, textOf(i, end));
             i = end;
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype close = s.indexOf(u"*/", i + 2);
             const qsizetype end = close < 0 ? n : close + 2;
             if (keepComments)
-                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString(), close < 0);
+                add(SqlToken::Comment, i, end, textOf(i, end), close < 0);
             i = end;
         } else if (c == u'\'') {
             const qsizetype end = quotedEnd(s, i, u'\'');
-            add(SqlToken::String, i, end, s.mid(i, end - i).toString(),
-                quotedOpen(s, i, end, u'\''));
+            add(SqlToken::String, i, end, textOf(i, end), quotedOpen(s, i, end, u'\''));
             i = end;
         } else if (c == u'"' || c == u'`' || c == u'[') {
             const QChar close = c == u'[' ? u']' : c;
@@ -116,7 +122,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
                 const QStringView tag = s.mid(i, j - i + 1);
                 const qsizetype close = s.indexOf(tag, j + 1);
                 const qsizetype end = close < 0 ? n : close + tag.size();
-                add(SqlToken::String, i, end, s.mid(i, end - i).toString(), close < 0);
+                add(SqlToken::String, i, end, textOf(i, end), close < 0);
                 i = end;
             } else {
                 add(SqlToken::Symbol, i, i + 1, QStringLiteral("$"));
@@ -134,7 +140,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
                    (s[j].isLetterOrNumber() || s[j] == u'.' ||
                     ((s[j] == u'+' || s[j] == u'-') && (s[j - 1] == u'e' || s[j - 1] == u'E'))))
                 ++j;
-            add(SqlToken::Number, i, j, s.mid(i, j - i).toString());
+            add(SqlToken::Number, i, j, textOf(i, j));
             i = j;
         } else if (c == u':' && i + 1 < n && s[i + 1] == u':') {
             add(SqlToken::Symbol, i, i + 2, QStringLiteral("::"));
@@ -226,7 +232,7 @@ QStringList splitSqlStatements(const QString &sql)
 // takes, since statements come by the thousand in a script.
 static SqlToken leadingToken(const QString &sql)
 {
-    for (qsizetype read = 4;; read *= 4) {
+    for (qsizetype read = 1;; read *= 4) {
         const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, read);
         for (const SqlToken &t : tokens) {
             if (!t.isSymbol("("))

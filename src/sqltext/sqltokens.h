@@ -44,7 +44,9 @@ struct SqlToken
     }
 };
 
-enum class SqlTokenize { DropComments, KeepComments };
+// Boundaries keeps comments and gives text to words and symbols only: for
+// finding where statements end, where the text of strings is not needed.
+enum class SqlTokenize { DropComments, KeepComments, Boundaries };
 
 // The tokens of an SQL text, in order.  Blanks are never part of a token, so
 // what lies between two tokens is blanks (and, unless kept, comments).

@@ -2,15 +2,24 @@
 
 #include "sqltext/sqltokens.h"
 
+#include <algorithm>
+
 namespace dorvane {
 
 SqlTransactionStep sqlTransactionStep(const QString &sql)
 {
+    SqlTransactionStep step;
+    // Most statements are none of these: their first word tells.
+    const QList<SqlToken> head = tokenizeSql(sql, SqlTokenize::DropComments, 1);
+    if (head.isEmpty())
+        return step;
+    static const char *const steps[] = {"BEGIN",    "START",     "COMMIT", "END",
+                                        "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    if (std::none_of(std::begin(steps), std::end(steps),
+                     [&](const char *word) { return head.front().isWord(word); }))
+        return step;
     // ROLLBACK TRANSACTION TO SAVEPOINT name: the longest that matters.
     const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, 6);
-    SqlTransactionStep step;
-    if (tokens.isEmpty())
-        return step;
     const SqlToken &first = tokens.front();
     auto nameAfter = [&tokens](qsizetype at) {
         for (qsizetype i = at; i < tokens.size(); ++i) {
