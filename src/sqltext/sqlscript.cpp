@@ -68,13 +68,13 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
         return line;
     };
 
-    qsizetype consumed = 0;   // everything before it is dealt with
-    qsizetype first = -1;     // the statement's first token
-    qsizetype lastEnd = 0;    // the end of its last token so far
-    bool routine = false;     // a statement whose body holds statements
+    qsizetype consumed = 0;    // everything before it is dealt with
+    qsizetype first = -1;      // the statement's first token
+    qsizetype lastEnd = 0;     // the end of its last token so far
+    bool routine = false;      // a statement whose body holds statements
     bool awaitingBody = false; // Firebird: AS seen, BEGIN not yet
-    int blocks = 0;           // BEGIN and CASE open in the body
-    bool stopped = false;     // waiting for more text
+    int blocks = 0;            // BEGIN and CASE open in the body
+    bool stopped = false;      // waiting for more text
 
     for (qsizetype i = 0; i < tokens.size() && !stopped; ++i) {
         const SqlToken &t = tokens[i];
@@ -105,9 +105,9 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
             continue;
         }
 
-        const bool terminator = (t.kind == SqlToken::Symbol || t.kind == SqlToken::Word) &&
-                                QStringView(s).mid(t.start).startsWith(m_terminator,
-                                                                       Qt::CaseInsensitive);
+        const bool terminator =
+            (t.kind == SqlToken::Symbol || t.kind == SqlToken::Word) &&
+            QStringView(s).mid(t.start).startsWith(m_terminator, Qt::CaseInsensitive);
         const bool inBody = m_terminator == u";" && (blocks > 0 || awaitingBody);
         if (terminator && !(inBody && first >= 0)) {
             const qsizetype terminatorEnd = qMin(n, t.start + m_terminator.size());
@@ -148,9 +148,9 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
                     s.mid(t.start, (lineEnd < 0 ? n : lineEnd) - t.start).trimmed();
                 out.append({command, lineAt(t.start),
                             QStringLiteral("%1 is a command of the %2 shell, not SQL; not run.")
-                                .arg(command.section(u' ', 0, 0),
-                                     t.isSymbol(".") ? QStringLiteral("sqlite3")
-                                                     : QStringLiteral("psql"))});
+                                .arg(command.section(u' ', 0, 0), t.isSymbol(".")
+                                                                      ? QStringLiteral("sqlite3")
+                                                                      : QStringLiteral("psql"))});
                 consumed = lineEnd < 0 ? n : lineEnd + 1;
                 continue;
             }

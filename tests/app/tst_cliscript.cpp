@@ -57,7 +57,8 @@ private slots:
             << QByteArray("INSERT INTO T VALUES (1, 'a;b');\n"
                           "INSERT INTO T VALUES (2, 'it''s');\nSELECT A, B FROM T ORDER BY A")
             << false << "A,B\n1,a;b\n2,it's\n"
-            << "3 statements, 2 rows changed, 0 failed\n" << 0 << "1,2";
+            << "3 statements, 2 rows changed, 0 failed\n"
+            << 0 << "1,2";
         QTest::newRow("failures go on")
             << QByteArray("SELECT nope FROM T;\n\n  INSERT INTO T VALUES (3, 'x');\n.schema\n")
             << false << ""
@@ -67,8 +68,8 @@ private slots:
             << 1 << "3";
         QTest::newRow("--stop-on-error")
             << QByteArray("SELECT nope FROM T;\nINSERT INTO T VALUES (3, 'x');\n") << true << ""
-            << "s.sql:1: no such column: nope\n1 statements, 0 rows changed, 1 failed\n" << 1
-            << "";
+            << "s.sql:1: no such column: nope\n1 statements, 0 rows changed, 1 failed\n"
+            << 1 << "";
         QTest::newRow("transaction rolled back and left open")
             << QByteArray("BEGIN;\nINSERT INTO T VALUES (4, 'x');\nROLLBACK;\n"
                           "BEGIN;\nINSERT INTO T VALUES (5, 'y');\n")
@@ -79,16 +80,19 @@ private slots:
         QTest::newRow("Windows-1250")
             << QByteArray("INSERT INTO T VALUES (6, '\x9Alu\x9Dou\xE8k\xFD');\nSELECT B FROM T;")
             << false << "B\nšluťoučký\n"
-            << "2 statements, 1 rows changed, 0 failed\n" << 0 << "6";
+            << "2 statements, 1 rows changed, 0 failed\n"
+            << 0 << "6";
         QTest::newRow("UTF-8 with a byte order mark")
             << QByteArray("\xEF\xBB\xBFSELECT 'žluťoučký' AS Z") << false << "Z\nžluťoučký\n"
-            << "1 statements, 0 rows changed, 0 failed\n" << 0 << "";
+            << "1 statements, 0 rows changed, 0 failed\n"
+            << 0 << "";
         QTest::newRow("unterminated string")
             << QByteArray("INSERT INTO T VALUES (7, 'x);\nSELECT 1;\n") << false << ""
-            << "s.sql:1: Unterminated string.\n1 statements, 0 rows changed, 1 failed\n" << 1
-            << "";
+            << "s.sql:1: Unterminated string.\n1 statements, 0 rows changed, 1 failed\n"
+            << 1 << "";
         QTest::newRow("empty file") << QByteArray("") << false << ""
-                                    << "0 statements, 0 rows changed, 0 failed\n" << 0 << "";
+                                    << "0 statements, 0 rows changed, 0 failed\n"
+                                    << 0 << "";
         QTest::newRow("no file") << QByteArray() << false << ""
                                  << "dorvane-cli script: cannot read s.sql: No such file or "
                                     "directory\n"

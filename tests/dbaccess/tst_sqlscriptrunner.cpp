@@ -32,18 +32,18 @@ struct ScriptDatabase
             db.setDriverName(QStringLiteral("STANDARD"));
             db.setParams({QStringLiteral("PATH=") + dir.path()});
         } else {
-            server = std::make_unique<sqltest::TestDatabase>(
-                kind == u"SQLite"       ? Backend::Sqlite
-                : kind == u"PostgreSQL" ? Backend::Postgres
-                                        : Backend::MySql);
+            server =
+                std::make_unique<sqltest::TestDatabase>(kind == u"SQLite"       ? Backend::Sqlite
+                                                        : kind == u"PostgreSQL" ? Backend::Postgres
+                                                                                : Backend::MySql);
             if (!server->unavailable().isEmpty())
                 return;
             const ConnectParams params = server->params();
             db.setDriverName(server->driverName());
             db.setParams(params.params);
             if (!params.password.isEmpty())
-                db.setParams(params.params + QStringList{QStringLiteral("PASSWORD=") +
-                                                         params.password});
+                db.setParams(params.params +
+                             QStringList{QStringLiteral("PASSWORD=") + params.password});
         }
         db.setLoginPrompt(false);
         db.connect();
@@ -51,7 +51,8 @@ struct ScriptDatabase
             Table t;
             t.setDatabase(&db);
             t.setTableName(QStringLiteral("T.DBF"));
-            t.setFieldDefs({FieldDef("A", FieldType::Integer), FieldDef("B", FieldType::String, 10)});
+            t.setFieldDefs(
+                {FieldDef("A", FieldType::Integer), FieldDef("B", FieldType::String, 10)});
             t.createTable();
         } else {
             Query create;

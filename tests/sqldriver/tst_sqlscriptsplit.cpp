@@ -42,12 +42,12 @@ private slots:
             << QStringList{"1|INSERT INTO t VALUES ('a;b', 'it''s;')",
                            "2|SELECT \"x;y\", [p;q], `r;s` FROM t"};
         QTest::newRow("comments hide ;, lines counted")
-            << "-- one; two\n\n/* a;\n b; */ SELECT 1; -- after;\nSELECT 2\n;"
-            << false << true << QStringList{"4|SELECT 1", "5|SELECT 2"};
-        QTest::newRow("no final ;") << "SELECT 1;\n  SELECT 2  \n" << false << true
-                                    << QStringList{"1|SELECT 1", "2|SELECT 2"};
-        QTest::newRow("empty pieces") << " ; ;\n-- only a comment\n" << false << true
-                                      << QStringList{};
+            << "-- one; two\n\n/* a;\n b; */ SELECT 1; -- after;\nSELECT 2\n;" << false << true
+            << QStringList{"4|SELECT 1", "5|SELECT 2"};
+        QTest::newRow("no final ;") << "SELECT 1;\n  SELECT 2  \n"
+                                    << false << true << QStringList{"1|SELECT 1", "2|SELECT 2"};
+        QTest::newRow("empty pieces") << " ; ;\n-- only a comment\n"
+                                      << false << true << QStringList{};
         QTest::newRow("dollar quotes")
             << "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql;\n"
                "DO $body$ BEGIN PERFORM 1; END $body$;"
@@ -97,10 +97,9 @@ private slots:
             << false << QStringList{"2|EXECUTE BLOCK AS BEGIN END", "4|SELECT 1"};
         QTest::newRow("shell commands take their line")
             << "SELECT 1;\n.mode csv\n  \\connect other\nSELECT 2;" << false << false
-            << QStringList{"1|SELECT 1",
-                           "2!.mode is a command of the sqlite3 shell, not SQL; not run.",
-                           "3!\\connect is a command of the psql shell, not SQL; not run.",
-                           "4|SELECT 2"};
+            << QStringList{
+                   "1|SELECT 1", "2!.mode is a command of the sqlite3 shell, not SQL; not run.",
+                   "3!\\connect is a command of the psql shell, not SQL; not run.", "4|SELECT 2"};
         QTest::newRow("unterminated string")
             << "SELECT 1;\nINSERT INTO t VALUES ('it''s;\nSELECT 2;" << false << false
             << QStringList{"1|SELECT 1", "2!Unterminated string."};
@@ -109,10 +108,10 @@ private slots:
         QTest::newRow("unterminated comment")
             << "SELECT 1;\n\n/* never closed; SELECT 2;" << false << false
             << QStringList{"1|SELECT 1", "3!Unterminated comment."};
-        QTest::newRow("unterminated quoted name") << "SELECT \"a;\nb" << false << false
-                                                  << QStringList{"1!Unterminated quoted name."};
-        QTest::newRow("unterminated dollar quote") << "SELECT $$ x;" << false << false
-                                                   << QStringList{"1!Unterminated string."};
+        QTest::newRow("unterminated quoted name")
+            << "SELECT \"a;\nb" << false << false << QStringList{"1!Unterminated quoted name."};
+        QTest::newRow("unterminated dollar quote")
+            << "SELECT $$ x;" << false << false << QStringList{"1!Unterminated string."};
     }
 
     void split()

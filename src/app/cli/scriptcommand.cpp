@@ -37,8 +37,7 @@ bool isUtf8File(QFile &file)
 SqlScriptDialect dialectOf(const Database &db)
 {
     const QString driver = db.driverName().toUpper();
-    return driver.contains(u"INTRBASE") || driver.contains(u"FIREBIRD") ||
-                   driver.contains(u"IBASE")
+    return driver.contains(u"INTRBASE") || driver.contains(u"FIREBIRD") || driver.contains(u"IBASE")
                ? SqlScriptDialect::Firebird
                : SqlScriptDialect::Standard;
 }
@@ -62,8 +61,7 @@ Command scriptCommand()
         "and failures; exits 1 when any failed");
     c.run = [usage = QStringLiteral("dorvane-cli script ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
-        const CliArgs a =
-            CliArgs::parse(args, usage, 2, {}, {QStringLiteral("--stop-on-error")});
+        const CliArgs a = CliArgs::parse(args, usage, 2, {}, {QStringLiteral("--stop-on-error")});
         const QString path = a.positional[1];
         QFile file(path);
         if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
@@ -111,8 +109,8 @@ Command scriptCommand()
         if (going)
             runAll(splitter.finish());
         runner.finish(lines);
-        err << runner.statements() << " statements, " << runner.rowsChanged()
-            << " rows changed, " << runner.failed() << " failed\n";
+        err << runner.statements() << " statements, " << runner.rowsChanged() << " rows changed, "
+            << runner.failed() << " failed\n";
         return runner.failed() == 0 ? 0 : 1;
     };
     return c;
