@@ -20,6 +20,18 @@ bool isLoopWord(const SqlToken &t)
            t.isWord("FOR");
 }
 
+// COPY ... FROM STDIN: tokens from first up to end.
+bool isCopyFromInput(const QList<SqlToken> &tokens, qsizetype first, qsizetype end)
+{
+    if (!tokens[first].isWord("COPY"))
+        return false;
+    for (qsizetype i = first + 1; i + 1 < end; ++i) {
+        if (tokens[i].isWord("FROM") && tokens[i + 1].isWord("STDIN"))
+            return true;
+    }
+    return false;
+}
+
 QString unterminatedMessage(const SqlToken &t)
 {
     switch (t.kind) {
@@ -51,6 +63,43 @@ QList<SqlScriptStatement> SqlScriptSplitter::finish()
 }
 
 QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
+{
+    QList<SqlScriptStatement> out;
+    for (;;) {
+        if (!m_copy.text.isEmpty() && !skipCopyData(atEnd, out))
+            return out;
+        out.append(splitText(atEnd));
+        if (m_copy.text.isEmpty())
+            return out;
+    }
+}
+
+bool SqlScriptSplitter::skipCopyData(bool atEnd, QList<SqlScriptStatement> &out)
+{
+    // The rows follow line by line up to a line of "\."; they are let go
+    // as they come, so that a table's worth of them is never held.
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = m_pending.indexOf(u'\n', at);
+        if (end < 0 && !atEnd) {
+            m_pending.remove(0, at);
+            return false;
+        }
+        const QStringView row =
+            QStringView(m_pending).mid(at, (end < 0 ? m_pending.size() : end) - at);
+        at = end < 0 ? m_pending.size() : end + 1;
+        if (end >= 0)
+            ++m_line;
+        if (row.trimmed() == u"\\." || end < 0) {
+            m_pending.remove(0, at);
+            out.append(m_copy);
+            m_copy = SqlScriptStatement();
+            return true;
+        }
+    }
+}
+
+QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
 {
     QList<SqlScriptStatement> out;
     const QString &s = m_pending;
@@ -122,6 +171,16 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
                                     QStringLiteral("SET TERM needs one terminator.")});
                     else
                         m_terminator = next;
+                } else if (isCopyFromInput(tokens, first, i)) {
+                    // psql's rows follow on the next line: nothing to run
+                    // here, and no SQL to split either.
+                    m_copy = {statement, lineAt(head.start),
+                              QStringLiteral("COPY FROM STDIN takes its rows from the psql "
+                                             "shell; not run (dump with --inserts).")};
+                    const qsizetype lineEnd = s.indexOf(u'\n', terminatorEnd);
+                    consumed = lineEnd < 0 ? n : lineEnd + 1;
+                    first = -1;
+                    break;
                 } else {
                     out.append({statement, lineAt(head.start), QString()});
                 }
@@ -185,9 +244,10 @@ QList<SqlScriptStatement> SqlScriptSplitter::split(bool atEnd)
         lastEnd = t.start + t.length;
     }
 
-    if (!stopped && first < 0)
+    const bool copying = !m_copy.text.isEmpty();
+    if (!stopped && !copying && first < 0)
         consumed = n; // blanks at most
-    if (atEnd && !stopped) {
+    if (atEnd && !stopped && !copying) {
         if (first >= 0) {
             const SqlToken &head = tokens[first];
             out.append({s.mid(head.start, lastEnd - head.start), lineAt(head.start), QString()});

@@ -26,8 +26,9 @@ struct SqlScriptStatement
 // quoted names, comments and dollar quotes; the bodies of triggers,
 // procedures, functions and blocks (BEGIN ... END, BEGIN ATOMIC) stay
 // whole; SET TERM changes the terminator.  Command lines of the sqlite3 and
-// psql shells (".tables", "\connect") and text left open at the end come
-// out as errors naming their line.
+// psql shells (".tables", "\connect"), psql's COPY ... FROM STDIN with the
+// rows after it, and text left open at the end come out as errors naming
+// their line.
 class SqlScriptSplitter
 {
 public:
@@ -44,6 +45,11 @@ public:
 
 private:
     QList<SqlScriptStatement> split(bool atEnd);
+    // Statements up to the end of the text, or to a COPY ... FROM STDIN.
+    QList<SqlScriptStatement> splitText(bool atEnd);
+    // Lets go of the rows after a COPY ... FROM STDIN; false when more
+    // text is needed to see their end.
+    bool skipCopyData(bool atEnd, QList<SqlScriptStatement> &out);
 
     SqlScriptDialect m_dialect;
     QString m_pending;
@@ -52,6 +58,7 @@ private:
     // doubled, so that reading it stays linear in its length.
     qsizetype m_splitAt = 0;
     QString m_terminator = QStringLiteral(";");
+    SqlScriptStatement m_copy; // a COPY FROM STDIN whose rows are being skipped
 };
 
 // The pieces of a whole script.

@@ -100,6 +100,16 @@ private slots:
             << QStringList{
                    "1|SELECT 1", "2!.mode is a command of the sqlite3 shell, not SQL; not run.",
                    "3!\\connect is a command of the psql shell, not SQL; not run.", "4|SELECT 2"};
+        QTest::newRow("psql COPY rows skipped")
+            << "SET x = 1;\nCOPY t (a, b) FROM stdin;\n1\tit's; -- not SQL\n2\t'\n\\.\n"
+               "SELECT 2;\nCOPY u FROM STDIN;\n3\tx"
+            << false << false
+            << QStringList{"1|SET x = 1",
+                           "2!COPY FROM STDIN takes its rows from the psql shell; not run "
+                           "(dump with --inserts).",
+                           "6|SELECT 2",
+                           "7!COPY FROM STDIN takes its rows from the psql shell; not run "
+                           "(dump with --inserts)."};
         QTest::newRow("unterminated string")
             << "SELECT 1;\nINSERT INTO t VALUES ('it''s;\nSELECT 2;" << false << false
             << QStringList{"1|SELECT 1", "2!Unterminated string."};
