@@ -205,12 +205,17 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
                 }
                 const QString command =
                     s.mid(t.start, (lineEnd < 0 ? n : lineEnd) - t.start).trimmed();
+                consumed = lineEnd < 0 ? n : lineEnd + 1;
+                // pg_dump's guard around a dump keeps psql from running
+                // other backslash commands; none runs here anyway.
+                const QString name = command.section(u' ', 0, 0);
+                if (name == u"\\restrict" || name == u"\\unrestrict")
+                    continue;
                 out.append({command, lineAt(t.start),
                             QStringLiteral("%1 is a command of the %2 shell, not SQL; not run.")
                                 .arg(command.section(u' ', 0, 0), t.isSymbol(".")
                                                                       ? QStringLiteral("sqlite3")
                                                                       : QStringLiteral("psql"))});
-                consumed = lineEnd < 0 ? n : lineEnd + 1;
                 continue;
             }
             first = i;

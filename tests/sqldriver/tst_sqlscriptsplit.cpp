@@ -96,10 +96,12 @@ private slots:
             << "SET TERM !! ;\nEXECUTE BLOCK AS BEGIN END!!\nSET TERM ; !!\nSELECT 1;" << true
             << false << QStringList{"2|EXECUTE BLOCK AS BEGIN END", "4|SELECT 1"};
         QTest::newRow("shell commands take their line")
-            << "SELECT 1;\n.mode csv\n  \\connect other\nSELECT 2;" << false << false
+            << "SELECT 1;\n.mode csv\n  \\connect other\n\\restrict k1\nSELECT 2;\n"
+               "\\unrestrict k1\n"
+            << false << false
             << QStringList{
                    "1|SELECT 1", "2!.mode is a command of the sqlite3 shell, not SQL; not run.",
-                   "3!\\connect is a command of the psql shell, not SQL; not run.", "4|SELECT 2"};
+                   "3!\\connect is a command of the psql shell, not SQL; not run.", "5|SELECT 2"};
         QTest::newRow("psql COPY rows skipped")
             << "SET x = 1;\nCOPY t (a, b) FROM stdin;\n1\tit's; -- not SQL\n2\t'\n\\.\n"
                "SELECT 2;\nCOPY u FROM STDIN;\n3\tx"
