@@ -128,15 +128,23 @@ void SqlScriptRunner::finish(int line)
         m_errors(line, message);
 }
 
-bool SqlScriptRunner::runScript(QStringView text, SqlScriptDialect dialect)
+SqlScriptDialect SqlScriptRunner::dialect() const
+{
+    const QString driver = m_db.driverName().toUpper();
+    return driver == u"INTRBASE" || driver.contains(u"FIREBIRD") ? SqlScriptDialect::Firebird
+                                                                 : SqlScriptDialect::Standard;
+}
+
+bool SqlScriptRunner::runScript(QStringView text)
 {
     const int failedBefore = m_failed;
-    for (const SqlScriptStatement &statement : splitStatements(text, dialect)) {
+    for (const SqlScriptStatement &statement : splitStatements(text, dialect())) {
         run(statement);
         if (m_stopped)
             break;
     }
-    finish(int(text.count(u'\n')) + 1);
+    const int lines = int(text.count(u'\n')) + (text.endsWith(u'\n') ? 0 : 1);
+    finish(qMax(lines, 1));
     return m_failed == failedBefore && !m_cancelled;
 }
 

@@ -39,8 +39,10 @@ public:
     // Runs one piece of a script; false when it failed or could not run.
     // Nothing runs once stopped().
     bool run(const SqlScriptStatement &statement);
+    // How the database's scripts split (Firebird's bodies after AS).
+    SqlScriptDialect dialect() const;
     // Runs a whole script and finishes it; true when every piece ran.
-    bool runScript(QStringView text, SqlScriptDialect dialect = SqlScriptDialect::Standard);
+    bool runScript(QStringView text);
     // The end of the script: a transaction it leaves open is rolled back,
     // and reported as an error at line (the script's last line).
     void finish(int line);

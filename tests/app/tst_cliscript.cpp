@@ -74,7 +74,7 @@ private slots:
             << QByteArray("BEGIN;\nINSERT INTO T VALUES (4, 'x');\nROLLBACK;\n"
                           "BEGIN;\nINSERT INTO T VALUES (5, 'y');\n")
             << false << ""
-            << "s.sql:6: The script left a transaction open; it was rolled back.\n"
+            << "s.sql:5: The script left a transaction open; it was rolled back.\n"
                "5 statements, 0 rows changed, 1 failed\n"
             << 1 << "";
         QTest::newRow("Windows-1250")

@@ -133,7 +133,7 @@ private slots:
                                                             "INSERT INTO T VALUES (4, 'open');\n"));
         QVERIFY(!allRan);
         QCOMPARE(recorded.errors,
-                 QStringList{"10: The script left a transaction open; it was rolled back."});
+                 QStringList{"9: The script left a transaction open; it was rolled back."});
         QCOMPARE(runner.statements(), 9);
         QCOMPARE(runner.failed(), 1);
         QCOMPARE(runner.rowsChanged(), qint64(2));

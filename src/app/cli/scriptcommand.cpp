@@ -34,14 +34,6 @@ bool isUtf8File(QFile &file)
     return valid;
 }
 
-SqlScriptDialect dialectOf(const Database &db)
-{
-    const QString driver = db.driverName().toUpper();
-    return driver.contains(u"INTRBASE") || driver.contains(u"FIREBIRD") || driver.contains(u"IBASE")
-               ? SqlScriptDialect::Firebird
-               : SqlScriptDialect::Standard;
-}
-
 } // namespace
 
 // The statements of an SQL file run on a database in order, read in blocks
@@ -85,13 +77,16 @@ Command scriptCommand()
         });
         runner.setRowsHandler([&](DataSet &rows) { writeDataSet(rows, out, false); });
 
-        SqlScriptSplitter splitter(dialectOf(db));
+        SqlScriptSplitter splitter(runner.dialect());
         QStringDecoder decoder(QStringDecoder::Utf8);
-        int lines = 1;
+        // The script's last line, where a transaction left open is told.
+        int lines = 0;
+        bool lineOpen = false;
         auto runAll = [&](const QList<SqlScriptStatement> &pieces) {
             for (const SqlScriptStatement &piece : pieces) {
                 runner.run(piece);
                 out.flush();
+                CliSession::printWarnings(db, QStringLiteral("script"));
                 if (runner.stopped())
                     return false;
             }
@@ -104,11 +99,13 @@ Command scriptCommand()
                 throw Error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
             const QString text = utf8 ? decoder.decode(block) : CodePage::system().decode(block);
             lines += int(text.count(u'\n'));
+            if (!text.isEmpty())
+                lineOpen = !text.endsWith(u'\n');
             going = runAll(splitter.add(text));
         }
         if (going)
             runAll(splitter.finish());
-        runner.finish(lines);
+        runner.finish(lineOpen ? lines + 1 : qMax(lines, 1));
         err << runner.statements() << " statements, " << runner.rowsChanged() << " rows changed, "
             << runner.failed() << " failed\n";
         return runner.failed() == 0 ? 0 : 1;
