@@ -195,7 +195,9 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
             qsizetype lineStart = t.start;
             while (lineStart > 0 && s[lineStart - 1] != u'\n' && s[lineStart - 1].isSpace())
                 --lineStart;
-            const bool shellCommand = (t.isSymbol(".") || t.isSymbol("\\")) &&
+            const QChar mark = s[t.start];
+            const bool shellCommand = t.kind == SqlToken::Symbol &&
+                                      (mark == u'.' || mark == u'\\') &&
                                       (lineStart == 0 || s[lineStart - 1] == u'\n');
             if (shellCommand) {
                 const qsizetype lineEnd = s.indexOf(u'\n', t.start);
@@ -213,9 +215,8 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
                     continue;
                 out.append({command, lineAt(t.start),
                             QStringLiteral("%1 is a command of the %2 shell, not SQL; not run.")
-                                .arg(command.section(u' ', 0, 0), t.isSymbol(".")
-                                                                      ? QStringLiteral("sqlite3")
-                                                                      : QStringLiteral("psql"))});
+                                .arg(name, mark == u'.' ? QStringLiteral("sqlite3")
+                                                        : QStringLiteral("psql"))});
                 continue;
             }
             first = i;

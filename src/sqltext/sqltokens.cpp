@@ -70,7 +70,8 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
 {
     const bool keepComments = comments != SqlTokenize::DropComments;
     const bool boundaries = comments == SqlTokenize::Boundaries;
-    // The text of a string, comment or number, which boundaries go without.
+    // The text of a string, comment, number or symbol, which boundaries go
+    // without.
     auto textOf = [&](qsizetype start, qsizetype end) {
         return boundaries ? QString() : s.mid(start, end - start).toString();
     };
@@ -164,7 +165,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
         } else {
             if (c == u')')
                 depth = qMax(0, depth - 1);
-            add(SqlToken::Symbol, i, i + 1, QString(c));
+            add(SqlToken::Symbol, i, i + 1, boundaries ? QString() : QString(c));
             if (c == u'(')
                 ++depth;
             ++i;

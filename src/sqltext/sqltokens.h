@@ -44,8 +44,8 @@ struct SqlToken
     }
 };
 
-// Boundaries keeps comments and gives text to words and symbols only: for
-// finding where statements end, where the text of strings is not needed.
+// Boundaries keeps comments and gives text to words only: for finding where
+// statements end, which reads the rest from the SQL itself.
 enum class SqlTokenize { DropComments, KeepComments, Boundaries };
 
 // The tokens of an SQL text, in order.  Blanks are never part of a token, so
