@@ -54,4 +54,7 @@ pairs filter-pairs hyperfine sqlite3 psql
 # dorvane-cli's start-up (tables, a one-row statement) beside the sqlite3
 # shell's, with the peak memory of each.
 pairs startup-pairs hyperfine sqlite3
+# bench_script: dorvane-cli script of a 10,000-statement file into a fresh
+# SQLite database beside the sqlite3 shell reading the same file.
+pairs script-pairs hyperfine sqlite3
 exit $status

@@ -20,6 +20,11 @@ QStringList sqlParamNames(const QString &sql)
 SqlBoundText bindSqlParams(const QString &sql, const QueryParams &params)
 {
     SqlBoundText out;
+    // Without a colon or a question mark there is no placeholder to find.
+    if (!sql.contains(u':') && !sql.contains(u'?')) {
+        out.text = sql;
+        return out;
+    }
     qsizetype copied = 0;
     qsizetype nextUnnamed = 0;
     for (const SqlToken &t : tokenizeSql(sql)) {

@@ -30,6 +30,23 @@ qsizetype quotedEnd(QStringView s, qsizetype i, QChar close)
     return s.size();
 }
 
+// Whether the quoted run from i to end (as quotedEnd found it) is left open:
+// it reaches the end of the text without its closing mark standing alone.
+bool quotedOpen(QStringView s, qsizetype i, qsizetype end, QChar close)
+{
+    if (end < s.size())
+        return false;
+    if (end - i < 2 || s[end - 1] != close)
+        return true;
+    // The last mark closes the run only when the marks before it pair up.
+    if (close == u']')
+        return false;
+    qsizetype marks = 0;
+    for (qsizetype j = end - 1; j > i && s[j] == close; --j)
+        ++marks;
+    return marks % 2 == 0;
+}
+
 // Where the descriptor of a prompt parameter opens: the double quote after
 // the colon at i and any blanks; 0 when no quote follows.
 qsizetype descriptorQuote(QStringView s, qsizetype i)
@@ -49,17 +66,26 @@ QString unquote(QStringView body, QChar close)
 
 } // namespace
 
-QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
+QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTokens)
 {
-    const bool keepComments = comments == SqlTokenize::KeepComments;
+    const bool keepComments = comments != SqlTokenize::DropComments;
+    const bool boundaries = comments == SqlTokenize::Boundaries;
+    // The text of a string, comment, number or symbol, which boundaries go
+    // without.
+    auto textOf = [&](qsizetype start, qsizetype end) {
+        return boundaries ? QString() : s.mid(start, end - start).toString();
+    };
     QList<SqlToken> tokens;
+    // About a token for every six characters of SQL as people write it.
+    tokens.reserve(maxTokens >= 0 ? maxTokens : s.size() / 6);
     int depth = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
-    auto add = [&](SqlToken::Kind kind, qsizetype start, qsizetype end, QString text) {
-        tokens.append(SqlToken{kind, start, end - start, std::move(text), depth});
+    auto add = [&](SqlToken::Kind kind, qsizetype start, qsizetype end, QString text,
+                   bool unterminated = false) {
+        tokens.append(SqlToken{kind, start, end - start, std::move(text), depth, unterminated});
     };
-    while (i < n) {
+    while (i < n && tokens.size() != maxTokens) {
         const QChar c = s[i];
         if (c.isSpace()) {
             ++i;
@@ -68,24 +94,25 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
             while (end < n && s[end] != u'\n' && s[end] != u'\r')
                 ++end;
             if (keepComments)
-                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString());
+                add(SqlToken::Comment, i, end, textOf(i, end));
             i = end;
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype close = s.indexOf(u"*/", i + 2);
             const qsizetype end = close < 0 ? n : close + 2;
             if (keepComments)
-                add(SqlToken::Comment, i, end, s.mid(i, end - i).toString());
+                add(SqlToken::Comment, i, end, textOf(i, end), close < 0);
             i = end;
         } else if (c == u'\'') {
             const qsizetype end = quotedEnd(s, i, u'\'');
-            add(SqlToken::String, i, end, s.mid(i, end - i).toString());
+            add(SqlToken::String, i, end, textOf(i, end), quotedOpen(s, i, end, u'\''));
             i = end;
         } else if (c == u'"' || c == u'`' || c == u'[') {
             const QChar close = c == u'[' ? u']' : c;
             const qsizetype end = quotedEnd(s, i, close);
             const qsizetype bodyEnd =
                 (end <= n && end > i + 1 && s[end - 1] == close) ? end - 1 : end;
-            add(SqlToken::QuotedName, i, end, unquote(s.mid(i + 1, bodyEnd - i - 1), close));
+            add(SqlToken::QuotedName, i, end, unquote(s.mid(i + 1, bodyEnd - i - 1), close),
+                quotedOpen(s, i, end, close));
             i = end;
         } else if (c == u'$' && i + 1 < n && (s[i + 1] == u'$' || isWordStart(s[i + 1]))) {
             // $tag$ ... $tag$ quoting; a $ not closing a tag is a symbol.
@@ -96,7 +123,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
                 const QStringView tag = s.mid(i, j - i + 1);
                 const qsizetype close = s.indexOf(tag, j + 1);
                 const qsizetype end = close < 0 ? n : close + tag.size();
-                add(SqlToken::String, i, end, s.mid(i, end - i).toString());
+                add(SqlToken::String, i, end, textOf(i, end), close < 0);
                 i = end;
             } else {
                 add(SqlToken::Symbol, i, i + 1, QStringLiteral("$"));
@@ -114,7 +141,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
                    (s[j].isLetterOrNumber() || s[j] == u'.' ||
                     ((s[j] == u'+' || s[j] == u'-') && (s[j - 1] == u'e' || s[j - 1] == u'E'))))
                 ++j;
-            add(SqlToken::Number, i, j, s.mid(i, j - i).toString());
+            add(SqlToken::Number, i, j, textOf(i, j));
             i = j;
         } else if (c == u':' && i + 1 < n && s[i + 1] == u':') {
             add(SqlToken::Symbol, i, i + 2, QStringLiteral("::"));
@@ -138,7 +165,7 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
         } else {
             if (c == u')')
                 depth = qMax(0, depth - 1);
-            add(SqlToken::Symbol, i, i + 1, QString(c));
+            add(SqlToken::Symbol, i, i + 1, boundaries ? QString() : QString(c));
             if (c == u'(')
                 ++depth;
             ++i;
@@ -149,6 +176,11 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments)
 
 QString trimSqlStatement(const QString &sql)
 {
+    // Nothing to trim when the text ends in neither a blank, a semicolon
+    // nor a block comment and holds no line comment.
+    if (!sql.isEmpty() && !sql.back().isSpace() && sql.back() != u';' && sql.back() != u'/' &&
+        !sql.contains(u"--"))
+        return sql;
     const QList<SqlToken> tokens = tokenizeSql(sql);
     qsizetype end = 0;
     for (const SqlToken &t : tokens) {
@@ -196,25 +228,40 @@ QStringList splitSqlStatements(const QString &sql)
     return statements;
 }
 
+// The first token of a statement that is not an opening parenthesis;
+// a Symbol "(" when there is none.  Only as many tokens are read as it
+// takes, since statements come by the thousand in a script.
+static SqlToken leadingToken(const QString &sql)
+{
+    for (qsizetype read = 1;; read *= 4) {
+        const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, read);
+        for (const SqlToken &t : tokens) {
+            if (!t.isSymbol("("))
+                return t;
+        }
+        if (tokens.size() < read)
+            return SqlToken{SqlToken::Symbol, 0, 0, QStringLiteral("(")};
+    }
+}
+
 bool isRowQuery(const QString &sql)
 {
-    for (const SqlToken &t : tokenizeSql(sql)) {
-        if (t.isSymbol("("))
-            continue;
-        return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES");
-    }
-    return false;
+    const SqlToken t = leadingToken(sql);
+    return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES");
+}
+
+bool answersWithRows(const QString &sql)
+{
+    const SqlToken t = leadingToken(sql);
+    return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES") || t.isWord("PRAGMA") ||
+           t.isWord("SHOW") || t.isWord("EXPLAIN") || t.isWord("DESCRIBE");
 }
 
 bool isChangeStatement(const QString &sql)
 {
-    for (const SqlToken &t : tokenizeSql(sql)) {
-        if (t.isSymbol("("))
-            continue;
-        return t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") ||
-               t.isWord("MERGE") || t.isWord("REPLACE") || t.isWord("UPSERT");
-    }
-    return false;
+    const SqlToken t = leadingToken(sql);
+    return t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") || t.isWord("MERGE") ||
+           t.isWord("REPLACE") || t.isWord("UPSERT");
 }
 
 } // namespace dorvane

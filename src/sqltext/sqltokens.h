@@ -31,6 +31,8 @@ struct SqlToken
     qsizetype length = 0;
     QString text;
     int depth = 0; // parentheses open before the token
+    // A string, quoted name or comment that the text ends before it closes.
+    bool unterminated = false;
 
     bool isWord(const char *upperWord) const
     {
@@ -42,11 +44,16 @@ struct SqlToken
     }
 };
 
-enum class SqlTokenize { DropComments, KeepComments };
+// Boundaries keeps comments and gives text to words only: for finding where
+// statements end, which reads the rest from the SQL itself.
+enum class SqlTokenize { DropComments, KeepComments, Boundaries };
 
 // The tokens of an SQL text, in order.  Blanks are never part of a token, so
 // what lies between two tokens is blanks (and, unless kept, comments).
-QList<SqlToken> tokenizeSql(QStringView sql, SqlTokenize comments = SqlTokenize::DropComments);
+// With maxTokens, only that many from the start, for what the first words
+// of a statement tell.
+QList<SqlToken> tokenizeSql(QStringView sql, SqlTokenize comments = SqlTokenize::DropComments,
+                            qsizetype maxTokens = -1);
 
 // The statement without trailing semicolons and blanks.
 QString trimSqlStatement(const QString &sql);
@@ -60,6 +67,10 @@ QStringList splitSqlStatements(const QString &sql);
 // Whether the statement returns rows that a SELECT can wrap (SELECT, WITH,
 // VALUES), so that it can be counted and paged on the server.
 bool isRowQuery(const QString &sql);
+
+// Whether the statement answers with rows (SELECT, WITH, VALUES, PRAGMA,
+// SHOW, EXPLAIN, DESCRIBE) rather than being run for its effect.
+bool answersWithRows(const QString &sql);
 
 // Whether the statement writes rows (INSERT, UPDATE, DELETE, MERGE...), so
 // that the driver's count of changed rows means something.

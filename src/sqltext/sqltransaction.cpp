@@ -2,14 +2,24 @@
 
 #include "sqltext/sqltokens.h"
 
+#include <algorithm>
+
 namespace dorvane {
 
 SqlTransactionStep sqlTransactionStep(const QString &sql)
 {
-    const QList<SqlToken> tokens = tokenizeSql(sql);
     SqlTransactionStep step;
-    if (tokens.isEmpty())
+    // Most statements are none of these: their first word tells.
+    const QList<SqlToken> head = tokenizeSql(sql, SqlTokenize::DropComments, 1);
+    if (head.isEmpty())
         return step;
+    static const char *const steps[] = {"BEGIN",    "START",     "COMMIT", "END",
+                                        "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    if (std::none_of(std::begin(steps), std::end(steps),
+                     [&](const char *word) { return head.front().isWord(word); }))
+        return step;
+    // ROLLBACK TRANSACTION TO SAVEPOINT name: the longest that matters.
+    const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, 6);
     const SqlToken &first = tokens.front();
     auto nameAfter = [&tokens](qsizetype at) {
         for (qsizetype i = at; i < tokens.size(); ++i) {
@@ -48,7 +58,11 @@ SqlTransactionStep sqlTransactionStep(const QString &sql)
 
 void SqlScriptCounter::ran(const QString &sql, qint64 changed)
 {
-    const SqlTransactionStep step = sqlTransactionStep(sql);
+    ran(sqlTransactionStep(sql), changed);
+}
+
+void SqlScriptCounter::ran(const SqlTransactionStep &step, qint64 changed)
+{
     auto savepointAt = [this](const QString &name) {
         for (qsizetype i = m_savepoints.size() - 1; i >= 0; --i) {
             if (m_savepoints[i].first == name)

@@ -27,6 +27,8 @@ class SqlScriptCounter
 public:
     // Called after each statement that ran, with the rows it changed.
     void ran(const QString &sql, qint64 changed);
+    // The same for a statement whose step is known.
+    void ran(const SqlTransactionStep &step, qint64 changed);
     qint64 committed() const { return m_committed; }
     bool transactionOpen() const { return m_open; }
 

@@ -10,6 +10,7 @@ Command tablesCommand();
 Command fieldsCommand();
 Command dumpCommand();
 Command sqlCommand();
+Command scriptCommand();
 Command sqlgenCommand();
 Command runCommand();
 Command copyCommand();

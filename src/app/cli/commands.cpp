@@ -9,15 +9,15 @@ const std::vector<Command> &commands()
 #ifdef DORVANE_CLI_QUICK
     // The quick program's commands; it hands the others to dorvane-cli-full.
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(),
-        dumpCommand(),    sqlCommand(),    copyCommand(),
+        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),
+        sqlCommand(),     copyCommand(),   scriptCommand(),
     };
 #else
     static const std::vector<Command> list = {
         aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),   sqlCommand(),
         sqlgenCommand(),  runCommand(),    copyCommand(),   importCommand(), exportCommand(),
         layoutCommand(),  printCommand(),  reportCommand(), pagesCommand(),  demoCommand(),
-        usersCommand(),   storeCommand(),
+        usersCommand(),   storeCommand(),  scriptCommand(),
     };
 #endif
     return list;

@@ -8,20 +8,9 @@
 #include "sqltext/sqltokens.h"
 #include "sqltext/sqltransaction.h"
 
-#include <QRegularExpression>
-
 namespace dorvane::cli {
 
 namespace {
-
-// Statements that answer with rows; any other is run for its effect.
-bool returnsRows(const QString &sql)
-{
-    static const QRegularExpression rows(
-        QStringLiteral(R"(^[\s(]*(SELECT|WITH|VALUES|PRAGMA|SHOW|EXPLAIN|DESCRIBE)\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return rows.match(sql).hasMatch();
-}
 
 // A statement as an error message names it: on one line, shortened.
 QString shortText(const QString &sql)
@@ -88,7 +77,7 @@ Command sqlCommand()
                 Query query;
                 query.setDatabase(&db);
                 query.setSqlText(sql);
-                if (returnsRows(sql)) {
+                if (answersWithRows(sql)) {
                     query.open();
                     writeDataSet(query, out, tsv, binary);
                     changes.ran(sql, 0);

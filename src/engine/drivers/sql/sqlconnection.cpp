@@ -1,5 +1,7 @@
 #include "engine/drivers/sql/sqlconnection.h"
 
+#include "engine/drivers/sql/sqlitedirect.h"
+
 #include "engine/drivers/sql/sqlbulkwriter.h"
 #include "engine/drivers/sql/sqldialect.h"
 #include "engine/drivers/sql/sqllink.h"
@@ -381,6 +383,21 @@ qint64 SqlConnection::execute(const QString &sql, const QueryParams &params)
 {
     const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
     m_link->releaseCursors();
+    if (const SqliteDirect *direct = m_link->sqlite()) {
+        // The counter read off the handle: two statements fewer for each.
+        // A statement without values to bind runs there too, as scripts'
+        // statements do by the thousand: Qt SQL's query object costs more
+        // than SQLite's own work on a short INSERT.
+        const qint64 before = direct->totalChanges();
+        if (bound.values.isEmpty()) {
+            SqliteStatement statement = direct->prepare(bound.text);
+            while (statement && statement.step()) {
+            }
+        } else {
+            m_link->run(bound.text, bound.values).finish();
+        }
+        return direct->totalChanges() - before;
+    }
     const QString counter = m_link->dialect().changesCounter();
     const qint64 before = counter.isEmpty() ? 0 : m_link->scalar(counter).toLongLong();
     QSqlQuery q = m_link->run(bound.text, bound.values);

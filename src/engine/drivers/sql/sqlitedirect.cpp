@@ -10,6 +10,11 @@
 
 namespace dorvane {
 
+qint64 SqliteDirect::totalChanges() const
+{
+    return sqlite3_total_changes64(m_db);
+}
+
 std::unique_ptr<SqliteDirect> SqliteDirect::attach(QSqlDatabase &db)
 {
     if (db.driverName() != u"QSQLITE")

@@ -36,6 +36,10 @@ public:
     // "0.30000000000000004"), as Qt SQL hands over query results.
     enum class RealText { Sqlite, Shortest };
 
+    // Rows every statement of the connection changed since it opened, as
+    // SELECT total_changes() gives them without a statement of its own.
+    qint64 totalChanges() const;
+
     // A statement of the connection, prepared; throws DatabaseError with
     // SQLite's message.
     SqliteStatement prepare(const QString &sql) const { return SqliteStatement(m_db, sql); }
