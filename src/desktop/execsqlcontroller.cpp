@@ -1,5 +1,7 @@
 #include "desktop/execsqlcontroller.h"
 
+#include "dbaccess/sqlscriptrunner.h"
+
 #include "common/errors.h"
 
 namespace dorvane {
@@ -84,6 +86,24 @@ QString ExecSqlController::fieldActivated(int table, int field)
         return QString();
     }
     return QString();
+}
+
+ExecSqlController::RunOutcome ExecSqlController::runScript(Database &database, const QString &text,
+                                                           const Progress &progress)
+{
+    SqlScriptRunner runner(database);
+    runner.setStopOnError(true);
+    RunOutcome outcome;
+    runner.setErrorHandler([&outcome](int line, const QString &message) {
+        if (outcome.message.isEmpty()) {
+            outcome.errorLine = line;
+            outcome.message = message;
+        }
+    });
+    if (progress)
+        runner.setProgress([&progress](int done) { return progress(done, 0); });
+    outcome.finished = runner.runScript(text) && !runner.cancelled();
+    return outcome;
 }
 
 } // namespace dorvane

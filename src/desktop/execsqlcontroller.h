@@ -65,6 +65,10 @@ public:
 
     // Running.  Without a hook the window has no Execute to offer.
     void setRunHook(RunHook run) { m_run = std::move(run); }
+    // The program's way to run a script: the script runner, stopping at the
+    // first error (statements outside a transaction commit alone, one left
+    // open is rolled back).
+    static RunOutcome runScript(Database &database, const QString &text, const Progress &progress);
     bool canRun() const { return bool(m_run); }
     // Runs text (the selection or the whole editor), which starts at the
     // editor's line firstLine.  Blank text runs nothing and says nothing.

@@ -209,12 +209,12 @@ private slots:
     // later work brings stay empty.
     void programFillsTheWindowsItHas()
     {
-        const QStringList has{"designer",         "desktop",         "storeOpen",
-                              "storeSave",        "paramPrompt",     "textFile",
-                              "lookupPopup",      "loadWarning",     "totalsDialog",
-                              "memoSearchDialog", "findDialog",      "exportFileDialog",
-                              "activeDocument",   "reportPreview",   "compositePreview",
-                              "printerSetup",     "sortAndGrouping", "massUpdate"};
+        const QStringList has{
+            "designer",        "desktop",          "storeOpen",        "storeSave",
+            "paramPrompt",     "textFile",         "lookupPopup",      "loadWarning",
+            "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
+            "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
+            "sortAndGrouping", "massUpdate",       "sqlScript"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())

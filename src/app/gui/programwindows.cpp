@@ -8,6 +8,7 @@
 #include "desktop/tolmardesktop.h"
 #include "desktop/ui/desktopdialogs.h"
 #include "desktop/ui/desktopform.h"
+#include "desktop/ui/execsqlform.h"
 #include "desktop/ui/querypopups.h"
 #include "desktop/ui/updateform.h"
 #include "engine/database.h"
@@ -99,6 +100,11 @@ QueryWindows programWindows()
         return runActiveDocumentWindow(docs, QApplication::activeWindow());
     };
     w.massUpdate = runMassUpdateWindow;
+    // Execute SQL: the script window, its scripts run by the script runner.
+    w.sqlScript = [](Database &database, QString &script) {
+        TTolmarExecSQLForm::execute(database, script, ExecSqlController::runScript,
+                                    QApplication::activeWindow());
+    };
     // Print grouping and Create union: the level editor over the document.
     w.sortAndGrouping = [](TTolmarDoc &doc, bool unionLevels) {
         return runSortAndGrouping(doc, unionLevels, QApplication::activeWindow());
