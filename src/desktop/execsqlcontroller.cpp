@@ -1,6 +1,7 @@
 #include "desktop/execsqlcontroller.h"
 
 #include "dbaccess/sqlscriptrunner.h"
+#include "engine/database.h"
 
 #include "common/errors.h"
 
@@ -91,6 +92,9 @@ QString ExecSqlController::fieldActivated(int table, int field)
 ExecSqlController::RunOutcome ExecSqlController::runScript(Database &database, const QString &text,
                                                            const Progress &progress)
 {
+    // As a query would, the script connects a database not yet connected.
+    if (!database.isConnected())
+        database.connect();
     SqlScriptRunner runner(database);
     runner.setStopOnError(true);
     RunOutcome outcome;

@@ -316,6 +316,39 @@ private slots:
 
     // Without a runner the window still shows the structure and keeps the
     // text, but offers no Execute.
+    // The program's runner behind Execute: statements run in order and
+    // commit, the first error stops it with its line; a transaction the
+    // script opens and leaves is rolled back.
+    void programRunnerStopsAtTheFirstError()
+    {
+        const QString script = QStringLiteral("CREATE TABLE RUN1 (A INTEGER);\n"
+                                              "INSERT INTO RUN1 VALUES (1);\n"
+                                              "INSERT INTO NOSUCH VALUES (2);\n"
+                                              "INSERT INTO RUN1 VALUES (3);\n");
+        const ExecSqlController::RunOutcome failed =
+            ExecSqlController::runScript(*m_database, script, {});
+        QVERIFY(!failed.finished);
+        QCOMPARE(failed.errorLine, 3);
+        QVERIFY2(failed.message.contains(QStringLiteral("NOSUCH"), Qt::CaseInsensitive),
+                 qPrintable(failed.message));
+        QCOMPARE(rows(QStringLiteral("RUN1")), 1);
+
+        int asked = 0;
+        const ExecSqlController::RunOutcome open = ExecSqlController::runScript(
+            *m_database, QStringLiteral("BEGIN;\nINSERT INTO RUN1 VALUES (4);\n"),
+            [&asked](qint64, qint64) {
+                ++asked;
+                return true;
+            });
+        QVERIFY(!open.finished);
+        QVERIFY(asked > 0);
+        QCOMPARE(rows(QStringLiteral("RUN1")), 1);
+        QVERIFY(ExecSqlController::runScript(*m_database,
+                                             QStringLiteral("INSERT INTO RUN1 VALUES (5);"), {})
+                    .finished);
+        QCOMPARE(rows(QStringLiteral("RUN1")), 2);
+    }
+
     void withoutRunner()
     {
         QString script = QStringLiteral("SELECT 1");
