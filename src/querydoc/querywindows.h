@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
+
 namespace dorvane {
 
 class Database;
@@ -91,6 +93,10 @@ struct QueryWindows
     // The SQL script window on a database, with the text it starts with
     // and leaves behind.
     std::function<void(Database &database, QString &script)> sqlScript;
+    // The designer's "Database structure": the database's tables and fields
+    // in a window that stays open beside the designer (the window, which
+    // deletes itself when closed).
+    std::function<QWidget *(Database &database, QWidget *parent)> databaseStructure;
     std::function<void(DesktopController &controller)> decisionSupport;
     std::function<bool(TTolmarDoc &doc)> relations;
 
@@ -126,6 +132,7 @@ struct QueryWindows
             {"sortAndGrouping", bool(sortAndGrouping)},
             {"massUpdate", bool(massUpdate)},
             {"sqlScript", bool(sqlScript)},
+            {"databaseStructure", bool(databaseStructure)},
             {"decisionSupport", bool(decisionSupport)},
             {"relations", bool(relations)},
         };

@@ -264,8 +264,9 @@ private slots:
                 opened << (unionLevels ? QStringLiteral("UnionBtn") : QStringLiteral("GroupBtn"));
                 return true;
             };
-            w.options.windows.sqlScript = [&](Database &, QString &) {
+            w.options.windows.databaseStructure = [&](Database &, QWidget *) -> QWidget * {
                 opened << QStringLiteral("DBStructureBtn");
+                return nullptr;
             };
             w.options.windows.relations = [&](TTolmarDoc &) {
                 opened << QStringLiteral("SetRelBtn");

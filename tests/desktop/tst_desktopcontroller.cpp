@@ -214,7 +214,7 @@ private slots:
             "paramPrompt",     "textFile",         "lookupPopup",      "loadWarning",
             "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
             "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
-            "sortAndGrouping", "massUpdate",       "sqlScript"};
+            "sortAndGrouping", "massUpdate",       "sqlScript",        "databaseStructure"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())

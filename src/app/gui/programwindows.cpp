@@ -100,6 +100,11 @@ QueryWindows programWindows()
         return runActiveDocumentWindow(docs, QApplication::activeWindow());
     };
     w.massUpdate = runMassUpdateWindow;
+    // The designer's Database structure: the tree alone, beside the designer.
+    w.databaseStructure = [](Database &database, QWidget *parent) -> QWidget * {
+        return TTolmarExecSQLForm::showStructure(database, ExecSqlController::Mode::Structure,
+                                                 nullptr, parent);
+    };
     // Execute SQL: the script window, its scripts run by the script runner.
     w.sqlScript = [](Database &database, QString &script) {
         TTolmarExecSQLForm::execute(database, script, ExecSqlController::runScript,

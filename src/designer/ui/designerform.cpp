@@ -894,7 +894,7 @@ bool TTolmarDesignerForm::hasWindow(const QString &command) const
     if (command == u"GroupBtn" || command == u"UnionBtn")
         return bool(w.sortAndGrouping);
     if (command == u"DBStructureBtn")
-        return bool(w.sqlScript);
+        return bool(w.databaseStructure);
     if (command == u"SetRelBtn")
         return bool(w.relations);
     if (command == u"PropsBtn")
@@ -924,10 +924,17 @@ void TTolmarDesignerForm::unionClick()
 
 void TTolmarDesignerForm::databaseStructureClick()
 {
-    Database *db = m_controller->context()->Database;
-    if (!db || !m_options.windows.sqlScript)
+    // One window, left open beside the designer: a second click brings it
+    // to the front.
+    if (m_structureWindow) {
+        m_structureWindow->raise();
+        m_structureWindow->activateWindow();
         return;
-    m_options.windows.sqlScript(*db, m_structureScript);
+    }
+    Database *db = m_controller->context()->Database;
+    if (!db || !m_options.windows.databaseStructure)
+        return;
+    m_structureWindow = m_options.windows.databaseStructure(*db, this);
 }
 
 void TTolmarDesignerForm::setRelationsClick()

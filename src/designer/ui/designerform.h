@@ -214,7 +214,7 @@ private:
     bool m_refreshingTabs = false;
     QStringList m_closingSql;
     QString m_closingError;
-    QString m_structureScript; // Database structure's text, kept between uses
+    QPointer<QWidget> m_structureWindow; // Database structure, while open
 };
 
 // The designer shown modally over parent on the workspace, for the
