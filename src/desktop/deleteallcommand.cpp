@@ -20,22 +20,10 @@ bool DesktopController::DeleteAll()
     if (ui.ask(QStringLiteral("You choose to delete all rows. Are you sure?"), false) !=
         DesktopUi::Answer::Yes)
         return false;
-    bool done = false;
-    ui.progressStart(QStringLiteral("Deleting..."), q->recordCount());
-    try {
-        const auto end = qScopeGuard([&ui] { ui.progressEnd(); });
-        // Cancel puts every row back: the rows go in one transaction.
-        done = deleteAllRecords(*q,
-                                [&ui](qint64 deleted, qint64) { return ui.progressStep(deleted); });
-    } catch (const Error &e) {
-        clearTotals();
-        UpdateDesktopButtons();
-        reportError(e.message());
-        return false;
-    }
-    clearTotals();
-    UpdateDesktopButtons();
-    return done;
+    // Cancel puts every row back: the rows go in one transaction.
+    return walkResult(QStringLiteral("Deleting..."), [q](const RecordWalkProgress &progress) {
+        return deleteAllRecords(*q, progress);
+    });
 }
 
 } // namespace dorvane

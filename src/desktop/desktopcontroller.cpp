@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/field.h"
 #include "engine/query.h"
+#include "engine/recordwalk.h"
 #include "querydoc/calculatedcolumns.h"
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
@@ -538,6 +539,27 @@ void DesktopController::scanResult(Query &q, const QString &caption,
         if (read < kScanPage)
             break;
     }
+}
+
+bool DesktopController::walkResult(const QString &caption,
+                                   const std::function<bool(const RecordWalkProgress &)> &work)
+{
+    Query *q = query();
+    DesktopUi &ui = checkedUi();
+    bool done = false;
+    ui.progressStart(caption, q ? q->recordCount() : 0);
+    try {
+        const auto end = qScopeGuard([&ui] { ui.progressEnd(); });
+        done = work([&ui](qint64 position, qint64) { return ui.progressStep(position); });
+    } catch (const Error &e) {
+        clearTotals();
+        UpdateDesktopButtons();
+        reportError(e.message());
+        return false;
+    }
+    clearTotals();
+    UpdateDesktopButtons();
+    return done;
 }
 
 } // namespace dorvane

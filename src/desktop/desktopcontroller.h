@@ -393,6 +393,11 @@ private:
     // What a run of the document is given: the progress bar, the record
     // filter, the launcher's events.
     DocRunEvents runEvents(TTolmarDoc &doc);
+    // A walk over every row of the result (work, given its progress) in the
+    // window's progress under caption; an error is shown, and the totals and
+    // buttons follow the result afterwards.
+    bool walkResult(const QString &caption,
+                    const std::function<bool(const std::function<bool(qint64, qint64)> &)> &work);
     void scanResult(Query &q, const QString &caption,
                     const std::function<void(const Record &)> &each);
     void rebindGrid();

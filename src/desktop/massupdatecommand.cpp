@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "engine/query.h"
+#include "engine/recordwalk.h"
 #include "querydoc/docrun.h"
 
 #include <QScopeGuard>
@@ -32,25 +33,12 @@ bool DesktopController::runMassUpdate(const std::vector<FieldValue> &pairs, bool
     if (!q || pairs.empty() || !button(DesktopButton::Update).enabled)
         return false;
     m_updatePairs[activeDoc()] = pairs;
-    DesktopUi &ui = checkedUi();
-    bool done = false;
-    ui.progressStart(QStringLiteral("Updating..."), q->recordCount());
-    try {
-        const auto end = qScopeGuard([&ui] { ui.progressEnd(); });
-        // Cancel puts every row back: the rows change in one transaction.
-        done =
-            setValuesOnRecords(*q, pairs, fromFirst ? WalkFrom::First : WalkFrom::Current,
-                               [&ui](qint64 changed, qint64) { return ui.progressStep(changed); })
-                .has_value();
-    } catch (const Error &e) {
-        clearTotals();
-        UpdateDesktopButtons();
-        reportError(e.message());
-        return false;
-    }
-    clearTotals();
-    UpdateDesktopButtons();
-    return done;
+    // Cancel puts every row back: the rows change in one transaction.
+    return walkResult(QStringLiteral("Updating..."), [&](const RecordWalkProgress &progress) {
+        return setValuesOnRecords(*q, pairs, fromFirst ? WalkFrom::First : WalkFrom::Current,
+                                  progress)
+            .has_value();
+    });
 }
 
 } // namespace dorvane

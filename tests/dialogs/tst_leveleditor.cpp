@@ -27,9 +27,9 @@ struct Model
     int sideEffects = 0;
     QList<int> propertiesAsked;
 
-    explicit Model(const QString &spec)
+    explicit Model(const QString &items)
     {
-        for (const QString &item : spec.split(u' ', Qt::SkipEmptyParts)) {
+        for (const QString &item : items.split(u' ', Qt::SkipEmptyParts)) {
             const QStringList parts = item.split(QRegularExpression(QStringLiteral("[:.]")));
             names << parts[0];
             places.emplace_back(parts[1].toInt(), parts[2].toInt());
