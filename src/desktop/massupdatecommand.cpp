@@ -6,7 +6,6 @@
 #include "engine/recordwalk.h"
 #include "querydoc/docrun.h"
 
-#include <QScopeGuard>
 
 namespace dorvane {
 
