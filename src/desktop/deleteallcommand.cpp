@@ -7,7 +7,6 @@
 #include "engine/query.h"
 #include "engine/recordwalk.h"
 
-
 namespace dorvane {
 
 bool DesktopController::DeleteAll()

@@ -6,7 +6,6 @@
 #include "engine/recordwalk.h"
 #include "querydoc/docrun.h"
 
-
 namespace dorvane {
 
 std::vector<GridFieldEntry> DesktopController::updateEntries() const
