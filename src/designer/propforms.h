@@ -4,6 +4,7 @@
 #include "report/cellstyle.h"
 #include "report/reportelements.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -120,19 +121,42 @@ public:
     virtual void apply() = 0;
 
     // "PREFIX.ITEM=value" for every item holding a value, in item order;
-    // line feeds in memo values kept as "\n" escapes.
+    // line feeds in memo values kept as "\n" escapes and backslashes as
+    // "\\", so that every value stays on its line.
     QStringList dump() const;
+    // A value as dump() wrote it, the escapes undone.
+    static QString valueFromDump(const QString &text);
+    // Whether an item of this kind holds a value (and so appears in dump()).
+    static bool holdsValue(PropItem::Kind kind);
 
 protected:
     PropForm(QString formCaption, QString title, QString keyPrefix);
     PropItem &add(PropItem item);
     void clearItems() { m_items.clear(); }
 
+    // What the input dialog refuses before its OK handler runs, for every
+    // item in order: a required value missing, a check not 0 or 1, a radio
+    // index or a spin value out of bounds, a character an edit does not
+    // allow, a number that does not read, a value outside its range, a
+    // combo value not among the choices of a list-limited combo, a colour
+    // not written #rrggbb.  The first refusal; empty when none.
+    QString checkItems() const;
+    // Keeps the values as built, for edited().
+    void remember();
+    // Whether the item's value differs from the one the form was built
+    // with.  A number shown rounded is written back only when edited, so
+    // that opening and confirming a form changes nothing.
+    bool edited(const QString &name) const;
+    // A number or integer item's value (after checkItems()).
+    double number(const QString &name) const;
+    int integer(const QString &name) const;
+
 private:
     QString m_formCaption;
     QString m_title;
     QString m_keyPrefix;
     std::vector<PropItem> m_items;
+    QHash<QString, QString> m_built; // by name in lower case
 };
 
 // "Global properties": the document's TGeneralProps.
@@ -218,6 +242,9 @@ public:
     bool appendStructureNode(const QString &nodeText);
 
 private:
+    // The program or statement test-compiled as the values have it.
+    QString compileRefusal() const;
+
     TTolmarColumn &m_column;
     FieldPropsSources m_sources;
 };

@@ -15,13 +15,28 @@ void checkRange(const char *setting, int value, int first, int last)
                                .arg(value));
 }
 
-void checkShortText(const char *setting, const QString &text)
+namespace {
+
+void checkTextBytes(const char *setting, const QString &text, qsizetype limit)
 {
     const qsizetype bytes = toSystemCp(text).size();
-    if (bytes > 255)
-        throw ConvertError(QStringLiteral("%1 must not be longer than 255 characters, not %2")
+    if (bytes > limit)
+        throw ConvertError(QStringLiteral("%1 must not be longer than %2 characters, not %3")
                                .arg(QLatin1StringView(setting))
+                               .arg(limit)
                                .arg(bytes));
+}
+
+} // namespace
+
+void checkShortText(const char *setting, const QString &text)
+{
+    checkTextBytes(setting, text, 255);
+}
+
+void checkLongText(const char *setting, const QString &text)
+{
+    checkTextBytes(setting, text, 65535);
 }
 
 } // namespace dorvane::querydoc

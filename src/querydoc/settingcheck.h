@@ -13,5 +13,7 @@ void checkRange(const char *setting, int value, int first, int last);
 // text must take at most 255 bytes in the program's code page: the document
 // stream keeps such strings as short strings and would otherwise cut them.
 void checkShortText(const char *setting, const QString &text);
+// text must take at most 65535 bytes: the stream's long strings.
+void checkLongText(const char *setting, const QString &text);
 
 } // namespace dorvane::querydoc

@@ -12,6 +12,7 @@ Command dumpCommand();
 Command sqlCommand();
 Command scriptCommand();
 Command sqlgenCommand();
+Command docpropsCommand();
 Command runCommand();
 Command copyCommand();
 Command importCommand();

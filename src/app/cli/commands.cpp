@@ -14,10 +14,10 @@ const std::vector<Command> &commands()
     };
 #else
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(), dumpCommand(),   sqlCommand(),
-        sqlgenCommand(),  runCommand(),    copyCommand(),   importCommand(), exportCommand(),
-        layoutCommand(),  printCommand(),  reportCommand(), pagesCommand(),  demoCommand(),
-        usersCommand(),   storeCommand(),  scriptCommand(),
+        aliasesCommand(), tablesCommand(), fieldsCommand(),   dumpCommand(),   sqlCommand(),
+        sqlgenCommand(),  runCommand(),    docpropsCommand(), copyCommand(),   importCommand(),
+        exportCommand(),  layoutCommand(), printCommand(),    reportCommand(), pagesCommand(),
+        demoCommand(),    usersCommand(),  storeCommand(),    scriptCommand(),
     };
 #endif
     return list;

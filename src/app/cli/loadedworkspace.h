@@ -18,7 +18,7 @@ struct CliArgs;
 
 // A workspace file (one stream, as the document table's blob holds it)
 // loaded onto a database, with the settings its header carries.  The file
-// is only read: nothing the commands do is written back.
+// is only read: a command that changes the workspace writes docs() itself.
 class LoadedWorkspace
 {
 public:
@@ -30,6 +30,7 @@ public:
     ~LoadedWorkspace();
 
     TTransferClass &context() { return m_context; }
+    TTolmarDocs &docs() { return *m_docs; }
 
     // Document N, counting from 1 (an empty option: the first).
     TTolmarDoc &document(const QString &option) const;
