@@ -58,10 +58,13 @@ public:
     {
         return std::nullopt;
     }
-    std::optional<CalcTypeAnswer> askCalcType(const CalcTypeRequest &) override
+    bool runForm(PropForm &) override { return false; }
+    bool hasForms() const override { return false; }
+    std::optional<QString> defineSqlCalculated(TTolmarDoc &, const QString &) override
     {
         return std::nullopt;
     }
+    bool hasSqlDefinition() const override { return false; }
     std::optional<CriteriaAnswer> editCriteria(const CriteriaRequest &) override
     {
         return std::nullopt;

@@ -64,7 +64,7 @@ report "The data controls include the query documents" "querydoc/" "${controls[@
 
 mapfile -t windowless < <(files "$src/common" "$src/sqltext" "$src/engine" "$src/expr" \
   "$src/dbaccess" "$src/querydoc" "$src/queryreport" "$src/transfer" "$src/reportengine" \
-  "$src/report" "$src/demo" | grep -vE '/ui/|^'"$src"'/reportengine/reportchart\.')
+  "$src/report" "$src/demo" | grep -vE '/ui/|^'"$src"'/report/windows/|^'"$src"'/reportengine/reportchart\.')
 for f in "${windowless[@]}"; do
   bad=$(grep -nE '^#include <(QtWidgets/|QWidget|QDialog|QScrollArea|QScrollBar|QPrintDialog|QPageSetupDialog|QApplication|QMessageBox|QLabel|QPushButton|QToolButton|QLineEdit|QComboBox|QSpinBox|QMainWindow|QGraphics|QStyle)' "$f" || true)
   if [ -n "$bad" ]; then echo "A library below the windows includes a widget: $f" >&2; echo "$bad" >&2; status=1; fi

@@ -479,7 +479,9 @@ DesignerButtons DesignerController::UpdateDesignerButtons() const
     DesignerButtons buttons;
     const TTolmarDoc *doc = activeDoc();
     buttons.changeActive = m_docs->Count() > 1;
-    buttons.calcField = doc && doc->ColumnCount() > 0;
+    buttons.calcField = doc && doc->ColumnCount() > 0 && m_dialogs->hasForms();
+    buttons.fieldOptions = m_dialogs->hasForms();
+    buttons.sqlCalculated = m_dialogs->hasSqlDefinition();
     buttons.sqlScript = doc != nullptr;
     for (int i = 0; doc && i < doc->ColumnCount(); ++i) {
         const TTolmarColumn &column = *doc->Columns(i);

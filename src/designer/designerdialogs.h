@@ -10,6 +10,7 @@
 
 namespace dorvane {
 
+class PropForm;
 class TTolmarDoc;
 
 // The questions the designer asks the user.  The designer window answers
@@ -63,25 +64,18 @@ public:
     virtual std::optional<CaptionAnswer> askCaption(const QString &title, const QString &caption,
                                                     const QString &description) = 0;
 
-    // The data type of a calculated column (see CalcFieldTypeItems for the
-    // items and how answers map to types).  kind is asked only for a new
-    // column; kinds lists the kinds offered (0 local, 1 SQL).
-    struct CalcTypeRequest
-    {
-        QString formCaption;
-        QString title;
-        bool askKind = false;
-        QList<int> kinds;
-        int dataTypeIndex = 0; // -1: none selected
-        int size = 10;
-    };
-    struct CalcTypeAnswer
-    {
-        int kind = 0; // index into the kind choices
-        int dataTypeIndex = 0;
-        int size = 10;
-    };
-    virtual std::optional<CalcTypeAnswer> askCalcType(const CalcTypeRequest &request) = 0;
+    // A property dialog (column options, document properties, the data
+    // type of a calculated column): the form shown and applied on OK
+    // (true); false when cancelled.  hasForms tells whether the program has
+    // the window; without it those commands are off.
+    virtual bool runForm(PropForm &form) = 0;
+    virtual bool hasForms() const = 0;
+
+    // "Definition of calculated field": the SQL expression of an SQL
+    // calculated column, starting from current; nothing when cancelled.
+    // hasSqlDefinition tells whether the program has the window.
+    virtual std::optional<QString> defineSqlCalculated(TTolmarDoc &doc, const QString &current) = 0;
+    virtual bool hasSqlDefinition() const = 0;
 
     // A search criterion of one column in the condition window.
     struct CriteriaField

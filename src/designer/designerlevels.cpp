@@ -1,6 +1,7 @@
 #include "designer/designerlevels.h"
 
 #include "common/errors.h"
+#include "designer/propforms.h"
 #include "querydoc/colstyle.h"
 #include "querydoc/tolmarcalculator.h"
 #include "querydoc/tolmarcolumn.h"
@@ -90,9 +91,9 @@ template <class Keep> std::vector<TTolmarColumn *> columnsWhere(const TTolmarDoc
 
 } // namespace
 
-LevelItems printGroupingItems(TTolmarDoc &doc)
+LevelItems printGroupingItems(TTolmarDoc &doc, const PropFormRunner &properties)
 {
-    return itemsOver(
+    LevelItems items = itemsOver(
         doc,
         columnsWhere(doc,
                      [](const TTolmarColumn &c) {
@@ -105,11 +106,21 @@ LevelItems printGroupingItems(TTolmarDoc &doc)
             c.PrintGroup = level;
             c.GroupPos = order;
         });
+    if (properties) {
+        items.properties = [&doc, properties](int level) {
+            alignPrintGroups(doc);
+            if (level < 0 || level >= doc.PrintGroupCount())
+                return;
+            GroupPropsForm form(doc, level);
+            properties(form);
+        };
+    }
+    return items;
 }
 
-LevelItems unionItems(TTolmarDoc &doc)
+LevelItems unionItems(TTolmarDoc &doc, const PropFormRunner &properties)
 {
-    return itemsOver(
+    LevelItems items = itemsOver(
         doc, columnsWhere(doc, [](const TTolmarColumn &c) { return c.Visible; }),
         [](const TTolmarColumn &c) {
             return LevelItems::Place{columnText(c), c.UnionLevel(), c.LevelPos};
@@ -119,6 +130,13 @@ LevelItems unionItems(TTolmarDoc &doc)
             c.LevelPos = order;
             c.Doc->NeedsRequery = true;
         });
+    if (properties) {
+        items.properties = [&doc, properties](int level) {
+            UnionLevelForm form(doc, level);
+            properties(form);
+        };
+    }
+    return items;
 }
 
 LevelItems calculationOrderItems(TTolmarDoc &doc)

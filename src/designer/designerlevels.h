@@ -2,10 +2,16 @@
 
 #include "common/levelitems.h"
 
+#include <functional>
+
 namespace dorvane {
 
+class PropForm;
 class TTolmarColumn;
 class TTolmarDoc;
+
+// Runs a property form; true when it was applied.
+using PropFormRunner = std::function<bool(PropForm &form)>;
 
 // What the level editor arranges in a document, and the rules of each
 // arrangement.  Every item set's snapshot takes the columns' and
@@ -14,11 +20,14 @@ class TTolmarDoc;
 namespace designerlevels {
 
 // Print grouping: the visible, print-visible columns of union level 0;
-// level = print group, order = order within it.
-LevelItems printGroupingItems(TTolmarDoc &doc);
+// level = print group, order = order within it.  With properties, a
+// level's properties bring the groups in line and open Group properties
+// through it.
+LevelItems printGroupingItems(TTolmarDoc &doc, const PropFormRunner &properties = {});
 // Union definition: the visible columns; level = union level, order =
-// order within it.  Moves are refused as setUnionLevel refuses them.
-LevelItems unionItems(TTolmarDoc &doc);
+// order within it.  Moves are refused as setUnionLevel refuses them.  With
+// properties, a level's properties open Union properties through it.
+LevelItems unionItems(TTolmarDoc &doc, const PropFormRunner &properties = {});
 // Calculation order of the local calculated columns' calculators.
 LevelItems calculationOrderItems(TTolmarDoc &doc);
 

@@ -4,6 +4,7 @@
 #include "dbaccess/fieldutils.h"
 #include "designer/calcfieldtype.h"
 #include "designer/designercontroller.h"
+#include "designer/propforms.h"
 #include "engine/database.h"
 #include "querydoc/printgroup.h"
 #include "querydoc/querynames.h"
@@ -299,6 +300,9 @@ void QbeGridController::CellEdit(int gridColumn, int row, bool applyToSelection)
     case TableNameRow:
         editTableRow(column(gridColumn));
         break;
+    case OptionsRow:
+        editOptions(column(gridColumn));
+        break;
     case FieldTypeRow:
         deleteColumns(gridColumn, applyToSelection);
         break;
@@ -360,19 +364,28 @@ void QbeGridController::editLabels(int row)
 
 void QbeGridController::editTableRow(TTolmarColumn *c)
 {
-    if (c->Kind() != TTolmarColumn::LocalCalculated)
+    DesignerDialogs *dialogs = m_designer.dialogs();
+    if (c->Kind() == TTolmarColumn::LocalCalculated) {
+        CalcTypeForm form(c);
+        if (!dialogs->runForm(form))
+            return;
+    } else if (c->Kind() == TTolmarColumn::SqlCalculated) {
+        const std::optional<QString> text = dialogs->defineSqlCalculated(*doc(), c->TableName());
+        if (!text || *text == c->TableName())
+            return;
+        c->SetTableName(*text);
+    } else {
         return;
-    DesignerDialogs::CalcTypeRequest request;
-    request.formCaption = calcfieldtype::editCaption(*c);
-    request.title = calcfieldtype::kTitle;
-    request.dataTypeIndex = calcfieldtype::typeIndex(fieldTypeFromCode(c->DataType));
-    request.size = calcfieldtype::kDefaultSize;
-    const auto answer = m_designer.dialogs()->askCalcType(request);
-    if (!answer)
-        return;
-    c->DataType = fieldTypeCode(calcfieldtype::typeOfIndex(answer->dataTypeIndex));
-    c->Size = answer->size;
+    }
+    doc()->NeedsRequery = true;
     edited();
+}
+
+void QbeGridController::editOptions(TTolmarColumn *c)
+{
+    FieldPropsForm form(*c);
+    if (m_designer.dialogs()->runForm(form))
+        edited();
 }
 
 void QbeGridController::deleteColumns(int gridColumn, bool applyToSelection)
@@ -686,31 +699,31 @@ bool QbeGridController::AddCalculatedField()
     TTolmarDoc *d = doc();
     if (!d)
         return false;
+    DesignerDialogs *dialogs = m_designer.dialogs();
     const DesignerButtons buttons = m_designer.UpdateDesignerButtons();
-    DesignerDialogs::CalcTypeRequest request;
-    request.formCaption = calcfieldtype::kTitle;
-    request.title = calcfieldtype::kTitle;
-    request.askKind = true;
-    request.kinds = buttons.sqlCalculated ? QList<int>{0, 1} : QList<int>{0};
-    request.dataTypeIndex = calcfieldtype::typeIndex(FieldType::Float);
-    request.size = calcfieldtype::kDefaultSize;
-
+    // The column is made only once every question is answered, so a
+    // cancel leaves the document and its numbering as they were.
+    CalcTypeForm form(nullptr, buttons.sqlCalculated ? QList<int>{0, 1} : QList<int>{0});
+    if (!dialogs->runForm(form))
+        return false;
+    const CalcTypeForm::Answer answer = form.answer();
+    QString source = QStringLiteral("LOCAL");
+    if (answer.kind == TTolmarColumn::SqlCalculated) {
+        const std::optional<QString> text = dialogs->defineSqlCalculated(*d, QString());
+        if (!text || text->trimmed().isEmpty())
+            return false;
+        source = *text;
+    }
     TTolmarColumn *c = d->AddColumn();
     try {
-        c->DataType = fieldTypeCode(FieldType::Float);
+        c->DataType = answer.dataType;
+        c->Size = answer.size;
         c->Visible = true;
         c->FieldName = QStringLiteral("CalcField");
         c->MakeColumnId();
-        const auto answer = m_designer.dialogs()->askCalcType(request);
-        if (!answer || !request.kinds.contains(answer->kind)) {
-            d->DeleteColumn(c);
-            return false;
-        }
-        c->DataType = fieldTypeCode(calcfieldtype::typeOfIndex(answer->dataTypeIndex));
-        c->Size = answer->size;
-        c->SetKind(answer->kind + 1);
+        c->SetKind(answer.kind);
         calcfieldtype::applyTypeStyles(*c);
-        c->SetTableName(QStringLiteral("LOCAL"));
+        c->SetTableName(source);
     } catch (...) {
         d->DeleteColumn(c);
         throw;

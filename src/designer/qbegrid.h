@@ -145,6 +145,7 @@ private:
     void edited();
     void editLabels(int row);
     void editTableRow(TTolmarColumn *column);
+    void editOptions(TTolmarColumn *column);
     void deleteColumns(int gridColumn, bool applyToSelection);
     void editVisible(int gridColumn, bool applyToSelection);
     void editCaption(int gridColumn, bool applyToSelection);

@@ -116,7 +116,8 @@ struct FieldTotals
     qint64 zeroCount = 0;
 };
 
-// The switches of a column's totals (TLookupProps: Sum, Min, Max, Avg, Cnt).
+// The switches of a column's totals (TLookupProps: Sum, Min, Max, Avg, Cnt;
+// Null leaves nulls out of the count, Zero zeros out of count and average).
 struct TotalsSwitches
 {
     bool sum = false;
@@ -124,6 +125,8 @@ struct TotalsSwitches
     bool max = false;
     bool avg = false;
     bool cnt = false;
+    bool skipNulls = false;
+    bool skipZeros = false;
 };
 
 // The memo search the user asked for: the search text and the display

@@ -17,7 +17,7 @@ namespace dorvane {
 TotalsSwitches DesktopController::switchesOf(const TTolmarColumn &column)
 {
     const TLookupProps &l = column.Lookup;
-    return {l.Sum, l.Min, l.Max, l.Avg, l.Cnt};
+    return {l.Sum, l.Min, l.Max, l.Avg, l.Cnt, l.Null, l.Zero};
 }
 
 QString DesktopController::totalsText(const FieldTotals &totals, const TotalsSwitches &switches)
@@ -34,9 +34,21 @@ QString DesktopController::totalsText(const FieldTotals &totals, const TotalsSwi
     line(switches.sum, "Sum", totals.sum);
     line(switches.min, "Min", totals.min);
     line(switches.max, "Max", totals.max);
-    line(switches.avg, "Avg", totals.avg);
-    if (switches.cnt)
-        text += QStringLiteral("Count=\t") + QString::number(totals.count) + QStringLiteral("\r\n");
+    // Zeros left out of the average leave the sum as it is.
+    std::optional<double> avg = totals.avg;
+    if (switches.skipZeros && avg) {
+        const qint64 values = totals.count - totals.nullCount - totals.zeroCount;
+        avg = values > 0 ? std::optional<double>(totals.sum / double(values)) : std::nullopt;
+    }
+    line(switches.avg, "Avg", avg);
+    if (switches.cnt) {
+        qint64 count = totals.count;
+        if (switches.skipNulls)
+            count -= totals.nullCount;
+        if (switches.skipZeros)
+            count -= totals.zeroCount;
+        text += QStringLiteral("Count=\t") + QString::number(count) + QStringLiteral("\r\n");
+    }
     return text;
 }
 
@@ -203,18 +215,11 @@ bool DesktopController::localCalculation(Field *field)
     const auto &dialog = m_launcher.windows().totalsDialog;
     if (!dialog)
         return false;
-    TotalsSwitches switches = switchesOf(*column);
     const QString windowCaption =
         (column->FieldName.isEmpty() ? field->fieldName() : column->FieldName) + u':' +
         column->Caption;
-    if (!dialog(windowCaption, switches))
+    if (!dialog(*column, windowCaption))
         return false;
-    TLookupProps &l = column->Lookup;
-    l.Sum = switches.sum;
-    l.Min = switches.min;
-    l.Max = switches.max;
-    l.Avg = switches.avg;
-    l.Cnt = switches.cnt;
     doc->Saved = false;
     clearTotals();
     return true;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace dorvane {
@@ -326,6 +327,14 @@ void TInputDLG::addColorRow(const QString &name, const QString &caption, TColor 
     button->top = rowTop;
     panel->top = rowTop;
     column.bottom = std::max(labelBottom, rowTop + 22 + 3);
+}
+
+void TInputDLG::placeOnRow(TDLGItem *item, const TDLGItem *row, int left)
+{
+    item->left = left;
+    item->top = row->top;
+    currentColumnInfo().bottom = std::max(row->top + row->height() + row->bottomGap(),
+                                          item->top + item->height() + item->bottomGap());
 }
 
 bool TInputDLG::execute()

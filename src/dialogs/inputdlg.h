@@ -159,6 +159,9 @@ public:
     // panel of the colour (name + "Panel") on one row.
     void addColorRow(const QString &name, const QString &caption, TColor color, int panelWidth,
                      int panelLeft, int buttonWidth, int buttonLeft);
+    // Moves the item added last to x = left on the row of `row`, as a
+    // colour row places its parts; the next item goes below the taller.
+    void placeOnRow(TDLGItem *item, const TDLGItem *row, int left);
     // Adds an item made by the caller (a kind of item of its own); height
     // below 1 means the text height.
     TDLGItem *addItem(std::unique_ptr<TDLGItem> item, int height);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -19,11 +20,12 @@ struct DesktopFindRow;
 struct ExportDialogSettings;
 struct LookupPopupDescription;
 struct MemoSearchRequest;
+class PropForm;
 class Report;
+class TTolmarColumn;
 class TTolmarDesktop;
 class TTolmarDoc;
 class TTolmarDocs;
-struct TotalsSwitches;
 
 // The windows of the query module as the program has them.  A window
 // library never includes another's header: the program fills one of these
@@ -56,8 +58,8 @@ struct QueryWindows
     std::function<void(const QString &warning)> loadWarning;
 
     // The desktop's dialogs.  "Local calculation": the totals switches of
-    // a column (false: cancelled, the switches as given).
-    std::function<bool(const QString &windowCaption, TotalsSwitches &switches)> totalsDialog;
+    // a column, edited and applied (false: cancelled, nothing changed).
+    std::function<bool(TTolmarColumn &column, const QString &windowCaption)> totalsDialog;
     // "Memo field search" among the memo fields' labels; request comes with
     // the last search and takes the new one (false: cancelled).
     std::function<bool(const QStringList &fieldLabels, MemoSearchRequest &request)>
@@ -86,7 +88,9 @@ struct QueryWindows
     // controller or the document it is given.
     std::function<bool(DesktopController &controller)> reportDesigner;
     std::function<bool(DesktopController &controller)> printerSetup;
-    std::function<bool(TTolmarDoc &doc)> propertyDialogs;
+    // A property dialog (column, print group, union level, document): the
+    // form shown in the input dialog, applied on OK (true).
+    std::function<bool(PropForm &form)> propertyDialogs;
     // Print grouping (union false) and union definition (union true).
     std::function<bool(TTolmarDoc &doc, bool unionLevels)> sortAndGrouping;
     std::function<bool(DesktopController &controller)> massUpdate;
@@ -95,8 +99,16 @@ struct QueryWindows
     std::function<void(Database &database, QString &script)> sqlScript;
     // The designer's "Database structure": the database's tables and fields
     // in a window that stays open beside the designer (the window, which
-    // deletes itself when closed).
-    std::function<QWidget *(Database &database, QWidget *parent)> databaseStructure;
+    // deletes itself when closed).  With insertName set (the field
+    // properties' SQL expression), a double click on a node with the
+    // window's insert switch on hands the node's text to it.
+    std::function<QWidget *(Database &database, QWidget *parent,
+                            std::function<void(const QString &node)> insertName)>
+        databaseStructure;
+    // The report expression builder over these field names, starting from
+    // text: the expression built, nothing when cancelled.
+    std::function<std::optional<QString>(const QStringList &fields, const QString &text)>
+        expressionBuilder;
     std::function<void(DesktopController &controller)> decisionSupport;
     std::function<bool(TTolmarDoc &doc)> relations;
 
@@ -133,6 +145,7 @@ struct QueryWindows
             {"massUpdate", bool(massUpdate)},
             {"sqlScript", bool(sqlScript)},
             {"databaseStructure", bool(databaseStructure)},
+            {"expressionBuilder", bool(expressionBuilder)},
             {"decisionSupport", bool(decisionSupport)},
             {"relations", bool(relations)},
         };

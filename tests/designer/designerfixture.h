@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "designer/designercontroller.h"
 #include "designer/designerdialogs.h"
+#include "designer/propforms.h"
 #include "designer/qbegrid.h"
 #include "dialogs/expressionformlogic.h"
 #include "engine/database.h"
@@ -35,13 +36,18 @@ public:
     std::deque<QString> names;
     std::deque<int> choices;
     std::deque<CaptionAnswer> captions;
-    std::deque<CalcTypeAnswer> calcTypes;
+    // The values typed into each property form, item name and value text,
+    // in the order typed; each one's change event fires as it is typed.
+    std::deque<QList<std::pair<QString, QString>>> forms;
+    std::deque<QString> sqlDefinitions; // typed into "Definition of calculated field"
+    bool formsThere = true;
     std::deque<QString> criteria;                               // typed into the condition window
     std::deque<std::pair<std::vector<int>, int>> activeChoices; // row order, chosen row
     QStringList asked;
     QStringList informed;
     CriteriaRequest lastCriteria;
-    CalcTypeRequest lastCalcType;
+    QStringList lastFormItems; // what the last form showed: its dump
+    QString lastSqlDefinition; // the definition the last one started from
     ChoiceRequest lastChoice;
 
     bool confirm(const QString &message, BoxKind) override
@@ -80,12 +86,30 @@ public:
         asked << QStringLiteral("Column caption ") + title;
         return take(captions);
     }
-    std::optional<CalcTypeAnswer> askCalcType(const CalcTypeRequest &request) override
+    // The form as the window runs it: values typed, events fired, then
+    // applied; a refusal passes on as the window would show it.
+    bool runForm(PropForm &form) override
     {
-        asked << request.formCaption;
-        lastCalcType = request;
-        return take(calcTypes);
+        asked << form.formCaption();
+        lastFormItems = form.dump();
+        const auto typed = take(forms);
+        if (!typed)
+            return false;
+        for (const auto &[name, value] : *typed) {
+            form.setValue(name, value);
+            form.changed(name);
+        }
+        form.apply();
+        return true;
     }
+    bool hasForms() const override { return formsThere; }
+    std::optional<QString> defineSqlCalculated(TTolmarDoc &, const QString &current) override
+    {
+        asked << QStringLiteral("Definition of calculated field");
+        lastSqlDefinition = current;
+        return take(sqlDefinitions);
+    }
+    bool hasSqlDefinition() const override { return true; }
     std::optional<CriteriaAnswer> editCriteria(const CriteriaRequest &request) override
     {
         asked << QStringLiteral("Criteria ") + request.fieldText;

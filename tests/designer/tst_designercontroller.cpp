@@ -3,6 +3,7 @@
 // from table windows, and the document commands.
 
 #include "designer/designerlevels.h"
+#include "designer/propforms.h"
 #include "designer/tablewindows.h"
 #include "designerfixture.h"
 #include "dialogs/leveleditor.h"
@@ -621,6 +622,39 @@ private slots:
         QCOMPARE(number->GroupPos, 3);
         QCOMPARE(f->doc().UnionFlags.size(), size_t(1));
         QVERIFY(!f->doc().Saved);
+    }
+
+    // A level's properties in the level editor: Group properties of that
+    // print group (the groups first brought in line with the levels; the
+    // last one, the detail, has no Expression page) and Union properties of
+    // that union level.
+    void levelPropertiesOpenTheirForms()
+    {
+        auto f = shop(false);
+        TTolmarTable *orders = f->place("ORDERS");
+        TTolmarColumn *amount = f->column(orders, "AMOUNT");
+        f->column(orders, "DATE");
+        QStringList shown;
+        auto runner = [&shown](PropForm &form) {
+            shown << form.title() + u'|' + (form.has(QStringLiteral("Expression")) ? "E" : "-");
+            return false;
+        };
+        LevelEditor groups(designerlevels::printGroupingItems(f->doc(), runner));
+        QVERIFY(groups.hasProperties());
+        amount->PrintGroup = 1;
+        groups.normalise();
+        for (int level : {0, 1}) {
+            groups.headerPressed(level + 1, false);
+            QCOMPARE(f->doc().PrintGroupCount(), 2);
+        }
+        QCOMPARE(shown, (QStringList{"Group 0|E", "Group 1|-"}));
+
+        shown.clear();
+        LevelEditor unions(designerlevels::unionItems(f->doc(), runner));
+        unions.headerPressed(1, false);
+        QCOMPARE(shown, QStringList{"Level 0|-"});
+        // Without a runner a level has no properties.
+        QVERIFY(!LevelEditor(designerlevels::unionItems(f->doc())).hasProperties());
     }
 
     // Calculation order: entries named after their columns; a new order

@@ -6,14 +6,17 @@
 #include "app/gui/programwindows.h"
 #include "common/registrystore.h"
 #include "controls/canvaspanel.h"
+#include "designer/propforms.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/designerform.h"
 #include "designer/ui/levelwindows.h"
+#include "designer/ui/propformwindow.h"
 #include "designer/ui/tablegrid.h"
 #include "designer/ui/tolmargrid.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/expressionform.h"
 #include "dialogs/groupform.h"
+#include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
@@ -82,6 +85,8 @@ struct Workspace
         docs = std::make_unique<TTolmarDocs>(&context);
         registry = std::make_unique<RegistryStore>(registryFile);
         options.registry = registry.get();
+        // The program's property dialogs, as the desktop hands them over.
+        options.windows.propertyDialogs = programWindows().propertyDialogs;
     }
 };
 
@@ -258,13 +263,15 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, filled);
         Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+        w.options.windows = QueryWindows();
         QStringList opened;
         if (filled) {
             w.options.windows.sortAndGrouping = [&](TTolmarDoc &, bool unionLevels) {
                 opened << (unionLevels ? QStringLiteral("UnionBtn") : QStringLiteral("GroupBtn"));
                 return true;
             };
-            w.options.windows.databaseStructure = [&](Database &, QWidget *) -> QWidget * {
+            w.options.windows.databaseStructure =
+                [&](Database &, QWidget *, std::function<void(const QString &)>) -> QWidget * {
                 opened << QStringLiteral("DBStructureBtn");
                 return nullptr;
             };
@@ -272,9 +279,9 @@ private slots:
                 opened << QStringLiteral("SetRelBtn");
                 return true;
             };
-            w.options.windows.propertyDialogs = [&](TTolmarDoc &) {
+            w.options.windows.propertyDialogs = [&](PropForm &form) {
                 opened << QStringLiteral("PropsBtn");
-                return true;
+                return dynamic_cast<GlobalPropsForm *>(&form) != nullptr;
             };
         }
         // A document with a table and a visible, printed column: every
@@ -292,6 +299,92 @@ private slots:
         QCOMPARE(action->toolTip().contains(QStringLiteral("no window")), !filled);
         action->trigger();
         QCOMPARE(opened, filled ? QStringList{command} : QStringList());
+        w.docs->Clear();
+    }
+
+    // Field properties in their window, filled by item name as a user
+    // would: a check's event unchecks its rival, a lookup table fills the
+    // field combos, a malformed decoding line is refused with the dialog
+    // still open, and OK applies the corrected values.  Cancel after edits
+    // changes nothing.
+    void fieldPropertiesWindow()
+    {
+        Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+        TTolmarDoc &doc = *w.docs->NewDoc();
+        w.docs->SetActive(&doc);
+        doc.AddTable(QStringLiteral("ORDERS"));
+        TTolmarColumn *amount = doc.AddColumn();
+        amount->SetSourceField(QStringLiteral("ORDERS"), QStringLiteral("AMOUNT"));
+        amount->DataType = fieldTypeCode(FieldType::Float);
+        amount->Visible = true;
+        const QStringList before = FieldPropsForm(*amount).dump();
+
+        auto control = [](TInputDLG &dlg, const char *name) {
+            return dlg.controlByName(QString::fromLatin1(name));
+        };
+        auto check = [&](TInputDLG &dlg, const char *name) {
+            return qobject_cast<QAbstractButton *>(control(dlg, name));
+        };
+        // Cancel after edits.
+        {
+            FieldPropsForm form(*amount);
+            TInputDLG dlg;
+            stylePropertyDialog(dlg);
+            dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
+                check(dlg, "Sum")->click();
+                check(dlg, "DoLookup")->click();
+                window->cancelButton()->click();
+            });
+            QVERIFY(!runPropForm(form, dlg, w.options.windows));
+            QCOMPARE(FieldPropsForm(*amount).dump(), before);
+        }
+
+        FieldPropsForm form(*amount);
+        TInputDLG dlg;
+        stylePropertyDialog(dlg);
+        QString refusal;
+        bool rivalCleared = false;
+        QStringList keys;
+        QImage shot;
+        dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
+            check(dlg, "Sum")->click();
+            check(dlg, "DoDecode")->click();
+            check(dlg, "DoLookup")->click();
+            rivalCleared = !check(dlg, "DoDecode")->isChecked();
+            auto *tables = qobject_cast<QComboBox *>(control(dlg, "LookupTable"));
+            tables->setCurrentIndex(
+                tables->findText(QStringLiteral("CUSTOMER"), Qt::MatchFixedString));
+            auto *keyCombo = qobject_cast<QComboBox *>(control(dlg, "LookKey"));
+            for (int i = 0; i < keyCombo->count(); ++i)
+                keys << keyCombo->itemText(i);
+            check(dlg, "DoDecode")->click();
+            auto *memo = qobject_cast<QPlainTextEdit *>(control(dlg, "DecodeValues"));
+            memo->setPlainText(QStringLiteral("1;One\n2,5;Two"));
+            dialogtesting::takeError(&refusal);
+            window->okButton()->click();
+            QVERIFY(window->isVisible());
+            memo->setPlainText(QStringLiteral("1;One\n2;Two"));
+            shot = window->grab().toImage();
+            window->okButton()->click();
+        });
+        QVERIFY(runPropForm(form, dlg, w.options.windows));
+        QVERIFY(rivalCleared);
+        QVERIFY(keys.contains(QStringLiteral("CUST_NO")));
+        QCOMPARE(refusal,
+                 QStringLiteral("Decoding line 2: \",\" and \";\" are not allowed in a value"));
+        QVERIFY(amount->Lookup.Sum);
+        QVERIFY(amount->Lookup.DoDecode);
+        QVERIFY(!amount->Lookup.DoLookup);
+        QCOMPARE(amount->Lookup.DecodeValues(), QStringLiteral("1;One,2;Two"));
+        QVERIFY(!doc.Saved);
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(m_dir.filePath(QStringLiteral("fieldproperties.png"))));
+        // Not blank: the pages and their controls drew.
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 7)
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY(colours.size() > 3);
         w.docs->Clear();
     }
 
@@ -345,8 +438,8 @@ private slots:
         QVERIFY(d->show());
         QVERIFY(d->form->tablesCombo()->findText("CUSTOMER") >= 0);
         // The commands whose windows the program does not have are grey.
-        for (const char *name : {"OpenBtn", "SaveBtn", "PropsBtn", "GroupBtn", "UnionBtn",
-                                 "DBStructureBtn", "SetRelBtn", "HelpBtn"})
+        for (const char *name : {"OpenBtn", "SaveBtn", "GroupBtn", "UnionBtn", "DBStructureBtn",
+                                 "SetRelBtn", "HelpBtn"})
             QVERIFY2(!d->form->command(name)->isEnabled(), name);
         TTolmarTable *customer = d->place("CUSTOMER");
         TTolmarTable *orders = d->place("ORDERS");

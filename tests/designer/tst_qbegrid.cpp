@@ -124,11 +124,11 @@ private slots:
         QCOMPARE(f.grid().typeMenuCaption(4), QStringLiteral("Field data type..."));
         QCOMPARE(f.grid().typeMenuCaption(5), QStringLiteral("Expression of SQL calc. field..."));
 
-        // The windows of the visual properties and the field options are
-        // not there yet: their cells do nothing.
+        // The visual properties' window is not there yet: its cell does
+        // nothing.  Options and an SQL column's expression open theirs.
         QVERIFY(!f.grid().canEdit(1, Grid::FieldNameRow));
-        QVERIFY(!f.grid().canEdit(1, Grid::OptionsRow));
-        QVERIFY(!f.grid().canEdit(5, Grid::TableNameRow));
+        QVERIFY(f.grid().canEdit(1, Grid::OptionsRow));
+        QVERIFY(f.grid().canEdit(5, Grid::TableNameRow));
         QVERIFY(f.grid().canEdit(4, Grid::TableNameRow));
     }
 
@@ -337,37 +337,81 @@ private slots:
         QCOMPARE(f.gridRow(Grid::FieldNameRow), QStringLiteral("NAME|AMOUNT|CITY|TOTAL"));
     }
 
-    // "Add calculated field": a local column of the chosen type; the SQL
-    // kind is not offered yet; Cancel leaves no column behind.
+    // "Add calculated field": a local column of the chosen type, made only
+    // once the dialog said OK; an SQL one once its definition is given.
     void calculatedField()
     {
         ShopQuery q(*m_sqlite);
         DesignerFixture &f = *q.f;
         const int before = f.doc().ColumnCount();
+        const QString ids = f.gridRow(Grid::FieldNameRow);
         QVERIFY(!f.grid().AddCalculatedField());
         QCOMPARE(f.doc().ColumnCount(), before);
-        QCOMPARE(f.dialogs.lastCalcType.kinds, QList<int>{0});
-        QVERIFY(f.dialogs.lastCalcType.askKind);
+        QVERIFY(f.dialogs.lastFormItems.contains(QStringLiteral("calctype.CalcType=0")));
+        // Cancel in the definition of an SQL one leaves nothing either.
+        f.dialogs.forms.push_back({{"CalcType", "1"}});
+        QVERIFY(!f.grid().AddCalculatedField());
+        QCOMPARE(f.doc().ColumnCount(), before);
+        QCOMPARE(f.gridRow(Grid::FieldNameRow), ids);
 
-        f.dialogs.calcTypes.push_back({0, calcfieldtype::typeIndex(FieldType::String), 30});
+        f.dialogs.forms.push_back(
+            {{"CalcType", "0"},
+             {"DataType", QString::number(calcfieldtype::typeIndex(FieldType::String))},
+             {"DataSize", "30"}});
         QVERIFY(f.grid().AddCalculatedField());
         TTolmarColumn *made = f.grid().column(f.grid().currentColumn());
         QCOMPARE(made->Kind(), int(TTolmarColumn::LocalCalculated));
         QCOMPARE(made->DataType, fieldTypeCode(FieldType::String));
         QCOMPARE(made->Size, 30);
+        // Numbered as if the cancelled ones never were.
         QCOMPARE(made->ColumnId, QStringLiteral("CalcField"));
         QCOMPARE(f.grid().cellText(f.grid().currentColumn(), Grid::TableNameRow),
                  QStringLiteral("LOCAL"));
         QCOMPARE(made->Style.DataStyle.ArtPower.Alignment, TextAlignment::Left);
 
-        // Its type row opens the type dialog with the string length at 10.
-        f.dialogs.calcTypes.push_back({0, calcfieldtype::typeIndex(FieldType::Boolean), 10});
+        // Its type row opens the type dialog with the column's own length.
+        f.dialogs.forms.push_back(
+            {{"DataType", QString::number(calcfieldtype::typeIndex(FieldType::Boolean))}});
         f.grid().CellEdit(f.grid().currentColumn(), Grid::TableNameRow, false);
-        QCOMPARE(f.dialogs.lastCalcType.formCaption,
-                 QStringLiteral("CalcField Type of calculated field"));
-        QCOMPARE(f.dialogs.lastCalcType.dataTypeIndex, 3);
-        QCOMPARE(f.dialogs.lastCalcType.size, 10);
+        QCOMPARE(f.dialogs.asked.last(), QStringLiteral("CalcField Type of calculated field"));
+        QVERIFY(f.dialogs.lastFormItems.contains(QStringLiteral("calctype.DataType=3")));
+        QVERIFY(f.dialogs.lastFormItems.contains(QStringLiteral("calctype.DataSize=30")));
         QCOMPARE(made->DataType, fieldTypeCode(FieldType::Boolean));
+
+        // An SQL calculated column, its expression as defined.
+        f.dialogs.forms.push_back({{"CalcType", "1"}});
+        f.dialogs.sqlDefinitions.push_back(QStringLiteral("ORDERS.AMOUNT * 3"));
+        QVERIFY(f.grid().AddCalculatedField());
+        made = f.grid().column(f.grid().currentColumn());
+        QCOMPARE(made->Kind(), int(TTolmarColumn::SqlCalculated));
+        QCOMPARE(made->TableName(), QStringLiteral("ORDERS.AMOUNT * 3"));
+        QCOMPARE(f.dialogs.lastSqlDefinition, QString());
+        // Its first row edits the expression from where it stands.
+        f.dialogs.sqlDefinitions.push_back(QStringLiteral("ORDERS.AMOUNT * 4"));
+        f.grid().CellEdit(f.grid().currentColumn(), Grid::TableNameRow, false);
+        QCOMPARE(f.dialogs.lastSqlDefinition, QStringLiteral("ORDERS.AMOUNT * 3"));
+        QCOMPARE(made->TableName(), QStringLiteral("ORDERS.AMOUNT * 4"));
+    }
+
+    // Options opens the column's field properties; what they apply is the
+    // column's, and Cancel changes nothing.
+    void optionsOpenFieldProperties()
+    {
+        ShopQuery q(*m_sqlite);
+        DesignerFixture &f = *q.f;
+        const int amount = f.gridColumn(q.amount);
+        f.grid().DoubleClick(amount, Grid::OptionsRow);
+        QCOMPARE(f.dialogs.asked.last(), QStringLiteral("Field properties"));
+        QVERIFY(!q.amount->Lookup.Sum);
+        f.dialogs.forms.push_back({{"Sum", "1"}, {"DoDecode", "1"}, {"DecodeValues", "1;One"}});
+        f.grid().DoubleClick(amount, Grid::OptionsRow);
+        QVERIFY(q.amount->Lookup.Sum);
+        QVERIFY(q.amount->Lookup.DoDecode);
+        QCOMPARE(q.amount->Lookup.DecodeValues(), QStringLiteral("1;One"));
+        QCOMPARE(f.grid().cellColor(amount, Grid::OptionsRow), TColor(0x00E7B4E9));
+        // Without the program's dialogs the cell is not offered.
+        f.dialogs.formsThere = false;
+        QVERIFY(!f.grid().canEdit(amount, Grid::OptionsRow));
     }
 
     // A moved grid column moves the document's column and the SELECT

@@ -78,11 +78,18 @@ public:
     ScriptedDialogs designer;
     void fill(QueryWindows &windows)
     {
-        windows.totalsDialog = [this](const QString &windowCaption, TotalsSwitches &switches) {
+        windows.totalsDialog = [this](TTolmarColumn &column, const QString &windowCaption) {
             totalsCaption = windowCaption;
             if (!totalsAnswer)
                 return false;
-            switches = *totalsAnswer;
+            TLookupProps &l = column.Lookup;
+            l.Sum = totalsAnswer->sum;
+            l.Min = totalsAnswer->min;
+            l.Max = totalsAnswer->max;
+            l.Avg = totalsAnswer->avg;
+            l.Cnt = totalsAnswer->cnt;
+            l.Null = totalsAnswer->skipNulls;
+            l.Zero = totalsAnswer->skipZeros;
             return true;
         };
         windows.memoSearchDialog = [this](const QStringList &fieldLabels,

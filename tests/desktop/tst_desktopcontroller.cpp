@@ -209,12 +209,13 @@ private slots:
     // later work brings stay empty.
     void programFillsTheWindowsItHas()
     {
-        const QStringList has{
-            "designer",        "desktop",          "storeOpen",        "storeSave",
-            "paramPrompt",     "textFile",         "lookupPopup",      "loadWarning",
-            "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
-            "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
-            "sortAndGrouping", "massUpdate",       "sqlScript",        "databaseStructure"};
+        const QStringList has{"designer",         "desktop",           "storeOpen",
+                              "storeSave",        "paramPrompt",       "textFile",
+                              "lookupPopup",      "loadWarning",       "totalsDialog",
+                              "memoSearchDialog", "findDialog",        "exportFileDialog",
+                              "activeDocument",   "reportPreview",     "compositePreview",
+                              "printerSetup",     "sortAndGrouping",   "massUpdate",
+                              "sqlScript",        "databaseStructure", "propertyDialogs"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())
@@ -861,6 +862,14 @@ private slots:
             *row("negatives") << QVariantList{-3.0, -1.5, -0.25} << "SMXA"
                               << "Sum=\t-4.75000\r\nMin=\t-3.00000\r\nMax=\t-0.25000\r\n"
                                  "Avg=\t-1.58333\r\n";
+            // Null leaves the null out of the count, Zero the zero out of
+            // count and average.
+            *row("null and zero") << mixed << "ACNZ"
+                                  << "\r\n\r\n\r\nAvg=\t15.25000\r\nCount=\t2\r\n";
+            *row("null only") << mixed << "ACN"
+                              << "\r\n\r\n\r\nAvg=\t10.16667\r\nCount=\t3\r\n";
+            *row("zero only") << mixed << "ACZ"
+                              << "\r\n\r\n\r\nAvg=\t15.25000\r\nCount=\t3\r\n";
             *row("no switches") << mixed << ""
                                 << "No totals chosen: double-click the column title to choose them";
         }
@@ -892,6 +901,8 @@ private slots:
         l.Max = switches.contains(u'X');
         l.Avg = switches.contains(u'A');
         l.Cnt = switches.contains(u'C');
+        l.Null = switches.contains(u'N');
+        l.Zero = switches.contains(u'Z');
         QVERIFY(c.RunActiveDocument());
         if (scan) {
             c.query()->setFilterText(QStringLiteral("ID > 0"));

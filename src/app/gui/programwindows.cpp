@@ -2,8 +2,10 @@
 
 #include "commander/desktopstore.h"
 #include "commander/helpwindow.h"
+#include "designer/propforms.h"
 #include "designer/ui/designerform.h"
 #include "designer/ui/levelwindows.h"
+#include "designer/ui/propformwindow.h"
 #include "desktop/desktopcontroller.h"
 #include "desktop/tolmardesktop.h"
 #include "desktop/ui/desktopdialogs.h"
@@ -101,18 +103,33 @@ QueryWindows programWindows()
     };
     w.massUpdate = runMassUpdateWindow;
     // The designer's Database structure: the tree alone, beside the designer.
-    w.databaseStructure = [](Database &database, QWidget *parent) -> QWidget * {
-        return TTolmarExecSQLForm::showStructure(database, ExecSqlController::Mode::Structure,
-                                                 nullptr, parent);
+    // With a place to insert names (the field properties' SQL expression)
+    // it is the reduced window that inserts them.
+    w.databaseStructure = [](Database &database, QWidget *parent,
+                             std::function<void(const QString &)> insertName) -> QWidget * {
+        const auto mode = insertName ? ExecSqlController::Mode::StructureForExpression
+                                     : ExecSqlController::Mode::Structure;
+        return TTolmarExecSQLForm::showStructure(database, mode, std::move(insertName), parent);
     };
     // Execute SQL: the script window, its scripts run by the script runner.
     w.sqlScript = [](Database &database, QString &script) {
         TTolmarExecSQLForm::execute(database, script, ExecSqlController::runScript,
                                     QApplication::activeWindow());
     };
-    // Print grouping and Create union: the level editor over the document.
+    // The property dialogs: each form in an input dialog of their look,
+    // its buttons reaching the program's other windows.
+    w.propertyDialogs = [](PropForm &form) {
+        return runPropForm(form, programWindows(), QApplication::activeWindow());
+    };
+    w.totalsDialog = [](TTolmarColumn &column, const QString &windowCaption) {
+        TotalsForm form(column, windowCaption);
+        return runPropForm(form, programWindows(), QApplication::activeWindow());
+    };
+    // Print grouping and Create union: the level editor over the document,
+    // its levels' properties in the property dialogs.
     w.sortAndGrouping = [](TTolmarDoc &doc, bool unionLevels) {
-        return runSortAndGrouping(doc, unionLevels, QApplication::activeWindow());
+        return runSortAndGrouping(doc, unionLevels, QApplication::activeWindow(),
+                                  programWindows().propertyDialogs);
     };
     // A report the desktop made: no SQL lines to rewrite, shown when the
     // user presses Show.

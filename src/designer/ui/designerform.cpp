@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/canvaspanel.h"
+#include "designer/propforms.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/tablegrid.h"
 #include "designer/ui/tolmargrid.h"
@@ -102,6 +103,7 @@ TTolmarDesignerForm::TTolmarDesignerForm(TTolmarDocs &docs, QWidget *parent,
     m_dialogs = std::make_unique<WindowDialogs>(*m_input, this);
     m_controller = std::make_unique<DesignerController>(docs, m_dialogs.get());
     m_dialogs->setDatabase(m_controller->context()->Database);
+    m_dialogs->setWindows(&m_options.windows);
     // The store's alias is resolved in the session of the database the
     // documents run on.
     if (const Database *db = m_controller->context()->Database; db && db->session()) {
@@ -934,7 +936,7 @@ void TTolmarDesignerForm::databaseStructureClick()
     Database *db = m_controller->context()->Database;
     if (!db || !m_options.windows.databaseStructure)
         return;
-    m_structureWindow = m_options.windows.databaseStructure(*db, this);
+    m_structureWindow = m_options.windows.databaseStructure(*db, this, nullptr);
 }
 
 void TTolmarDesignerForm::setRelationsClick()
@@ -949,9 +951,10 @@ void TTolmarDesignerForm::setRelationsClick()
 void TTolmarDesignerForm::propertiesClick()
 {
     TTolmarDoc *doc = m_controller->activeDoc();
-    if (!doc || !m_options.windows.propertyDialogs)
+    if (!doc)
         return;
-    if (m_options.windows.propertyDialogs(*doc)) {
+    GlobalPropsForm form(*doc);
+    if (m_dialogs->runForm(form)) {
         refillGrid();
         updateCaption();
         updateButtons();

@@ -5,15 +5,17 @@
 
 namespace dorvane {
 
-bool runSortAndGrouping(TTolmarDoc &doc, bool unionLevels, QWidget *parent)
+bool runSortAndGrouping(TTolmarDoc &doc, bool unionLevels, QWidget *parent,
+                        const PropFormRunner &properties)
 {
     if (!unionLevels) {
-        const bool shown = runLevelEditor(QStringLiteral("Print grouping"),
-                                          designerlevels::printGroupingItems(doc), true, parent);
+        const bool shown =
+            runLevelEditor(QStringLiteral("Print grouping"),
+                           designerlevels::printGroupingItems(doc, properties), true, parent);
         designerlevels::printGroupingDone(doc);
         return shown;
     }
-    LevelItems items = designerlevels::unionItems(doc);
+    LevelItems items = designerlevels::unionItems(doc, properties);
     // One visible column has nowhere to go.
     const bool changeable = items.count >= 2;
     const bool shown =

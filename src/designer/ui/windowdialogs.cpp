@@ -1,10 +1,10 @@
 #include "designer/ui/windowdialogs.h"
 
-#include "designer/calcfieldtype.h"
 #include "dialogs/expressionform.h"
 #include "dialogs/inputdlg.h"
 #include "engine/database.h"
 #include "expr/whereparser.h"
+#include "querydoc/querywindows.h"
 #include "querydoc/tolmardoc.h"
 #include "widgets/windowhelpers.h"
 
@@ -120,32 +120,26 @@ WindowDialogs::askCaption(const QString &title, const QString &caption, const QS
                          m_dialog.asString(QStringLiteral("Desc"))};
 }
 
-std::optional<DesignerDialogs::CalcTypeAnswer>
-WindowDialogs::askCalcType(const CalcTypeRequest &request)
+bool WindowDialogs::runForm(PropForm &form)
 {
-    prepare(request.formCaption, request.title);
-    const QStringList kindNames = calcfieldtype::kindChoices();
-    QStringList offered;
-    for (int kind : request.kinds)
-        offered << kindNames.value(kind);
-    if (request.askKind)
-        m_dialog.addRadio(calcfieldtype::kKindName, calcfieldtype::kKindCaption, true, 300, 0,
-                          offered.join(u';'));
-    m_dialog.addLine(0, 300);
-    m_dialog.addRadio(calcfieldtype::kTypeName, calcfieldtype::kTypeCaption, true, 300,
-                      request.dataTypeIndex, calcfieldtype::typeChoices().join(u';'));
-    m_dialog.addSpin(calcfieldtype::kSizeName, calcfieldtype::kSizeCaption, calcfieldtype::kSizeMin,
-                     calcfieldtype::kSizeMax, request.size, 300, 60);
-    if (!m_dialog.execute())
-        return std::nullopt;
-    CalcTypeAnswer answer;
-    if (request.askKind) {
-        const int index = m_dialog.asInteger(calcfieldtype::kKindName);
-        answer.kind = request.kinds.value(index, -1);
-    }
-    answer.dataTypeIndex = m_dialog.asInteger(calcfieldtype::kTypeName);
-    answer.size = m_dialog.asInteger(calcfieldtype::kSizeName);
-    return answer;
+    return hasForms() && m_windows->propertyDialogs(form);
+}
+
+bool WindowDialogs::hasForms() const
+{
+    return m_windows && m_windows->propertyDialogs;
+}
+
+std::optional<QString> WindowDialogs::defineSqlCalculated(TTolmarDoc &doc, const QString &current)
+{
+    (void)doc;
+    (void)current;
+    return std::nullopt;
+}
+
+bool WindowDialogs::hasSqlDefinition() const
+{
+    return false;
 }
 
 std::optional<DesignerDialogs::CriteriaAnswer>

@@ -9,6 +9,7 @@ namespace dorvane {
 
 class Database;
 class TInputDLG;
+struct QueryWindows;
 
 // The designer's questions asked with the program's windows: the input
 // dialog (one object, reused), confirmation boxes and the condition window.
@@ -20,6 +21,9 @@ public:
     // The database criteria are written for: their values become its
     // literals and their names are quoted its way.
     void setDatabase(Database *database) { m_database = database; }
+    // The program's windows the property dialogs run in; none: no
+    // property dialogs.
+    void setWindows(const QueryWindows *windows) { m_windows = windows; }
 
     // Every dialog starts here: no items, no events, window caption and
     // title line set.
@@ -33,13 +37,17 @@ public:
     std::optional<int> askChoice(const ChoiceRequest &request) override;
     std::optional<CaptionAnswer> askCaption(const QString &title, const QString &caption,
                                             const QString &description) override;
-    std::optional<CalcTypeAnswer> askCalcType(const CalcTypeRequest &request) override;
+    bool runForm(PropForm &form) override;
+    bool hasForms() const override;
+    std::optional<QString> defineSqlCalculated(TTolmarDoc &doc, const QString &current) override;
+    bool hasSqlDefinition() const override;
     std::optional<CriteriaAnswer> editCriteria(const CriteriaRequest &request) override;
 
 private:
     TInputDLG &m_dialog;
     QPointer<QWidget> m_parent;
     Database *m_database = nullptr;
+    const QueryWindows *m_windows = nullptr;
 };
 
 } // namespace dorvane

@@ -18,26 +18,6 @@
 
 namespace dorvane {
 
-bool editTotalsSwitches(const QString &windowCaption, TotalsSwitches &switches)
-{
-    TInputDLG d(QApplication::activeWindow());
-    d.setFormCaption(windowCaption);
-    d.setCaption(QStringLiteral("Local calculation"));
-    d.addCheck(QStringLiteral("Sum"), QStringLiteral("Sum"), 200, switches.sum);
-    d.addCheck(QStringLiteral("Min"), QStringLiteral("Minimum"), 200, switches.min);
-    d.addCheck(QStringLiteral("Max"), QStringLiteral("Maximum"), 200, switches.max);
-    d.addCheck(QStringLiteral("Avg"), QStringLiteral("Average"), 200, switches.avg);
-    d.addCheck(QStringLiteral("Cnt"), QStringLiteral("Count"), 200, switches.cnt);
-    if (!d.execute())
-        return false;
-    switches.sum = d.asBoolean(QStringLiteral("Sum"));
-    switches.min = d.asBoolean(QStringLiteral("Min"));
-    switches.max = d.asBoolean(QStringLiteral("Max"));
-    switches.avg = d.asBoolean(QStringLiteral("Avg"));
-    switches.cnt = d.asBoolean(QStringLiteral("Cnt"));
-    return true;
-}
-
 bool askMemoSearch(const QStringList &fieldLabels, MemoSearchRequest &request)
 {
     TInputDLG d(QApplication::activeWindow());
@@ -133,7 +113,6 @@ bool runPageSetup(DesktopController &controller)
 void addDesktopDialogs(QueryWindows &windows)
 {
     windows.printerSetup = runPageSetup;
-    windows.totalsDialog = editTotalsSwitches;
     windows.memoSearchDialog = askMemoSearch;
     windows.findDialog = runDesktopFind;
     windows.exportFileDialog = [](const ExportDialogSettings &settings) {

@@ -12,13 +12,10 @@ struct DesktopFindRow;
 struct ExportDialogSettings;
 struct MemoSearchRequest;
 struct QueryWindows;
-struct TotalsSwitches;
 
 // The query desktop's dialogs as the program has them, over the window that
 // is active; the program hands them to the desktop among its windows.
 
-// "Local calculation": the totals switches of a column.
-bool editTotalsSwitches(const QString &windowCaption, TotalsSwitches &switches);
 // "Memo field search": the memo field, one label a line of the list, and
 // the text to look for.
 bool askMemoSearch(const QStringList &fieldLabels, MemoSearchRequest &request);
