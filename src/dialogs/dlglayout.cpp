@@ -43,8 +43,8 @@ QSize contentSize(const QList<int> &columnWidths, int tallestColumnBottom, bool 
     width += 6;
     int height = tallestColumnBottom + kTopMargin + 6;
     if (notebook) {
-        width += 8;
-        height += 28;
+        width += kNotebookMargin.width();
+        height += kNotebookMargin.height();
     }
     return QSize(width, height);
 }

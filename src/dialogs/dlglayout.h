@@ -15,6 +15,8 @@ namespace dorvane::dlglayout {
 inline constexpr int kColumnGap = 12;
 inline constexpr int kTopMargin = 8;
 inline constexpr int kButtonBandHeight = 25;
+// What the content of a dialog with a notebook gets for its tabs and frame.
+inline constexpr QSize kNotebookMargin{8, 28};
 inline constexpr int kButtonWidth = 100;
 // Controls taller than this are left out when a page measures its extent
 // (a grid made to fill whatever room there is must not force scroll bars).

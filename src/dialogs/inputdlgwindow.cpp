@@ -183,8 +183,18 @@ void InputDlgWindow::build()
     root->addWidget(content, 1);
     root->addWidget(band);
 
-    const dlglayout::WindowFit fit =
+    dlglayout::WindowFit fit =
         dlglayout::fitWindow(contentSize, m_headerHeight, work, frame, kEdgeMargin, scrollBar);
+    // The layout reserves a fixed margin for the notebook; a style whose
+    // tabs and pane frame take more gets it, so pages need no scroll bars.
+    if (m_notebook && !fit.horizontalScroll && !fit.verticalScroll) {
+        const int paneFrame =
+            m_notebook->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_notebook);
+        const QSize needed(2 * paneFrame + 4,
+                           m_notebook->tabBar()->sizeHint().height() + 2 * paneFrame + 4);
+        const QSize extra = (needed - dlglayout::kNotebookMargin).expandedTo(QSize(0, 0));
+        fit.client = (fit.client + extra).boundedTo(work - frame);
+    }
     setFixedSize(fit.client);
     const QRect area = screen()->availableGeometry();
     QRect placed(QPoint(0, 0), fit.client + QSize(0, frame.height() - kEdgeMargin));
@@ -253,7 +263,7 @@ QScrollArea *InputDlgWindow::makePage(int tab, int pageIndex)
     // fill whatever room there is.
     QSize extent = m_dialog.contentSize();
     if (notebook)
-        extent -= QSize(8, 28);
+        extent -= dlglayout::kNotebookMargin;
     for (QWidget *child : canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const QRect r = child->geometry();
         if (r.height() > dlglayout::kTallestMeasured)

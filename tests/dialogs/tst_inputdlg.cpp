@@ -415,6 +415,37 @@ private slots:
         QCOMPARE(edit->minMaxHint(testsettings::dayMonthYear()), QStringLiteral(" Min:=3.7.2001"));
     }
 
+    // A notebook's pages show their controls whole, without scroll bars,
+    // whatever room the style's tabs take.
+    void notebookPagesNeedNoScrollBars()
+    {
+        TInputDLG dlg;
+        dlg.setCtrlFont(QFont(QStringLiteral("Sans"), 10));
+        dlg.setFormWidth(300);
+        dlg.addTab(QStringLiteral("One"));
+        for (const char *name : {"A", "B", "C"})
+            dlg.addCheck(QString::fromLatin1(name), QString::fromLatin1(name), 300, false);
+        dlg.addTab(QStringLiteral("Two"));
+        dlg.addMemo(QStringLiteral("M"), true, 7, 300, colors::clWindow);
+        dlg.addCombo(QStringLiteral("K"), QStringLiteral("Key"), false, true, 150, 300, {}, {});
+        dlg.addEdit(QStringLiteral("E"), QStringLiteral("Edit"), false, 150, 300, TDString, {}, {});
+        QStringList scrolled;
+        dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
+            auto *tabs = window->findChild<QTabWidget *>();
+            for (int t = 0; tabs && t < tabs->count(); ++t) {
+                tabs->setCurrentIndex(t);
+                QApplication::processEvents();
+                auto *page = qobject_cast<QScrollArea *>(tabs->widget(t));
+                if (page->verticalScrollBar()->isVisible() ||
+                    page->horizontalScrollBar()->isVisible())
+                    scrolled << tabs->tabText(t);
+            }
+            window->cancelButton()->click();
+        });
+        dlg.execute();
+        QCOMPARE(scrolled, QStringList());
+    }
+
     // OK with an empty required edit shows the message and keeps the window
     // open; once the edit is filled, OK closes it.
     void okKeepsOpenUntilValid()
