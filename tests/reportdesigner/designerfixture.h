@@ -14,6 +14,8 @@
 #include "querydoc/tolmardocs.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -89,6 +91,29 @@ struct DesignedReport
         fixture->doc = fixture->docs.Items(0);
         run(doc());
         open();
+    }
+};
+
+// Files for "Open picture": a picture of a size, and a file of that name
+// that is no picture.
+struct PictureFiles
+{
+    QTemporaryDir dir;
+
+    QString picture(const QString &name, const QSize &size)
+    {
+        const QString path = dir.filePath(name);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        return image.save(path) ? path : QString();
+    }
+    QString notPicture(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("no picture") < 0)
+            return QString();
+        return path;
     }
 };
 

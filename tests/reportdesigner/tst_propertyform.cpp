@@ -15,8 +15,6 @@
 #include "reportdesigner/propertyform.h"
 #include "reportengine/reportband.h"
 
-#include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -308,24 +306,17 @@ private slots:
 
     void pictures()
     {
-        QTemporaryDir dir;
-        const QString png = dir.filePath(QStringLiteral("logo.png"));
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(png));
+        test::PictureFiles files;
+        const QString png = files.picture(QStringLiteral("logo.png"), QSize(8, 6));
         const Picture picture = readPictureFile(png);
         QCOMPARE(picture.image().size(), QSize(8, 6));
 
-        const QString text = dir.filePath(QStringLiteral("notes.png"));
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a picture");
-        file.close();
+        const QString text = files.notPicture(QStringLiteral("notes.png"));
         QVERIFY(errorOf([&] {
                     readPictureFile(text);
                 }).startsWith(QStringLiteral("Cannot read the picture ") + text + u':'));
         QVERIFY(errorOf([&] {
-                    readPictureFile(dir.filePath(QStringLiteral("none.bmp")));
+                    readPictureFile(files.dir.filePath(QStringLiteral("none.bmp")));
                 }).contains(QLatin1String("none.bmp")));
 
         DesignedReport d;
