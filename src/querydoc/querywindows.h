@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -82,9 +83,12 @@ struct QueryWindows
     std::function<void(Report &report, DataSet &data)> reportPreview;
     std::function<void(const QList<Report *> &reports)> compositePreview;
 
+    // The report designer over the active document's report
+    // (DesktopController::editReport): whether it recorded changes.
+    std::function<bool(DesktopController &controller)> reportDesigner;
+
     // The windows later work brings.  Each takes what it needs from the
     // controller or the document it is given.
-    std::function<bool(DesktopController &controller)> reportDesigner;
     std::function<bool(DesktopController &controller)> printerSetup;
     std::function<bool(TTolmarDoc &doc)> propertyDialogs;
     // Print grouping (union false) and union definition (union true).
@@ -97,6 +101,10 @@ struct QueryWindows
     // in a window that stays open beside the designer (the window, which
     // deletes itself when closed).
     std::function<QWidget *(Database &database, QWidget *parent)> databaseStructure;
+    // The report expression builder over these field names, starting from
+    // text: the expression built, nothing when cancelled.
+    std::function<std::optional<QString>(const QStringList &fields, const QString &text)>
+        expressionBuilder;
     std::function<void(DesktopController &controller)> decisionSupport;
     std::function<bool(TTolmarDoc &doc)> relations;
 
@@ -133,6 +141,7 @@ struct QueryWindows
             {"massUpdate", bool(massUpdate)},
             {"sqlScript", bool(sqlScript)},
             {"databaseStructure", bool(databaseStructure)},
+            {"expressionBuilder", bool(expressionBuilder)},
             {"decisionSupport", bool(decisionSupport)},
             {"relations", bool(relations)},
         };
