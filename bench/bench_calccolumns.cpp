@@ -8,7 +8,7 @@
 //    SELECT (target: at most 2 times as long).
 // The best of three rounds counts.  Prints the times, their ratios and
 // whether the targets are met (exit status 1 when not).
-#include "benchsqlite.h"
+#include "benchworkspace.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/field.h"
@@ -90,10 +90,7 @@ qint64 readAll(DataSet &data, Field *field, double &sum, qint64 &chars)
 
 double best(const std::function<double()> &round)
 {
-    double out = 1e300;
-    for (int i = 0; i < kRounds; ++i)
-        out = std::min(out, round());
-    return out;
+    return benchworkspace::best(kRounds, round);
 }
 
 } // namespace
@@ -107,16 +104,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_calccolumns: could not make the tables\n");
         return 1;
     }
-    Session session;
-    registerBuiltinDrivers(session.drivers());
-    Database database(&session);
-    benchsqlite::connectFile(database, path);
-
-    QStringList tableNames;
-    TTransferClass context;
-    context.Database = &database;
-    context.TableNames = &tableNames;
-    TTolmarDocs docs(&context);
+    benchworkspace::Workspace workspace(path);
+    TTolmarDocs &docs = *workspace.docs;
+    Database &database = workspace.database;
     bool wrong = false;
 
     // A program over the row against SQLite's own arithmetic.

@@ -4,7 +4,7 @@
 // report dorvane-cli print writes of the same rows (grouped by REGION with
 // the sums of QTY and PRICE) in the same run.  Both read the document's
 // open query.  Prints the times and their ratio (target: at most 1.5).
-#include "benchsqlite.h"
+#include "benchworkspace.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/query.h"
@@ -75,10 +75,7 @@ TTolmarColumn *printed(TTolmarDoc &doc, const QString &field, int group, int pos
 
 double best(const std::function<double()> &round)
 {
-    double out = 1e300;
-    for (int i = 0; i < kRounds; ++i)
-        out = std::min(out, round());
-    return out;
+    return benchworkspace::best(kRounds, round);
 }
 
 } // namespace
@@ -94,16 +91,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_docreport: could not make the table\n");
         return 1;
     }
-    Session session;
-    registerBuiltinDrivers(session.drivers());
-    Database database(&session);
-    benchsqlite::connectFile(database, path);
-    QStringList tableNames;
-    TTransferClass context;
-    context.Database = &database;
-    context.TableNames = &tableNames;
-    TTolmarDocs docs(&context);
-    TTolmarDoc &doc = *docs.NewDoc();
+    benchworkspace::Workspace workspace(path);
+    TTolmarDoc &doc = *workspace.docs->NewDoc();
     doc.AddTable(QStringLiteral("SALES"));
     doc.Props.Caption = QStringLiteral("Sales by region");
     doc.PrintGroups(0)->SetReset(1);

@@ -13,7 +13,8 @@
 #                    the query module, whose windows use them
 #   below the windows  no widget header in the libraries under the window
 #                    libraries, but the report engine's charts (Qt Charts
-#                    draws through widgets)
+#                    draws through widgets); the report designer's core is
+#                    one of them, its scene items and windows are not
 #
 # Prints every include that breaks a rule and fails when there is one.
 set -euo pipefail
@@ -64,7 +65,8 @@ report "The data controls include the query documents" "querydoc/" "${controls[@
 
 mapfile -t windowless < <(files "$src/common" "$src/sqltext" "$src/engine" "$src/expr" \
   "$src/dbaccess" "$src/querydoc" "$src/queryreport" "$src/transfer" "$src/reportengine" \
-  "$src/report" "$src/demo" | grep -vE '/ui/|^'"$src"'/report/windows/|^'"$src"'/reportengine/reportchart\.')
+  "$src/report" "$src/reportdesigner" "$src/demo" |
+  grep -vE '/ui/|^'"$src"'/report/windows/|^'"$src"'/reportdesigner/items/|^'"$src"'/reportengine/reportchart\.')
 for f in "${windowless[@]}"; do
   bad=$(grep -nE '^#include <(QtWidgets/|QWidget|QDialog|QScrollArea|QScrollBar|QPrintDialog|QPageSetupDialog|QApplication|QMessageBox|QLabel|QPushButton|QToolButton|QLineEdit|QComboBox|QSpinBox|QMainWindow|QGraphics|QStyle)' "$f" || true)
   if [ -n "$bad" ]; then echo "A library below the windows includes a widget: $f" >&2; echo "$bad" >&2; status=1; fi

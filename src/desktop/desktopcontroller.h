@@ -24,6 +24,7 @@ struct QueryWindows;
 class DesktopController;
 class Field;
 class Query;
+class Report;
 class TTolmarColumn;
 class TTolmarDesktop;
 class TTolmarDoc;
@@ -154,6 +155,19 @@ struct ExportDialogSettings
     QString title;
     QStringList filters;
     QString defaultSuffix;
+};
+
+// What Report editor hands the report designer: the active document, its
+// report as the factory generated it (the document's recorded changes not
+// yet replayed: the designer takes its snapshot first), the desktop's Save
+// (none without a document store) and the preview through the launcher's
+// report event (none without one).
+struct ReportEditing
+{
+    TTolmarDoc &doc;
+    Report &report;
+    std::function<void()> save;
+    std::function<void(Report &report)> preview;
 };
 
 // The window's side of the desktop: the questions, messages and progress
@@ -377,6 +391,14 @@ public:
     // unsaved only when the orientation changed; false when it did not (or
     // there is no active document).
     bool setPageOrientation(int orientation);
+
+    // Report editor: the active document's report built (with the logo)
+    // and handed to the designer, which answers whether it recorded changes
+    // (closed with OK and the change list modified); the document is then
+    // unsaved, otherwise it stays as saved as it was.  The report is
+    // released on every way out; errors are shown.  "Query must be active"
+    // when the result is closed.
+    bool editReport(const std::function<bool(const ReportEditing &editing)> &designer);
 
     // The buttons whose windows come from the launcher's windows and take
     // the controller as they find it: Print preview, Report editor, Print

@@ -1,6 +1,7 @@
 // Print preview, "Report of active document" and "composite report": the
 // documents' reports built, their design changes replayed, handed to the
-// host's report events and released.
+// host's report events and released.  Report editor: the active document's
+// report built and handed to the report designer.
 #include "desktop/desktopcontroller.h"
 
 #include "common/errors.h"
@@ -51,6 +52,22 @@ public:
 private:
     DataSet *m_data;
     Bookmark m_mark;
+};
+
+// The document's generated report released by the factory on every way
+// out.
+class ReleaseReport
+{
+public:
+    ReleaseReport(TTolmarReportFactory &factory, TTolmarDoc &doc) : m_factory(factory), m_doc(doc)
+    {}
+    ~ReleaseReport() { m_factory.ReleaseReport(m_doc); }
+    ReleaseReport(const ReleaseReport &) = delete;
+    ReleaseReport &operator=(const ReleaseReport &) = delete;
+
+private:
+    TTolmarReportFactory &m_factory;
+    TTolmarDoc &m_doc;
 };
 
 QString documentName(const TTolmarDoc &doc)
@@ -105,6 +122,39 @@ bool DesktopController::PrintReport()
         return false;
     }
     return true;
+}
+
+bool DesktopController::editReport(const std::function<bool(const ReportEditing &)> &designer)
+{
+    TTolmarDoc *doc = activeDoc();
+    if (!doc)
+        return false;
+    bool changed = false;
+    try {
+        if (!queryOpen())
+            throw Error(QStringLiteral("Query must be active"));
+        Query &data = *doc->ResultQuery();
+        Report *report = m_factory->CreateReport(*doc, Picture::fromImage(m_launcher.Logo),
+                                                 m_launcher.LogoHeight);
+        const ReleaseReport release(*m_factory, *doc);
+        ReportEditing editing{*doc, *report, nullptr, nullptr};
+        if (storeAvailable())
+            editing.save = [this] { Save(); };
+        if (m_launcher.OnCreateReport)
+            editing.preview = [this, &data](Report &shown) {
+                const KeepPosition keep(&data);
+                m_launcher.OnCreateReport(&m_launcher, m_docs->DocID(), shown, data);
+            };
+        changed = designer(editing);
+    } catch (const Error &e) {
+        reportError(e.message());
+        return false;
+    }
+    if (changed) {
+        doc->Saved = false;
+        emit captionChanged();
+    }
+    return changed;
 }
 
 bool DesktopController::PrintComposite()

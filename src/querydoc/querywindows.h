@@ -84,9 +84,12 @@ struct QueryWindows
     std::function<void(Report &report, DataSet &data)> reportPreview;
     std::function<void(const QList<Report *> &reports)> compositePreview;
 
+    // The report designer over the active document's report
+    // (DesktopController::editReport): whether it recorded changes.
+    std::function<bool(DesktopController &controller)> reportDesigner;
+
     // The windows later work brings.  Each takes what it needs from the
     // controller or the document it is given.
-    std::function<bool(DesktopController &controller)> reportDesigner;
     std::function<bool(DesktopController &controller)> printerSetup;
     // A property dialog (column, print group, union level, document): the
     // form shown in the input dialog, applied on OK (true).

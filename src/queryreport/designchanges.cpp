@@ -53,6 +53,12 @@ ReportPrintable *recreate(Report &report, const TWPrintable &element, ReportBand
 
 } // namespace
 
+ReportPrintable *RecreateControl(Report &report, const TWPrintable &element)
+{
+    ReportBand *band = bandNamed(report, element.ParentName);
+    return band ? recreate(report, element, band) : nullptr;
+}
+
 void TakeSnapshot(const Report &report, ElementList &snapshot)
 {
     snapshot.clear();
@@ -216,8 +222,7 @@ void RevertElements(Report &report, ElementList &snapshot, const QStringList &na
         } else if (control) {
             report.destroyComponent(control);
         } else if (const auto *printable = dynamic_cast<const TWPrintable *>(element)) {
-            if (ReportBand *band = bandNamed(report, printable->ParentName))
-                recreate(report, *printable, band);
+            RecreateControl(report, *printable);
         }
     }
 }

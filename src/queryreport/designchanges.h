@@ -21,6 +21,7 @@
 namespace dorvane {
 
 class Report;
+class ReportPrintable;
 
 // Clears the snapshot and records every component of the report that has an
 // element class into it, in the report's component order.
@@ -60,6 +61,12 @@ ReplayNotes ApplyChanges(Report &report, ElementList &list, bool removeDeleted,
 // changed one takes its recorded state again, an added one is removed, a
 // deleted one is made again in its band.
 void RevertElements(Report &report, ElementList &snapshot, const QStringList &names);
+
+// A new control of the element's class in the band its ParentName names,
+// at its recorded place among the band's controls, with the element's
+// state; null when the report has no such band or the element's class has
+// no control.
+ReportPrintable *RecreateControl(Report &report, const TWPrintable &element);
 
 // Whether a name has one of the forms the report factory gives the bands
 // and controls it makes.

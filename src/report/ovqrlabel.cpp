@@ -18,14 +18,16 @@ TOvQRSysData::TOvQRSysData(Report *owner) : OvText(owner)
 
 QString TOvQRSysData::printText(PrintContext &context)
 {
-    if (!text().contains(kSysDataTag, Qt::CaseInsensitive))
-        setText(text() + kSysDataTag);
+    // A text without the tag prints the value after it; the text itself is
+    // the design's and stays as it is.
+    QString out = text();
+    if (!out.contains(kSysDataTag, Qt::CaseInsensitive))
+        out += kSysDataTag;
     QString value;
     if (data() == SysDataKind::DetailCount || data() == SysDataKind::DetailNo)
         value = sysDataPlaceholder(data());
     else
         value = sysDataValue(context);
-    QString out = text();
     out.replace(out.indexOf(kSysDataTag, 0, Qt::CaseInsensitive), kSysDataTag.size(), value);
     return out;
 }

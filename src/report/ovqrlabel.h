@@ -73,8 +73,8 @@ public:
 };
 
 // System data whose Text is a template: the first "[SysData]" (any case)
-// becomes the value; a Text without it gets it appended when it first
-// prints.
+// becomes the value; a Text without it prints the value after it.  Printing
+// never changes the Text.
 class TOvQRSysData : public OvText<ReportSysData>
 {
     Q_OBJECT

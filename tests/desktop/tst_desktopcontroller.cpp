@@ -21,8 +21,12 @@
 #include "querydoc/transferclass.h"
 #include "queryreport/tolmarreportfactory.h"
 #include "report/ovqrlabel.h"
+#include "report/reportdump.h"
 #include "report/reportelements.h"
+#include "reportdesigner/reportdesignercontroller.h"
 #include "reportengine/report.h"
+#include "reportengine/reportprintable.h"
+#include "reportengine/reportrunner.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
 #include "support/helppage.h"
@@ -194,6 +198,22 @@ private slots:
             QVERIFY2(!page.text.contains(name, Qt::CaseInsensitive), qPrintable(name));
     }
 
+    // The report designer's page lists the property dialog's windows the
+    // program lacks: the style and rich text windows, and the expression
+    // builder while the program has none.
+    void reportDesignerHelpPageNamesOnlyWindowsThatAreThere()
+    {
+        const test::HelpPage page = test::readHelpPage(QStringLiteral("reportdesigner.html"));
+        QVERIFY(page.found);
+        QStringList lacking{QStringLiteral("Visual properties"),
+                            QStringLiteral("Rich text editor")};
+        if (!programWindows().expressionBuilder)
+            lacking << QStringLiteral("Expression builder");
+        QCOMPARE(page.absent, lacking);
+        for (const QString &name : lacking)
+            QVERIFY2(!page.text.contains(name, Qt::CaseInsensitive), qPrintable(name));
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -209,13 +229,13 @@ private slots:
     // later work brings stay empty.
     void programFillsTheWindowsItHas()
     {
-        const QStringList has{"designer",         "desktop",           "storeOpen",
-                              "storeSave",        "paramPrompt",       "textFile",
-                              "lookupPopup",      "loadWarning",       "totalsDialog",
-                              "memoSearchDialog", "findDialog",        "exportFileDialog",
-                              "activeDocument",   "reportPreview",     "compositePreview",
-                              "printerSetup",     "sortAndGrouping",   "massUpdate",
-                              "sqlScript",        "databaseStructure", "propertyDialogs"};
+        const QStringList has{
+            "designer",        "desktop",          "storeOpen",        "storeSave",
+            "paramPrompt",     "textFile",         "lookupPopup",      "loadWarning",
+            "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
+            "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
+            "sortAndGrouping", "massUpdate",       "sqlScript",        "databaseStructure",
+            "propertyDialogs", "reportDesigner"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())
@@ -538,6 +558,89 @@ private slots:
         QVERIFY(d.c.button(DesktopButton::Print).enabled);
         QVERIFY(!d.c.printMenuShown());
         QVERIFY(!d.c.compositeAvailable());
+    }
+
+    // Report editor: the designer gets the active document's report as the
+    // factory made it (its recorded changes replayed only by the designer,
+    // after its snapshot), the desktop's preview and Save; what it records
+    // makes the document unsaved, nothing recorded leaves it as it was; the
+    // report is released on every way out.
+    void reportEditorHandsTheDesignerTheGeneratedReport()
+    {
+        Desk d(m_database.get());
+        TTolmarDoc &doc = *d.c.activeDoc();
+        oneTable(doc, "ORDERS", {"ORDER_NO", "AMOUNT"});
+        std::function<bool(const ReportEditing &)> designer;
+        QueryWindows windows = d.script.windows();
+        windows.reportDesigner = [&designer](DesktopController &c) {
+            return c.editReport(designer);
+        };
+        d.launcher.setWindows(windows);
+        int previews = 0;
+        d.launcher.OnCreateReport = [&](QObject *, int, Report &report, DataSet &data) {
+            QCOMPARE(doc.GeneratedReport(), &report);
+            QCOMPARE(&data, static_cast<DataSet *>(d.c.query()));
+            ReportRunner(&report).prepare();
+            ++previews;
+        };
+        QVERIFY(!d.c.button(DesktopButton::ReportEdit).enabled);
+        QVERIFY(!d.c.editReport([](const ReportEditing &) { return true; }));
+        QCOMPARE(d.script.errors, QStringList{"Query must be active"});
+        QVERIFY(d.c.RunActiveDocument());
+        QVERIFY(d.c.button(DesktopButton::ReportEdit).enabled);
+
+        // The designer moves H_AMOUNT and says OK.
+        QString generated;
+        bool handed = false;
+        designer = [&](const ReportEditing &editing) {
+            // No document store here: no Save.
+            handed = &editing.doc == &doc && doc.GeneratedReport() == &editing.report &&
+                     !editing.save && editing.preview;
+            generated = dumpReport(editing.report);
+            ReportDesignerController c(editing.doc, editing.report,
+                                       {editing.save, editing.preview});
+            c.open();
+            c.preview();
+            if (!c.selectName(QStringLiteral("H_AMOUNT")))
+                return false;
+            c.nudge(4, 0);
+            return c.accept();
+        };
+        doc.Saved = true;
+        d.c.query()->setRecordNumber(2);
+        QVERIFY(d.c.openWindow(DesktopButton::ReportEdit));
+        QVERIFY(handed);
+        QCOMPARE(previews, 1);
+        QCOMPARE(d.c.query()->recordNumber(), 2);
+        QVERIFY(!doc.GeneratedReport());
+        QVERIFY(!doc.Saved);
+        QCOMPARE(doc.ChangeCount(), 1);
+        QCOMPARE(doc.Changes(0)->Name, QStringLiteral("H_AMOUNT"));
+
+        // Opened again: the designer gets the report as generated (the move
+        // not replayed yet), replays it, and OK without an edit records the
+        // same list: the document stays saved.
+        QString replayedSnapshot;
+        designer = [&](const ReportEditing &editing) {
+            replayedSnapshot = dumpReport(editing.report);
+            ReportDesignerController c(editing.doc, editing.report);
+            c.open();
+            return c.accept();
+        };
+        doc.Saved = true;
+        QVERIFY(!d.c.openWindow(DesktopButton::ReportEdit));
+        QCOMPARE(replayedSnapshot, generated);
+        QVERIFY(doc.Saved);
+        QCOMPARE(doc.ChangeCount(), 1);
+        QVERIFY(!doc.GeneratedReport());
+
+        // A failing designer: shown, the report released, the document as
+        // it was.
+        designer = [](const ReportEditing &) -> bool { throw Error(QStringLiteral("broken")); };
+        QVERIFY(!d.c.openWindow(DesktopButton::ReportEdit));
+        QCOMPARE(d.script.errors.last(), QStringLiteral("broken"));
+        QVERIFY(!doc.GeneratedReport());
+        QVERIFY(doc.Saved);
     }
 
     // The composite report: every document marked for it, in workspace

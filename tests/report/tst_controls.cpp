@@ -573,40 +573,34 @@ private slots:
         }
     }
 
+    // The text is a template: the value goes where it says "[SysData]", or
+    // after it.  Printing changes only what prints, never the control's text,
+    // so a preview leaves the design as it was.
     void sysDataTemplate_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("printed");
-        QTest::addColumn<QString>("kept");
         QTest::newRow("caption and blank, page number")
-            << "Orders " << int(SysDataKind::PageNumber) << "Orders 1"
-            << "Orders [SysData]";
+            << "Orders " << int(SysDataKind::PageNumber) << "Orders 1";
         QTest::newRow("first tag replaced, any case")
-            << "[sysdata] of [SysData]" << int(SysDataKind::PageNumber) << "1 of [SysData]"
-            << "[sysdata] of [SysData]";
+            << "[sysdata] of [SysData]" << int(SysDataKind::PageNumber) << "1 of [SysData]";
         QTest::newRow("report title")
-            << "Title: [SysData]" << int(SysDataKind::ReportTitle) << "Title: Sales"
-            << "Title: [SysData]";
+            << "Title: [SysData]" << int(SysDataKind::ReportTitle) << "Title: Sales";
         QTest::newRow("detail count prints its placeholder")
-            << "" << int(SysDataKind::DetailCount) << "(Detail count)"
-            << "[SysData]";
+            << "" << int(SysDataKind::DetailCount) << "(Detail count)";
         QTest::newRow("detail number prints its placeholder")
-            << "#[SysData]" << int(SysDataKind::DetailNo) << "#(Detail no)"
-            << "#[SysData]";
+            << "#[SysData]" << int(SysDataKind::DetailNo) << "#(Detail no)";
         QTest::newRow("date in the short format")
-            << "[SysData]" << int(SysDataKind::Date) << "3/5/2024"
-            << "[SysData]";
+            << "[SysData]" << int(SysDataKind::Date) << "3/5/2024";
         QTest::newRow("date and time")
-            << "[SysData]" << int(SysDataKind::DateTime) << "3/5/2024 2:07 PM"
-            << "[SysData]";
+            << "[SysData]" << int(SysDataKind::DateTime) << "3/5/2024 2:07 PM";
     }
     void sysDataTemplate()
     {
         QFETCH(QString, text);
         QFETCH(int, kind);
         QFETCH(QString, printed);
-        QFETCH(QString, kept);
         Report r;
         r.title = QStringLiteral("Sales");
         ReportRunner run(&r);
@@ -615,9 +609,11 @@ private slots:
         auto *s = r.createPrintable<TOvQRSysData>(b);
         s->setText(text);
         s->setData(SysDataKind(kind));
+        QSignalSpy changes(s, &ReportComponent::changed);
         run.prepare();
         QCOMPARE(s->printedText(), printed);
-        QCOMPARE(s->text(), kept);
+        QCOMPARE(s->text(), text);
+        QCOMPARE(changes.count(), 0);
     }
 
     void sysDataDesignPlaceholder()

@@ -16,6 +16,7 @@
 #include "engine/database.h"
 #include "preview/previewdlg.h"
 #include "querydoc/ui/workspacestorage.h"
+#include "reportdesigner/ui/reportdesignerform.h"
 #include "transfer/ui/asciiimportform.h"
 #include "widgets/windowhelpers.h"
 
@@ -138,6 +139,17 @@ QueryWindows programWindows()
     };
     w.compositePreview = [](const QList<Report *> &reports) {
         programPreview().PreviewComposite(reports);
+    };
+    // Report editor: the report designer over the active document's report.
+    w.reportDesigner = [](DesktopController &controller) {
+        return controller.editReport([&controller](const ReportEditing &editing) {
+            ReportDesignerOptions options;
+            options.showHelp = showHelp;
+            options.properties.expressionBuilder =
+                controller.launcher().windows().expressionBuilder;
+            return editReportDesign(editing.doc, editing.report, {editing.save, editing.preview},
+                                    options, QApplication::activeWindow());
+        });
     };
     return w;
 }
