@@ -50,15 +50,26 @@ QString SqlNameStyle::written(const QString &name) const
 
 QString SqlNameStyle::quoteName(const QString &name) const
 {
+    // SqlNames::quoteName quotes reserved words itself.
     const QString text = written(name);
-    if (quoteAll || SqlNames::isReservedWord(text))
+    if (quoteAll)
         return SqlNames::quoteAlways(text, openQuote, closeQuote);
     return SqlNames::quoteName(text, fold, openQuote, closeQuote);
 }
 
 QString SqlNameStyle::qualifiedName(const QString &table, const QString &field) const
 {
-    return quoteName(tableBase(table)) + u'.' + quoteName(field);
+    return qualifiedWith(tableQualifier(table), field);
+}
+
+QString SqlNameStyle::tableQualifier(const QString &table) const
+{
+    return quoteName(tableBase(table));
+}
+
+QString SqlNameStyle::qualifiedWith(const QString &qualifier, const QString &field) const
+{
+    return qualifier + u'.' + quoteName(field);
 }
 
 QString SqlNameStyle::fromItem(const QString &tableName) const

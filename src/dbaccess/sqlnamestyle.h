@@ -42,6 +42,10 @@ struct SqlNameStyle
     QString quoteName(const QString &name) const;
     // Table (up to its first ".") and field, each quoted, joined by ".".
     QString qualifiedName(const QString &table, const QString &field) const;
+    // The same in two steps, for lists of a table's fields: the table's
+    // part, made once, and a field qualified with it.
+    QString tableQualifier(const QString &table) const;
+    QString qualifiedWith(const QString &qualifier, const QString &field) const;
     // A table of the FROM list: its name up to the first "."; on a folder
     // where another file shares that base name, the quoted file name with
     // the base name as its correlation, so that qualified columns still

@@ -2,6 +2,7 @@
 
 #include "common/fontspec.h"
 #include "widgets/errorguard.h"
+#include "widgets/memoedit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,7 +114,7 @@ TExpressionForm::TExpressionForm(QWidget *parent)
     connect(m_activeField, &QPushButton::clicked, this,
             guarded(this, &TExpressionForm::activeFieldClick));
     connect(m_memo, &QPlainTextEdit::textChanged, this,
-            guarded(this, &TExpressionForm::limitLength));
+            guarded(this, [this] { limitMemoLength(m_memo, ExpressionFormLogic::kMaxLength); }));
     connect(m_toggle, &QToolButton::clicked, this,
             guarded(this, [this] { m_check->setVisible(!m_check->isVisible()); }));
     connect(m_tips, &QPushButton::clicked, this, guarded(this, &TExpressionForm::tipsClick));
@@ -207,11 +208,7 @@ void TExpressionForm::applyEdit(const std::optional<MemoEdit> &edit)
         return;
     }
     m_memo->setPlainText(edit->text);
-    QTextCursor cursor = m_memo->textCursor();
-    cursor.setPosition(edit->selectionStart);
-    cursor.setPosition(edit->selectionStart + edit->selectionLength, QTextCursor::KeepAnchor);
-    m_memo->setTextCursor(cursor);
-    m_memo->setFocus();
+    selectInMemo(m_memo, edit->selectionStart, edit->selectionLength);
 }
 
 void TExpressionForm::operatorActivated(int row)
@@ -239,11 +236,7 @@ void TExpressionForm::okClick()
         accept();
         return;
     }
-    QTextCursor cursor = m_memo->textCursor();
-    cursor.setPosition(outcome.selectionStart);
-    cursor.setPosition(outcome.selectionStart + outcome.selectionLength, QTextCursor::KeepAnchor);
-    m_memo->setTextCursor(cursor);
-    m_memo->setFocus();
+    selectInMemo(m_memo, outcome.selectionStart, outcome.selectionLength);
     showError(outcome.error, this);
 }
 
@@ -257,23 +250,6 @@ void TExpressionForm::deleteClick()
 void TExpressionForm::tipsClick()
 {
     QMessageBox::information(this, QStringLiteral("Tips"), QString::fromLatin1(kTips));
-}
-
-// Typing or pasting past the limit keeps the text before the cursor's
-// newest characters.
-void TExpressionForm::limitLength()
-{
-    const int length = m_memo->document()->characterCount() - 1;
-    const int excess = length - ExpressionFormLogic::kMaxLength;
-    if (excess <= 0)
-        return;
-    QTextCursor cursor = m_memo->textCursor();
-    const int end = cursor.position();
-    const int start = end >= excess ? end - excess : length - excess;
-    cursor.setPosition(start);
-    cursor.setPosition(start + excess, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    m_memo->setTextCursor(cursor);
 }
 
 } // namespace dorvane

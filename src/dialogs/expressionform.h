@@ -79,7 +79,6 @@ private:
     void okClick();
     void deleteClick();
     void tipsClick();
-    void limitLength();
 
     ExpressionFormLogic m_logic;
     QListWidget *m_operators = nullptr;

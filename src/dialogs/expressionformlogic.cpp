@@ -160,7 +160,7 @@ ExpressionOutcome ExpressionFormLogic::accept(const QString &text, bool shift, b
         scanner.SetSource(text);
         try {
             sql = parser.Check(m_varList);
-        } catch (const WhereSyntaxError &e) {
+        } catch (const SyntaxError &e) {
             m_sqlText.clear();
             outcome.error = e.message();
             outcome.selectionStart = e.start();

@@ -16,14 +16,16 @@ FieldType fieldTypeFromCode(int code)
     return static_cast<FieldType>(code);
 }
 
+// Field lists name a type per field, thousands at a time: the names are
+// made once and shared.
 QString fieldTypeName(FieldType type)
 {
-    static const char *const names[kFieldTypeCount] = {
+    static const QString names[kFieldTypeCount] = {
         "Unknown",  "String",     "SmallInt", "Integer",     "Word",  "Boolean",
         "Float",    "Currency",   "BCD",      "Date",        "Time",  "DateTime",
         "Bytes",    "VarBytes",   "AutoInc",  "Blob",        "Memo",  "Graphic",
         "Fmt memo", "ParadoxOle", "DBaseOle", "TypedBinary", "Cursor"};
-    return QString::fromLatin1(names[fieldTypeCode(fieldTypeFromCode(fieldTypeCode(type)))]);
+    return names[fieldTypeCode(fieldTypeFromCode(fieldTypeCode(type)))];
 }
 
 bool isIntegerType(FieldType type)

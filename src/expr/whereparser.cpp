@@ -62,8 +62,8 @@ bool isFunction(int c)
     return (c >= code(wSum) && c <= code(wAvg)) || c == code(wUpper) || c == code(wLower);
 }
 
-// A string token without its delimiters, a delimiter doubled inside it
-// read as one.
+} // namespace
+
 QString stringBody(const QString &text)
 {
     if (text.size() < 2)
@@ -71,8 +71,6 @@ QString stringBody(const QString &text)
     const QChar delimiter = text.front();
     return text.mid(1, text.size() - 2).replace(QString(2, delimiter), QString(delimiter));
 }
-
-} // namespace
 
 // WhereSqlWriter ------------------------------------------------------------
 
@@ -215,58 +213,16 @@ const WhereSqlWriter &TWhereParser::writer() const
 QString TWhereParser::Check(const QStringList &acceptedNames)
 {
     m_accepted = upperCased(acceptedNames);
-    m_sql.clear();
-    m_acceptedEnd = m_scanner.Position();
-    try {
+    return RunCheck([this] {
         if (peek() != TokEndOfSource)
             conditionList(0);
-        accept(TokEndOfSource);
-    } catch (const WhereSyntaxError &) {
-        m_sql.clear();
-        throw;
-    } catch (const ConvertError &e) {
-        // The scanner's own errors, and values the writer cannot write.
-        m_sql.clear();
-        const int start = failStart();
-        throw WhereSyntaxError(e.message(), start, std::max(start, m_scanner.Position()));
-    }
-    return std::exchange(m_sql, QString());
+        Accept(TokEndOfSource);
+    });
 }
 
 int TWhereParser::peek()
 {
     return m_scanner.Peek();
-}
-
-void TWhereParser::accept(int code)
-{
-    m_scanner.Match(code);
-    m_acceptedEnd = m_scanner.Position();
-}
-
-void TWhereParser::put(const QString &piece)
-{
-    m_sql += piece;
-    m_sql += u' ';
-}
-
-// The failing stretch starts at the first non-blank after the last
-// accepted token.
-int TWhereParser::failStart() const
-{
-    const QString &source = m_scanner.Source();
-    int start = m_acceptedEnd;
-    while (start < source.size() && source.at(start).unicode() >= 1 &&
-           source.at(start).unicode() <= 32)
-        ++start;
-    return start;
-}
-
-void TWhereParser::fail(const QString &expected)
-{
-    const int start = failStart();
-    throw WhereSyntaxError(QStringLiteral("Illegal token! Expected ") + expected, start,
-                           std::max(start, m_scanner.Position()));
 }
 
 // Clauses joined by AND and OR.  At the top the list runs to the end of the
@@ -277,15 +233,15 @@ TWhereParser::Kind TWhereParser::conditionList(int depth)
     Kind kind = clause(depth);
     for (int c = peek();; c = peek()) {
         if (isConnective(c)) {
-            accept(c);
-            put(writer().token(m_scanner.Token()));
+            Accept(c);
+            Put(writer().token(m_scanner.Token()));
             if (clause(depth) == Kind::Value)
-                fail(QStringLiteral("="));
+                Fail(QStringLiteral("="));
             kind = Kind::Condition;
         } else if (c == TokEndOfSource || (c == TokRightParen && depth > 0)) {
             return kind;
         } else {
-            fail(QStringLiteral("AND"));
+            Fail(QStringLiteral("AND"));
         }
     }
 }
@@ -294,10 +250,10 @@ TWhereParser::Kind TWhereParser::clause(int depth)
 {
     if (peek() != code(wNot))
         return predicate(depth);
-    accept(code(wNot));
-    put(writer().token(m_scanner.Token()));
+    Accept(code(wNot));
+    Put(writer().token(m_scanner.Token()));
     if (predicate(depth) == Kind::Value)
-        fail(QStringLiteral("="));
+        Fail(QStringLiteral("="));
     return Kind::Condition;
 }
 
@@ -315,14 +271,14 @@ TWhereParser::Kind TWhereParser::predicate(int depth)
         return Kind::Condition;
     if (c == TokRightParen && depth > 0)
         return Kind::Value;
-    fail(QStringLiteral("="));
+    Fail(QStringLiteral("="));
 }
 
 void TWhereParser::tail(int depth)
 {
     const auto keyword = [this](int c) {
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
     };
     const auto operand = [this, depth] { expression(depth, false); };
 
@@ -337,7 +293,7 @@ void TWhereParser::tail(int depth)
         if (peek() == code(wNot))
             keyword(code(wNot));
         if (peek() != code(wNull))
-            fail(QStringLiteral("NULL"));
+            Fail(QStringLiteral("NULL"));
         keyword(code(wNull));
         return;
     }
@@ -349,7 +305,7 @@ void TWhereParser::tail(int depth)
         keyword(c);
         operand();
         if (peek() != code(wAnd))
-            fail(QStringLiteral("AND"));
+            Fail(QStringLiteral("AND"));
         keyword(code(wAnd));
         operand();
     } else if (c == code(wLike) || c == code(wContaining)) {
@@ -363,7 +319,7 @@ void TWhereParser::tail(int depth)
     } else if (c == code(wIn)) {
         keyword(c);
         if (peek() != TokLeftParen)
-            fail(QStringLiteral("("));
+            Fail(QStringLiteral("("));
         keyword(TokLeftParen);
         value();
         while (peek() == TokComma) {
@@ -371,10 +327,10 @@ void TWhereParser::tail(int depth)
             value();
         }
         if (peek() != TokRightParen)
-            fail(QStringLiteral(")"));
+            Fail(QStringLiteral(")"));
         keyword(TokRightParen);
     } else {
-        fail(QStringLiteral("BETWEEN"));
+        Fail(QStringLiteral("BETWEEN"));
     }
 }
 
@@ -385,13 +341,13 @@ TWhereParser::Kind TWhereParser::expression(int depth, bool standalone)
     int c = peek();
     const bool sign = c == TokPlus || c == TokMinus;
     if (sign) {
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
     }
     Kind kind = term(depth, standalone && !sign);
     for (c = peek(); c == TokPlus || c == TokMinus; c = peek()) {
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
         term(depth, false);
         kind = Kind::Value;
     }
@@ -402,8 +358,8 @@ TWhereParser::Kind TWhereParser::term(int depth, bool standalone)
 {
     Kind kind = factor(depth, standalone);
     for (int c = peek(); c == TokStar || c == TokSlash; c = peek()) {
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
         factor(depth, false);
         kind = Kind::Value;
     }
@@ -416,91 +372,91 @@ TWhereParser::Kind TWhereParser::factor(int depth, bool standalone)
     switch (c) {
     case TokInteger:
     case TokFloat:
-        accept(c);
-        put(writer().number(m_scanner.Token(), m_scanner.DecimalsDelimiter()));
+        Accept(c);
+        Put(writer().number(m_scanner.Token(), m_scanner.DecimalsDelimiter()));
         return Kind::Value;
     case TokDate: {
         const QDate date = readDate(m_scanner.Token());
-        accept(c);
-        put(writer().date(date, m_scanner.Token()));
+        Accept(c);
+        Put(writer().date(date, m_scanner.Token()));
         return Kind::Value;
     }
     case TokString: {
         const int start = m_scanner.TokenStart();
         const QString text = m_scanner.Token();
-        accept(c);
+        Accept(c);
         // A quoted name stands alone where it is one of the accepted names.
         if (peek() == TokDot || m_accepted.contains(text.toUpper()))
             name(start, {text}, {stringBody(text)});
         else
-            put(writer().string(text));
+            Put(writer().string(text));
         return Kind::Value;
     }
     case TokIdentifier: {
         bool truth = false;
         if (isBooleanWord(&truth)) {
-            accept(c);
-            put(writer().boolean(truth));
+            Accept(c);
+            Put(writer().boolean(truth));
             return Kind::Value;
         }
         const int start = m_scanner.TokenStart();
         const QString text = m_scanner.Token();
-        accept(c);
+        Accept(c);
         name(start, {text}, text.split(u'.'));
         return Kind::Value;
     }
     case TokColon:
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
         if (peek() != TokString)
-            fail(TScanner::TokenName(TokString));
-        accept(TokString);
-        put(writer().parameter(m_scanner.Token()));
+            Fail(TScanner::TokenName(TokString));
+        Accept(TokString);
+        Put(writer().parameter(m_scanner.Token()));
         return Kind::Value;
     case TokLeftParen: {
         const int start = m_scanner.TokenStart();
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
         const Kind kind = conditionList(depth + 1);
         if (peek() != TokRightParen)
-            fail(QStringLiteral(")"));
-        accept(TokRightParen);
-        put(writer().token(m_scanner.Token()));
+            Fail(QStringLiteral(")"));
+        Accept(TokRightParen);
+        Put(writer().token(m_scanner.Token()));
         if (kind == Kind::Value)
             return kind;
         if (!standalone)
-            throw WhereSyntaxError(QStringLiteral("Illegal token! Expected value"), start,
-                                   m_acceptedEnd);
+            throw SyntaxError(QStringLiteral("Illegal token! Expected value"), start,
+                              AcceptedEnd());
         const int next = peek();
         if (next != TokEndOfSource && next != TokRightParen && !isConnective(next))
-            fail(QStringLiteral("AND"));
+            Fail(QStringLiteral("AND"));
         return kind;
     }
     default:
         break;
     }
     if (isFunction(c) || c == code(wCast)) {
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
         if (peek() != TokLeftParen)
-            fail(QStringLiteral("("));
-        accept(TokLeftParen);
-        put(writer().token(m_scanner.Token()));
+            Fail(QStringLiteral("("));
+        Accept(TokLeftParen);
+        Put(writer().token(m_scanner.Token()));
         if (c == code(wCount) && peek() == TokStar) {
-            accept(TokStar);
-            put(writer().token(m_scanner.Token()));
+            Accept(TokStar);
+            Put(writer().token(m_scanner.Token()));
         } else {
             expression(depth + 1, false);
         }
         if (c == code(wCast))
             castType();
         if (peek() != TokRightParen)
-            fail(QStringLiteral(")"));
-        accept(TokRightParen);
-        put(writer().token(m_scanner.Token()));
+            Fail(QStringLiteral(")"));
+        Accept(TokRightParen);
+        Put(writer().token(m_scanner.Token()));
         return Kind::Value;
     }
-    fail(QStringLiteral("value"));
+    Fail(QStringLiteral("value"));
 }
 
 // AS, then the type: words and an optional size and scale, such as
@@ -508,33 +464,33 @@ TWhereParser::Kind TWhereParser::factor(int depth, bool standalone)
 void TWhereParser::castType()
 {
     if (peek() != TokIdentifier || m_scanner.Token().compare(u"AS", Qt::CaseInsensitive) != 0)
-        fail(QStringLiteral("AS"));
-    accept(TokIdentifier);
-    put(writer().token(m_scanner.Token()));
+        Fail(QStringLiteral("AS"));
+    Accept(TokIdentifier);
+    Put(writer().token(m_scanner.Token()));
     if (peek() != TokIdentifier)
-        fail(QStringLiteral("data type"));
+        Fail(QStringLiteral("data type"));
     do {
-        accept(TokIdentifier);
-        put(writer().token(m_scanner.Token()));
+        Accept(TokIdentifier);
+        Put(writer().token(m_scanner.Token()));
     } while (peek() == TokIdentifier);
     if (peek() != TokLeftParen)
         return;
-    accept(TokLeftParen);
-    put(writer().token(m_scanner.Token()));
+    Accept(TokLeftParen);
+    Put(writer().token(m_scanner.Token()));
     for (bool first = true; first || peek() == TokComma; first = false) {
         if (!first) {
-            accept(TokComma);
-            put(writer().token(m_scanner.Token()));
+            Accept(TokComma);
+            Put(writer().token(m_scanner.Token()));
         }
         if (peek() != TokInteger)
-            fail(TScanner::TokenName(TokInteger));
-        accept(TokInteger);
-        put(writer().token(m_scanner.Token()));
+            Fail(TScanner::TokenName(TokInteger));
+        Accept(TokInteger);
+        Put(writer().token(m_scanner.Token()));
     }
     if (peek() != TokRightParen)
-        fail(QStringLiteral(")"));
-    accept(TokRightParen);
-    put(writer().token(m_scanner.Token()));
+        Fail(QStringLiteral(")"));
+    Accept(TokRightParen);
+    Put(writer().token(m_scanner.Token()));
 }
 
 // A value of an IN list.
@@ -542,67 +498,48 @@ void TWhereParser::value()
 {
     int c = peek();
     if (c == TokPlus || c == TokMinus) {
-        accept(c);
-        put(writer().token(m_scanner.Token()));
+        Accept(c);
+        Put(writer().token(m_scanner.Token()));
         c = peek();
         if (c != TokInteger && c != TokFloat)
-            fail(QStringLiteral("numeric value"));
+            Fail(QStringLiteral("numeric value"));
     }
     bool truth = false;
     switch (c) {
     case TokInteger:
     case TokFloat:
-        accept(c);
-        put(writer().number(m_scanner.Token(), m_scanner.DecimalsDelimiter()));
+        Accept(c);
+        Put(writer().number(m_scanner.Token(), m_scanner.DecimalsDelimiter()));
         return;
     case TokString:
-        accept(c);
-        put(writer().string(m_scanner.Token()));
+        Accept(c);
+        Put(writer().string(m_scanner.Token()));
         return;
     case TokDate: {
         const QDate date = readDate(m_scanner.Token());
-        accept(c);
-        put(writer().date(date, m_scanner.Token()));
+        Accept(c);
+        Put(writer().date(date, m_scanner.Token()));
         return;
     }
     case TokIdentifier:
         if (isBooleanWord(&truth)) {
-            accept(c);
-            put(writer().boolean(truth));
+            Accept(c);
+            Put(writer().boolean(truth));
             return;
         }
         break;
     default:
         break;
     }
-    fail(QStringLiteral("numeric value"));
+    Fail(QStringLiteral("numeric value"));
 }
 
-// The rest of a name whose first token (starting at start) was accepted:
-// an optional "." and a second part.  The whole name must be accepted.
+// The rest of a name whose first token (starting at start) was accepted.
+// The whole name must be accepted.
 void TWhereParser::name(int start, QStringList tokens, QStringList parts)
 {
-    QString full = tokens.front();
-    if (peek() == TokDot) {
-        accept(TokDot);
-        tokens.append(m_scanner.Token());
-        const int c = peek();
-        if (c != TokString && c != TokIdentifier)
-            fail(TScanner::TokenName(TokIdentifier));
-        accept(c);
-        const QString part = m_scanner.Token();
-        tokens.append(part);
-        full += u'.' + part;
-        if (c == TokString)
-            parts.append(stringBody(part));
-        else
-            parts.append(part.split(u'.'));
-    }
-    if (!m_accepted.contains(full.toUpper()))
-        throw WhereSyntaxError(QStringLiteral("Illegal token! Expected ") +
-                                   TScanner::TokenName(TokIdentifier),
-                               start, m_acceptedEnd);
-    put(writer().name(tokens, parts));
+    ReadName(start, tokens, parts, &m_accepted);
+    Put(writer().name(tokens, parts));
 }
 
 bool TWhereParser::isBooleanWord(bool *value)
@@ -627,7 +564,7 @@ QDate TWhereParser::readDate(const QString &text)
     settings.dateSeparator = m_scanner.DateDelimiter();
     const std::optional<QDate> date = settings.toDate(text);
     if (!date || !date->isValid())
-        fail(QStringLiteral("valid date"));
+        Fail(QStringLiteral("valid date"));
     return *date;
 }
 

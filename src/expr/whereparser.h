@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/errors.h"
 #include "expr/parser.h"
 #include "expr/regionalsettings.h"
 #include "sqltext/sqlliteral.h"
@@ -11,23 +10,6 @@
 #include <functional>
 
 namespace dorvane {
-
-// A syntax error in a condition, with the stretch of the source to show the
-// user: from the first non-blank after the last accepted token to where the
-// scanner stopped.  Offsets count characters of the scanner's source.
-class WhereSyntaxError : public ConvertError
-{
-public:
-    WhereSyntaxError(QString message, int start, int end)
-        : ConvertError(std::move(message)), m_start(start), m_end(end)
-    {}
-    int start() const noexcept { return m_start; }
-    int end() const noexcept { return m_end; }
-
-private:
-    int m_start;
-    int m_end;
-};
 
 // How the SQL form of a condition writes its pieces.  The checker follows
 // every piece with one blank.  This base class keeps the condition's own
@@ -54,6 +36,10 @@ public:
     // The descriptor of a parameter after its colon, delimiters kept.
     virtual QString parameter(const QString &text) const;
 };
+
+// A string token's text without its delimiters, a delimiter doubled inside
+// it read as one.
+QString stringBody(const QString &text);
 
 // The name of a field in SQL: upper-cased, and in double quotes unless it
 // is a plain identifier (see SqlNames::quoteName).
@@ -109,7 +95,7 @@ private:
 // Every name (one identifier, or two parts joined by ".") must be one of the
 // accepted names, compared upper-cased; with none accepted, no name is.  An
 // identifier equal to the true or the false word is a boolean value, not a
-// name.  Errors are WhereSyntaxError "Illegal token! Expected " + what
+// name.  Errors are SyntaxError "Illegal token! Expected " + what
 // ("valid date" for a Date token that names no day).
 class TWhereParser : public TParser
 {
@@ -139,7 +125,7 @@ public:
 
     // Checks the scanner's source from its position to the end and returns
     // the SQL form: the pieces in order, each followed by a blank; empty for
-    // an empty source.  Throws WhereSyntaxError, also for the scanner's own
+    // an empty source.  Throws SyntaxError, also for the scanner's own
     // errors, and leaves the scanner where it stopped.
     QString Check(const QStringList &acceptedNames);
 
@@ -158,10 +144,6 @@ private:
     void name(int start, QStringList tokens, QStringList parts);
 
     int peek();
-    void accept(int code);
-    void put(const QString &piece);
-    [[noreturn]] void fail(const QString &expected);
-    int failStart() const;
     bool isBooleanWord(bool *value);
     QDate readDate(const QString &text);
 
@@ -172,9 +154,6 @@ private:
     RegionalSettings m_regionals;
     const WhereSqlWriter *m_writer = nullptr;
     QStringList m_accepted;
-    QString m_sql;
-    // Where the last accepted token ended.
-    int m_acceptedEnd = 0;
 };
 
 } // namespace dorvane

@@ -97,7 +97,9 @@ struct ReportExpression::Node
 {
     Kind kind = Kind::Literal;
     QVariant literal;
-    QString name; // field name or function name
+    QString name;  // field name or function name
+    int start = 0; // where a field's name stands in the text
+    int end = 0;
     int fieldIndex = -1;
     const ReportData *data = nullptr;
     QChar op; // unary and binary operators, as one letter
@@ -136,6 +138,40 @@ struct Token
     QString text;
     QVariant value;
     int pos = 0;
+    int end = 0;
+    bool bracketed = false; // a name with a part in brackets
+};
+
+// The functions: what the parser calls and checks, and what the builder
+// offers.
+struct FunctionSpec
+{
+    const char *name;
+    Kind kind;
+    Agg agg;
+    int minArgs;
+    int maxArgs;
+    const char *arguments; // as the builder inserts them
+    bool offered;          // false for an alias
+};
+
+const FunctionSpec kFunctions[] = {
+    {"SUM", Kind::Aggregate, Agg::Sum, 1, 1, "(expression)", true},
+    {"AVERAGE", Kind::Aggregate, Agg::Average, 1, 1, "(expression)", true},
+    {"AVG", Kind::Aggregate, Agg::Average, 1, 1, "(expression)", false},
+    {"COUNT", Kind::Aggregate, Agg::Count, 0, 1, "", true},
+    {"MIN", Kind::Aggregate, Agg::Min, 1, 1, "(expression)", true},
+    {"MAX", Kind::Aggregate, Agg::Max, 1, 1, "(expression)", true},
+    {"IF", Kind::Call, Agg::Sum, 3, 3, "(condition, value, otherwise)", true},
+    {"STR", Kind::Call, Agg::Sum, 1, 1, "(value)", true},
+    {"UPPER", Kind::Call, Agg::Sum, 1, 1, "(text)", true},
+    {"LOWER", Kind::Call, Agg::Sum, 1, 1, "(text)", true},
+    {"INT", Kind::Call, Agg::Sum, 1, 1, "(number)", true},
+    {"DATE", Kind::Call, Agg::Sum, 0, 0, "", true},
+    {"TIME", Kind::Call, Agg::Sum, 0, 0, "", true},
+    {"PAGENUMBER", Kind::PageNumber, Agg::Sum, 0, 0, "", true},
+    {"PAGECOUNT", Kind::PageCount, Agg::Sum, 0, 0, "", true},
+    {"DETAILNO", Kind::DetailNo, Agg::Sum, 0, 0, "", true},
 };
 
 class Parser
@@ -156,12 +192,21 @@ private:
 
     [[noreturn]] void fail() const
     {
-        throw Error(QStringLiteral("Syntax error in expression \"%1\" at position %2")
-                        .arg(m_text)
-                        .arg(m_tok.pos + 1));
+        const int end = int(std::min(std::max(qsizetype(m_tok.end), m_pos), m_text.size()));
+        throw ReportExpressionError(
+            QStringLiteral("Syntax error in expression \"%1\" at position %2")
+                .arg(m_text)
+                .arg(m_tok.pos + 1),
+            m_tok.pos, std::max(end, m_tok.pos));
     }
 
     void advance()
+    {
+        scan();
+        m_tok.end = int(m_pos);
+    }
+
+    void scan()
     {
         while (m_pos < m_text.size() && m_text.at(m_pos).isSpace())
             ++m_pos;
@@ -208,8 +253,10 @@ private:
             QString s;
             qsizetype i = m_pos + 1;
             for (;;) {
-                if (i >= m_text.size())
+                if (i >= m_text.size()) {
+                    m_tok.end = int(m_text.size());
                     fail();
+                }
                 if (m_text.at(i) == c) {
                     if (i + 1 < m_text.size() && m_text.at(i + 1) == c) {
                         s += c;
@@ -234,9 +281,12 @@ private:
                 const QChar ch = m_text.at(e);
                 if (ch == u'[') {
                     const qsizetype close = m_text.indexOf(u']', e + 1);
-                    if (close < 0)
+                    if (close < 0) {
+                        m_tok.end = int(m_text.size());
                         fail();
+                    }
                     name += m_text.mid(e + 1, close - e - 1);
+                    m_tok.bracketed = true;
                     e = close + 1;
                 } else if (ch.isLetterOrNumber() || ch == u'_' || ch == u'.') {
                     name += ch;
@@ -430,50 +480,33 @@ private:
         const QString name = m_tok.text.toUpper();
         const Token identTok = m_tok;
         advance();
+        n->start = identTok.pos;
+        n->end = identTok.end;
+        if (identTok.bracketed) {
+            n->kind = Kind::Field;
+            n->name = identTok.text;
+            return n;
+        }
         if (name == QLatin1String("TRUE") || name == QLatin1String("FALSE")) {
             n->literal = name == QLatin1String("TRUE");
             return n;
         }
-        static const std::pair<const char *, Agg> aggs[] = {
-            {"SUM", Agg::Sum},     {"AVERAGE", Agg::Average}, {"AVG", Agg::Average},
-            {"COUNT", Agg::Count}, {"MIN", Agg::Min},         {"MAX", Agg::Max}};
-        for (const auto &[text, agg] : aggs) {
-            if (name == QLatin1String(text)) {
-                n->kind = Kind::Aggregate;
-                n->agg = agg;
-                n->args = parseArgs();
-                if (agg != Agg::Count && n->args.size() != 1)
-                    failAt(identTok);
-                if (n->args.size() > 1)
-                    failAt(identTok);
-                return n;
-            }
-        }
-        if (name == QLatin1String("PAGENUMBER") || name == QLatin1String("PAGECOUNT") ||
-            name == QLatin1String("DETAILNO")) {
-            n->kind = name == QLatin1String("PAGENUMBER")  ? Kind::PageNumber
-                      : name == QLatin1String("PAGECOUNT") ? Kind::PageCount
-                                                           : Kind::DetailNo;
-            if (!parseArgs().empty())
+        for (const FunctionSpec &f : kFunctions) {
+            if (name != QLatin1String(f.name))
+                continue;
+            n->kind = f.kind;
+            n->agg = f.agg;
+            n->name = name;
+            n->args = parseArgs();
+            const int count = int(n->args.size());
+            if (count < f.minArgs || count > f.maxArgs)
                 failAt(identTok);
             return n;
         }
-        static const std::pair<const char *, int> calls[] = {{"IF", 3},    {"STR", 1}, {"UPPER", 1},
-                                                             {"LOWER", 1}, {"INT", 1}, {"DATE", 0},
-                                                             {"TIME", 0}};
-        for (const auto &[text, arity] : calls) {
-            if (name == QLatin1String(text)) {
-                n->kind = Kind::Call;
-                n->name = name;
-                n->args = parseArgs();
-                if (int(n->args.size()) != arity)
-                    failAt(identTok);
-                return n;
-            }
-        }
         if (m_tok.type == Token::LParen)
-            throw Error(QStringLiteral("Unknown function %1 in expression \"%2\"")
-                            .arg(identTok.text, m_text));
+            throw ReportExpressionError(QStringLiteral("Unknown function %1 in expression \"%2\"")
+                                            .arg(identTok.text, m_text),
+                                        identTok.pos, identTok.end);
         n->kind = Kind::Field;
         n->name = identTok.text;
         return n;
@@ -482,8 +515,9 @@ private:
     [[noreturn]] void failAt(const Token &t)
     {
         m_tok = t;
-        throw Error(
-            QStringLiteral("Wrong arguments to %1 in expression \"%2\"").arg(t.text, m_text));
+        throw ReportExpressionError(
+            QStringLiteral("Wrong arguments to %1 in expression \"%2\"").arg(t.text, m_text), t.pos,
+            t.end);
     }
 
     const QString &m_text;
@@ -505,7 +539,7 @@ void ReportExpression::Node::bind(const ReportData *d, bool anyQualifier)
                 fieldIndex = d->fieldIndex(name.mid(dot + 1));
         }
         if (fieldIndex < 0)
-            throw Error(QStringLiteral("Unknown field %1").arg(name));
+            throw ReportExpressionError(QStringLiteral("Unknown field %1").arg(name), start, end);
     }
     for (auto &a : args)
         a->bind(d, anyQualifier);
@@ -679,6 +713,26 @@ void ReportExpression::bind(const ReportData *data, FieldQualifiers qualifiers)
 {
     if (m_root)
         m_root->bind(data, qualifiers == FieldQualifiers::Any);
+}
+
+const QList<ReportFunction> &ReportExpression::functions()
+{
+    static const QList<ReportFunction> list = [] {
+        QList<ReportFunction> offered;
+        for (const FunctionSpec &f : kFunctions) {
+            if (f.offered)
+                offered.append({QLatin1String(f.name), QLatin1String(f.arguments)});
+        }
+        return offered;
+    }();
+    return list;
+}
+
+const QStringList &ReportExpression::operators()
+{
+    static const QStringList list{"+",  "-",   "*",  "/",   "=",    "<>",    "<", ">", "<=",
+                                  ">=", "AND", "OR", "NOT", "TRUE", "FALSE", "(", ")", ","};
+    return list;
 }
 
 bool ReportExpression::hasAggregate() const

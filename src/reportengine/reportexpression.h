@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/displayformat.h"
+#include "common/errors.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -26,8 +29,34 @@ public:
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
 };
 
+// An expression that does not parse or names no field, with the stretch of
+// its text to show: characters start .. end.
+class ReportExpressionError : public Error
+{
+public:
+    ReportExpressionError(QString message, int start, int end)
+        : Error(std::move(message)), m_start(start), m_end(end)
+    {}
+    int start() const noexcept { return m_start; }
+    int end() const noexcept { return m_end; }
+
+private:
+    int m_start;
+    int m_end;
+};
+
+// A function of report expressions as the expression builder offers it.
+struct ReportFunction
+{
+    QString name;
+    // What follows the name when it is inserted: "(expression)", or
+    // nothing for a function without arguments.
+    QString arguments;
+};
+
 // A report expression: literals ('text', 12, 1.5, TRUE), fields (NAME,
-// DATASET.NAME, [Name with blanks]), + - * /, comparisons, AND OR NOT, parentheses and the
+// DATASET.NAME, [Name with blanks]; a name with a part in brackets is always a
+// field, [DATE] the field DATE), + - * /, comparisons, AND OR NOT, parentheses and the
 // functions SUM, AVERAGE, COUNT, MIN, MAX (aggregates over the records
 // accumulated so far), IF(c, a, b), STR, UPPER, LOWER, INT, DATE, TIME,
 // PAGENUMBER and PAGECOUNT.  Names and keywords ignore case.  Results are
@@ -41,7 +70,8 @@ public:
     ReportExpression(const ReportExpression &) = delete;
     ReportExpression &operator=(const ReportExpression &) = delete;
 
-    // Parses the text; a syntax error raises Error with its position.
+    // Parses the text; a syntax error raises ReportExpressionError with its
+    // position.
     void setText(const QString &text);
     const QString &text() const { return m_text; }
 
@@ -51,7 +81,7 @@ public:
     // had another name - whatever the qualifier.
     enum class FieldQualifiers { Own, Any };
     // Resolves field names against the data set; an unknown name raises
-    // Error.  Must be called before evaluate and accumulate.
+    // ReportExpressionError.  Must be called before evaluate and accumulate.
     void bind(const ReportData *data, FieldQualifiers qualifiers = FieldQualifiers::Own);
 
     bool hasAggregate() const;
@@ -61,6 +91,11 @@ public:
     // Adds the current record to every aggregate of the expression.
     void accumulate(const ExpressionContext &context);
     void reset();
+
+    // What the builder offers: the functions (aliases left out) and the
+    // operators and key words.
+    static const QList<ReportFunction> &functions();
+    static const QStringList &operators();
 
     struct Node;
 

@@ -1,7 +1,5 @@
 #include "sqltext/sqlnames.h"
 
-#include "sqltext/asciiupper.h"
-
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -337,13 +335,25 @@ bool isBareChar(QChar c, SqlNames::Fold fold)
 
 } // namespace
 
+// Called for every name a statement or a field list writes: compared in
+// place, without making a string.  The words are ASCII, so a name with any
+// other character is none of them.
 bool SqlNames::isReservedWord(QStringView word)
 {
-    if (word.isEmpty() || word.size() > 32)
+    constexpr qsizetype kLongest = 32;
+    if (word.isEmpty() || word.size() > kLongest)
         return false;
-    const QByteArray upper = asciiUpper(word.toString()).toLatin1();
+    std::array<char, kLongest> upper;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = word[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        else if (c > 0x7f)
+            return false;
+        upper[size_t(i)] = char(c);
+    }
     return std::binary_search(kReserved.begin(), kReserved.end(),
-                              std::string_view(upper.constData(), size_t(upper.size())));
+                              std::string_view(upper.data(), size_t(word.size())));
 }
 
 QString SqlNames::quoteName(const QString &name, Fold fold, QChar open, QChar close)

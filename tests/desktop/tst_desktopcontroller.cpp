@@ -235,7 +235,7 @@ private slots:
             "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
             "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
             "sortAndGrouping", "massUpdate",       "sqlScript",        "databaseStructure",
-            "propertyDialogs", "reportDesigner"};
+            "propertyDialogs", "reportDesigner",   "expressionBuilder"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())

@@ -1,6 +1,7 @@
 // The shared tokenizer and the arithmetic syntax check built on it.
 #include "expr/parser.h"
 #include "expr/scanner.h"
+#include "expr/whereparser.h"
 
 #include "helpers.h"
 
@@ -365,6 +366,12 @@ private slots:
         QTest::newRow("two operands") << "A B" << none << "End of source expected!";
         QTest::newRow("open parenthesis") << "(A" << none << ") expected!";
         QTest::newRow("parameter without name") << ":5" << none << "Identifier expected!";
+        QTest::newRow("quoted table")
+            << "\"Order Items\".QTY * 2" << QStringList{"\"ORDER ITEMS\".QTY"} << "";
+        QTest::newRow("quoted table and field") << "\"a b\".\"c d\"" << none << "";
+        QTest::newRow("prompted parameter") << ":\"Rate;Float;RATE\" * 2" << none << "";
+        QTest::newRow("string then a dot and no name")
+            << "\"a\". + 1" << none << "Illegal token! Expected Identifier";
     }
     void expressionCheck()
     {
@@ -375,6 +382,71 @@ private slots:
         scanner.SetSource(source);
         TExpParser parser(scanner, fields);
         QCOMPARE(errorOf([&] { parser.Check(); }), message);
+    }
+
+    // With a writer the check gives the SQL form: every piece followed by a
+    // blank, a name and a parameter one piece each, strings through the
+    // writer.  Without one it gives nothing.
+    void expressionSqlForm_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("arithmetic") << "-A+B*(1.5-2)/3"
+                                    << "- A + B * ( 1.5 - 2 ) / 3 ";
+        QTest::newRow("names") << "T.X + \"t t\".\"x y\" + t.\"Y\""
+                               << "T.X + \"T T\".\"X Y\" + T.Y ";
+        QTest::newRow("string with a quote") << "\"O'Brien\" + 'it''s'"
+                                             << "'O''Brien' + 'it''s' ";
+        QTest::newRow("parameters") << ": RATE * :\"Rate;Float;RATE\""
+                                    << ":RATE * :\"Rate;Float;RATE\" ";
+    }
+    void expressionSqlForm()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, sql);
+        TScanner scanner(regionals(u'.', u'.'));
+        scanner.SetStringDelimiters({QStringLiteral("\""), QStringLiteral("'")});
+        scanner.setDoubledDelimiters(true);
+        scanner.SetSource(source);
+        TExpParser parser(scanner);
+        const LiteralWhereSqlWriter writer{SqlLiteralStyle()};
+        parser.SetWriter(&writer);
+        QCOMPARE(parser.Check(), sql);
+        scanner.SetSource(source);
+        parser.SetWriter(nullptr);
+        QCOMPARE(parser.Check(), QString());
+    }
+
+    // An error points at the stretch from the first non-blank after what
+    // was accepted to where the scanner stopped, the scanner's own errors
+    // included.
+    void expressionErrorSpan_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("span");
+        const QStringList none;
+        QTest::newRow("operator for an operand") << "A +\t\n  * B" << none << "*";
+        QTest::newRow("unknown field") << "A + T.\"x\" - 1" << QStringList{"A"} << "T.\"x\"";
+        QTest::newRow("unknown character") << "A + \u00e9" << none << "\u00e9";
+        QTest::newRow("second operand") << "A   B" << none << "B";
+        QTest::newRow("open parenthesis") << "(A + 1  " << none << "";
+    }
+    void expressionErrorSpan()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, span);
+        TScanner scanner(regionals(u'.', u'/'));
+        scanner.SetSource(source);
+        TExpParser parser(scanner, fields);
+        try {
+            parser.Check();
+            QFAIL("the expression passed");
+        } catch (const SyntaxError &e) {
+            QCOMPARE(source.mid(e.start(), e.end() - e.start()), span);
+            QVERIFY(e.start() <= source.size());
+        }
     }
 };
 

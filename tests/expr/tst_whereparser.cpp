@@ -160,7 +160,7 @@ private slots:
         try {
             checker.check(source);
             QFAIL("the condition passed");
-        } catch (const WhereSyntaxError &e) {
+        } catch (const SyntaxError &e) {
             QCOMPARE(e.message(), QStringLiteral("Illegal token! Expected ") + error);
             QCOMPARE(e.start(), spanStart);
             QCOMPARE(source.mid(e.start(), e.end() - e.start()), span);
@@ -175,7 +175,7 @@ private slots:
         try {
             checker.check(source);
             QFAIL("the condition passed");
-        } catch (const WhereSyntaxError &e) {
+        } catch (const SyntaxError &e) {
             QCOMPARE(e.message(), QStringLiteral("Syntax error"));
             QCOMPARE(source.mid(e.start(), e.end() - e.start()), QStringLiteral("\u00e9"));
         }

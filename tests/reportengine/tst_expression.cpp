@@ -224,6 +224,68 @@ private slots:
         }
         QCOMPARE(got, message);
     }
+
+    // Errors point at the part of the text to show: the token that does not
+    // fit, the function called wrongly, the unknown field; the end of the
+    // text when something is missing there.
+    void errorSpans_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("span");
+        QTest::addColumn<int>("start");
+        QTest::newRow("stray token") << "AMOUNT + 1 2"
+                                     << "2" << 11;
+        QTest::newRow("unclosed call") << "SUM(AMOUNT"
+                                       << "" << 10;
+        QTest::newRow("unclosed text") << "1 + 'abc"
+                                       << "'abc" << 4;
+        QTest::newRow("unknown character") << "AMOUNT # 2"
+                                           << "#" << 7;
+        QTest::newRow("unknown function") << "1 + FOO(1)"
+                                          << "FOO" << 4;
+        QTest::newRow("wrong arguments") << "IF(1, 2) + 1"
+                                         << "IF" << 0;
+        QTest::newRow("unknown field") << "SUM(AMOUNT) / NOSUCH"
+                                       << "NOSUCH" << 14;
+        QTest::newRow("unknown field in brackets") << "[NO SUCH] + 1"
+                                                   << "[NO SUCH]" << 0;
+    }
+    void errorSpans()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, span);
+        QFETCH(int, start);
+        MemoryReportData data;
+        fixture::fillSales(data);
+        try {
+            ReportExpression e;
+            e.setText(expression);
+            e.bind(&data);
+            QFAIL("the expression passed");
+        } catch (const ReportExpressionError &err) {
+            QCOMPARE(err.start(), start);
+            QCOMPARE(expression.mid(err.start(), err.end() - err.start()), span);
+        }
+    }
+
+    // A name in brackets is a field even where it reads as a function or a
+    // key word; bare, the function wins.
+    void bracketedNamesAreFields()
+    {
+        MemoryReportData data;
+        data.addColumn(QStringLiteral("DATE"), FieldType::Integer);
+        data.addColumn(QStringLiteral("AND"), FieldType::Integer);
+        data.addRow({41, 1});
+        data.first();
+        Walk w;
+        ReportExpression e;
+        e.setText(QStringLiteral("[DATE] + [AND] + Query.[DATE]"));
+        e.bind(&data);
+        QCOMPARE(e.evaluate(w).toLongLong(), 83);
+        e.setText(QStringLiteral("DATE"));
+        e.bind(&data);
+        QCOMPARE(e.evaluate(w).metaType().id(), QMetaType::QDate);
+    }
 };
 
 QTEST_MAIN(TestExpression)

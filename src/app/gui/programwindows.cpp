@@ -14,6 +14,7 @@
 #include "desktop/ui/querypopups.h"
 #include "desktop/ui/updateform.h"
 #include "engine/database.h"
+#include "preview/expressionbuilderform.h"
 #include "preview/previewdlg.h"
 #include "querydoc/ui/workspacestorage.h"
 #include "reportdesigner/ui/reportdesignerform.h"
@@ -121,6 +122,9 @@ QueryWindows programWindows()
     // its buttons reaching the program's other windows.
     w.propertyDialogs = [](PropForm &form) {
         return runPropForm(form, programWindows(), QApplication::activeWindow());
+    };
+    w.expressionBuilder = [](const QStringList &fields, const QString &text) {
+        return runExpressionBuilder(fields, text, QApplication::activeWindow());
     };
     w.totalsDialog = [](TTolmarColumn &column, const QString &windowCaption) {
         TotalsForm form(column, windowCaption);

@@ -1,5 +1,6 @@
 #include "designer/ui/windowdialogs.h"
 
+#include "designer/ui/calcform.h"
 #include "dialogs/expressionform.h"
 #include "dialogs/inputdlg.h"
 #include "engine/database.h"
@@ -132,14 +133,15 @@ bool WindowDialogs::hasForms() const
 
 std::optional<QString> WindowDialogs::defineSqlCalculated(TTolmarDoc &doc, const QString &current)
 {
-    (void)doc;
-    (void)current;
-    return std::nullopt;
+    std::optional<QString> text = runCalcForm(doc, current, m_parent);
+    if (text)
+        *text = text->trimmed();
+    return text;
 }
 
 bool WindowDialogs::hasSqlDefinition() const
 {
-    return false;
+    return true;
 }
 
 std::optional<DesignerDialogs::CriteriaAnswer>
