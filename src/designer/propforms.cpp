@@ -14,6 +14,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <utility>
 
 namespace dorvane {
 
@@ -254,6 +255,12 @@ int PropForm::integer(const QString &name) const
     return readInteger(value(name)).value_or(0);
 }
 
+void PropForm::takeEditedNumber(const QString &name, double &target) const
+{
+    if (edited(name))
+        target = number(name);
+}
+
 namespace {
 
 QString shortTextRefusal(const QString &name, const QString &text)
@@ -344,15 +351,11 @@ void GlobalPropsForm::apply()
     p.TotalGraph = checked(QStringLiteral("Totalgraph"));
     p.InCompReport = checked(QStringLiteral("InCompReport"));
     p.SetColCount(integer(QStringLiteral("ColCount")));
-    auto millimetres = [&](const QString &name, double &target) {
-        if (edited(name))
-            target = number(name);
-    };
-    millimetres(QStringLiteral("ColGap"), p.ColGap);
-    millimetres(QStringLiteral("LMargin"), p.LMargin);
-    millimetres(QStringLiteral("RMargin"), p.RMargin);
-    millimetres(QStringLiteral("TMargin"), p.TMargin);
-    millimetres(QStringLiteral("BMargin"), p.BMargin);
+    for (const auto &[name, target] :
+         {std::pair{"ColGap", &p.ColGap}, std::pair{"LMargin", &p.LMargin},
+          std::pair{"RMargin", &p.RMargin}, std::pair{"TMargin", &p.TMargin},
+          std::pair{"BMargin", &p.BMargin}})
+        takeEditedNumber(QString::fromLatin1(name), *target);
     m_doc.Props = p;
     m_doc.Saved = false;
 }
@@ -498,10 +501,8 @@ void GroupPropsForm::apply()
         g.ShowGrad = checked(QStringLiteral("ShowGrad"));
         g.SetReset(integer(QStringLiteral("Reset")));
         g.Totals = checked(QStringLiteral("Totals"));
-        if (edited(QStringLiteral("ColGap")))
-            g.ColGap = number(QStringLiteral("ColGap"));
-        if (edited(QStringLiteral("Indent")))
-            g.Indent = number(QStringLiteral("Indent"));
+        takeEditedNumber(QStringLiteral("ColGap"), g.ColGap);
+        takeEditedNumber(QStringLiteral("Indent"), g.Indent);
         if (edited(QStringLiteral("GroupW")))
             g.GroupW = integer(QStringLiteral("GroupW"));
         g.SetGroupAl(integer(QStringLiteral("GroupAl")));
@@ -512,10 +513,8 @@ void GroupPropsForm::apply()
         g.Graph3d = checked(QStringLiteral("Graph3d"));
         g.ShowLegend = checked(QStringLiteral("ShowLegend"));
         g.ShowAxis = checked(QStringLiteral("ShowAxis"));
-        if (edited(QStringLiteral("GraphWidth")))
-            g.GraphWidth = number(QStringLiteral("GraphWidth"));
-        if (edited(QStringLiteral("GraphHeight")))
-            g.GraphHeight = number(QStringLiteral("GraphHeight"));
+        takeEditedNumber(QStringLiteral("GraphWidth"), g.GraphWidth);
+        takeEditedNumber(QStringLiteral("GraphHeight"), g.GraphHeight);
         g.Counter = checked(QStringLiteral("Counter"));
         g.AsNextField = checked(QStringLiteral("AsNextField"));
         if (has(QStringLiteral("Expression"))) {

@@ -150,6 +150,9 @@ protected:
     // A number or integer item's value (after checkItems()).
     double number(const QString &name) const;
     int integer(const QString &name) const;
+    // Writes the item's number into target only when the user edited it,
+    // so that a value shown rounded is kept as stored.
+    void takeEditedNumber(const QString &name, double &target) const;
 
 private:
     QString m_formCaption;
