@@ -6,6 +6,7 @@
 #include "reportengine/reportunits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -27,6 +28,12 @@ QString mm(double px)
 
 void writeFileWhole(const QString &fileName, const QByteArray &bytes)
 {
+    // The new file would be renamed over the link's target, wherever that
+    // is: a link planted in a shared folder must not steer the write.
+    if (QFileInfo(fileName).isSymLink())
+        throw StreamError(QStringLiteral("Cannot write file \"%1\". It is a symbolic link; "
+                                         "name the file itself.")
+                              .arg(fileName));
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw StreamError(

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +236,28 @@ private slots:
             QCOMPARE(readFile(file), m_workspace);
             QVERIFY(!QFile::exists(out));
         }
+    }
+
+    // A link planted where the workspace is written, in place or by --out,
+    // is refused: the file it points to keeps its bytes.
+    void plantedLinkIsNotWrittenThrough()
+    {
+        const QString victim = path(QStringLiteral("victim.txt"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("keep");
+        v.close();
+        const QString link = path(QStringLiteral("planted.tws"));
+        QVERIFY(QFile::link(victim, link));
+        const QString source = workspace(QStringLiteral("linked-source.tws"));
+        const test::CliRun out =
+            cli({source, QStringLiteral("--set"), QStringLiteral("global.RowCnt=2"),
+                 QStringLiteral("--out"), link});
+        QCOMPARE(out.code, 1);
+        QVERIFY2(out.err.contains(QStringLiteral("symbolic link")), qPrintable(out.err));
+        QCOMPARE(readFile(victim), QByteArray("keep"));
+        QCOMPARE(readFile(source), m_workspace);
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 };
 
