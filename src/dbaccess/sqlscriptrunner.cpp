@@ -24,6 +24,7 @@ void SqlScriptRunner::execute(const SqlTransactionStep &step, const QString &sql
     if (answersWithRows(sql)) {
         Query query;
         query.setDatabase(&m_db);
+        query.setParamCheck(false);
         query.setSqlText(sql);
         query.open();
         if (m_rows)
@@ -35,7 +36,7 @@ void SqlScriptRunner::execute(const SqlTransactionStep &step, const QString &sql
     // of a data set, and a script's statements come by the thousand.
     if (!m_db.connection())
         throw DatabaseError(QStringLiteral("The database is not connected."));
-    m_counter.ran(step, m_db.connection()->execute(sql, {}));
+    m_counter.ran(step, m_db.connection()->execute(sql, {}, SqlPlaceholders::AsWritten));
 }
 
 void SqlScriptRunner::runTransactionStep(const SqlTransactionStep &step, const QString &sql)

@@ -12,13 +12,13 @@ class Database;
 class DataSet;
 
 // Runs the statements of an SQL script on a database, one by one, as
-// written.  BEGIN (START TRANSACTION), COMMIT (END) and ROLLBACK go through
-// the database's own transaction calls, so that the engine, a folder's
-// journal and the driver agree on what is open; SAVEPOINT, RELEASE and
-// ROLLBACK TO go to the server (a SAVEPOINT outside a transaction begins
-// one, and releasing that savepoint commits it).  Outside a transaction
-// each statement commits alone.  A COMMIT the server answers with a
-// rollback counts as failed.
+// written: no :NAME or ? of theirs is taken for the program's parameter
+// (see SqlPlaceholders::AsWritten).  BEGIN (START TRANSACTION), COMMIT (END) and ROLLBACK go
+// through the database's own transaction calls, so that the engine, a folder's journal and the
+// driver agree on what is open; SAVEPOINT, RELEASE and ROLLBACK TO go to the server (a SAVEPOINT
+// outside a transaction begins one, and releasing that savepoint commits it).  Outside a
+// transaction each statement commits alone.  A COMMIT the server answers with a rollback counts as
+// failed.
 class SqlScriptRunner
 {
 public:

@@ -3,11 +3,24 @@
 #include "common/errors.h"
 #include "engine/recordsource.h"
 #include "engine/rowwriter.h"
+#include "engine/sqlparams.h"
 
 #include <QRegularExpression>
 #include <QUuid>
 
 namespace dorvane {
+
+std::unique_ptr<RecordSource> Connection::openQuery(const QString &sql, const QueryParams &params,
+                                                    bool live, SqlPlaceholders placeholders)
+{
+    return openStatement(sqlStatement(sql, params, placeholders), live);
+}
+
+qint64 Connection::execute(const QString &sql, const QueryParams &params,
+                           SqlPlaceholders placeholders)
+{
+    return executeStatement(sqlStatement(sql, params, placeholders));
+}
 
 QString ConnectParams::param(const QString &name) const
 {

@@ -14,6 +14,7 @@ namespace dorvane {
 class RecordSource;
 class RowWriter;
 class TableSource;
+struct SqlBoundText;
 
 // A named value for a query; drivers bind it, never paste it into SQL.
 struct QueryParam
@@ -23,6 +24,18 @@ struct QueryParam
     bool operator==(const QueryParam &) const = default;
 };
 using QueryParams = QList<QueryParam>;
+
+// Whose the placeholders of a statement are.
+enum class SqlPlaceholders {
+    // The program's: :NAME and ? take the values of the parameters given.
+    Bound,
+    // Nobody's: the statement goes to the server as written (a script's
+    // statements, as the server's own shell would run them).  What the
+    // server reads as a parameter stays unset: SQLite takes it as null;
+    // elsewhere it is the server's error.  PostgreSQL's ? operators are
+    // what they are.
+    AsWritten,
+};
 
 // Where a database's NAME=value parameters come from: the user (the alias
 // catalog, a path opened, the program's own settings) or outside input (a
@@ -156,9 +169,11 @@ public:
     }
 
     // A query result; with live the driver returns a writable source or
-    // throws when the result cannot be written back.
-    virtual std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
-                                                    bool live) = 0;
+    // throws when the result cannot be written back.  Throws DatabaseError
+    // for a placeholder without a value.
+    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
+                                            bool live,
+                                            SqlPlaceholders placeholders = SqlPlaceholders::Bound);
     // The table to read a statement selecting columns of the whole table
     // tableName (as the statement names it) through, by openTable (see
     // openTableSelect): where tables are counted and paged more cheaply
@@ -173,7 +188,8 @@ public:
     // the statement writes it, or as the table declares it.
     virtual bool namesColumnsAsWritten() const { return true; }
     // Runs a statement without a result; the number of rows it changed.
-    virtual qint64 execute(const QString &sql, const QueryParams &params) = 0;
+    qint64 execute(const QString &sql, const QueryParams &params,
+                   SqlPlaceholders placeholders = SqlPlaceholders::Bound);
 
     virtual void startTransaction() = 0;
     virtual void commit() = 0;
@@ -187,6 +203,14 @@ public:
     // How SQL for this connection is written: quoted names, literals and
     // parameter markers.
     virtual SqlStyle sqlStyle() const { return SqlStyle(); }
+
+protected:
+    // openQuery and execute of the statement as the driver runs it: without
+    // its trailing semicolons, its placeholders bound or left as written
+    // (see sqlStatement).
+    virtual std::unique_ptr<RecordSource> openStatement(const SqlBoundText &statement,
+                                                        bool live) = 0;
+    virtual qint64 executeStatement(const SqlBoundText &statement) = 0;
 };
 
 class Driver

@@ -204,6 +204,20 @@ void DataSet::flushBuffers()
     m_source->flush();
 }
 
+void DataSet::beginWriteBatch()
+{
+    checkActive();
+    m_source->beginWriteBatch();
+}
+
+void DataSet::endWriteBatch()
+{
+    if (!isActive() || !m_source->endWriteBatch())
+        return;
+    if (m_state == DataSetState::Browse)
+        afterSourceRowsChanged(m_current.rowId, true);
+}
+
 // Structure ---------------------------------------------------------------
 
 FieldDefs DataSet::fieldDefs()

@@ -54,6 +54,12 @@ public:
     void refresh();
     // Makes the driver write buffered changes to disk.
     void flushBuffers();
+    // Posts of many records one after another (see
+    // RecordSource::beginWriteBatch): meanwhile a posted record may show
+    // the values written rather than what the server made of them; the end
+    // reads the records anew where that was so.
+    void beginWriteBatch();
+    void endWriteBatch();
     DataSetState state() const { return m_state; }
     // What the data set shows, for views that remember things per table
     // (a grid's column layout): its database and table name, or its SQL.

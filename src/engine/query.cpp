@@ -20,6 +20,24 @@ void Query::setSql(const QStringList &lines)
 {
     close();
     m_sql = lines;
+    readParams();
+}
+
+void Query::setParamCheck(bool check)
+{
+    if (check == m_paramCheck)
+        return;
+    close();
+    m_paramCheck = check;
+    readParams();
+}
+
+void Query::readParams()
+{
+    if (!m_paramCheck) {
+        m_params.clear();
+        return;
+    }
     QueryParams params;
     for (const QString &name : sqlParamNames(sqlText())) {
         QueryParam p{name, QVariant()};
@@ -81,7 +99,7 @@ FieldDefs Query::loadFieldDefs()
         m_selectTable = {contentKey(), select->table};
         return select->fields;
     }
-    return conn.openQuery(sqlText(), m_params, false)->fieldDefs();
+    return conn.openQuery(sqlText(), m_params, false, placeholders())->fieldDefs();
 }
 
 std::unique_ptr<RecordSource> Query::openSource()
@@ -95,12 +113,12 @@ std::unique_ptr<RecordSource> Query::openSource()
         return whole;
     if (m_requestLive) {
         try {
-            return conn.openQuery(sqlText(), m_params, true);
+            return conn.openQuery(sqlText(), m_params, true, placeholders());
         } catch (const DatabaseError &) {
             // Not writable (joins, grouping, no key): read-only below.
         }
     }
-    return conn.openQuery(sqlText(), m_params, false);
+    return conn.openQuery(sqlText(), m_params, false, placeholders());
 }
 
 qint64 Query::execSql()
@@ -108,7 +126,7 @@ qint64 Query::execSql()
     checkInactive();
     if (sqlText().trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("No SQL statement given"));
-    return connection().execute(sqlText(), m_params);
+    return connection().execute(sqlText(), m_params, placeholders());
 }
 
 } // namespace dorvane

@@ -31,6 +31,13 @@ public:
     void setRequestLive(bool live) { m_requestLive = live; }
     bool isLive() const { return isActive() && canModify(); }
 
+    // Whether the statement's :NAME and ? are parameters (the default).
+    // Without the check it has none and runs as written
+    // (SqlPlaceholders::AsWritten): a script's statements, whose colons
+    // and question marks are the server's own.
+    bool paramCheck() const { return m_paramCheck; }
+    void setParamCheck(bool check);
+
     QStringList paramNames() const;
     // Throws DatabaseError for a name the statement does not use.
     void setParamValue(const QString &name, const QVariant &value);
@@ -46,9 +53,17 @@ protected:
 
 private:
     Connection &connection();
+    // The parameters the statement names, keeping the values of names
+    // still used.
+    void readParams();
+    SqlPlaceholders placeholders() const
+    {
+        return m_paramCheck ? SqlPlaceholders::Bound : SqlPlaceholders::AsWritten;
+    }
 
     QStringList m_sql;
     bool m_requestLive = false;
+    bool m_paramCheck = true;
     QueryParams m_params;
     // The table the statement's fields were read from, for the open that
     // follows.

@@ -125,6 +125,14 @@ public:
     virtual void refresh() {}
     // Write buffered changes to disk now (drivers that buffer writes).
     virtual void flush() {}
+
+    // Rows written one after another in bulk (a mass update).  A source
+    // that reads a row back after writing it, for what the server made of
+    // it (a trigger's values), may keep the values written instead while
+    // the batch lasts; its end says whether it did, and the rows are then
+    // read anew.
+    virtual void beginWriteBatch() {}
+    virtual bool endWriteBatch() { return false; }
 };
 
 // A source over one table: index orders, keys and ranges.

@@ -219,25 +219,38 @@ std::optional<qint64> setValuesOnRecords(DataSet &dataSet, const std::vector<Fie
         writes.emplace_back(field, converted);
     }
     qint64 changed = 0;
-    const bool completed = walkRecords(
-        dataSet,
-        [&](DataSet &ds) {
-            const QString key = recordKeyText(ds);
-            try {
-                ds.edit();
-                for (const auto &[field, value] : writes) {
-                    if (value.isValid())
-                        field->setValue(value);
-                    else
-                        field->clear();
-                }
-                ds.post();
-            } catch (const Error &) {
-                rethrowWithRecord(key);
+    const auto visit = [&](DataSet &ds) {
+        const QString key = recordKeyText(ds);
+        try {
+            ds.edit();
+            for (const auto &[field, value] : writes) {
+                if (value.isValid())
+                    field->setValue(value);
+                else
+                    field->clear();
             }
-            ++changed;
-        },
-        progress, from);
+            ds.post();
+        } catch (const Error &) {
+            rethrowWithRecord(key);
+        }
+        ++changed;
+    };
+    // Nobody looks at a record posted here before the walk ends: what the
+    // server made of the records (a trigger's values) is read once, after
+    // the last.
+    dataSet.beginWriteBatch();
+    bool completed = false;
+    try {
+        completed = walkRecords(dataSet, visit, progress, from);
+    } catch (...) {
+        try {
+            dataSet.endWriteBatch();
+        } catch (const Error &) {
+            // The walk's error is the one to report.
+        }
+        throw;
+    }
+    dataSet.endWriteBatch();
     if (!completed)
         return std::nullopt;
     return changed;

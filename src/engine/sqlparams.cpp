@@ -63,4 +63,15 @@ SqlBoundText bindSqlParams(const QString &sql, const QueryParams &params)
     return out;
 }
 
+SqlBoundText sqlStatement(const QString &sql, const QueryParams &params,
+                          SqlPlaceholders placeholders)
+{
+    if (placeholders == SqlPlaceholders::Bound)
+        return bindSqlParams(trimSqlStatement(sql), params);
+    SqlBoundText out;
+    out.text = trimSqlStatement(sql);
+    out.asWritten = true;
+    return out;
+}
+
 } // namespace dorvane

@@ -22,7 +22,15 @@ struct SqlBoundText
 {
     QString text;
     QVariantList values;
+    // Run as written: the text's placeholders are nobody's (values is
+    // empty), see SqlPlaceholders::AsWritten.
+    bool asWritten = false;
 };
 SqlBoundText bindSqlParams(const QString &sql, const QueryParams &params);
+
+// A statement as the drivers run it: without trailing semicolons and
+// blanks, its placeholders bound (bindSqlParams) or left as written.
+SqlBoundText sqlStatement(const QString &sql, const QueryParams &params,
+                          SqlPlaceholders placeholders);
 
 } // namespace dorvane

@@ -114,6 +114,8 @@ public:
     }
     void refresh() override { m_table->refresh(); }
     void flush() override { m_table->flush(); }
+    void beginWriteBatch() override { m_table->beginWriteBatch(); }
+    bool endWriteBatch() override { return m_table->endWriteBatch(); }
 
 private:
     // The whole row of the table as stored now.

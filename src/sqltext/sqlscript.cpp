@@ -104,7 +104,8 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
     QList<SqlScriptStatement> out;
     const QString &s = m_pending;
     const qsizetype n = s.size();
-    const QList<SqlToken> tokens = tokenizeSql(s, SqlTokenize::Boundaries);
+    tokenizeSql(s, SqlTokenize::Boundaries, m_tokens);
+    const QList<SqlToken> &tokens = m_tokens;
 
     // Line numbers, counted forward as the tokens go.
     qsizetype counted = 0;
@@ -120,10 +121,12 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
     qsizetype consumed = 0;    // everything before it is dealt with
     qsizetype first = -1;      // the statement's first token
     qsizetype lastEnd = 0;     // the end of its last token so far
+    bool creates = false;      // CREATE, ALTER...: the statement may make a routine
     bool routine = false;      // a statement whose body holds statements
     bool awaitingBody = false; // Firebird: AS seen, BEGIN not yet
     int blocks = 0;            // BEGIN and CASE open in the body
     bool stopped = false;      // waiting for more text
+    bool semicolon = m_terminator == u";";
 
     for (qsizetype i = 0; i < tokens.size() && !stopped; ++i) {
         const SqlToken &t = tokens[i];
@@ -156,8 +159,9 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
 
         const bool terminator =
             (t.kind == SqlToken::Symbol || t.kind == SqlToken::Word) &&
-            QStringView(s).mid(t.start).startsWith(m_terminator, Qt::CaseInsensitive);
-        const bool inBody = m_terminator == u";" && (blocks > 0 || awaitingBody);
+            (semicolon ? s[t.start] == u';'
+                       : QStringView(s).mid(t.start).startsWith(m_terminator, Qt::CaseInsensitive));
+        const bool inBody = semicolon && (blocks > 0 || awaitingBody);
         if (terminator && !(inBody && first >= 0)) {
             const qsizetype terminatorEnd = qMin(n, t.start + m_terminator.size());
             if (first >= 0) {
@@ -171,6 +175,7 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
                                     QStringLiteral("SET TERM needs one terminator.")});
                     else
                         m_terminator = next;
+                    semicolon = m_terminator == u";";
                 } else if (isCopyFromInput(tokens, first, i)) {
                     // psql's rows follow on the next line: nothing to run
                     // here, and no SQL to split either.
@@ -220,14 +225,13 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
                 continue;
             }
             first = i;
+            creates = t.isWord("CREATE") || t.isWord("ALTER") || t.isWord("RECREATE") ||
+                      t.isWord("EXECUTE");
             routine = false;
             awaitingBody = false;
             blocks = 0;
         }
 
-        const SqlToken &head = tokens[first];
-        const bool creates = head.isWord("CREATE") || head.isWord("ALTER") ||
-                             head.isWord("RECREATE") || head.isWord("EXECUTE");
         if (!routine && creates && i - first < 8 && t.depth == 0 && isRoutineWord(t)) {
             routine = true;
         } else if (routine) {
@@ -262,6 +266,8 @@ QList<SqlScriptStatement> SqlScriptSplitter::splitText(bool atEnd)
     }
     lineAt(consumed);
     m_line = line;
+    // The words refer to the text held, which is about to move.
+    m_tokens.clear();
     m_pending.remove(0, consumed);
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqltext/sqltokens.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -59,6 +61,9 @@ private:
     qsizetype m_splitAt = 0;
     QString m_terminator = QStringLiteral(";");
     SqlScriptStatement m_copy; // a COPY FROM STDIN whose rows are being skipped
+    // The tokens of the text held, kept from one block to the next with
+    // their room: a block's worth is large.
+    QList<SqlToken> m_tokens;
 };
 
 // The pieces of a whole script.

@@ -1,5 +1,7 @@
 #include "sqltext/sqltokens.h"
 
+#include <algorithm>
+
 namespace dorvane {
 
 namespace {
@@ -68,6 +70,13 @@ QString unquote(QStringView body, QChar close)
 
 QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTokens)
 {
+    QList<SqlToken> tokens;
+    tokenizeSql(s, comments, tokens, maxTokens);
+    return tokens;
+}
+
+void tokenizeSql(QStringView s, SqlTokenize comments, QList<SqlToken> &tokens, qsizetype maxTokens)
+{
     const bool keepComments = comments != SqlTokenize::DropComments;
     const bool boundaries = comments == SqlTokenize::Boundaries;
     // The text of a string, comment, number or symbol, which boundaries go
@@ -75,9 +84,11 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
     auto textOf = [&](qsizetype start, qsizetype end) {
         return boundaries ? QString() : s.mid(start, end - start).toString();
     };
-    QList<SqlToken> tokens;
+    tokens.clear();
     // About a token for every six characters of SQL as people write it.
-    tokens.reserve(maxTokens >= 0 ? maxTokens : s.size() / 6);
+    const qsizetype expected = maxTokens >= 0 ? maxTokens : s.size() / 6;
+    if (tokens.capacity() < expected)
+        tokens.reserve(expected);
     int depth = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
@@ -133,7 +144,10 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
             qsizetype j = i + 1;
             while (j < n && isWordChar(s[j]))
                 ++j;
-            add(SqlToken::Word, i, j, s.mid(i, j - i).toString());
+            // Boundaries' words are the text's own characters, not copied.
+            add(SqlToken::Word, i, j,
+                boundaries ? QString::fromRawData(s.data() + i, j - i)
+                           : s.mid(i, j - i).toString());
             i = j;
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
             qsizetype j = i + 1;
@@ -171,15 +185,30 @@ QList<SqlToken> tokenizeSql(QStringView s, SqlTokenize comments, qsizetype maxTo
             ++i;
         }
     }
-    return tokens;
 }
+
+namespace {
+
+// Whether "--" occurs in the text: a search for its first character, which
+// most statements do not hold at all.
+bool holdsLineComment(QStringView sql)
+{
+    for (qsizetype at = sql.indexOf(u'-'); at >= 0 && at + 1 < sql.size();
+         at = sql.indexOf(u'-', at + 1)) {
+        if (sql[at + 1] == u'-')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 QString trimSqlStatement(const QString &sql)
 {
     // Nothing to trim when the text ends in neither a blank, a semicolon
     // nor a block comment and holds no line comment.
     if (!sql.isEmpty() && !sql.back().isSpace() && sql.back() != u';' && sql.back() != u'/' &&
-        !sql.contains(u"--"))
+        !holdsLineComment(sql))
         return sql;
     const QList<SqlToken> tokens = tokenizeSql(sql);
     qsizetype end = 0;
@@ -228,40 +257,54 @@ QStringList splitSqlStatements(const QString &sql)
     return statements;
 }
 
-// The first token of a statement that is not an opening parenthesis;
-// a Symbol "(" when there is none.  Only as many tokens are read as it
-// takes, since statements come by the thousand in a script.
-static SqlToken leadingToken(const QString &sql)
+QStringView sqlLeadingWord(QStringView sql)
 {
-    for (qsizetype read = 1;; read *= 4) {
+    // Most statements begin with their word: read straight off the text,
+    // since statements come by the thousand in a script.
+    qsizetype i = 0;
+    while (i < sql.size() && sql[i].isSpace())
+        ++i;
+    if (i < sql.size() && isWordStart(sql[i])) {
+        qsizetype j = i + 1;
+        while (j < sql.size() && isWordChar(sql[j]))
+            ++j;
+        return sql.mid(i, j - i);
+    }
+    // Comments or parentheses first: the tokens tell, only as many read as
+    // it takes.
+    for (qsizetype read = 2;; read *= 4) {
         const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, read);
         for (const SqlToken &t : tokens) {
             if (!t.isSymbol("("))
-                return t;
+                return t.kind == SqlToken::Word ? sql.mid(t.start, t.length) : QStringView();
         }
         if (tokens.size() < read)
-            return SqlToken{SqlToken::Symbol, 0, 0, QStringLiteral("(")};
+            return QStringView();
     }
+}
+
+bool sqlLeadsWith(QStringView sql, std::initializer_list<const char *> words)
+{
+    const QStringView word = sqlLeadingWord(sql);
+    return std::any_of(words.begin(), words.end(), [word](const char *w) {
+        const QLatin1String candidate(w);
+        return word.size() == candidate.size() && word.compare(candidate, Qt::CaseInsensitive) == 0;
+    });
 }
 
 bool isRowQuery(const QString &sql)
 {
-    const SqlToken t = leadingToken(sql);
-    return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES");
+    return sqlLeadsWith(sql, {"SELECT", "WITH", "VALUES"});
 }
 
 bool answersWithRows(const QString &sql)
 {
-    const SqlToken t = leadingToken(sql);
-    return t.isWord("SELECT") || t.isWord("WITH") || t.isWord("VALUES") || t.isWord("PRAGMA") ||
-           t.isWord("SHOW") || t.isWord("EXPLAIN") || t.isWord("DESCRIBE");
+    return sqlLeadsWith(sql, {"SELECT", "WITH", "VALUES", "PRAGMA", "SHOW", "EXPLAIN", "DESCRIBE"});
 }
 
 bool isChangeStatement(const QString &sql)
 {
-    const SqlToken t = leadingToken(sql);
-    return t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") || t.isWord("MERGE") ||
-           t.isWord("REPLACE") || t.isWord("UPSERT");
+    return sqlLeadsWith(sql, {"INSERT", "UPDATE", "DELETE", "MERGE", "REPLACE", "UPSERT"});
 }
 
 } // namespace dorvane

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 namespace dorvane {
 
@@ -45,7 +46,9 @@ struct SqlToken
 };
 
 // Boundaries keeps comments and gives text to words only: for finding where
-// statements end, which reads the rest from the SQL itself.
+// statements end, which reads the rest from the SQL itself.  Its words'
+// text is not copied but refers to the text tokenized, which must outlive
+// the tokens.
 enum class SqlTokenize { DropComments, KeepComments, Boundaries };
 
 // The tokens of an SQL text, in order.  Blanks are never part of a token, so
@@ -54,6 +57,10 @@ enum class SqlTokenize { DropComments, KeepComments, Boundaries };
 // of a statement tell.
 QList<SqlToken> tokenizeSql(QStringView sql, SqlTokenize comments = SqlTokenize::DropComments,
                             qsizetype maxTokens = -1);
+// The same into tokens, which keeps its room: for text tokenized block
+// after block.
+void tokenizeSql(QStringView sql, SqlTokenize comments, QList<SqlToken> &tokens,
+                 qsizetype maxTokens = -1);
 
 // The statement without trailing semicolons and blanks.
 QString trimSqlStatement(const QString &sql);
@@ -63,6 +70,13 @@ QString trimSqlStatement(const QString &sql);
 // trigger does not end a statement, and pieces holding only blanks and
 // comments are left out.
 QStringList splitSqlStatements(const QString &sql);
+
+// The first word of a statement past blanks, comments and opening
+// parentheses, as a view into sql; empty when something else comes first.
+QStringView sqlLeadingWord(QStringView sql);
+// Whether that word is one of words (upper case), compared without regard
+// to case.
+bool sqlLeadsWith(QStringView sql, std::initializer_list<const char *> words);
 
 // Whether the statement returns rows that a SELECT can wrap (SELECT, WITH,
 // VALUES), so that it can be counted and paged on the server.

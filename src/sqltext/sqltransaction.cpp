@@ -2,21 +2,13 @@
 
 #include "sqltext/sqltokens.h"
 
-#include <algorithm>
-
 namespace dorvane {
 
 SqlTransactionStep sqlTransactionStep(const QString &sql)
 {
     SqlTransactionStep step;
     // Most statements are none of these: their first word tells.
-    const QList<SqlToken> head = tokenizeSql(sql, SqlTokenize::DropComments, 1);
-    if (head.isEmpty())
-        return step;
-    static const char *const steps[] = {"BEGIN",    "START",     "COMMIT", "END",
-                                        "ROLLBACK", "SAVEPOINT", "RELEASE"};
-    if (std::none_of(std::begin(steps), std::end(steps),
-                     [&](const char *word) { return head.front().isWord(word); }))
+    if (!sqlLeadsWith(sql, {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"}))
         return step;
     // ROLLBACK TRANSACTION TO SAVEPOINT name: the longest that matters.
     const QList<SqlToken> tokens = tokenizeSql(sql, SqlTokenize::DropComments, 6);

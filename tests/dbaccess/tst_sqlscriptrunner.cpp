@@ -219,6 +219,63 @@ private slots:
         QCOMPARE(runner.rowsChanged(), qint64(1));
     }
 
+    void runsAsWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("script");
+        // Each result as its row count and its first row, NAME=value.
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("values"); // of A in T afterwards
+
+        // As its shell does, SQLite takes a parameter nobody set for null.
+        QTest::newRow("SQLite parameters in writes")
+            << "SQLite"
+            << "INSERT INTO T VALUES (:x, 'a');\n"
+               "INSERT INTO T SELECT 5, ? WHERE ?2 IS NULL AND @y IS NULL;"
+            << QStringList() << ",5";
+        QTest::newRow("SQLite parameters in a result")
+            << "SQLite"
+            << "SELECT :x IS NULL AS n1, ? IS NULL AS n2, $z IS NULL AS n3, 'a:b' AS \":n\";"
+            << QStringList{"1:n1=1|n2=1|n3=1|:n=a:b"} << "";
+        // PostgreSQL's casts, its jsonb ? operator and array slices a[1:n]
+        // are the server's; so is := in a body.
+        QTest::newRow("PostgreSQL result")
+            << "PostgreSQL"
+            << "SELECT ('7'::int + 1)::text || CASE WHEN '{\"a\":1}'::jsonb ? 'a' THEN 'y' END || "
+               "((ARRAY[1,2,3])[2:n])::text AS r, 'x' AS \":n\" FROM (SELECT 3 AS n) s;"
+            << QStringList{"1:r=8y{2,3}|:n=x"} << "";
+        QTest::newRow("PostgreSQL writes")
+            << "PostgreSQL"
+            << "DO $$ DECLARE v int; BEGIN v := 4; INSERT INTO T VALUES (v, 'do'); END $$;\n"
+               "INSERT INTO T SELECT ((ARRAY[6,7])[1:n])[n], 's' FROM (SELECT 2 AS n) s\n"
+               "  WHERE '{\"a\":1}'::jsonb ? 'a';"
+            << QStringList() << "4,7";
+    }
+    // A script's statements go to the server as written: a colon or a
+    // question mark in them is never taken for the program's parameter.
+    void runsAsWritten()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, script);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, values);
+        ScriptDatabase d(kind);
+        DORVANE_REQUIRE(d.unavailable().isEmpty(), d.unavailable());
+        SqlScriptRunner runner(d.db);
+        Recorded recorded;
+        recorded.attach(runner);
+        QStringList got;
+        runner.setRowsHandler([&got](DataSet &result) {
+            QStringList fields;
+            for (int i = 0; i < result.fieldCount(); ++i)
+                fields << result.field(i)->fieldName() + u'=' + result.field(i)->asString();
+            got << QString::number(result.recordCount()) + u':' + fields.join(u'|');
+        });
+        QVERIFY2(runner.runScript(script), qPrintable(recorded.errors.join(u'\n')));
+        QCOMPARE(got, rows);
+        QCOMPARE(d.values(), values);
+    }
+
     // Cancelling stops before the next statement and rolls back.
     void cancel()
     {

@@ -13,10 +13,10 @@ using namespace dorvane;
 
 namespace {
 
+// A statement as the driver got it.
 struct SeenQuery
 {
-    QString sql;
-    QueryParams params;
+    SqlBoundText statement;
     bool live;
 };
 
@@ -28,17 +28,18 @@ public:
     ResultConnection(std::shared_ptr<MemoryCatalog> catalog, QList<SeenQuery> *seen)
         : MemoryConnection(std::move(catalog)), m_seen(seen)
     {}
-    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
-                                            bool live) override
+
+protected:
+    std::unique_ptr<RecordSource> openStatement(const SqlBoundText &statement, bool live) override
     {
-        m_seen->append({sql, params, live});
+        m_seen->append({statement, live});
         if (live)
             throw DatabaseError(QStringLiteral("Result is not updatable"));
         return openTable({QStringLiteral("T"), QString(), false, true});
     }
-    qint64 execute(const QString &sql, const QueryParams &params) override
+    qint64 executeStatement(const SqlBoundText &statement) override
     {
-        m_seen->append({sql, params, false});
+        m_seen->append({statement, false});
         return 3;
     }
 
@@ -91,6 +92,7 @@ private slots:
     void paramNames_data();
     void paramNames();
     void paramsAreBoundNotPasted();
+    void withoutParamCheckRunsAsWritten();
     void liveOpenFallsBackToReadOnly();
     void memoryDatabasesRefuseSql();
 };
@@ -146,8 +148,9 @@ void TestQuery::paramsAreBoundNotPasted()
     const QString hostile = QStringLiteral("x' OR '1'='1");
     q.setParamValue(QStringLiteral("name"), hostile);
     q.open();
-    QCOMPARE(seen.last().sql, QStringLiteral("SELECT A FROM T\nWHERE NAME = :NAME"));
-    QCOMPARE(seen.last().params, QueryParams({{QStringLiteral("NAME"), hostile}}));
+    QCOMPARE(seen.last().statement.text, QStringLiteral("SELECT A FROM T\nWHERE NAME = ?"));
+    QCOMPARE(seen.last().statement.values, QVariantList{hostile});
+    QVERIFY(!seen.last().statement.asWritten);
 
     // New text keeps values of names it still uses.
     q.setSql({QStringLiteral("DELETE FROM T WHERE NAME = :name OR CODE = :CODE")});
@@ -155,13 +158,42 @@ void TestQuery::paramsAreBoundNotPasted()
     QCOMPARE(q.paramValue(QStringLiteral("NAME")), QVariant(hostile));
     QVERIFY(!q.paramValue(QStringLiteral("CODE")).isValid());
     QCOMPARE(q.execSql(), 3);
-    QCOMPARE(seen.last().params.size(), 2);
+    QCOMPARE(seen.last().statement.values, QVariantList({hostile, QVariant()}));
     try {
         q.setParamValue(QStringLiteral("OTHER"), 1);
         QFAIL("no error");
     } catch (const DatabaseError &e) {
         QCOMPARE(e.message(), QStringLiteral("Parameter 'OTHER' not found"));
     }
+}
+
+// Without the parameter check a statement has no parameters: its text
+// reaches the driver as written, to open and to run, whatever colons and
+// question marks it holds; the check back on finds them again.
+void TestQuery::withoutParamCheckRunsAsWritten()
+{
+    ResultServer server;
+    QList<SeenQuery> &seen = server.seen;
+    const QString text = QStringLiteral("SELECT A FROM T WHERE B = :b AND C ? 'k';");
+    Query q;
+    q.setDatabase(&server.db);
+    q.setParamCheck(false);
+    q.setSqlText(text);
+    QVERIFY(q.paramNames().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.setParamValue(QStringLiteral("b"), 1));
+    q.open();
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(seen.last().statement.text, text.chopped(1));
+    QVERIFY(seen.last().statement.values.isEmpty());
+    QVERIFY(seen.last().statement.asWritten);
+    q.close();
+    QCOMPARE(q.execSql(), 3);
+    QCOMPARE(seen.last().statement.text, text.chopped(1));
+    QVERIFY(seen.last().statement.asWritten);
+
+    q.setParamCheck(true);
+    QCOMPARE(q.paramNames(), QStringList{"b"});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.execSql()); // the ? has no value
 }
 
 void TestQuery::liveOpenFallsBackToReadOnly()

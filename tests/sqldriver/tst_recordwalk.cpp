@@ -180,6 +180,60 @@ private slots:
         QCOMPARE(t.fieldByName(u"ID")->asInteger(), kRows);
     }
 
+    // Reading on through a long SQLite table leaves the page cache for one
+    // open statement.  A row read so and then posted keeps its place as
+    // well: what the trigger wrote shows, and the rows after and before it
+    // read on as they were.  Every row of such a table takes a mass update,
+    // and once it is done the rows show what the trigger made of them.
+    void postOfARowReadOnAndOn()
+    {
+        constexpr int kLong = 5000;
+        constexpr int kEdited = 4000;
+        Database db(&m_session);
+        const QString table = makeTable(QStringLiteral("SQLite"), db);
+        Query q;
+        q.setDatabase(&db);
+        q.setSqlText(
+            QStringLiteral("WITH RECURSIVE c(x) AS (SELECT %2 UNION ALL SELECT x + 1 FROM c "
+                           "WHERE x < %3) INSERT INTO %1 SELECT x, 10 * x FROM c")
+                .arg(table)
+                .arg(kRows + 1)
+                .arg(kLong));
+        q.execSql();
+        q.setSqlText(QStringLiteral("CREATE TRIGGER BUMP_%1 AFTER UPDATE OF N ON %1 BEGIN "
+                                    "UPDATE %1 SET N = new.N + 1 WHERE ID = new.ID; END")
+                         .arg(table));
+        q.execSql();
+        Table t;
+        t.setDatabase(&db);
+        t.setTableName(table);
+        t.open();
+        for (int id = 1; id < kEdited; ++id)
+            t.next();
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), kEdited);
+        t.edit();
+        t.fieldByName(u"N")->setAsInteger(7);
+        t.post();
+        QCOMPARE(t.recordNumber(), kEdited);
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), kEdited);
+        QCOMPARE(t.fieldByName(u"N")->asInteger(), 8);
+        t.next();
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), kEdited + 1);
+        QCOMPARE(t.fieldByName(u"N")->asInteger(), 10 * (kEdited + 1));
+        t.prior();
+        t.prior();
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), kEdited - 1);
+        QCOMPARE(t.fieldByName(u"N")->asInteger(), 10 * (kEdited - 1));
+        QCOMPARE(t.recordCount(), kLong);
+
+        QCOMPARE(setValuesOnRecords(t, {{QStringLiteral("N"), 1}}), std::optional<qint64>(kLong));
+        const QMap<int, int> rows = contents(db, table);
+        QCOMPARE(rows.size(), kLong);
+        QVERIFY(std::all_of(rows.begin(), rows.end(), [](int n) { return n == 2; }));
+        QCOMPARE(t.fieldByName(u"ID")->asInteger(), kEdited - 1);
+        QCOMPARE(t.fieldByName(u"N")->asInteger(), 2);
+    }
+
     void walk_data()
     {
         QTest::addColumn<QString>("kind");

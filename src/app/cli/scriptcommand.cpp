@@ -16,7 +16,10 @@ namespace dorvane::cli {
 
 namespace {
 
-constexpr qsizetype kBlock = 64 * 1024;
+// Small enough that a block's text stays below the size from which the C
+// library maps fresh pages for every allocation: a script is read block by
+// block, and those pages cost more than the reading.
+constexpr qsizetype kBlock = 16 * 1024;
 
 // Whether the file is UTF-8: a byte order mark, or bytes that decode
 // cleanly (read block by block, so that nothing is held).

@@ -121,13 +121,12 @@ void MemoryConnection::deleteTable(const QString &tableName)
         throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(tableName));
 }
 
-std::unique_ptr<RecordSource> MemoryConnection::openQuery(const QString &, const QueryParams &,
-                                                          bool)
+std::unique_ptr<RecordSource> MemoryConnection::openStatement(const SqlBoundText &, bool)
 {
     throw noSql();
 }
 
-qint64 MemoryConnection::execute(const QString &, const QueryParams &)
+qint64 MemoryConnection::executeStatement(const SqlBoundText &)
 {
     throw noSql();
 }

@@ -44,14 +44,14 @@ public:
                      const IndexDefs &indexes) override;
     void deleteTable(const QString &tableName) override;
 
-    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
-                                            bool live) override;
-    qint64 execute(const QString &sql, const QueryParams &params) override;
-
     void startTransaction() override;
     void commit() override;
     void rollback() override;
     bool inTransaction() const override { return false; }
+
+protected:
+    std::unique_ptr<RecordSource> openStatement(const SqlBoundText &statement, bool live) override;
+    qint64 executeStatement(const SqlBoundText &statement) override;
 
 private:
     std::shared_ptr<MemoryStore> store(const QString &tableName) const;

@@ -82,18 +82,28 @@ DatabaseError sqliteError(sqlite3 *db)
 
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql, qsizetype *tail)
 {
-    const auto *text = reinterpret_cast<const char16_t *>(sql.utf16());
-    const void *rest = nullptr;
-    const int rc =
-        sqlite3_prepare16_v2(db, text, int(sql.size() * sizeof(char16_t)), &m_stmt, &rest);
+    int rc = SQLITE_OK;
+    if (tail) {
+        // Where the next statement begins is counted in the text's own
+        // units.
+        const auto *text = reinterpret_cast<const char16_t *>(sql.utf16());
+        const void *rest = nullptr;
+        rc = sqlite3_prepare16_v2(db, text, int(sql.size() * sizeof(char16_t)), &m_stmt, &rest);
+        if (rc == SQLITE_OK)
+            *tail = rest ? static_cast<const char16_t *>(rest) - text : sql.size();
+    } else {
+        // SQLite parses UTF-8: converted here, where plain ASCII goes
+        // faster than SQLite's own conversion.  The terminating zero is
+        // counted, which spares SQLite a copy.
+        const QByteArray text = sql.toUtf8();
+        rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()) + 1, &m_stmt, nullptr);
+    }
     if (rc != SQLITE_OK) {
         const DatabaseError error = sqliteError(db);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         throw error;
     }
-    if (tail)
-        *tail = rest ? static_cast<const char16_t *>(rest) - text : sql.size();
 }
 
 SqliteStatement::~SqliteStatement()

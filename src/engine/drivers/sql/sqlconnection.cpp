@@ -350,16 +350,23 @@ SqlLiveTarget SqlConnection::liveTarget(const SqlSelectShape &shape, QString &sq
     return target;
 }
 
-std::unique_ptr<RecordSource> SqlConnection::openQuery(const QString &sql,
-                                                       const QueryParams &params, bool live)
+std::unique_ptr<RecordSource> SqlConnection::openStatement(const SqlBoundText &statement, bool live)
 {
-    const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
-    const SqlSelectShape shape = analyzeSelect(bound.text);
-    QString text = bound.text;
+    QVariantList values = statement.values;
+    if (statement.asWritten && m_link->sqlite() &&
+        std::any_of(statement.text.begin(), statement.text.end(),
+                    [](QChar c) { return c == u'?' || c == u':' || c == u'@' || c == u'$'; })) {
+        // SQLite reads a parameter left unset as null.  A result's
+        // statements (its pages, its count) also run through Qt SQL,
+        // which wants a value for every parameter SQLite finds: nulls.
+        values = QVariantList(m_link->sqlite()->prepare(statement.text).parameterCount());
+    }
+    const SqlSelectShape shape = analyzeSelect(statement.text);
+    QString text = statement.text;
     std::optional<SqlLiveTarget> target;
     if (live)
         target = liveTarget(shape, text);
-    return std::make_unique<SqlQuerySource>(m_link, text, bound.values, std::move(target),
+    return std::make_unique<SqlQuerySource>(m_link, text, values, std::move(target),
                                             typedColumns(shape));
 }
 
@@ -379,9 +386,8 @@ QString SqlConnection::tableReadForSelect(const QString &tableName) const
     }
 }
 
-qint64 SqlConnection::execute(const QString &sql, const QueryParams &params)
+qint64 SqlConnection::executeStatement(const SqlBoundText &bound)
 {
-    const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
     m_link->releaseCursors();
     if (const SqliteDirect *direct = m_link->sqlite()) {
         // The counter read off the handle: two statements fewer for each.

@@ -35,12 +35,9 @@ public:
     FieldDef storableFieldDef(const QString &tableName, const FieldDef &def) const override;
     int maxFieldNameLength(const QString &tableName) const override;
 
-    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
-                                            bool live) override;
     // On SQLite files, whose table names mean the same everywhere whatever
     // their case or quoting; not for tables with generated columns.
     QString tableReadForSelect(const QString &tableName) const override;
-    qint64 execute(const QString &sql, const QueryParams &params) override;
 
     void startTransaction() override;
     void commit() override;
@@ -51,6 +48,10 @@ public:
 
     // The program's quoting of a table or field name for this server.
     QString quoteName(const QString &name) const;
+
+protected:
+    std::unique_ptr<RecordSource> openStatement(const SqlBoundText &statement, bool live) override;
+    qint64 executeStatement(const SqlBoundText &statement) override;
 
 private:
     SqlTableRef table(const QString &name) const;

@@ -4,8 +4,10 @@
 #include "engine/record.h"
 #include "engine/sqlvalues.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace dorvane {
@@ -13,6 +15,45 @@ namespace dorvane {
 qint64 SqliteDirect::totalChanges() const
 {
     return sqlite3_total_changes64(m_db);
+}
+
+namespace {
+// Statements runReused keeps: a table's update by key (one for each set of
+// changed columns), its delete, savepoints, for the few tables open.
+constexpr size_t kMaxReused = 16;
+} // namespace
+
+qint64 SqliteDirect::runReused(const QString &sql, const QVariantList &binds,
+                               QVariantList *firstRow)
+{
+    auto it = std::find_if(m_reused.begin(), m_reused.end(),
+                           [&sql](const Reused &r) { return r.sql == sql; });
+    if (it == m_reused.end()) {
+        SqliteStatement statement(m_db, sql);
+        if (m_reused.size() >= kMaxReused)
+            m_reused.erase(m_reused.begin());
+        m_reused.push_back({sql, std::move(statement)});
+        it = m_reused.end() - 1;
+    } else if (it != m_reused.end() - 1) {
+        std::rotate(it, it + 1, m_reused.end());
+        it = m_reused.end() - 1;
+    }
+    SqliteStatement &statement = it->statement;
+    if (!statement) // a text of blanks and comments
+        return 0;
+    // Reset whatever happens, so that the statement holds nothing between
+    // runs (step() resets it after an error itself).
+    const auto reset = qScopeGuard([&statement] { statement.reset(); });
+    statement.bindAll(binds);
+    bool onRow = statement.step();
+    if (onRow && firstRow) {
+        firstRow->clear();
+        for (int c = 0; c < statement.columnCount(); ++c)
+            firstRow->append(statement.value(c));
+    }
+    while (onRow)
+        onRow = statement.step();
+    return sqlite3_changes64(m_db);
 }
 
 std::unique_ptr<SqliteDirect> SqliteDirect::attach(QSqlDatabase &db)
@@ -78,6 +119,19 @@ void SqliteDirect::Cursor::read(int column, FieldType type, bool padded, QVarian
         return;
     }
     m_stmt.read(column, type, padded, slot);
+}
+
+void SqliteDirect::Cursor::rerun(const QVariantList &binds)
+{
+    reset();
+    m_stmt.bindAll(binds);
+}
+
+void SqliteDirect::Cursor::reset()
+{
+    m_stmt.reset();
+    m_peeked = false;
+    m_onRow = false;
 }
 
 bool SqliteDirect::Cursor::peek()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -43,6 +44,14 @@ public:
     // A statement of the connection, prepared; throws DatabaseError with
     // SQLite's message.
     SqliteStatement prepare(const QString &sql) const { return SqliteStatement(m_db, sql); }
+    // Runs a statement to its end with binds bound to its parameters,
+    // prepared once for every run of the same text: the few statements a
+    // connection runs row after row (a table's writes by key, savepoints)
+    // are parsed once, not per row.  The values of the first row it answers
+    // with (RETURNING) go to firstRow.  The rows it changed, those of its
+    // triggers not counted.  Throws DatabaseError with SQLite's message.
+    qint64 runReused(const QString &sql, const QVariantList &binds,
+                     QVariantList *firstRow = nullptr);
 
     // One running statement, as SqlRowLayout reads it.
     class Cursor
@@ -62,6 +71,10 @@ public:
         // Runs the statement to its first row without taking it (next()
         // gives it): whether there is one.
         bool peek();
+        // The same statement run again from the start with other values;
+        // reset() lets go of it in between (no lock held, nothing running).
+        void rerun(const QVariantList &binds);
+        void reset();
         // The columns as Qt's SQLite driver describes them, from their
         // declared types or else from the first row's values (see peek()),
         // so that a result reads alike either way.
@@ -82,6 +95,15 @@ private:
     explicit SqliteDirect(sqlite3 *db) : m_db(db) {}
 
     sqlite3 *m_db = nullptr;
+    // Statements of runReused, the one used last at the end.  They are
+    // reset after each run, so none holds a lock or keeps a table from
+    // being changed, and they go before the connection closes.
+    struct Reused
+    {
+        QString sql;
+        SqliteStatement statement;
+    };
+    std::vector<Reused> m_reused;
 };
 
 } // namespace dorvane

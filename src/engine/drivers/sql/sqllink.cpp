@@ -7,12 +7,16 @@
 
 #include <QHash>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <algorithm>
 
 namespace dorvane {
 
 namespace {
-const QString kSavepoint = QStringLiteral("dorvane_write");
+// The savepoint that keeps a write inside a transaction undoable alone.
+const QString kSavepoint = QStringLiteral("SAVEPOINT dorvane_write");
+const QString kRelease = QStringLiteral("RELEASE SAVEPOINT dorvane_write");
+const QString kRollbackTo = QStringLiteral("ROLLBACK TO SAVEPOINT dorvane_write");
 
 // Whether Qt's own reading of a prepared statement could misread the text:
 // it looks for :name and ? placeholders itself, knowing quotes but neither
@@ -155,9 +159,21 @@ QVariant SqlLink::scalar(const QString &sql, const QVariantList &values)
     return query.value(0);
 }
 
-qint64 SqlLink::execute(const QString &sql, const QVariantList &values)
+qint64 SqlLink::execute(const QString &sql, const QVariantList &values, QVariantList *returned)
 {
-    return run(sql, values).numRowsAffected();
+    if (m_sqlite) {
+        QVariantList binds = values;
+        for (QVariant &v : binds)
+            v = m_dialect->toBindValue(v);
+        return m_sqlite->runReused(sql, binds, returned);
+    }
+    QSqlQuery query = run(sql, values);
+    if (returned && query.next()) {
+        returned->clear();
+        for (int c = 0; c < query.record().count(); ++c)
+            returned->append(query.value(c));
+    }
+    return query.numRowsAffected();
 }
 
 void SqlLink::begin()
@@ -214,7 +230,7 @@ SqlLink::Scope::Scope(SqlLink &link) : m_link(link)
         link.begin();
         m_ownTransaction = true;
     } else if (link.dialect().supportsSavepoints()) {
-        link.run(QStringLiteral("SAVEPOINT ") + kSavepoint);
+        link.execute(kSavepoint);
         m_savepoint = true;
     }
 }
@@ -224,7 +240,7 @@ void SqlLink::Scope::done()
     if (m_ownTransaction)
         m_link.commit();
     else if (m_savepoint)
-        m_link.run(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+        m_link.execute(kRelease);
     m_done = true;
 }
 
@@ -237,9 +253,9 @@ SqlLink::Scope::~Scope()
         if (m_ownTransaction) {
             m_link.rollback();
         } else if (m_savepoint) {
-            m_link.run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+            m_link.execute(kRollbackTo);
             m_link.m_failed.reset();
-            m_link.run(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+            m_link.execute(kRelease);
         }
     } catch (const Error &) {
     }

@@ -59,8 +59,13 @@ public:
     QSqlQuery run(const QString &sql, const QVariantList &values = {});
     // The first column of the first row; null when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
-    // Rows a statement changed: the driver's count, or -1 when it has none.
-    qint64 execute(const QString &sql, const QVariantList &values = {});
+    // Runs a statement that changes rows (or a savepoint): the rows it
+    // changed by the driver's count, or -1 when it has none.  The values of
+    // the first row it answers with (RETURNING) go to returned.  On SQLite
+    // the statement is prepared once for every run of the same text, so a
+    // write repeated row after row is not parsed anew each time.
+    qint64 execute(const QString &sql, const QVariantList &values = {},
+                   QVariantList *returned = nullptr);
 
     void begin();
     void commit();

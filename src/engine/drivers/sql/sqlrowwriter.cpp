@@ -45,17 +45,19 @@ QString SqlRowWriter::keyCondition(const RowId &id, QVariantList &binds) const
     const QVariantList values = m_keyColumns.size() == 1 ? QVariantList{id} : id.toList();
     if (values.size() != m_keyColumns.size())
         throw recordNotFound();
-    QStringList parts;
+    QString condition;
     for (int i = 0; i < m_keyColumns.size(); ++i) {
-        const QString &name = m_columns[m_keyColumns[i]].quotedName;
+        if (i > 0)
+            condition += u" AND ";
+        condition += m_columns[m_keyColumns[i]].quotedName;
         if (values[i].isNull()) {
-            parts.append(name + QStringLiteral(" IS NULL"));
+            condition += u" IS NULL";
         } else {
-            parts.append(name + QStringLiteral(" = ?"));
+            condition += u" = ?";
             binds.append(values[i]);
         }
     }
-    return parts.join(QStringLiteral(" AND "));
+    return condition;
 }
 
 // The key of a row from the values written, as they were bound: what the
@@ -121,11 +123,14 @@ RowId SqlRowWriter::insertRow(const Record &values) const
 RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
                               const Record &newValues) const
 {
-    QStringList sets;
+    // The text is made anew for every row (the columns that change and
+    // the nulls among what was read decide it), in one buffer: a mass
+    // update writes row after row.
+    QString sets;
     QVariantList binds;
     // The row must still hold what was read of the columns that change:
     // another user's change in between is refused, not overwritten.
-    QStringList unchanged;
+    QString unchanged;
     QVariantList unchangedBinds;
     bool keyChanged = false;
     for (int slot = 0; slot < m_fieldColumns.size(); ++slot) {
@@ -136,50 +141,62 @@ RowId SqlRowWriter::updateRow(const RowId &id, const Record &oldValues,
         const QVariant was = slot < oldValues.size() ? oldValues.at(slot) : QVariant();
         if (now.isValid() == was.isValid() && (!now.isValid() || now == was))
             continue;
-        sets.append(m_columns[c].quotedName + QStringLiteral(" = ") + m_columns[c].placeholder());
+        const SqlColumn &column = m_columns[c];
+        if (!sets.isEmpty())
+            sets += u", ";
+        sets += column.quotedName;
+        sets += u" = ";
+        sets += column.placeholder();
         binds.append(now);
         keyChanged = keyChanged || m_keyColumns.contains(c);
         // Binaries are not compared (some servers cannot), nor values read
         // through an expression of their own or not read; texts of any
         // length are.
-        const FieldType type = m_columns[c].def.type;
-        if (slot < oldValues.size() && !m_keyColumns.contains(c) && !m_columns[c].unread &&
-            (isMemoType(type) || !isBlobType(type)) && m_columns[c].selectExpr.isEmpty()) {
+        const FieldType type = column.def.type;
+        if (slot < oldValues.size() && !m_keyColumns.contains(c) && !column.unread &&
+            (isMemoType(type) || !isBlobType(type)) && column.selectExpr.isEmpty()) {
+            unchanged += u" AND ";
+            unchanged += column.quotedName;
             if (!was.isValid()) {
-                unchanged.append(m_columns[c].quotedName + QStringLiteral(" IS NULL"));
+                unchanged += u" IS NULL";
             } else {
-                unchanged.append(m_columns[c].quotedName + QStringLiteral(" = ") +
-                                 m_columns[c].placeholder());
+                unchanged += u" = ";
+                unchanged += column.placeholder();
                 unchangedBinds.append(was);
             }
         }
     }
     if (sets.isEmpty())
         return id;
-    QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(m_table.sql, sets.join(QStringLiteral(", ")));
+    QString sql;
+    sql.reserve(m_table.sql.size() + sets.size() + unchanged.size() + 64);
+    sql += u"UPDATE ";
+    sql += m_table.sql;
+    sql += u" SET ";
+    sql += sets;
+    sql += u" WHERE ";
     sql += keyCondition(id, binds);
-    for (const QString &condition : unchanged)
-        sql += QStringLiteral(" AND ") + condition;
+    sql += unchanged;
     binds += unchangedBinds;
-    const bool returning = m_link->dialect().supportsReturning();
+    // A row that keeps its key keeps its id; one whose key changed is
+    // found again by the key as the server stored it.  Asking for the key
+    // every time would cost: SQLite gathers what RETURNING gives in a
+    // table of its own first.
+    const bool returning = keyChanged && m_link->dialect().supportsReturning();
     if (returning)
         sql += QStringLiteral(" RETURNING ") + keyList();
     return m_link->atomically([&] {
-        QSqlQuery q = m_link->run(sql, binds);
+        QVariantList key;
+        const qint64 changed = m_link->execute(sql, binds, returning ? &key : nullptr);
         if (returning) {
             // Firebird answers an UPDATE that found no row with a row of
             // NULLs; a key is never all NULL.
-            QVariantList key;
-            bool found = q.next();
-            for (int i = 0; found && i < m_keyColumns.size(); ++i)
-                key.append(q.value(i));
-            if (!found ||
+            if (key.size() != m_keyColumns.size() ||
                 std::all_of(key.begin(), key.end(), [](const QVariant &v) { return v.isNull(); }))
                 throw changedByAnother();
             return rowIdOf(key);
         }
-        if (q.numRowsAffected() == 0)
+        if (changed == 0)
             throw changedByAnother();
         return keyChanged ? keyFromValues(newValues) : id;
     });

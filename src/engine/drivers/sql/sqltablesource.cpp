@@ -5,6 +5,7 @@
 #include "engine/drivers/sql/sqlitedirect.h"
 #include "engine/drivers/sql/sqllink.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace dorvane {
@@ -61,6 +62,7 @@ void SqlTableSource::dropStream()
     m_stream.reset();
     m_resumePos = -1;
     m_resumeKey.clear();
+    m_streamedId = RowId();
 }
 
 bool SqlTableSource::openStream(qint64 position)
@@ -105,6 +107,7 @@ bool SqlTableSource::readStream(Record &out)
             id.append(m_stream->raw(c));
         out.rowId = id;
     }
+    m_streamedId = out.rowId;
     ++m_resumePos;
     return true;
 }
@@ -161,6 +164,7 @@ void SqlTableSource::setIndexName(const QString &name)
     m_layout.keyColumns = orderColumns;
     m_indexName = name;
     m_indexFields = fields;
+    m_readBack = {};
     const bool hadRange = !m_range.isEmpty();
     m_range.clear();
     m_rangeBinds.clear();
@@ -215,11 +219,24 @@ SqlPage SqlTableSource::fetch(const QString &condition, const QVariantList &bind
 {
     QVariantList all = binds;
     const QString sql = selectSql(where(condition, all), reversed, limit, offset);
+    return fetchSql(sql, std::move(all), reversed, limit, offset, start);
+}
+
+SqlPage SqlTableSource::fetchSql(const QString &sql, QVariantList all, bool reversed, qint64 limit,
+                                 qint64 offset, qint64 start)
+{
     if (SqliteDirect *direct = m_link->sqlite()) {
         for (QVariant &v : all)
             v = m_link->dialect().toBindValue(v);
-        SqliteDirect::Cursor cursor(*direct, sql, all);
-        return m_layout.read(cursor, start, limit, reversed);
+        if (m_fetched && m_fetchedSql == sql) {
+            m_fetched->rerun(all);
+        } else {
+            m_fetched.reset();
+            m_fetched.emplace(*direct, sql, all);
+            m_fetchedSql = sql;
+        }
+        const auto reset = qScopeGuard([this] { m_fetched->reset(); });
+        return m_layout.read(*m_fetched, start, limit, reversed);
     }
     QSqlQuery q = m_link->run(sql, all);
     if (!m_link->dialect().canPage()) {
@@ -431,12 +448,41 @@ bool SqlTableSource::refreshRowInPlace(const RowId &id, const RowId &newId, cons
         if (oldValues.at(c) != newValues.at(c))
             return false;
     }
-    if (m_cache.positionOf(id) < 0)
-        return false;
+    // The row a long read took from its statement, past the cache, is
+    // where the statement gave it: it goes into the cache there, so that
+    // its position is known without counting the rows before it.
+    qint64 streamed = -1;
+    if (m_cache.positionOf(id) < 0) {
+        if (!m_stream || m_resumePos <= 0 || m_streamedId != id || m_cache.find(m_resumePos - 1))
+            return false;
+        streamed = m_resumePos - 1;
+    } else if (m_writeBatch) {
+        // In a batch the row keeps what was written until the batch ends.
+        SqlPage row;
+        row.rows = 1;
+        row.width = int(m_layout.fields.size());
+        if (newValues.size() < row.width)
+            return false;
+        row.values.reserve(size_t(row.width));
+        for (int f = 0; f < row.width; ++f)
+            row.values.push_back(newValues.at(f));
+        row.ids.push_back(id);
+        if (!m_cache.replaceRow(row))
+            return false;
+        m_keptWritten = true;
+        dropStream();
+        return true;
+    }
     QVariantList binds;
     const QString keyCondition = m_writer->keyCondition(id, binds);
-    const SqlPage row = fetch(keyCondition, binds, false, 2, 0, 0);
-    if (row.rows != 1 || row.ids.front() != id || !m_cache.replaceRow(row))
+    if (keyCondition != m_readBack.condition)
+        m_readBack = {keyCondition, selectSql(keyCondition, false, 2, 0)};
+    SqlPage row = fetchSql(m_readBack.sql, binds, false, 2, 0, qMax<qint64>(streamed, 0));
+    if (row.rows != 1 || row.ids.front() != id)
+        return false;
+    if (streamed >= 0)
+        m_cache.insert(std::move(row));
+    else if (!m_cache.replaceRow(row))
         return false;
     dropStream();
     return true;
@@ -474,6 +520,16 @@ void SqlTableSource::refresh()
     dropStream();
     m_cache.clear();
     m_count.reset();
+    m_keptWritten = false;
+}
+
+bool SqlTableSource::endWriteBatch()
+{
+    m_writeBatch = false;
+    if (!m_keptWritten)
+        return false;
+    refresh();
+    return true;
 }
 
 void SqlTableSource::checkIndex(const QVariantList &key) const

@@ -53,6 +53,10 @@ public:
                                                 const LocateOptions &options) override;
     bool setFilter(const FilterExpression *filter, const FilterOptions &options) override;
     void refresh() override;
+    // A row updated in a batch keeps the values written in the cache rather
+    // than being read back; the batch's end drops the cache.
+    void beginWriteBatch() override { m_writeBatch = true; }
+    bool endWriteBatch() override;
 
     IndexDefs indexDefs() override { return indexDefsOf(m_indexes); }
     void setIndexName(const QString &name) override;
@@ -71,6 +75,9 @@ private:
     const SqlPage *pageAt(qint64 position);
     SqlPage fetch(const QString &where, const QVariantList &binds, bool reversed, qint64 limit,
                   qint64 offset, qint64 start);
+    // The rows of a statement selectSql made.
+    SqlPage fetchSql(const QString &sql, QVariantList binds, bool reversed, qint64 limit,
+                     qint64 offset, qint64 start);
     QString selectSql(const QString &where, bool reversed, qint64 limit, qint64 offset) const;
     // The range and filter conditions joined with another; binds in text
     // order.
@@ -108,6 +115,8 @@ private:
 
     std::optional<qint64> m_count;
     SqlPageCache m_cache;
+    bool m_writeBatch = false;
+    bool m_keptWritten = false; // the cache holds rows as written, not as read
 
     // The open statement of a long sequential read, the position of the row
     // it gives next, and that row's predecessor's key, from which reading
@@ -115,6 +124,21 @@ private:
     std::optional<SqliteDirect::Cursor> m_stream;
     qint64 m_resumePos = -1;
     QVariantList m_resumeKey;
+    RowId m_streamedId; // of the row the statement gave last
+
+    // The statement fetch() ran last on SQLite, reset and kept for the
+    // next fetch of the same text: a row read back after each write of a
+    // row, the pages of reading on by key.
+    std::optional<SqliteDirect::Cursor> m_fetched;
+    QString m_fetchedSql;
+    // The statement reading a row back by its key, made for the key
+    // condition of the index order it was made in.
+    struct ReadBack
+    {
+        QString condition;
+        QString sql;
+    };
+    ReadBack m_readBack;
 };
 
 } // namespace dorvane

@@ -593,10 +593,9 @@ sqlover::SqlOverLiveTarget DirectoryConnection::liveTarget(QString &sql)
     return target;
 }
 
-std::unique_ptr<RecordSource> DirectoryConnection::openQuery(const QString &sql,
-                                                             const QueryParams &params, bool live)
+std::unique_ptr<RecordSource> DirectoryConnection::openStatement(const SqlBoundText &bound,
+                                                                 bool live)
 {
-    const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
     this->sql();
     QString text = bound.text;
     std::optional<sqlover::SqlOverLiveTarget> target;
@@ -611,9 +610,8 @@ QString DirectoryConnection::tableReadForSelect(const QString &tableName) const
     return table ? QFileInfo(table->path).fileName() : QString();
 }
 
-qint64 DirectoryConnection::execute(const QString &sql, const QueryParams &params)
+qint64 DirectoryConnection::executeStatement(const SqlBoundText &bound)
 {
-    const SqlBoundText bound = bindSqlParams(trimSqlStatement(sql), params);
     sqlover::SqlOverDatabase &engine = this->sql();
     try {
         // A statement that writes takes the folder's journal before it

@@ -70,14 +70,11 @@ public:
     FieldDef storableFieldDef(const QString &tableName, const FieldDef &def) const override;
     int maxFieldNameLength(const QString &tableName) const override;
 
-    std::unique_ptr<RecordSource> openQuery(const QString &sql, const QueryParams &params,
-                                            bool live) override;
     // Table reads count from file headers and page by record number; the
     // file a name means to SQL.
     QString tableReadForSelect(const QString &tableName) const override;
     // A result's columns are the table files' fields, by their own names.
     bool namesColumnsAsWritten() const override { return false; }
-    qint64 execute(const QString &sql, const QueryParams &params) override;
 
     void startTransaction() override;
     void commit() override;
@@ -103,6 +100,10 @@ public:
     // there is none.  Throws DatabaseError for a name that is not a plain
     // file name of this folder.
     std::optional<ResolvedTable> resolve(const QString &tableName) const;
+
+protected:
+    std::unique_ptr<RecordSource> openStatement(const SqlBoundText &statement, bool live) override;
+    qint64 executeStatement(const SqlBoundText &statement) override;
 
 private:
     // The SQL engine of the folder, started by the first statement.
