@@ -60,6 +60,8 @@ public:
     }
     bool runForm(PropForm &) override { return false; }
     bool hasForms() const override { return false; }
+    bool editColumnStyle(TColStyle &, TTolmarDoc &) override { return false; }
+    bool hasColumnStyle() const override { return false; }
     std::optional<QString> defineSqlCalculated(TTolmarDoc &, const QString &) override
     {
         return std::nullopt;

@@ -1,6 +1,9 @@
 #include "common/picture.h"
 
+#include "common/errors.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -103,6 +106,26 @@ void Picture::draw(QPainter &painter, const QRectF &rect, bool keepAspect) const
         target.moveCenter(rect.center());
     }
     painter.drawImage(target, img);
+}
+
+Picture readPictureFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot read the picture %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw Error(
+            QStringLiteral("Cannot read the picture %1: %2").arg(path, reader.errorString()));
+    Picture picture = Picture::fromFileBytes(bytes);
+    if (picture.isEmpty())
+        picture = Picture::fromImage(image);
+    return picture;
 }
 
 } // namespace dorvane

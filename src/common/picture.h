@@ -53,4 +53,9 @@ private:
     QByteArray m_bytes;
 };
 
+// A picture file read by Qt's image readers, its bytes kept as
+// Picture::fromFileBytes keeps them; raises the message the user reads
+// (naming the file) when it cannot be read or is no picture.
+Picture readPictureFile(const QString &path);
+
 } // namespace dorvane

@@ -481,6 +481,7 @@ DesignerButtons DesignerController::UpdateDesignerButtons() const
     buttons.changeActive = m_docs->Count() > 1;
     buttons.calcField = doc && doc->ColumnCount() > 0 && m_dialogs->hasForms();
     buttons.fieldOptions = m_dialogs->hasForms();
+    buttons.visualProperties = m_dialogs->hasColumnStyle();
     buttons.sqlCalculated = m_dialogs->hasSqlDefinition();
     buttons.sqlScript = doc != nullptr;
     for (int i = 0; doc && i < doc->ColumnCount(); ++i) {

@@ -22,7 +22,7 @@ class TTolmarTable;
 struct TTransferClass;
 
 // Which commands of the designer may run now.  Commands whose windows the
-// program does not have yet (document store, properties, print grouping,
+// program does not have (document store, properties, print grouping,
 // union definition, database structure, database relations, column
 // visual properties, field options) are reported off, never faked.
 struct DesignerButtons

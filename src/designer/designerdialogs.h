@@ -11,6 +11,7 @@
 namespace dorvane {
 
 class PropForm;
+class TColStyle;
 class TTolmarDoc;
 
 // The questions the designer asks the user.  The designer window answers
@@ -70,6 +71,12 @@ public:
     // the window; without it those commands are off.
     virtual bool runForm(PropForm &form) = 0;
     virtual bool hasForms() const = 0;
+
+    // "Column properties": a column's style in its document (whose X-axis
+    // column it may change); true when closed with OK.  hasColumnStyle
+    // tells whether the program has the window.
+    virtual bool editColumnStyle(TColStyle &style, TTolmarDoc &doc) = 0;
+    virtual bool hasColumnStyle() const = 0;
 
     // "Definition of calculated field": the SQL expression of an SQL
     // calculated column, starting from current; nothing when cancelled.

@@ -461,6 +461,28 @@ GroupPropsForm::GroupPropsForm(TTolmarDoc &doc, int index)
     remember();
 }
 
+std::optional<GroupPropsForm::StyleLook> GroupPropsForm::styleLook(const QString &button)
+{
+    const QString name = button.toUpper();
+    auto band = [](TWGradientBand &style, const QString &panel) {
+        return StyleLook{LookRefs::ofBandStyle(style), LookWindow::Gradient, panel};
+    };
+    auto cell = [](TCellStyle &style, const QString &panel) {
+        return StyleLook{LookRefs::of(style), LookWindow::Text, panel};
+    };
+    if (name == u"COUNTERHBUTTON")
+        return cell(m_styles.counterTitle, QStringLiteral("CounterHPanel"));
+    if (name == u"COUNTERDBUTTON")
+        return cell(m_styles.counterData, QStringLiteral("CounterDPanel"));
+    if (name == u"HEADERBUTTON")
+        return band(m_styles.header, QStringLiteral("HeaderPanel"));
+    if (name == u"DATABUTTON")
+        return band(m_styles.data, QStringLiteral("DataPanel"));
+    if (name == u"TOTALBUTTON")
+        return band(m_styles.totals, QStringLiteral("TotalPanel"));
+    return std::nullopt;
+}
+
 QStringList GroupPropsForm::expressionFields() const
 {
     QStringList names;

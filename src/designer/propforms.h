@@ -2,6 +2,7 @@
 
 #include "common/colors.h"
 #include "report/cellstyle.h"
+#include "report/lookeditor.h"
 #include "report/reportelements.h"
 
 #include <QHash>
@@ -193,6 +194,17 @@ public:
         TCellStyle counterData;
     };
     Styles &styles() { return m_styles; }
+    // What a style button ("HeaderButton", ...) edits: the look of one of
+    // styles(), the look window for it (the numbering cells' text looks,
+    // the bands' other looks) and the panel that shows it; none for
+    // another item.
+    struct StyleLook
+    {
+        LookRefs refs;
+        LookWindow window = LookWindow::Text;
+        QString panel;
+    };
+    std::optional<StyleLook> styleLook(const QString &button);
     // The names of the document's query fields the "Expression..."
     // builder offers.
     QStringList expressionFields() const;

@@ -149,7 +149,6 @@ PropItem styleButton(const QString &name)
     PropItem item = button(name, QStringLiteral("..."), 25, 50, -1);
     item.flat = true;
     item.left = 275;
-    item.enabled = false;
     return item;
 }
 

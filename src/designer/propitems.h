@@ -34,8 +34,8 @@ PropItem memo(const QString &name, const QString &text, int lines);
 PropItem listBox(const QString &name, const QStringList &lines, int height = 0);
 PropItem button(const QString &name, const QString &caption, int width, int height, int glyph);
 PropItem color(const QString &name, const QString &caption, TColor value);
-// A style panel and its "..." button, placed on the panel's line.  The
-// style windows are not there yet: the button is disabled.
+// A style panel and its "..." button, placed on the panel's line; the
+// button opens the look window of the style the panel shows.
 PropItem stylePanel(const QString &name);
 PropItem styleButton(const QString &name);
 

@@ -6,6 +6,8 @@
 #include "designer/designercontroller.h"
 #include "designer/propforms.h"
 #include "engine/database.h"
+#include "engine/fieldtype.h"
+#include "querydoc/columnstyleeditor.h"
 #include "querydoc/printgroup.h"
 #include "querydoc/querynames.h"
 #include "querydoc/tolmarcalculator.h"
@@ -159,8 +161,7 @@ bool QbeGridController::isEligible(const TTolmarColumn &column)
 {
     if (column.Kind() == TTolmarColumn::LocalCalculated)
         return false;
-    const int code = fieldTypeCode(fieldTypeFromCode(column.DataType));
-    return code != 0 && code != 12 && code != 13 && !(code >= 15 && code <= 22);
+    return isScalarType(fieldTypeFromCode(column.DataType));
 }
 
 TColor QbeGridController::cellColor(int gridColumn, int row) const
@@ -297,6 +298,9 @@ void QbeGridController::CellEdit(int gridColumn, int row, bool applyToSelection)
         return;
     }
     switch (row) {
+    case FieldNameRow:
+        editStyle(gridColumn, applyToSelection);
+        break;
     case TableNameRow:
         editTableRow(column(gridColumn));
         break;
@@ -359,6 +363,18 @@ void QbeGridController::editLabels(int row)
         for (int i = 0; i < d->ColumnCount(); ++i)
             d->Columns(i)->SetGrouping(0);
     }
+    edited();
+}
+
+void QbeGridController::editStyle(int gridColumn, bool applyToSelection)
+{
+    TTolmarColumn *c = column(gridColumn);
+    const std::vector<TTolmarColumn *> targets = selected(gridColumn, applyToSelection);
+    if (!m_designer.dialogs()->editColumnStyle(c->Style, *doc()))
+        return;
+    // The clicked column's style as the window left it goes to the others.
+    for (TTolmarColumn *target : targets)
+        ColumnStyleEditor::copyTo(c->Style, *target);
     edited();
 }
 

@@ -144,6 +144,7 @@ private:
     std::vector<TTolmarColumn *> selected(int gridColumn, bool applyToSelection) const;
     void edited();
     void editLabels(int row);
+    void editStyle(int gridColumn, bool applyToSelection);
     void editTableRow(TTolmarColumn *column);
     void editOptions(TTolmarColumn *column);
     void deleteColumns(int gridColumn, bool applyToSelection);

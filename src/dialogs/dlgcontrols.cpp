@@ -1,12 +1,15 @@
 // The controls the input dialog's items make while it runs.
 #include "dialogs/dlgcontrols.h"
 
+#include "widgets/windowhelpers.h"
+
 #include "common/displayformat.h"
 #include "common/errors.h"
 #include "dialogs/dlgedit.h"
 #include "dialogs/inputdlg.h"
 #include "widgets/editmask.h"
 #include "widgets/errorguard.h"
+#include "widgets/windowhelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -71,10 +74,7 @@ namespace {
 
 void setBackground(QWidget *widget, TColor color, QPalette::ColorRole role = QPalette::Window)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(role, toQColor(color));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    setBackgroundColor(widget, toQColor(color), role);
 }
 
 } // namespace

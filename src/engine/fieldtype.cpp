@@ -67,6 +67,12 @@ bool isBinaryType(FieldType type)
            (isBlobType(type) && !isMemoType(type));
 }
 
+bool isScalarType(FieldType type)
+{
+    return type != FieldType::Unknown && type != FieldType::Cursor && type != FieldType::Bytes &&
+           type != FieldType::VarBytes && !isBlobType(type);
+}
+
 QMetaType valueMetaType(FieldType type)
 {
     if (isTextType(type))

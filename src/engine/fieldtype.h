@@ -61,6 +61,9 @@ bool isBlobType(FieldType type);
 bool isTextType(FieldType type);
 // Bytes, VarBytes and the non-memo large objects: values are QByteArray.
 bool isBinaryType(FieldType type);
+// A value printed as text and compared in SQL: any type but Unknown, the
+// bytes types, the large objects and Cursor.
+bool isScalarType(FieldType type);
 
 // The QVariant type a field of this type holds: QString, int, bool, double,
 // Currency, QDate, QTime, QDateTime or QByteArray (Unknown and Cursor: none).

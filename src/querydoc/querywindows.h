@@ -18,14 +18,17 @@ class DataSet;
 class DesktopController;
 struct DesktopFindRow;
 struct ExportDialogSettings;
+struct LookRefs;
 struct LookupPopupDescription;
 struct MemoSearchRequest;
 class PropForm;
 class Report;
+class TColStyle;
 class TTolmarColumn;
 class TTolmarDesktop;
 class TTolmarDoc;
 class TTolmarDocs;
+enum class LookWindow : int;
 
 // The windows of the query module as the program has them.  A window
 // library never includes another's header: the program fills one of these
@@ -115,6 +118,15 @@ struct QueryWindows
     std::function<void(DesktopController &controller)> decisionSupport;
     std::function<bool(TTolmarDoc &doc)> relations;
 
+    // "Column properties": a column's style, the document's columns
+    // offered for the X axis; true when closed with OK, the style and the
+    // document's X-axis column then holding the edits.
+    std::function<bool(TColStyle &style, TTolmarDoc &doc)> columnStyle;
+    // "Visual properties" on look references, in the window of text looks
+    // or in the other one; true when closed with OK, the references then
+    // holding the edits.
+    std::function<bool(const LookRefs &refs, LookWindow window)> lookEditor;
+
     // Every entry by name, and whether it is filled: what a caller walks to
     // see which windows the program has.
     struct Entry
@@ -151,6 +163,8 @@ struct QueryWindows
             {"expressionBuilder", bool(expressionBuilder)},
             {"decisionSupport", bool(decisionSupport)},
             {"relations", bool(relations)},
+            {"columnStyle", bool(columnStyle)},
+            {"lookEditor", bool(lookEditor)},
         };
         // clang-format on
     }

@@ -534,12 +534,7 @@ TOvQRLabel *TTolmarReportFactory::AddBackgroundLabel(ReportBand *band, double he
     // behind the band's cells.
     TWGradientBand look;
     look.Assign(&bandStyle);
-    LookRefs refs;
-    refs.frame = &look.Frame;
-    refs.enabled = &look.Enabled;
-    refs.color = &look.Color;
-    refs.gradient = &look.GradPower;
-    refs.applyTo(*label);
+    LookRefs::ofBandStyle(look).applyTo(*label);
     label->setTransparent(false);
     label->setCaption(QString());
     label->setAutoSize(false);

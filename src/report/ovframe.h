@@ -3,6 +3,7 @@
 #include "common/colors.h"
 #include "reportengine/graphicstyles.h"
 
+#include <QObject>
 #include <QRect>
 #include <functional>
 
@@ -12,9 +13,21 @@ class QPainter;
 namespace dorvane {
 
 // The frame of the program's report controls: four independent sides drawn
-// as strips Width pixels thick, with their own pen and brush styles.
+// as strips Width pixels thick, with their own pen and brush styles.  Its
+// parts are properties, so that a window edits one side or the width of a
+// control's frame by name.
 class TOvFrame
 {
+    Q_GADGET
+    Q_PROPERTY(dorvane::TColor color READ color WRITE setColor)
+    Q_PROPERTY(int width READ width WRITE setWidth)
+    Q_PROPERTY(bool drawLeft READ drawLeft WRITE setDrawLeft)
+    Q_PROPERTY(bool drawRight READ drawRight WRITE setDrawRight)
+    Q_PROPERTY(bool drawTop READ drawTop WRITE setDrawTop)
+    Q_PROPERTY(bool drawBottom READ drawBottom WRITE setDrawBottom)
+    Q_PROPERTY(dorvane::PenStyle penStyle READ penStyle WRITE setPenStyle)
+    Q_PROPERTY(dorvane::BrushStyle brushStyle READ brushStyle WRITE setBrushStyle)
+
 public:
     TColor color() const { return m_color; }
     int width() const { return m_width; }

@@ -996,6 +996,16 @@ LookRefs LookRefs::of(TCellStyle &style)
     return r;
 }
 
+LookRefs LookRefs::ofBandStyle(TWGradientBand &band)
+{
+    LookRefs r;
+    r.frame = &band.Frame;
+    r.enabled = &band.Enabled;
+    r.color = &band.Color;
+    r.gradient = &band.GradPower;
+    return r;
+}
+
 LookRefs LookRefs::of(TWBasicCtrl *element)
 {
     LookRefs r;

@@ -501,6 +501,10 @@ struct LookRefs
 
     static LookRefs of(TCellStyle &style);
     static LookRefs of(TWBasicCtrl *element);
+    // A print group's band style: frame, enabled flag, colour and gradient.
+    // Bands of a report have no gradient; a band style's gradient paints
+    // the label the report factory puts behind the band's cells.
+    static LookRefs ofBandStyle(TWGradientBand &band);
 
     // Shows the look on a sample label: the text look, the frame, the
     // gradient, the font, the flags, and last the colour, which wins over

@@ -4,6 +4,7 @@
 #include "engine/dataset.h"
 #include "engine/field.h"
 #include "report/controlproperties.h"
+#include "report/lookeditor.h"
 #include "report/reportelements.h"
 #include "reportdesigner/designnames.h"
 #include "reportdesigner/reportdesignercontroller.h"
@@ -13,9 +14,8 @@
 #include "reportengine/reportlabel.h"
 #include "reportengine/reportshape.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
+#include <QMetaProperty>
+#include <algorithm>
 
 namespace dorvane {
 
@@ -252,7 +252,12 @@ PropertyForm::PropertyForm(const ReportDesignerController &designer, ReportCompo
     add(simple(QStringLiteral("VisualHeading"), QStringLiteral("Visual properties"),
                PropKind::Heading));
     add(simple(QStringLiteral("VPROPSPanel"), QString(), PropKind::Sample));
-    add(noWindow(QStringLiteral("VPROPSBtn"), QStringLiteral("...")));
+    add(simple(QStringLiteral("VPROPSBtn"), QStringLiteral("..."), PropKind::Look));
+    m_recorded = CreateElement(ElementKindOfControl(&component));
+    if (m_recorded) {
+        m_recorded->GetFromControl(&component);
+        m_look = m_recorded->clone();
+    }
 
     std::vector<PropItem> own = classItems(ElementKindOfControl(&component), m_classTab);
     for (PropItem &item : own) {
@@ -372,6 +377,38 @@ QVariant PropertyForm::valueOf(const PropItem &item, const QString &text) const
     }
 }
 
+LookWindow PropertyForm::lookWindow() const
+{
+    return LookEditor::windowFor(ElementKindOfControl(&m_component));
+}
+
+std::vector<PropertyChange> PropertyForm::lookChanges() const
+{
+    if (!m_look)
+        return {};
+    const int code = ElementKindOfControl(&m_component);
+    const std::unique_ptr<ReportComponent> before(CreateControlOfKind(nullptr, code));
+    const std::unique_ptr<ReportComponent> after(CreateControlOfKind(nullptr, code));
+    if (!before || !after)
+        return {};
+    m_recorded->ApplyToControl(before.get());
+    m_look->ApplyToControl(after.get());
+    std::vector<PropertyChange> out;
+    const QMetaObject *meta = after->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (!p.isWritable() || !p.metaType().isEqualityComparable())
+            continue;
+        const QVariant now = p.read(after.get());
+        if (p.read(before.get()) == now)
+            continue;
+        const QVariant current = p.read(&m_component);
+        if (current != now)
+            out.push_back({QByteArray(p.name()), current, now});
+    }
+    return out;
+}
+
 std::vector<PropertyChange> PropertyForm::changes(const QHash<QString, QString> &typed) const
 {
     std::vector<PropertyChange> out;
@@ -396,6 +433,15 @@ std::vector<PropertyChange> PropertyForm::changes(const QHash<QString, QString> 
         if (before != after)
             out.push_back({item.property, before, after});
     }
+    for (PropertyChange &look : lookChanges()) {
+        auto same = std::find_if(out.begin(), out.end(), [&look](const PropertyChange &typed) {
+            return typed.property == look.property;
+        });
+        if (same != out.end())
+            same->after = look.after;
+        else
+            out.push_back(std::move(look));
+    }
     return out;
 }
 
@@ -418,26 +464,6 @@ QStringList PropertyForm::fieldChoices(const DataSet &data)
             out << f->fieldName();
     }
     return out;
-}
-
-Picture readPictureFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read the picture %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw Error(
-            QStringLiteral("Cannot read the picture %1: %2").arg(path, reader.errorString()));
-    Picture picture = Picture::fromFileBytes(bytes);
-    if (picture.isEmpty())
-        picture = Picture::fromImage(image);
-    return picture;
 }
 
 } // namespace dorvane

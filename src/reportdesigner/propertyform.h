@@ -3,12 +3,15 @@
 #include "common/colors.h"
 #include "common/displayformat.h"
 #include "common/picture.h"
+#include "report/lookeditor.h"
+#include "report/reportelements.h"
 #include "reportdesigner/designcommands.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,7 @@ enum class PropKind {
     Heading,       // a caption only
     Button,        // a button of a window this program does not have
     Sample,        // the look's sample panel
+    Look,          // the sample's "..." button: the look window
 };
 
 // One item of the dialog and the property it names.
@@ -86,6 +90,13 @@ public:
     const std::optional<Picture> &picture() const { return m_picture; }
     void setPicture(const Picture &picture) { m_picture = picture; }
 
+    // The component's look, recorded when the form was made, as the look
+    // window edits it (the sample shows it) and in which window.  The
+    // settings the look window changed join the typed ones and win over
+    // them.
+    LookRefs lookRefs() const { return LookRefs::of(m_look.get()); }
+    LookWindow lookWindow() const;
+
     // The settings the typed texts change, in item order.  Raises the
     // message the user reads, naming the item, for a number that does not
     // parse or is out of range, a name the component cannot take, an
@@ -102,6 +113,9 @@ public:
 private:
     void add(PropItem item, const QString &text = QString());
     QVariant valueOf(const PropItem &item, const QString &text) const;
+    // The properties the look window changed: both looks applied to fresh
+    // controls of the component's class, and what differs between them.
+    std::vector<PropertyChange> lookChanges() const;
 
     const ReportDesignerController &m_designer;
     ReportComponent &m_component;
@@ -112,11 +126,8 @@ private:
     QHash<QString, QString> m_texts;
     QHash<QString, TColor> m_colors;
     std::optional<Picture> m_picture;
+    std::unique_ptr<TWBasicCtrl> m_recorded; // the look as the component had it
+    std::unique_ptr<TWBasicCtrl> m_look;     // as the look window left it
 };
-
-// A picture file read for an image control: images only, read by Qt's
-// image readers; raises the message the user reads (naming the file) when
-// it cannot be read or is no picture.
-Picture readPictureFile(const QString &path);
 
 } // namespace dorvane

@@ -10,6 +10,14 @@
 
 namespace dorvane {
 
+void setBackgroundColor(QWidget *widget, const QColor &color, QPalette::ColorRole role)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 int hintDisplayTime(const QString &hint)
 {
     return std::max(3000, static_cast<int>(hint.size() / 40) * 3000);

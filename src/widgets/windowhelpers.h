@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -22,6 +24,10 @@ void ScaleWidths(QWidget *control, double factor);
 // No.
 int ConfirmBox(const QString &message, QMessageBox::Icon kind, QMessageBox::StandardButtons buttons,
                QMessageBox::StandardButton defaultButton, QWidget *parent = nullptr);
+
+// Fills a widget's background (a colour panel, a label) with a colour.
+void setBackgroundColor(QWidget *widget, const QColor &color,
+                        QPalette::ColorRole role = QPalette::Window);
 
 // Sizes a window to the work area of its screen (the screen less panels
 // and docks).

@@ -13,6 +13,7 @@
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
+#include "querydoc/columnstyleeditor.h"
 #include "querydoc/tolmarcalculator.h"
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
@@ -23,6 +24,7 @@
 #include <QBuffer>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace dorvane::test {
@@ -41,6 +43,10 @@ public:
     std::deque<QList<std::pair<QString, QString>>> forms;
     std::deque<QString> sqlDefinitions; // typed into "Definition of calculated field"
     bool formsThere = true;
+    // What the user does in each "Column properties" window, on the
+    // window's own editor; then OK (a refusal passes on).
+    std::deque<std::function<void(ColumnStyleEditor &)>> columnStyles;
+    bool columnStyleThere = true;
     std::deque<QString> criteria;                               // typed into the condition window
     std::deque<std::pair<std::vector<int>, int>> activeChoices; // row order, chosen row
     QStringList asked;
@@ -103,6 +109,18 @@ public:
         return true;
     }
     bool hasForms() const override { return formsThere; }
+    bool editColumnStyle(TColStyle &style, TTolmarDoc &doc) override
+    {
+        asked << QStringLiteral("Column properties");
+        const auto edit = take(columnStyles);
+        if (!edit)
+            return false;
+        ColumnStyleEditor editor(style, doc);
+        (*edit)(editor);
+        editor.commit();
+        return true;
+    }
+    bool hasColumnStyle() const override { return columnStyleThere; }
     std::optional<QString> defineSqlCalculated(TTolmarDoc &, const QString &current) override
     {
         asked << QStringLiteral("Definition of calculated field");

@@ -23,6 +23,7 @@
 #include "engine/query.h"
 #include "engine/session.h"
 #include "querydoc/documentstore.h"
+#include "querydoc/printgroup.h"
 #include "querydoc/shopfixture.h"
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
@@ -31,9 +32,13 @@
 #include "querydoc/transferclass.h"
 #include "querydoc/ui/iodialog.h"
 #include "querydoc/ui/workspacestorage.h"
+#include "report/ovqrlabel.h"
+#include "report/windows/lookform.h"
+#include "report/windows/stylesample.h"
 #include "sqldriver/sqltestdatabase.h"
 #include "support/helppage.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -385,6 +390,63 @@ private slots:
             for (int x = 0; x < shot.width(); x += 7)
                 colours.insert(shot.pixel(x, y));
         QVERIFY(colours.size() > 3);
+        w.docs->Clear();
+    }
+
+    // The style buttons of Group properties: off without the program's look
+    // window; with it a band's look opens in the smaller window and a
+    // numbering cell's in the text window, each shown in its panel at
+    // once, and the group takes them only with the dialog's OK.
+    void groupStyleButtons()
+    {
+        Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+        TTolmarDoc &doc = *w.docs->NewDoc();
+        TPrintGroup &group = *doc.PrintGroups(0);
+        QVERIFY(!group.TitleBand.GradPower.UseGradient);
+        const TColor counterColor = group.CounterTitleStyle.ArtPower.Color;
+        auto button = [](TInputDLG &dlg, const char *name) {
+            return qobject_cast<QAbstractButton *>(dlg.controlByName(QString::fromLatin1(name)));
+        };
+        {
+            GroupPropsForm form(doc, 0);
+            TInputDLG dlg;
+            bool off = false;
+            dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
+                off = !button(dlg, "HeaderButton")->isEnabled() &&
+                      dlg.findItem(QStringLiteral("HeaderButton"))->hint().contains(u"no window");
+                window->cancelButton()->click();
+            });
+            runPropForm(form, dlg, w.options.windows);
+            QVERIFY(off);
+        }
+        w.options.windows.lookEditor = programWindows().lookEditor;
+        for (bool ok : {false, true}) {
+            GroupPropsForm form(doc, 0);
+            TInputDLG dlg;
+            bool bandShown = false;
+            QString counterWindow;
+            dialogtesting::whenModal<InputDlgWindow>([&](InputDlgWindow *window) {
+                dialogtesting::whenModal<TQRVGradForm>([](TQRVGradForm *look) {
+                    look->findChild<QAbstractButton *>(QStringLiteral("BackGradient"))->click();
+                    look->findChild<QAbstractButton *>(QStringLiteral("OKBtn"))->click();
+                });
+                button(dlg, "HeaderButton")->click();
+                auto *sample =
+                    window->findChild<TStyleSample *>(QStringLiteral("HeaderPanelSample"));
+                bandShown = sample && sample->label().useGradient();
+                dialogtesting::whenModal<TQRVPropsForm>([&counterWindow](TQRVPropsForm *look) {
+                    counterWindow = look->objectName();
+                    look->findChild<QAbstractButton *>(QStringLiteral("CancelBtn"))->click();
+                });
+                button(dlg, "CounterHButton")->click();
+                (ok ? window->okButton() : window->cancelButton())->click();
+            });
+            QCOMPARE(runPropForm(form, dlg, w.options.windows), ok);
+            QVERIFY(bandShown);
+            QCOMPARE(counterWindow, QStringLiteral("TQRVPropsForm"));
+            QCOMPARE(group.TitleBand.GradPower.UseGradient, ok);
+            QCOMPARE(group.CounterTitleStyle.ArtPower.Color, counterColor);
+        }
         w.docs->Clear();
     }
 

@@ -13,6 +13,7 @@
 #include "querydoc/printgroup.h"
 #include "querydoc/shopfixture.h"
 #include "report/cellstyle.h"
+#include "report/lookeditor.h"
 #include "sqldriver/sqltestdatabase.h"
 
 #include <QTest>
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(group.value(QStringLiteral("Expression")), QStringLiteral("NAME"));
         const PropItem *button = group.find(QStringLiteral("HeaderButton"));
         QVERIFY(button && button->flat && button->left == 275 && button->width == 25 &&
-                button->height == 50 && !button->enabled);
+                button->height == 50 && button->enabled);
         const PropItem &panel = *(button - 1);
         QCOMPARE(panel.name, QStringLiteral("HeaderPanel"));
         QVERIFY(panel.kind == PropItem::Kind::StylePanel && panel.width == 275);
@@ -488,6 +489,41 @@ private slots:
         QCOMPARE(g.GroupW, 33.4);
         QCOMPARE(g.GradColorTo, colors::clLime);
         QCOMPARE(g.GradColorFrom, colors::clBtnFace);
+    }
+
+    // The style buttons edit the form's copies of the group's styles: a
+    // band's frame, colour, gradient and enabled flag in the smaller look
+    // window, a numbering cell's text look in the text window; the group
+    // takes them only with apply().
+    void styleLooks()
+    {
+        Shop s(*m_sqlite);
+        TPrintGroup &g = *s.doc().PrintGroups(0);
+        const QByteArray before = s.bytes();
+        GroupPropsForm form(s.doc(), 0);
+        QVERIFY(!form.styleLook(QStringLiteral("ExprBtn")));
+        const auto header = form.styleLook(QStringLiteral("HeaderButton"));
+        QVERIFY(header);
+        QCOMPARE(header->window, LookWindow::Gradient);
+        QCOMPARE(header->panel, QStringLiteral("HeaderPanel"));
+        QVERIFY(header->refs.gradient == &form.styles().header.GradPower);
+        QVERIFY(!header->refs.font);
+        const auto counter = form.styleLook(QStringLiteral("counterdbutton"));
+        QVERIFY(counter && counter->window == LookWindow::Text);
+        QVERIFY(counter->refs.textLook == &form.styles().counterData.ArtPower);
+
+        LookEditor band(header->refs, header->window);
+        band.setValue(QStringLiteral("BackGradient"), true);
+        band.setValue(QStringLiteral("CellColor"), QVariant::fromValue(colors::clAqua));
+        band.accept();
+        LookEditor cell(counter->refs, counter->window);
+        cell.setValue(QStringLiteral("HorzAlign"), 1);
+        cell.accept();
+        QVERIFY(s.bytes() == before);
+        form.apply();
+        QVERIFY(g.TitleBand.GradPower.UseGradient);
+        QCOMPARE(g.TitleBand.Color, colors::clAqua);
+        QCOMPARE(g.CounterDataStyle.ArtPower.Alignment, TextAlignment::Right);
     }
 
     // Field properties confirmed, the workspace streamed and loaded again:

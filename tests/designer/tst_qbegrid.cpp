@@ -124,9 +124,9 @@ private slots:
         QCOMPARE(f.grid().typeMenuCaption(4), QStringLiteral("Field data type..."));
         QCOMPARE(f.grid().typeMenuCaption(5), QStringLiteral("Expression of SQL calc. field..."));
 
-        // The visual properties' window is not there yet: its cell does
-        // nothing.  Options and an SQL column's expression open theirs.
-        QVERIFY(!f.grid().canEdit(1, Grid::FieldNameRow));
+        // The visual properties, options and an SQL column's expression
+        // open their windows.
+        QVERIFY(f.grid().canEdit(1, Grid::FieldNameRow));
         QVERIFY(f.grid().canEdit(1, Grid::OptionsRow));
         QVERIFY(f.grid().canEdit(5, Grid::TableNameRow));
         QVERIFY(f.grid().canEdit(4, Grid::TableNameRow));
@@ -412,6 +412,63 @@ private slots:
         // Without the program's dialogs the cell is not offered.
         f.dialogs.formsThere = false;
         QVERIFY(!f.grid().canEdit(amount, Grid::OptionsRow));
+    }
+
+    // Row 0 opens "Column properties" on the column's style: a refusal of
+    // its OK leaves the document as it was; over a selection the clicked
+    // column's style goes to every selected column, but a switch a column's
+    // type forbids keeps that column's own value.  Without the program's
+    // window the row is not offered.
+    void visualProperties()
+    {
+        ShopQuery q(*m_sqlite);
+        DesignerFixture &f = *q.f;
+        TTolmarColumn *notes = f.column(f.doc().Tables(1), "NOTES");
+        f.grid().RebuildGrid(nullptr);
+        const int amount = f.gridColumn(q.amount);
+        QVERIFY(f.grid().canEdit(amount, Grid::FieldNameRow));
+        f.doc().Saved = true;
+        const QString before = test::dumpDoc(f.doc());
+        f.dialogs.columnStyles.push_back(
+            [](ColumnStyleEditor &e) { e.copy().FieldInGraph = true; });
+        QString refusal;
+        try {
+            f.grid().DoubleClick(amount, Grid::FieldNameRow);
+        } catch (const Error &e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, QStringLiteral("You must choose field for the X axis"));
+        QCOMPARE(f.dialogs.asked.last(), QStringLiteral("Column properties"));
+        QCOMPARE(test::dumpDoc(f.doc()), before);
+        QVERIFY(f.doc().Saved);
+
+        // Cancel changes nothing either.
+        f.grid().DoubleClick(amount, Grid::FieldNameRow);
+        QCOMPARE(test::dumpDoc(f.doc()), before);
+        QVERIFY(f.doc().Saved);
+
+        f.grid().setSelection(1, f.gridColumn(notes));
+        f.dialogs.columnStyles.push_back([](ColumnStyleEditor &e) {
+            e.copy().FieldInGraph = true;
+            e.setXAxis(QStringLiteral("NAME"));
+            e.copy().AsCheckBox = true;
+            e.copy().FalseValue = QStringLiteral("0");
+            e.copy().PrintVisible = false;
+        });
+        f.grid().CellEdit(amount, Grid::FieldNameRow, true);
+        QVERIFY(!f.doc().Saved);
+        QCOMPARE(f.doc().Props.XAxisField, QStringLiteral("NAME"));
+        QVERIFY(q.amount->Style.FieldInGraph && q.amount->Style.AsCheckBox);
+        QVERIFY(q.doubled->Style.FieldInGraph && q.doubled->Style.AsCheckBox);
+        // A string on no graph, a memo shown as no check box.
+        QVERIFY(!q.city->Style.FieldInGraph && q.city->Style.AsCheckBox);
+        QVERIFY(!notes->Style.FieldInGraph && !notes->Style.AsCheckBox);
+        for (TTolmarColumn *c : {q.name, q.city, q.total, q.doubled, notes})
+            QVERIFY(!c->Style.PrintVisible);
+
+        f.dialogs.columnStyleThere = false;
+        QVERIFY(!f.grid().canEdit(amount, Grid::FieldNameRow));
+        QVERIFY(!f.designer->UpdateDesignerButtons().visualProperties);
     }
 
     // A moved grid column moves the document's column and the SELECT

@@ -199,14 +199,16 @@ private slots:
     }
 
     // The report designer's page lists the property dialog's windows the
-    // program lacks: the style and rich text windows, and the expression
-    // builder while the program has none.
+    // program lacks: the look window and the expression builder while the
+    // program has none, and the rich text editor.
     void reportDesignerHelpPageNamesOnlyWindowsThatAreThere()
     {
         const test::HelpPage page = test::readHelpPage(QStringLiteral("reportdesigner.html"));
         QVERIFY(page.found);
-        QStringList lacking{QStringLiteral("Visual properties"),
-                            QStringLiteral("Rich text editor")};
+        QStringList lacking;
+        if (!programWindows().lookEditor)
+            lacking << QStringLiteral("Visual properties");
+        lacking << QStringLiteral("Rich text editor");
         if (!programWindows().expressionBuilder)
             lacking << QStringLiteral("Expression builder");
         QCOMPARE(page.absent, lacking);
@@ -235,7 +237,8 @@ private slots:
             "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
             "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
             "sortAndGrouping", "massUpdate",       "sqlScript",        "databaseStructure",
-            "propertyDialogs", "reportDesigner",   "expressionBuilder"};
+            "propertyDialogs", "reportDesigner",   "expressionBuilder", "columnStyle",
+            "lookEditor"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())

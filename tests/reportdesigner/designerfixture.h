@@ -9,6 +9,7 @@
 #include "report/reportdump.h"
 #include "reportdesigner/reportdesignercontroller.h"
 #include "reportengine/report.h"
+#include "support/errortext.h"
 
 #include "common/errors.h"
 #include "querydoc/tolmardocs.h"
@@ -124,17 +125,6 @@ inline QStringList changeNames(const ElementList &list)
     for (const auto &e : list)
         out << QStringLiteral("%1:%2").arg(e->Name, ElementClassName(ElementKindOf(e.get())));
     return out;
-}
-
-// The message f raises (empty when it raises none).
-inline QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace dorvane::test

@@ -8,6 +8,7 @@
 #include "engine/fielddef.h"
 #include "engine/query.h"
 #include "engine/table.h"
+#include "report/lookeditor.h"
 #include "report/ovqrcheckbox.h"
 #include "report/ovqrimage.h"
 #include "report/ovqrlabel.h"
@@ -106,12 +107,12 @@ private slots:
                          item.property.constData());
         }
         // The windows the program does not have are never faked.
-        for (const QString &key : {QStringLiteral("VPROPSBtn"), QStringLiteral("RTFLines")}) {
-            if (const PropItem *item = form.item(key)) {
-                QVERIFY(!item->enabled);
-                QVERIFY(item->hint.contains(QLatin1String("no window")));
-            }
+        if (const PropItem *item = form.item(QStringLiteral("RTFLines"))) {
+            QVERIFY(!item->enabled);
+            QVERIFY(item->hint.contains(QLatin1String("no window")));
         }
+        QCOMPARE(form.item(QStringLiteral("VPROPSBtn"))->kind, PropKind::Look);
+        QCOMPARE(form.lookWindow(), LookEditor::windowFor(code));
     }
 
     void bandItems()
@@ -176,6 +177,52 @@ private slots:
         form.apply(d.designer(), {});
         QCOMPARE(d.designer().undoStack().count(), 1);
         QCOMPARE(d.designer().undoStack().index(), 0);
+    }
+
+    // What the look window changed joins the typed changes in the one
+    // step; the component is untouched until then, and undo takes it all
+    // back.  A band's look goes the same way.
+    void lookIsPartOfTheStep()
+    {
+        DesignedReport d;
+        auto *item = d.find<TOvQRLabel>(QStringLiteral("H_ITEM"));
+        const QString before = d.dump();
+        const TOvFrame frame = item->frame();
+        const int shadow = item->artShadowLength();
+        const TColor color = item->color();
+        QVERIFY(shadow != 7 && color != colors::clYellow);
+        const PropertyForm form(d.designer(), *item, {});
+        LookEditor look(form.lookRefs(), form.lookWindow());
+        look.setValue(QStringLiteral("LineWidth"), 4);
+        look.setValue(QStringLiteral("TopLine"), !frame.drawTop());
+        look.setValue(QStringLiteral("ShadowLength"), 7);
+        look.setValue(QStringLiteral("CellColor"), QVariant::fromValue(colors::clYellow));
+        look.accept();
+        QVERIFY(item->frame() == frame);
+        form.apply(d.designer(), {{QStringLiteral("Caption"), QStringLiteral("Article")}});
+        QCOMPARE(item->caption(), QStringLiteral("Article"));
+        QCOMPARE(item->frame().width(), 4);
+        QCOMPARE(item->frame().drawTop(), !frame.drawTop());
+        QCOMPARE(item->artShadowLength(), 7);
+        QCOMPARE(item->color(), colors::clYellow);
+        QCOMPARE(d.designer().undoStack().count(), 1);
+        d.designer().undoStack().undo();
+        QCOMPARE(d.dump(), before);
+        QVERIFY(item->frame() == frame);
+        QCOMPARE(item->artShadowLength(), shadow);
+        QCOMPARE(item->color(), color);
+
+        auto *band = d.find<ReportBand>(QStringLiteral("Band2"));
+        const PropertyForm bandForm(d.designer(), *band, {});
+        QCOMPARE(bandForm.lookWindow(), LookWindow::Gradient);
+        LookEditor bandLook(bandForm.lookRefs(), bandForm.lookWindow());
+        QVERIFY(!bandLook.has(QStringLiteral("FontBtn")));
+        bandLook.setValue(QStringLiteral("CellColor"), QVariant::fromValue(colors::clAqua));
+        bandLook.accept();
+        bandForm.apply(d.designer(), {});
+        QCOMPARE(band->color(), colors::clAqua);
+        d.designer().undoStack().undo();
+        QVERIFY(band->color() != colors::clAqua);
     }
 
     void choicesAndColors()

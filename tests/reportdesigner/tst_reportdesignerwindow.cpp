@@ -19,13 +19,13 @@
 #include "reportdesigner/ui/reportdesignerform.h"
 #include "reportengine/reportband.h"
 #include "reportengine/reportrunner.h"
+#include "support/screenshot.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSet>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -35,25 +35,8 @@
 using namespace dorvane;
 using test::changeNames;
 using test::DesignedReport;
+using test::notBlank;
 namespace dg = designgeometry;
-
-namespace {
-
-// A picture that is more than one colour.
-bool notBlank(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 3)
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 class TestReportDesignerWindow : public QObject
 {

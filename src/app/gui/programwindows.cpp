@@ -17,6 +17,8 @@
 #include "preview/expressionbuilderform.h"
 #include "preview/previewdlg.h"
 #include "querydoc/ui/workspacestorage.h"
+#include "report/windows/columnstyleform.h"
+#include "report/windows/lookform.h"
 #include "reportdesigner/ui/reportdesignerform.h"
 #include "transfer/ui/asciiimportform.h"
 #include "widgets/windowhelpers.h"
@@ -136,6 +138,16 @@ QueryWindows programWindows()
         return runSortAndGrouping(doc, unionLevels, QApplication::activeWindow(),
                                   programWindows().propertyDialogs);
     };
+    // The style windows: a column's style from the QBE grid, a look from
+    // the print groups' properties and the report designer.
+    w.columnStyle = [](TColStyle &style, TTolmarDoc &doc) {
+        ColumnStyleOptions options;
+        options.showHelp = showHelp;
+        return TTolmarStyleForm::EditColumnStyle(style, doc, options, QApplication::activeWindow());
+    };
+    w.lookEditor = [](const LookRefs &refs, LookWindow window) {
+        return editLook(refs, window, QApplication::activeWindow());
+    };
     // A report the desktop made: no SQL lines to rewrite, shown when the
     // user presses Show.
     w.reportPreview = [](Report &report, DataSet &) {
@@ -151,6 +163,7 @@ QueryWindows programWindows()
             options.showHelp = showHelp;
             options.properties.expressionBuilder =
                 controller.launcher().windows().expressionBuilder;
+            options.properties.editLook = controller.launcher().windows().lookEditor;
             return editReportDesign(editing.doc, editing.report, {editing.save, editing.preview},
                                     options, QApplication::activeWindow());
         });

@@ -10,10 +10,12 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/transferclass.h"
 #include "report/windows/stylesample.h"
+#include "widgets/windowhelpers.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QHash>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -109,14 +111,24 @@ private:
                 continue;
             if (item.left >= 0 && previous)
                 m_dialog.placeOnRow(made, previous, item.left);
-            made->enabled = item.enabled;
-            if (!item.hint.isEmpty() || !item.enabled)
-                made->setHint(item.hint + (item.enabled ? QString() : kMissingWindow));
+            const bool enabled = item.enabled && windowThere(item);
+            made->enabled = enabled;
+            if (!item.hint.isEmpty() || !enabled)
+                made->setHint(item.hint + (enabled ? QString() : kMissingWindow));
             if (!item.fontName.isEmpty())
                 made->setFont(QFont(item.fontName, item.fontSize > 0 ? item.fontSize : 8));
             previous = made;
             m_choices[item.name.toUpper()] = item.choices;
         }
+    }
+
+    // Whether the registry has the window a button opens.
+    bool windowThere(const PropItem &item) const
+    {
+        auto *group = dynamic_cast<GroupPropsForm *>(&m_form);
+        if (item.kind == Kind::Button && group && group->styleLook(item.name))
+            return bool(m_windows.lookEditor);
+        return true;
     }
 
     TDLGItem *add(const PropItem &item)
@@ -291,6 +303,21 @@ private:
             return databaseStructure();
         if (upper == u"EXPRBTN")
             return expressionBuilder();
+        if (auto *group = dynamic_cast<GroupPropsForm *>(&m_form)) {
+            if (const auto look = group->styleLook(name))
+                return editStyle(*look);
+        }
+    }
+
+    // A style's look in its look window; OK shows it in the style's panel.
+    // The form's copy of the style changes: the group only at the form's
+    // OK.
+    void editStyle(const GroupPropsForm::StyleLook &look)
+    {
+        if (!m_windows.lookEditor || !m_windows.lookEditor(look.refs, look.window))
+            return;
+        if (TStyleSample *sample = m_samples.value(look.panel.toUpper()))
+            showStyle(*sample, look.panel);
     }
 
     void chooseColor(const QString &name)
@@ -301,12 +328,8 @@ private:
         if (!chosen.isValid())
             return;
         m_form.setValue(name, chosen.name());
-        if (QWidget *panel = m_dialog.controlByName(name + QStringLiteral("Panel"))) {
-            QPalette palette = panel->palette();
-            palette.setColor(QPalette::Window, chosen);
-            panel->setPalette(palette);
-            panel->setAutoFillBackground(true);
-        }
+        if (QWidget *panel = m_dialog.controlByName(name + QStringLiteral("Panel")))
+            setBackgroundColor(panel, chosen);
     }
 
     void calculationOrder()
@@ -360,32 +383,36 @@ private:
     // A sample of each style in its panel, as the report will paint it.
     void showStylePanels()
     {
-        auto *group = dynamic_cast<GroupPropsForm *>(&m_form);
-        if (!group)
+        if (!dynamic_cast<GroupPropsForm *>(&m_form))
             return;
-        GroupPropsForm::Styles &styles = group->styles();
         for (const QString &name : m_stylePanels) {
             QWidget *panel = m_dialog.controlByName(name);
             if (!panel)
                 continue;
-            auto *sample = new TStyleSample(panel);
+            TStyleSample *sample = TStyleSample::insetInto(panel);
             sample->setObjectName(name + QStringLiteral("Sample"));
-            sample->setGeometry(panel->rect().adjusted(4, 4, -4, -4));
-            const QString upper = name.toUpper();
-            if (upper == u"COUNTERHPANEL") {
-                sample->setCaption(QStringLiteral("Title"));
-                sample->setCellStyle(styles.counterTitle);
-            } else if (upper == u"COUNTERDPANEL") {
-                sample->setCaption(QStringLiteral("1."));
-                sample->setCellStyle(styles.counterData);
-            } else if (upper == u"HEADERPANEL") {
-                sample->setBandStyle(styles.header);
-            } else if (upper == u"DATAPANEL") {
-                sample->setBandStyle(styles.data);
-            } else if (upper == u"TOTALPANEL") {
-                sample->setBandStyle(styles.totals);
-            }
+            m_samples.insert(name.toUpper(), sample);
+            showStyle(*sample, name);
             sample->show();
+        }
+    }
+
+    void showStyle(TStyleSample &sample, const QString &panel)
+    {
+        GroupPropsForm::Styles &styles = dynamic_cast<GroupPropsForm &>(m_form).styles();
+        const QString upper = panel.toUpper();
+        if (upper == u"COUNTERHPANEL") {
+            sample.setCaption(QStringLiteral("Title"));
+            sample.setCellStyle(styles.counterTitle);
+        } else if (upper == u"COUNTERDPANEL") {
+            sample.setCaption(QStringLiteral("1."));
+            sample.setCellStyle(styles.counterData);
+        } else if (upper == u"HEADERPANEL") {
+            sample.setBandStyle(styles.header);
+        } else if (upper == u"DATAPANEL") {
+            sample.setBandStyle(styles.data);
+        } else if (upper == u"TOTALPANEL") {
+            sample.setBandStyle(styles.totals);
         }
     }
 
@@ -395,6 +422,7 @@ private:
     std::map<QString, QStringList> m_choices;
     QStringList m_colors;
     QStringList m_stylePanels;
+    QHash<QString, QPointer<TStyleSample>> m_samples; // by panel name in capitals
     QPointer<QWidget> m_structure;
     bool m_applied = false;
 };

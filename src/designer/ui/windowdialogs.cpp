@@ -131,6 +131,16 @@ bool WindowDialogs::hasForms() const
     return m_windows && m_windows->propertyDialogs;
 }
 
+bool WindowDialogs::editColumnStyle(TColStyle &style, TTolmarDoc &doc)
+{
+    return hasColumnStyle() && m_windows->columnStyle(style, doc);
+}
+
+bool WindowDialogs::hasColumnStyle() const
+{
+    return m_windows && m_windows->columnStyle;
+}
+
 std::optional<QString> WindowDialogs::defineSqlCalculated(TTolmarDoc &doc, const QString &current)
 {
     std::optional<QString> text = runCalcForm(doc, current, m_parent);

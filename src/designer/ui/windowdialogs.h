@@ -39,6 +39,8 @@ public:
                                             const QString &description) override;
     bool runForm(PropForm &form) override;
     bool hasForms() const override;
+    bool editColumnStyle(TColStyle &style, TTolmarDoc &doc) override;
+    bool hasColumnStyle() const override;
     std::optional<QString> defineSqlCalculated(TTolmarDoc &doc, const QString &current) override;
     bool hasSqlDefinition() const override;
     std::optional<CriteriaAnswer> editCriteria(const CriteriaRequest &request) override;

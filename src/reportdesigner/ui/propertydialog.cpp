@@ -3,17 +3,18 @@
 #include "common/colors.h"
 #include "common/errors.h"
 #include "dialogs/inputdlg.h"
-#include "report/ovqrlabel.h"
 #include "report/reportelements.h"
+#include "report/windows/stylesample.h"
 #include "reportdesigner/propertyform.h"
 #include "reportdesigner/reportdesignercontroller.h"
 #include "reportengine/reportprintable.h"
+#include "widgets/windowhelpers.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
-#include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 namespace dorvane {
@@ -26,42 +27,11 @@ constexpr int kItemWidth = 300;
 constexpr int kEditWidth = 150;
 constexpr int kSampleWidth = 275;
 
-// The component's look on a sample label, as the style windows show it.
-class SampleLabel : public QWidget
+// The look on the sample, captioned with its font's name when it has one.
+void showLook(TStyleSample &sample, const LookRefs &refs)
 {
-public:
-    SampleLabel(const ReportComponent &component, QWidget *parent) : QWidget(parent)
-    {
-        std::unique_ptr<TWBasicCtrl> look = CreateElement(ElementKindOfControl(&component));
-        if (look) {
-            look->GetFromControl(&component);
-            const LookRefs refs = LookRefs::of(look.get());
-            refs.applyTo(m_label);
-            m_label.setCaption(refs.font ? refs.font->name : QString());
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        PaintOptions options;
-        options.dpi = 96;
-        m_label.paint(painter, rect(), options);
-    }
-
-private:
-    TOvQRLabel m_label;
-};
-
-void paintPanel(QWidget *panel, TColor color)
-{
-    if (!panel)
-        return;
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, toQColor(color));
-    panel->setPalette(palette);
-    panel->setAutoFillBackground(true);
+    sample.setLook(refs);
+    sample.setCaption(refs.font ? refs.font->name : QString());
 }
 
 QString pictureFilter()
@@ -134,6 +104,14 @@ void addItem(TInputDLG &dialog, const PropertyForm &form, const PropItem &item,
     case PropKind::Sample:
         added = dialog.addPanel(item.key, QString(), colors::clSilver, 40, kSampleWidth);
         break;
+    case PropKind::Look: {
+        TButtonItem *look = dialog.addButton(item.key, item.caption, QPixmap(), true, 22, 30);
+        look->enabled = bool(options.editLook);
+        if (!look->enabled)
+            look->setHint(QStringLiteral("Visual properties\n(this program has no window for "
+                                         "it)"));
+        return;
+    }
     }
     if (!added)
         return;
@@ -174,12 +152,14 @@ bool runPropertyDialog(ReportDesignerController &designer, ReportComponent &comp
         return values;
     };
 
-    dialog.afterCreateCtrl = [&component](TInputDLG &, const QString &name, QWidget *control,
-                                          TDLGItem &) {
+    QPointer<TStyleSample> sample;
+    dialog.afterCreateCtrl = [&form, &sample](TInputDLG &, const QString &name, QWidget *control,
+                                              TDLGItem &) {
         if (name.compare(QLatin1String("VPROPSPanel"), Qt::CaseInsensitive) != 0 || !control)
             return;
-        auto *sample = new SampleLabel(component, control);
-        sample->setGeometry(control->rect().adjusted(4, 4, -4, -4));
+        sample = TStyleSample::insetInto(control);
+        sample->setObjectName(QStringLiteral("VPROPSSample"));
+        showLook(*sample, form.lookRefs());
     };
     dialog.onCtrlExit = [&designer, &component](TInputDLG &, QWidget *, const QString &value,
                                                 const QString &name) {
@@ -203,8 +183,12 @@ bool runPropertyDialog(ReportDesignerController &designer, ReportComponent &comp
             if (!chosen)
                 return;
             form.setColor(item->key, fromQColor(*chosen));
-            paintPanel(dlg.controlByName(item->key + QLatin1String("Panel")),
-                       form.color(item->key));
+            if (QWidget *panel = dlg.controlByName(item->key + QLatin1String("Panel")))
+                setBackgroundColor(panel, toQColor(form.color(item->key)));
+        } else if (name == QLatin1String("VPROPSBTN") && options.editLook) {
+            // The look window edits the form's look; the dialog's OK applies it.
+            if (options.editLook(form.lookRefs(), form.lookWindow()) && sample)
+                showLook(*sample, form.lookRefs());
         } else if (name == QLatin1String("EXPRBTN") && options.expressionBuilder) {
             if (const auto built =
                     options.expressionBuilder(fields, dlg.getCtrlValue(QStringLiteral("Expr"))))

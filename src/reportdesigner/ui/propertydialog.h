@@ -10,9 +10,11 @@ class QWidget;
 
 namespace dorvane {
 
+struct LookRefs;
 class ReportComponent;
 class ReportDesignerController;
 class TInputDLG;
+enum class LookWindow : int;
 
 // What the property dialog opens besides itself.  Each may be left empty:
 // the expression builder's "..." is then disabled, and the colour and file
@@ -26,6 +28,9 @@ struct PropertyDialogOptions
     std::function<std::optional<QColor>(QWidget *parent, const QColor &start)> askColor;
     // The picture file to open (empty: cancelled).
     std::function<QString(QWidget *parent)> askPictureFile;
+    // "Visual properties" on the sample's look references (the program's
+    // window registry entry); empty: the sample's "..." is disabled.
+    std::function<bool(const LookRefs &refs, LookWindow window)> editLook;
 };
 
 // The property dialog of a band or control in the shared input dialog: the
