@@ -32,6 +32,7 @@ enum class PropKind {
     Expression,    // a report expression with a "..." button
     Picture,       // a button that loads a picture file
     Heading,       // a caption only
+    Lines,         // a button that opens the rich text editor on lines of text
     Button,        // a button of a window this program does not have
     Sample,        // the look's sample panel
 };
@@ -59,9 +60,9 @@ struct PropItem
 // texts back; the changed items become one undo step.
 //
 // Texts: a check is "1" or "0", a choice or field its caption, a number
-// has three decimals with the dialog's decimal separator, a colour and a
-// picture are held here (setColor, setPicture) and their items have no
-// text.
+// has three decimals with the dialog's decimal separator, a colour, a
+// picture and a rich text's lines are held here (setColor, setPicture,
+// setLines) and their items have no text.
 class PropertyForm
 {
 public:
@@ -85,6 +86,10 @@ public:
     // A picture loaded for the image (none: the image keeps its own).
     const std::optional<Picture> &picture() const { return m_picture; }
     void setPicture(const Picture &picture) { m_picture = picture; }
+    // The text lines of a rich text as edited here, else as the component
+    // has them.
+    QStringList lines() const;
+    void setLines(const QStringList &lines) { m_lines = lines; }
 
     // The settings the typed texts change, in item order.  Raises the
     // message the user reads, naming the item, for a number that does not
@@ -112,6 +117,7 @@ private:
     QHash<QString, QString> m_texts;
     QHash<QString, TColor> m_colors;
     std::optional<Picture> m_picture;
+    std::optional<QStringList> m_lines;
 };
 
 // A picture file read for an image control: images only, read by Qt's

@@ -199,14 +199,13 @@ private slots:
     }
 
     // The report designer's page lists the property dialog's windows the
-    // program lacks: the style and rich text windows, and the expression
-    // builder while the program has none.
+    // program lacks: the style windows, and the expression builder while
+    // the program has none.
     void reportDesignerHelpPageNamesOnlyWindowsThatAreThere()
     {
         const test::HelpPage page = test::readHelpPage(QStringLiteral("reportdesigner.html"));
         QVERIFY(page.found);
-        QStringList lacking{QStringLiteral("Visual properties"),
-                            QStringLiteral("Rich text editor")};
+        QStringList lacking{QStringLiteral("Visual properties")};
         if (!programWindows().expressionBuilder)
             lacking << QStringLiteral("Expression builder");
         QCOMPARE(page.absent, lacking);

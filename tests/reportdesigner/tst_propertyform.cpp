@@ -14,6 +14,7 @@
 #include "report/ovqrshape.h"
 #include "reportdesigner/propertyform.h"
 #include "reportengine/reportband.h"
+#include "reportengine/reportrichtext.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -106,7 +107,7 @@ private slots:
                          item.property.constData());
         }
         // The windows the program does not have are never faked.
-        for (const QString &key : {QStringLiteral("VPROPSBtn"), QStringLiteral("RTFLines")}) {
+        for (const QString &key : {QStringLiteral("VPROPSBtn")}) {
             if (const PropItem *item = form.item(key)) {
                 QVERIFY(!item->enabled);
                 QVERIFY(item->hint.contains(QLatin1String("no window")));
@@ -327,6 +328,31 @@ private slots:
         QCOMPARE(img->picture().image().size(), QSize(8, 6));
         d.designer().undoStack().undo();
         QVERIFY(img->picture().isEmpty());
+    }
+
+    // A rich text's "Text" holds the lines the editor gave back; they are
+    // set as one step, and lines left alone are not written.
+    void richTextLines()
+    {
+        DesignedReport d;
+        auto *rich = qobject_cast<ReportRichText *>(added(d, ElementKind::RTF));
+        QVERIFY(rich);
+        rich->setLines({QStringLiteral("old")});
+        PropertyForm form(d.designer(), *rich, {});
+        const PropItem *text = form.item(QStringLiteral("RTFLines"));
+        QVERIFY(text && text->enabled);
+        QCOMPARE(text->kind, PropKind::Lines);
+        QCOMPARE(form.lines(), QStringList{QStringLiteral("old")});
+        const int steps = d.designer().undoStack().count();
+        form.apply(d.designer(), {});
+        QCOMPARE(d.designer().undoStack().count(), steps);
+        const QStringList rtf{QStringLiteral("{\\rtf1 \\b new\\par"), QStringLiteral("}")};
+        form.setLines(rtf);
+        form.apply(d.designer(), {});
+        QCOMPARE(rich->lines(), rtf);
+        QCOMPARE(d.designer().undoStack().count(), steps + 1);
+        d.designer().undoStack().undo();
+        QCOMPARE(rich->lines(), QStringList{QStringLiteral("old")});
     }
 };
 

@@ -3,6 +3,7 @@
 #include "common/colors.h"
 #include "common/errors.h"
 #include "dialogs/inputdlg.h"
+#include "dialogs/rtfeditor.h"
 #include "report/ovqrlabel.h"
 #include "report/reportelements.h"
 #include "reportdesigner/propertyform.h"
@@ -122,6 +123,7 @@ void addItem(TInputDLG &dialog, const PropertyForm &form, const PropItem &item,
         break;
     }
     case PropKind::Picture:
+    case PropKind::Lines:
         added = dialog.addButton(item.key, item.caption, QPixmap(), false, 25, 120);
         break;
     case PropKind::Heading:
@@ -217,6 +219,17 @@ bool runPropertyDialog(ReportDesignerController &designer, ReportComponent &comp
                                                    QString(), pictureFilter());
             if (!path.isEmpty())
                 form.setPicture(readPictureFile(path));
+        } else if (name == QLatin1String("RTFLINES")) {
+            QStringList lines = form.lines();
+            bool taken = false;
+            if (options.editLines) {
+                taken = options.editLines(parent, lines);
+            } else {
+                TRTFEditor editor(parent);
+                taken = editor.EditLines(lines, 2);
+            }
+            if (taken)
+                form.setLines(lines);
         }
     };
     dialog.onValidate = [&form, typed](TInputDLG &) { form.changes(typed()); };
