@@ -126,6 +126,19 @@ constexpr SkippedDestination kSkipped[] = {
 };
 // clang-format on
 
+// Control words that stand for one character.
+constexpr std::pair<const char *, char16_t> kCharacters[] = {
+    {"line", QChar::LineSeparator},
+    {"tab", u'\t'},
+    {"emdash", 0x2014},
+    {"endash", 0x2013},
+    {"bullet", 0x2022},
+    {"lquote", 0x2018},
+    {"rquote", 0x2019},
+    {"ldblquote", 0x201C},
+    {"rdblquote", 0x201D},
+};
+
 class RtfReader
 {
 public:
@@ -163,9 +176,10 @@ public:
                 continue;
             }
             ++m_pos;
-            m_groupStart = false;
+            // Line breaks are no text: "{" and "\\*" may stand on two lines.
             if (c == '\r' || c == '\n')
                 continue;
+            m_groupStart = false;
             if (m_skipChars > 0) {
                 --m_skipChars;
                 continue;
@@ -607,41 +621,11 @@ private:
             m_blockFormatted = false;
             return;
         }
-        if (w == "line") {
-            addText(QString(QChar::LineSeparator));
-            return;
-        }
-        if (w == "tab") {
-            addText(QStringLiteral("\t"));
-            return;
-        }
-        if (w == "emdash") {
-            addText(QString(QChar(0x2014)));
-            return;
-        }
-        if (w == "endash") {
-            addText(QString(QChar(0x2013)));
-            return;
-        }
-        if (w == "bullet") {
-            addText(QString(QChar(0x2022)));
-            return;
-        }
-        if (w == "lquote") {
-            addText(QString(QChar(0x2018)));
-            return;
-        }
-        if (w == "rquote") {
-            addText(QString(QChar(0x2019)));
-            return;
-        }
-        if (w == "ldblquote") {
-            addText(QString(QChar(0x201C)));
-            return;
-        }
-        if (w == "rdblquote") {
-            addText(QString(QChar(0x201D)));
-            return;
+        for (const auto &[word, c] : kCharacters) {
+            if (w == word) {
+                addText(QString(QChar(c)));
+                return;
+            }
         }
         if (w == "u" && has) {
             addText(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));

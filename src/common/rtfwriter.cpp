@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QGuiApplication>
+#include <QHash>
 #include <QList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,6 +14,7 @@
 #include <QTextTable>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace dorvane {
 
@@ -33,20 +35,52 @@ bool hasBackground(const QTextCharFormat &f)
     return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush;
 }
 
-// The output in lines of at most kRtfMaxLineBytes: everything goes in as
-// atoms that a line break may come before but never inside.  RTF readers
-// ignore line breaks except right after a backslash, which no atom ends
-// with.
+// The output in lines of at most kRtfMaxLineBytes.  RTF readers ignore
+// line breaks except right after a backslash; a break never comes inside a
+// control word, its parameter and delimiter, or an escape (an atom), nor
+// between a group's brace and its "\\*".
 class Lines
 {
 public:
-    void atom(const QByteArray &a)
+    void atom(const char *p, qsizetype n)
     {
-        if (m_out.size() - m_lineStart + a.size() > kRtfMaxLineBytes)
+        if (m_out.size() - m_lineStart + n > kRtfMaxLineBytes)
             newLine();
-        m_out += a;
+        m_out.append(p, n);
     }
-    void atom(const char *a) { atom(QByteArray::fromRawData(a, qsizetype(std::strlen(a)))); }
+    void atom(const QByteArray &a) { atom(a.constData(), a.size()); }
+    void atom(const char *a) { atom(a, qsizetype(std::strlen(a))); }
+    // Plain text, which may break between any two of its bytes.
+    void text(const char *p, qsizetype n)
+    {
+        while (n > 0) {
+            const qsizetype room = kRtfMaxLineBytes - (m_out.size() - m_lineStart);
+            if (room <= 0) {
+                newLine();
+                continue;
+            }
+            const qsizetype k = std::min(room, n);
+            m_out.append(p, k);
+            p += k;
+            n -= k;
+        }
+    }
+    // Control words and groups of them ("\\plain\\f0\\fs16 "), on one line
+    // where they fit, else broken before a backslash.
+    void words(const QByteArray &w)
+    {
+        if (m_out.size() - m_lineStart + w.size() <= kRtfMaxLineBytes) {
+            m_out += w;
+            return;
+        }
+        qsizetype start = 0;
+        for (qsizetype i = 1; i <= w.size(); ++i) {
+            if (i == w.size() || (w.at(i) == '\\' && w.at(i - 1) != '{')) {
+                atom(w.constData() + start, i - start);
+                start = i;
+            }
+        }
+    }
     void newLine()
     {
         m_out += "\r\n";
@@ -94,60 +128,101 @@ public:
     }
 
 private:
+    // The fonts and colours the text uses, each look looked at once.
     void collectTables()
     {
+        m_words.resize(m_doc.allFormats().size());
+        std::vector<bool> seen(m_words.size());
+        auto add = [&](int index, const QTextCharFormat &f) {
+            if (index >= 0 && index < int(seen.size()) && !seen[index]) {
+                seen[index] = true;
+                addFormat(f);
+            }
+        };
         for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
-            addFormat(b.charFormat());
+            add(b.charFormatIndex(), b.charFormat());
             for (auto it = b.begin(); !it.atEnd(); ++it)
-                addFormat(it.fragment().charFormat());
+                add(it.fragment().charFormatIndex(), it.fragment().charFormat());
         }
         if (m_fonts.isEmpty())
-            m_fonts.append(m_doc.defaultFont().family());
+            addFont(m_doc.defaultFont().family());
+    }
+
+    void addFont(const QString &family)
+    {
+        if (!m_fontIndex.contains(family)) {
+            m_fontIndex.insert(family, int(m_fonts.size()));
+            m_fonts.append(family);
+        }
+    }
+
+    // RTF colours are RGB: colours that differ in nothing else are one.
+    void addColor(const QColor &c)
+    {
+        if (!m_colorIndex.contains(c.rgb())) {
+            m_colorIndex.insert(c.rgb(), int(m_colors.size()) + 1);
+            m_colors.append(c);
+        }
     }
 
     void addFormat(const QTextCharFormat &f)
     {
-        const QString family = familyOf(f, m_doc);
-        if (!m_fonts.contains(family))
-            m_fonts.append(family);
-        if (f.hasProperty(QTextFormat::ForegroundBrush) &&
-            !m_colors.contains(f.foreground().color()))
-            m_colors.append(f.foreground().color());
-        if (hasBackground(f) && !m_colors.contains(f.background().color()))
-            m_colors.append(f.background().color());
+        addFont(familyOf(f, m_doc));
+        if (f.hasProperty(QTextFormat::ForegroundBrush))
+            addColor(f.foreground().color());
+        if (hasBackground(f))
+            addColor(f.background().color());
     }
 
     int twips(double pixels) const { return int(std::lround(pixels * m_twipsPerPixel)); }
 
-    // Text as atoms: one a character, so that a long run breaks anywhere.
+    // Text: plain ASCII as it is, the rest escaped.
     void text(const QString &s)
     {
-        const CodePage &cp = CodePage::system();
+        QByteArray plain;
+        auto flush = [&] {
+            m_out.text(plain.constData(), plain.size());
+            plain.clear();
+        };
         for (QChar c : s) {
             const char16_t u = c.unicode();
-            if (u == '\\' || u == '{' || u == '}') {
-                const char escaped[3] = {'\\', char(u), 0};
-                m_out.atom(escaped);
-            } else if (u == '\t') {
-                m_out.atom("\\tab ");
-            } else if (u == QChar::LineSeparator || u == '\n') {
-                m_out.atom("\\line ");
-            } else if (u == 0xA0) {
-                m_out.atom("\\~");
-            } else if (u >= 0x20 && u < 0x80) {
-                const char plain[2] = {char(u), 0};
-                m_out.atom(plain);
-            } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter) {
-                continue; // controls, and the place of a picture
-            } else {
-                const QByteArray b = cp.encode(QStringView(&c, 1));
-                if (b.size() == 1 && b != "?")
-                    m_out.atom("\\'" +
-                               QByteArray::number(quint8(b.at(0)), 16).rightJustified(2, '0'));
-                else
-                    m_out.atom("\\u" + QByteArray::number(qint16(u)) + '?');
+            if (u >= 0x20 && u < 0x80 && u != '\\' && u != '{' && u != '}') {
+                plain += char(u);
+                continue;
             }
+            if (u < 0x20 && u != '\t' && u != '\n')
+                continue; // control characters
+            if (u == QChar::ObjectReplacementCharacter)
+                continue; // the place of a picture
+            flush();
+            m_out.atom(escape(u));
         }
+        flush();
+    }
+
+    const QByteArray &escape(char16_t u)
+    {
+        auto it = m_escapes.constFind(u);
+        if (it != m_escapes.constEnd())
+            return *it;
+        QByteArray e;
+        if (u == '\\' || u == '{' || u == '}') {
+            e = QByteArray(1, '\\') + char(u);
+        } else if (u == '\t') {
+            e = "\\tab ";
+        } else if (u == QChar::LineSeparator || u == '\n') {
+            e = "\\line ";
+        } else if (u == 0xA0) {
+            e = "\\~";
+        } else {
+            const QChar c(u);
+            const QByteArray b = CodePage::system().encode(QStringView(&c, 1));
+            if (b.size() == 1 && b != "?")
+                e = "\\'" + QByteArray::number(quint8(b.at(0)), 16).rightJustified(2, '0');
+            else
+                e = "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+        return *m_escapes.insert(u, e);
     }
 
     double pointSize(const QTextCharFormat &f) const
@@ -161,44 +236,43 @@ private:
         return font.pixelSize() > 0 ? font.pixelSize() * 72.0 / (1440.0 / m_twipsPerPixel) : 12;
     }
 
-    // The control words of a run's look; a run that looks as the one
-    // before it continues its text.
-    void charFormat(const QTextCharFormat &f)
+    // The control words of a run's look, made once for each look of the
+    // document; a run that looks as the one before it continues its text.
+    void charFormat(int index, const QTextCharFormat &f)
     {
-        QList<QByteArray> w = charWords(f);
+        QByteArray *words = &m_scratch;
+        if (index >= 0 && index < m_words.size())
+            words = &m_words[index];
+        if (words->isEmpty() || words == &m_scratch)
+            *words = charWords(f);
+        const QByteArray &w = *words;
         if (w == m_lastWords)
             return;
+        m_out.words(w);
         m_lastWords = w;
-        words(w);
     }
 
-    QList<QByteArray> charWords(const QTextCharFormat &f) const
+    QByteArray charWords(const QTextCharFormat &f) const
     {
-        QList<QByteArray> w{"\\plain",
-                            "\\f" + QByteArray::number(m_fonts.indexOf(familyOf(f, m_doc))),
-                            "\\fs" + QByteArray::number(int(std::lround(pointSize(f) * 2)))};
+        QByteArray w = "\\plain\\f" + QByteArray::number(m_fontIndex.value(familyOf(f, m_doc))) +
+                       "\\fs" + QByteArray::number(int(std::lround(pointSize(f) * 2)));
         if (f.fontWeight() >= QFont::Bold)
-            w << "\\b";
+            w += "\\b";
         if (f.fontItalic())
-            w << "\\i";
+            w += "\\i";
         if (f.fontUnderline())
-            w << "\\ul";
+            w += "\\ul";
         if (f.fontStrikeOut())
-            w << "\\strike";
+            w += "\\strike";
         if (f.hasProperty(QTextFormat::ForegroundBrush))
-            w << "\\cf" + QByteArray::number(m_colors.indexOf(f.foreground().color()) + 1);
+            w += "\\cf" + QByteArray::number(m_colorIndex.value(f.foreground().color().rgb()));
         if (hasBackground(f))
-            w << "\\highlight" + QByteArray::number(m_colors.indexOf(f.background().color()) + 1);
+            w += "\\highlight" +
+                 QByteArray::number(m_colorIndex.value(f.background().color().rgb()));
+        // The space ends the last word: a line break there would end it
+        // too, and the space would become text.
+        w += ' ';
         return w;
-    }
-
-    // Control words, the last with the space that ends it: a line break
-    // there would end it too, and the space would become text.
-    void words(const QList<QByteArray> &w)
-    {
-        for (qsizetype i = 0; i + 1 < w.size(); ++i)
-            m_out.atom(w.at(i));
-        m_out.atom(w.last() + ' ');
     }
 
     void paragraphFormat(const QTextBlock &b)
@@ -206,14 +280,14 @@ private:
         m_lastWords.clear();
         const QTextBlockFormat bf = b.blockFormat();
         m_out.newLine();
-        QList<QByteArray> w{"\\pard"};
+        QByteArray w = "\\pard";
         const Qt::Alignment a = bf.alignment() & Qt::AlignHorizontal_Mask;
         if (a & Qt::AlignHCenter)
-            w << "\\qc";
+            w += "\\qc";
         else if (a & Qt::AlignJustify)
-            w << "\\qj";
+            w += "\\qj";
         else if (a & Qt::AlignRight)
-            w << "\\qr";
+            w += "\\qr";
         double left = bf.leftMargin();
         double first = bf.textIndent();
         if (QTextList *list = b.textList()) {
@@ -226,11 +300,10 @@ private:
                                 style == QTextListFormat::ListCircle ||
                                 style == QTextListFormat::ListSquare;
             if (bullet) {
-                w << "{\\pntext\\'95\\tab}"
-                  << "{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}";
+                w += "{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}";
             } else {
-                w << "{\\pntext " + QByteArray::number(list->itemNumber(b) + 1) + ".\\tab}"
-                  << "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent0{\\pntxta .}}";
+                w += "{\\pntext " + QByteArray::number(list->itemNumber(b) + 1) +
+                     ".\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent0{\\pntxta .}}";
             }
         }
         const std::pair<const char *, double> indents[] = {{"\\li", left},
@@ -240,9 +313,10 @@ private:
                                                            {"\\sa", bf.bottomMargin()}};
         for (const auto &[word, pixels] : indents) {
             if (twips(pixels) != 0)
-                w << word + QByteArray::number(twips(pixels));
+                w += word + QByteArray::number(twips(pixels));
         }
-        words(w);
+        w += ' ';
+        m_out.words(w);
     }
 
     // The block's runs; false when it has none.  Pictures are left out.
@@ -254,7 +328,7 @@ private:
             const QTextCharFormat f = frag.charFormat();
             if (f.isImageFormat())
                 continue;
-            charFormat(f);
+            charFormat(frag.charFormatIndex(), f);
             text(frag.text());
             any = true;
         }
@@ -265,7 +339,7 @@ private:
     {
         paragraphFormat(b);
         if (!runs(b))
-            charFormat(b.charFormat());
+            charFormat(b.charFormatIndex(), b.charFormat());
         m_out.atom("\\par");
     }
 
@@ -320,8 +394,13 @@ private:
     const QTextDocument &m_doc;
     double m_twipsPerPixel;
     QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
     QList<QColor> m_colors;
-    QList<QByteArray> m_lastWords;
+    QHash<QRgb, int> m_colorIndex; // from 1: 0 is the default colour
+    QHash<char16_t, QByteArray> m_escapes;
+    QList<QByteArray> m_words; // by the document's format index
+    QByteArray m_scratch;
+    QByteArray m_lastWords;
     Lines m_out;
 };
 

@@ -17,6 +17,7 @@
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "dialogs/rtfeditor.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "engine/datasetmodel.h"
 #include "engine/session.h"
 #include "engine/table.h"
@@ -243,13 +244,7 @@ private slots:
                 c.movePosition(QTextCursor::End);
                 text->setTextCursor(c);
                 editor->action(QStringLiteral("BulletsButton"))->trigger();
-                dialogtesting::whenModal<InputDlgWindow>(
-                    [](InputDlgWindow *question) {
-                        question->dialog().setCtrlValue(QStringLiteral("Style"),
-                                                        QStringLiteral("0"));
-                        question->tryAccept();
-                    },
-                    &missed);
+                test::answerTextFormat(0, &missed);
                 editor->action(QStringLiteral("CloseBtn"))->trigger();
             },
             &missed);

@@ -151,6 +151,8 @@ QList<ReadCase> readCases()
          QByteArray("{\\rtf1 a\\{b\\}c\\\\d\\tab e\\line f\\~g}"),
          QStringLiteral("L:a{b}c\\d\te\u2028f\u00A0g")},
         {"line breaks in the source are not text", QByteArray("{\\rtf1 ab\r\ncd\ne}"), "L:abcde"},
+        {"a line break between a group's brace and its star",
+         QByteArray("{\\rtf1 a{\r\n\\*\\unknown junk}b}"), "L:ab"},
         {"plain text that is not RTF", QByteArray("just \x8a text"), "L:just Š text"},
         {"unterminated document reads what is there", QByteArray("{\\rtf1 \\b bold"), "L:[b]bold"},
         {"binary data is skipped by its length",

@@ -13,6 +13,7 @@
 #include "dialogs/inputdlgwindow.h"
 #include "dialogs/rtfeditor.h"
 #include "dialogs/rtfprompts.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/field.h"
@@ -441,20 +442,12 @@ private slots:
         TRTFEditor editor(&owner);
         QString message;
         bool stayed = false, missed = false;
-        auto answerRich = [&missed] {
-            dialogtesting::whenModal<InputDlgWindow>(
-                [](InputDlgWindow *question) {
-                    question->dialog().setCtrlValue(QStringLiteral("Style"), QStringLiteral("0"));
-                    question->tryAccept();
-                },
-                &missed);
-        };
         dialogtesting::whenModal<TRTFEditor>(
             [&](TRTFEditor *) {
                 QTextCursor c = editor.editor()->textCursor();
                 c.movePosition(QTextCursor::End);
                 c.insertText(QStringLiteral(" kept"));
-                answerRich();
+                answerTextFormat(0, &missed);
                 dialogtesting::whenModal<TTExceptionForm>(
                     [&](TTExceptionForm *form) {
                         message = form->message();
@@ -464,7 +457,7 @@ private slots:
                 editor.action(QStringLiteral("CloseBtn"))->trigger();
                 stayed = editor.isVisible();
                 other.cancel();
-                answerRich();
+                answerTextFormat(0, &missed);
                 editor.action(QStringLiteral("CloseBtn"))->trigger();
             },
             &missed);

@@ -25,6 +25,7 @@
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "dialogs/rtfeditor.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "engine/database.h"
 #include "engine/datasetmodel.h"
 #include "engine/drivers/builtindrivers.h"
@@ -499,8 +500,7 @@ private slots:
                 QTextCursor c = editor->editor()->textCursor();
                 c.movePosition(QTextCursor::End);
                 c.insertText(QStringLiteral(" and pears"));
-                whenModal<InputDlgWindow>([](InputDlgWindow *question) { question->tryAccept(); },
-                                          &missed);
+                test::answerTextFormat(-1, &missed);
                 editor->action(QStringLiteral("CloseBtn"))->trigger();
             },
             &missed);

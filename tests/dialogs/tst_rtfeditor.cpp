@@ -13,6 +13,7 @@
 #include "dialogs/rtffinddialog.h"
 #include "dialogs/rtfprompts.h"
 #include "dialogs/rtfruler.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "support/pdftext.h"
 #include "support/requirement.h"
 
@@ -611,13 +612,7 @@ private slots:
                 find->findChild<QPushButton *>(QStringLiteral("ReplaceBtn"))->click();
                 takeBox(&info);
                 find->findChild<QPushButton *>(QStringLiteral("ReplaceAllBtn"))->click();
-                dialogtesting::whenModal<InputDlgWindow>(
-                    [](InputDlgWindow *question) {
-                        question->dialog().setCtrlValue(QStringLiteral("Style"),
-                                                        QStringLiteral("1"));
-                        question->tryAccept();
-                    },
-                    &missed);
+                test::answerTextFormat(1, &missed);
                 editor.action(QStringLiteral("CloseBtn"))->trigger();
             },
             &missed);

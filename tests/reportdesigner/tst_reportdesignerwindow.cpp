@@ -9,6 +9,7 @@
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
 #include "dialogs/rtfeditor.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "queryreport/changesmodel.h"
 #include "report/ovqrimage.h"
 #include "report/ovqrlabel.h"
@@ -391,8 +392,7 @@ private slots:
                         editor->editor()->setPlainText(QStringLiteral("Total of the region"));
                         editor->editor()->selectAll();
                         editor->action(QStringLiteral("BoldButton"))->trigger();
-                        dialogtesting::whenModal<InputDlgWindow>(
-                            [](InputDlgWindow *question) { question->tryAccept(); }, &missed);
+                        test::answerTextFormat(-1, &missed);
                         editor->action(QStringLiteral("CloseBtn"))->trigger();
                     },
                     &missed);
