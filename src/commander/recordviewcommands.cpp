@@ -9,52 +9,16 @@
 #include "controls/dblookupgrid.h"
 #include "controls/picturefield.h"
 #include "controls/recordview.h"
+#include "controls/rtffield.h"
 #include "dbaccess/fieldutils.h"
+#include "dialogs/rtfeditor.h"
 #include "engine/dataset.h"
 #include "engine/field.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace dorvane {
-
-namespace {
-
-// A memo's text in a plain text editor; true when it was changed and
-// confirmed.
-bool editMemo(QWidget *parent, Field &field)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(programTitle() + QStringLiteral(" - ") + field.displayLabel());
-    dialog.resize(560, 380);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *text = new QPlainTextEdit(&dialog);
-    text->setObjectName(QStringLiteral("MemoText"));
-    const QString before = field.asString();
-    text->setPlainText(before);
-    const bool readOnly = !field.dataSet() || !field.dataSet()->canModify() || field.isReadOnly();
-    text->setReadOnly(readOnly);
-    layout->addWidget(text);
-    auto *buttons = new QDialogButtonBox(readOnly ? QDialogButtonBox::Close
-                                                  : QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                                         &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || readOnly || text->toPlainText() == before)
-        return false;
-    DataSet *data = field.dataSet();
-    if (data->state() != DataSetState::Edit && data->state() != DataSetState::Insert)
-        data->edit();
-    field.setAsString(text->toPlainText());
-    return true;
-}
-
-} // namespace
 
 RecordViewCommands::RecordViewCommands(TDorvaneForm &form) : QObject(&form), m_form(form) {}
 
@@ -125,8 +89,15 @@ bool RecordViewCommands::LRecViewShowEditButton(Field *field)
 bool RecordViewCommands::RRecViewClickEditButton(int side, Field &field)
 {
     m_form.SelectSide(side);
-    if (IsMemoField(&field))
-        return editMemo(&m_form, field);
+    if (IsMemoField(&field)) {
+        // The rich text editor stores before it closes; the record is
+        // posted as any edit of the pane is.
+        const QVariant before = field.value();
+        TRTFEditor editor(&m_form);
+        EditField(editor, programTitle() + QStringLiteral(" - ") + field.displayLabel(), field, 2,
+                  1);
+        return field.value() != before;
+    }
     return EditPictureField(field, &m_form);
 }
 

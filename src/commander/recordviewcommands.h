@@ -32,8 +32,8 @@ public:
 
     // Memo and picture fields get the "..." button (ShowBlobButtons).
     static bool LRecViewShowEditButton(Field *field);
-    // The button of the record view or the grid: a memo opens in a text
-    // editor, a picture in the picture editor; true when the field was
+    // The button of the record view or the grid: a memo opens in the rich
+    // text editor, a picture in the picture editor; true when the field was
     // changed.
     bool RRecViewClickEditButton(int side, Field &field);
 

@@ -199,9 +199,9 @@ public:
     // The totals hint at the last mouse position (260 x 75).
     virtual void showTotalsHint(const QString &text) = 0;
 
-    // The grid's own editors of a special field: a memo in the grid's memo
-    // editor, a picture in EditPictureField.  False when cancelled (the
-    // row is then not posted).
+    // The window's editors of a special field: a memo in the rich text
+    // editor (EditField, which stores before it closes), a picture in
+    // EditPictureField.  False when cancelled (the row is then not posted).
     virtual bool editMemoField(Field &field, const QString &title) = 0;
     virtual bool editPictureField(Field &field) = 0;
 };

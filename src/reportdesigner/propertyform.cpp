@@ -22,7 +22,6 @@ namespace dorvane {
 namespace {
 
 const QString kBasic = QStringLiteral("Basic");
-const QString kNoWindow = QStringLiteral("(this program has no window for it)");
 
 QStringList brushStyles()
 {
@@ -73,14 +72,6 @@ PropItem number(const QString &key, const QString &caption, const char *property
     PropItem item = simple(key, caption, PropKind::Number, property);
     item.min = min;
     item.max = max;
-    return item;
-}
-
-PropItem noWindow(const QString &key, const QString &caption)
-{
-    PropItem item = simple(key, caption, PropKind::Button);
-    item.enabled = false;
-    item.hint = kNoWindow;
     return item;
 }
 
@@ -142,8 +133,9 @@ std::vector<PropItem> classItems(int code, QString &tab)
                 field, limitLength, alignment};
     case ElementKind::RTF:
         tab = QStringLiteral("RichText");
-        return {limitLength, alignment,
-                noWindow(QStringLiteral("RTFLines"), QStringLiteral("Text"))};
+        return {
+            limitLength, alignment,
+            simple(QStringLiteral("RTFLines"), QStringLiteral("Text"), PropKind::Lines, "lines")};
     case ElementKind::Image:
         tab = QStringLiteral("Image");
         return {center, stretch,
@@ -312,6 +304,7 @@ void PropertyForm::add(PropItem item, const QString &text)
             m_colors.insert(item.key, v.value<TColor>());
             break;
         case PropKind::Picture:
+        case PropKind::Lines:
             break;
         default:
             shown = v.toString();
@@ -423,6 +416,10 @@ std::vector<PropertyChange> PropertyForm::changes(const QHash<QString, QString> 
             if (!m_picture)
                 continue;
             after = QVariant::fromValue(*m_picture);
+        } else if (item.kind == PropKind::Lines) {
+            if (!m_lines)
+                continue;
+            after = *m_lines;
         } else {
             const QString text = typed.value(item.key, m_texts.value(item.key));
             if (text == m_texts.value(item.key))
@@ -443,6 +440,15 @@ std::vector<PropertyChange> PropertyForm::changes(const QHash<QString, QString> 
             out.push_back(std::move(look));
     }
     return out;
+}
+
+QStringList PropertyForm::lines() const
+{
+    if (m_lines)
+        return *m_lines;
+    return controlprops::has(m_component, "lines")
+               ? controlprops::read(m_component, "lines").toStringList()
+               : QStringList();
 }
 
 void PropertyForm::apply(ReportDesignerController &designer,

@@ -35,7 +35,7 @@ enum class PropKind {
     Expression,    // a report expression with a "..." button
     Picture,       // a button that loads a picture file
     Heading,       // a caption only
-    Button,        // a button of a window this program does not have
+    Lines,         // a button that opens the rich text editor on lines of text
     Sample,        // the look's sample panel
     Look,          // the sample's "..." button: the look window
 };
@@ -63,9 +63,9 @@ struct PropItem
 // texts back; the changed items become one undo step.
 //
 // Texts: a check is "1" or "0", a choice or field its caption, a number
-// has three decimals with the dialog's decimal separator, a colour and a
-// picture are held here (setColor, setPicture) and their items have no
-// text.
+// has three decimals with the dialog's decimal separator, a colour, a
+// picture and a rich text's lines are held here (setColor, setPicture,
+// setLines) and their items have no text.
 class PropertyForm
 {
 public:
@@ -89,6 +89,10 @@ public:
     // A picture loaded for the image (none: the image keeps its own).
     const std::optional<Picture> &picture() const { return m_picture; }
     void setPicture(const Picture &picture) { m_picture = picture; }
+    // The text lines of a rich text as edited here, else as the component
+    // has them.
+    QStringList lines() const;
+    void setLines(const QStringList &lines) { m_lines = lines; }
 
     // The component's look, recorded when the form was made, as the look
     // window edits it (the sample shows it) and in which window.  The
@@ -128,6 +132,7 @@ private:
     std::optional<Picture> m_picture;
     std::unique_ptr<TWBasicCtrl> m_recorded; // the look as the component had it
     std::unique_ptr<TWBasicCtrl> m_look;     // as the look window left it
+    std::optional<QStringList> m_lines;
 };
 
 } // namespace dorvane

@@ -1,9 +1,9 @@
 #include "reportengine/reportrichtext.h"
 
 #include "common/codepage.h"
+#include "common/rtf.h"
 #include "reportengine/printcontext.h"
 #include "reportengine/reportdata.h"
-#include "reportengine/rtf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -42,7 +42,7 @@ QTextDocument &ReportRichText::document(int width)
         m_doc->setDefaultFont(reportFont(font(), kDpi));
         // RTF is 7-bit text; its other characters are escapes.
         if (text.trimmed().startsWith(QLatin1String("{\\rtf"))) {
-            readRtf(toSystemCp(text), *m_doc);
+            readRtf(toSystemCp(text), *m_doc, kDpi);
         } else {
             m_doc->setPlainText(text);
             QTextCursor c(m_doc.get());

@@ -9,27 +9,33 @@
 #include "common/colors.h"
 #include "common/errors.h"
 #include "common/registrystore.h"
+#include "common/rtf.h"
 #include "controls/dblookupgrid.h"
 #include "controls/myrecordcount.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
+#include "dialogs/rtfeditor.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "engine/datasetmodel.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "panetestsupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBrush>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextList>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -197,8 +203,8 @@ private slots:
     }
 
     // The grid's memo and picture cells have the "..." button the record
-    // view has: on a memo it opens the memo editor, whose text goes into
-    // the record; other cells have none.
+    // view has: on a memo it opens the rich text editor, whose text goes
+    // into the record; other cells have none.
     void gridCellsHaveTheEditButton()
     {
         auto w = folderTable(QStringLiteral("gridbutton"), QStringLiteral("ORDERS.DBF"));
@@ -218,24 +224,55 @@ private slots:
         QVERIFY(grid->editButtonRect(grid->model()->index(0, notes)).isEmpty());
         saveShot(*form.pane(0).gridPanel, QStringLiteral("commander-memo-button.png"));
 
+        // The memo opens in the rich text editor: bold, centred, bulleted,
+        // stored as rich text; opened again it shows the same.
         DataSet &orders = *form.paneData(0).dataSet();
         QString caption;
         bool missed = false;
-        dialogtesting::whenModal<QDialog>(
-            [&](QDialog *dialog) {
-                caption = dialog->windowTitle();
-                auto *text = dialog->findChild<QPlainTextEdit *>(QStringLiteral("MemoText"));
-                QVERIFY(text);
-                text->setPlainText(QStringLiteral("Deliver after six.\nRing twice."));
-                dialog->accept();
+        dialogtesting::whenModal<TRTFEditor>(
+            [&](TRTFEditor *editor) {
+                caption = editor->windowTitle();
+                QTextEdit *text = editor->editor();
+                text->selectAll();
+                text->insertPlainText(QStringLiteral("Deliver after six.\nRing twice."));
+                QTextCursor c = text->textCursor();
+                c.movePosition(QTextCursor::Start);
+                c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                text->setTextCursor(c);
+                editor->action(QStringLiteral("BoldButton"))->trigger();
+                editor->action(QStringLiteral("CenterAlign"))->trigger();
+                c.movePosition(QTextCursor::End);
+                text->setTextCursor(c);
+                editor->action(QStringLiteral("BulletsButton"))->trigger();
+                test::answerTextFormat(0, &missed);
+                editor->action(QStringLiteral("CloseBtn"))->trigger();
             },
             &missed);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button.center());
         QVERIFY(!missed);
         QVERIFY(caption.endsWith(QStringLiteral(" - NOTES")));
-        QCOMPARE(orders.fieldByName(u"NOTES")->asString(),
-                 QStringLiteral("Deliver after six.\nRing twice."));
+        QVERIFY(orders.fieldByName(u"NOTES")->asString().startsWith(QStringLiteral("{\\rtf1")));
         orders.post();
+        QString shown;
+        bool bold = false, centred = false, bullets = false;
+        dialogtesting::whenModal<TRTFEditor>(
+            [&](TRTFEditor *editor) {
+                const QTextDocument &doc = editor->core().document();
+                shown = plainTextOf(doc);
+                const QTextBlock first = doc.begin();
+                bold = first.begin().fragment().charFormat().fontWeight() >= QFont::Bold;
+                centred = first.blockFormat().alignment() & Qt::AlignHCenter;
+                bullets = first.next().textList() != nullptr;
+                editor->reject();
+            },
+            &missed);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button.center());
+        QVERIFY(!missed);
+        QCOMPARE(shown, QStringLiteral("Deliver after six.\nRing twice."));
+        QVERIFY(bold);
+        QVERIFY(centred);
+        QVERIFY(bullets);
+        QCOMPARE(orders.state(), DataSetState::Browse);
 
         // Pictures get it too.
         activate(form.pane(0).tables, QStringLiteral("EMPLOYEE.DB"));

@@ -199,8 +199,8 @@ private slots:
     }
 
     // The report designer's page lists the property dialog's windows the
-    // program lacks: the look window and the expression builder while the
-    // program has none, and the rich text editor.
+    // program lacks: none once the look window and the expression builder
+    // are there.
     void reportDesignerHelpPageNamesOnlyWindowsThatAreThere()
     {
         const test::HelpPage page = test::readHelpPage(QStringLiteral("reportdesigner.html"));
@@ -208,7 +208,6 @@ private slots:
         QStringList lacking;
         if (!programWindows().lookEditor)
             lacking << QStringLiteral("Visual properties");
-        lacking << QStringLiteral("Rich text editor");
         if (!programWindows().expressionBuilder)
             lacking << QStringLiteral("Expression builder");
         QCOMPARE(page.absent, lacking);

@@ -24,6 +24,8 @@
 #include "dialogs/dlgedit.h"
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
+#include "dialogs/rtfeditor.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "engine/database.h"
 #include "engine/datasetmodel.h"
 #include "engine/drivers/builtindrivers.h"
@@ -38,6 +40,7 @@
 #include "sqldriver/sqltestdatabase.h"
 #include "transfer/ui/asciiimportform.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -53,6 +56,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -469,6 +473,47 @@ private slots:
         QCOMPARE(d.controller->lastMemoSearch().fieldLabel, QStringLiteral("SECOND"));
         QCOMPARE(d.controller->memoMatchCount(), 1);
         QCOMPARE(gridRows(d.form->grid()), QStringList{"2|plums|Apples and more"});
+    }
+
+    // The special edit of a memo opens the rich text editor, titled
+    // "Tolmar - " and the field's label; what its OK stores is posted.
+    void memoSpecialEditInTheRichTextEditor()
+    {
+        TestDatabase shop(Backend::Sqlite);
+        Database database(m_session.get());
+        connectShop(database, shop);
+        test::makeShopTable(
+            database, QStringLiteral("NOTEBOOK"),
+            {FieldDef("ID", FieldType::Integer, 0, true), FieldDef("FIRST", FieldType::Memo)},
+            QStringLiteral("ID"), {{1, "apples"}});
+        Desktop d(&database, [](TTolmarDoc &doc) {
+            doc.AddTable("NOTEBOOK");
+            placeColumn(doc, "NOTEBOOK", "ID");
+            placeColumn(doc, "NOTEBOOK", "FIRST");
+        });
+        click(*d.form, DesktopButton::Execute);
+        QString title;
+        bool missed = false;
+        whenModal<TRTFEditor>(
+            [&](TRTFEditor *editor) {
+                title = editor->windowTitle();
+                QTextCursor c = editor->editor()->textCursor();
+                c.movePosition(QTextCursor::End);
+                c.insertText(QStringLiteral(" and pears"));
+                test::answerTextFormat(-1, &missed);
+                editor->action(QStringLiteral("CloseBtn"))->trigger();
+            },
+            &missed);
+        Query *result = d.controller->query();
+        QVERIFY(d.controller->SpecialEdit(result->fieldByName(u"FIRST")));
+        QVERIFY(!missed);
+        QCOMPARE(title, QStringLiteral("Tolmar - FIRST"));
+        QCOMPARE(result->state(), DataSetState::Browse);
+        Query check;
+        check.setDatabase(&database);
+        check.setSqlText(QStringLiteral("SELECT FIRST FROM NOTEBOOK WHERE ID = 1"));
+        check.open();
+        QCOMPARE(check.field(0)->asString(), QStringLiteral("apples and pears"));
     }
 
     // The dialog ignores case: a name typed in small letters finds the

@@ -15,6 +15,7 @@
 #include "report/ovqrshape.h"
 #include "reportdesigner/propertyform.h"
 #include "reportengine/reportband.h"
+#include "reportengine/reportrichtext.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,11 +106,6 @@ private slots:
             if (!item.property.isEmpty())
                 QVERIFY2(control->metaObject()->indexOfProperty(item.property) >= 0,
                          item.property.constData());
-        }
-        // The windows the program does not have are never faked.
-        if (const PropItem *item = form.item(QStringLiteral("RTFLines"))) {
-            QVERIFY(!item->enabled);
-            QVERIFY(item->hint.contains(QLatin1String("no window")));
         }
         QCOMPARE(form.item(QStringLiteral("VPROPSBtn"))->kind, PropKind::Look);
         QCOMPARE(form.lookWindow(), LookEditor::windowFor(code));
@@ -374,6 +370,31 @@ private slots:
         QCOMPARE(img->picture().image().size(), QSize(8, 6));
         d.designer().undoStack().undo();
         QVERIFY(img->picture().isEmpty());
+    }
+
+    // A rich text's "Text" holds the lines the editor gave back; they are
+    // set as one step, and lines left alone are not written.
+    void richTextLines()
+    {
+        DesignedReport d;
+        auto *rich = qobject_cast<ReportRichText *>(added(d, ElementKind::RTF));
+        QVERIFY(rich);
+        rich->setLines({QStringLiteral("old")});
+        PropertyForm form(d.designer(), *rich, {});
+        const PropItem *text = form.item(QStringLiteral("RTFLines"));
+        QVERIFY(text && text->enabled);
+        QCOMPARE(text->kind, PropKind::Lines);
+        QCOMPARE(form.lines(), QStringList{QStringLiteral("old")});
+        const int steps = d.designer().undoStack().count();
+        form.apply(d.designer(), {});
+        QCOMPARE(d.designer().undoStack().count(), steps);
+        const QStringList rtf{QStringLiteral("{\\rtf1 \\b new\\par"), QStringLiteral("}")};
+        form.setLines(rtf);
+        form.apply(d.designer(), {});
+        QCOMPARE(rich->lines(), rtf);
+        QCOMPARE(d.designer().undoStack().count(), steps + 1);
+        d.designer().undoStack().undo();
+        QCOMPARE(rich->lines(), QStringList{QStringLiteral("old")});
     }
 };
 

@@ -8,6 +8,8 @@
 #include "dialogs/dialogtesting.h"
 #include "dialogs/inputdlg.h"
 #include "dialogs/inputdlgwindow.h"
+#include "dialogs/rtfeditor.h"
+#include "dialogs/rtfwindowtesting.h"
 #include "queryreport/changesmodel.h"
 #include "report/ovqrimage.h"
 #include "report/ovqrlabel.h"
@@ -18,16 +20,19 @@
 #include "reportdesigner/ui/changesform.h"
 #include "reportdesigner/ui/reportdesignerform.h"
 #include "reportengine/reportband.h"
+#include "reportengine/reportrichtext.h"
 #include "reportengine/reportrunner.h"
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -346,6 +351,43 @@ private slots:
         });
         window.showProperties();
         QVERIFY(builderOff);
+    }
+
+    // A rich text's "Text" opens the rich text editor on its lines; the
+    // text it gives back, as rich text, is what OK sets.
+    void propertyDialogEditsRichText()
+    {
+        DesignedReport d;
+        TTolmarReportDesigner window(d.designer(), {});
+        window.show();
+        ReportDesignerController &c = d.designer();
+        c.selectName(QStringLiteral("Band5"));
+        auto *rich = qobject_cast<ReportRichText *>(c.addControl(ElementKind::RTF));
+        QVERIFY(rich);
+        bool missed = false;
+        dialogtesting::whenModal<InputDlgWindow>(
+            [&](InputDlgWindow *w) {
+                auto *text = qobject_cast<QAbstractButton *>(
+                    w->dialog().controlByName(QStringLiteral("RTFLines")));
+                QVERIFY(text && text->isEnabled());
+                dialogtesting::whenModal<TRTFEditor>(
+                    [&](TRTFEditor *editor) {
+                        editor->editor()->setPlainText(QStringLiteral("Total of the region"));
+                        editor->editor()->selectAll();
+                        editor->action(QStringLiteral("BoldButton"))->trigger();
+                        test::answerTextFormat(-1, &missed);
+                        editor->action(QStringLiteral("CloseBtn"))->trigger();
+                    },
+                    &missed);
+                text->click();
+                w->tryAccept();
+            },
+            &missed);
+        window.showProperties();
+        QVERIFY(!missed);
+        const QString stored = rich->lines().join(QLatin1String("\r\n"));
+        QVERIFY2(stored.startsWith(QStringLiteral("{\\rtf1")), qPrintable(stored));
+        QVERIFY(stored.contains(QStringLiteral("\\b Total of the region")));
     }
 
     // The window at zoom 80 and 200 with a selection, and the changes

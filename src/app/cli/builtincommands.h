@@ -24,5 +24,6 @@ Command pagesCommand();
 Command demoCommand();
 Command usersCommand();
 Command storeCommand();
+Command rtfCommand();
 
 } // namespace dorvane::cli

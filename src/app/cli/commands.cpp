@@ -17,7 +17,7 @@ const std::vector<Command> &commands()
         aliasesCommand(), tablesCommand(), fieldsCommand(),   dumpCommand(),   sqlCommand(),
         sqlgenCommand(),  runCommand(),    docpropsCommand(), copyCommand(),   importCommand(),
         exportCommand(),  layoutCommand(), printCommand(),    reportCommand(), pagesCommand(),
-        demoCommand(),    usersCommand(),  storeCommand(),    scriptCommand(),
+        demoCommand(),    usersCommand(),  storeCommand(),    scriptCommand(), rtfCommand(),
     };
 #endif
     return list;

@@ -8,7 +8,9 @@
 #include "controls/pictlookupgrid.h"
 #include "controls/picturefield.h"
 #include "controls/recordview.h"
+#include "controls/rtffield.h"
 #include "desktop/tolmardesktop.h"
+#include "dialogs/rtfeditor.h"
 #include "engine/datasetmodel.h"
 #include "engine/field.h"
 #include "engine/query.h"
@@ -684,19 +686,12 @@ void TTolmarMainForm::setProgressBar(int percent)
     m_progress->setValue(std::clamp(percent, 0, 100));
 }
 
-bool TTolmarMainForm::editMemoField(Field &field, const QString &)
+bool TTolmarMainForm::editMemoField(Field &field, const QString &title)
 {
-    // A memo is edited in the grid's own memo editor, which stores and
-    // posts the row itself when the edit ends.
-    const int column = gridColumnOf(&field);
-    if (column < 0 || !m_grid->dataModel())
-        return false;
-    const int row = std::max(0, m_grid->currentIndex().row());
-    const QModelIndex index = m_grid->model()->index(row, column);
-    m_grid->setCurrentIndex(index);
-    m_grid->setFocus();
-    static_cast<QAbstractItemView *>(m_grid)->edit(index);
-    return false;
+    // The rich text editor stores the text before it closes; the
+    // controller posts the row.
+    TRTFEditor editor(this);
+    return EditField(editor, title, field, 2, 1);
 }
 
 bool TTolmarMainForm::editPictureField(Field &field)

@@ -3,6 +3,8 @@
 #include "common/colors.h"
 #include "common/errors.h"
 #include "dialogs/inputdlg.h"
+#include "dialogs/rtfeditor.h"
+#include "report/ovqrlabel.h"
 #include "report/reportelements.h"
 #include "report/windows/stylesample.h"
 #include "reportdesigner/propertyform.h"
@@ -92,14 +94,11 @@ void addItem(TInputDLG &dialog, const PropertyForm &form, const PropItem &item,
         break;
     }
     case PropKind::Picture:
+    case PropKind::Lines:
         added = dialog.addButton(item.key, item.caption, QPixmap(), false, 25, 120);
         break;
     case PropKind::Heading:
         added = dialog.addLabel(item.key, item.caption);
-        break;
-    case PropKind::Button:
-        added = dialog.addButton(item.key, item.caption, QPixmap(), true, 22,
-                                 item.caption.size() > 3 ? 80 : 30);
         break;
     case PropKind::Sample:
         added = dialog.addPanel(item.key, QString(), colors::clSilver, 40, kSampleWidth);
@@ -201,6 +200,17 @@ bool runPropertyDialog(ReportDesignerController &designer, ReportComponent &comp
                                                    QString(), pictureFilter());
             if (!path.isEmpty())
                 form.setPicture(readPictureFile(path));
+        } else if (name == QLatin1String("RTFLINES")) {
+            QStringList lines = form.lines();
+            bool taken = false;
+            if (options.editLines) {
+                taken = options.editLines(parent, lines);
+            } else {
+                TRTFEditor editor(parent);
+                taken = editor.EditLines(lines, 2);
+            }
+            if (taken)
+                form.setLines(lines);
         }
     };
     dialog.onValidate = [&form, typed](TInputDLG &) { form.changes(typed()); };

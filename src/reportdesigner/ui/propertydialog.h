@@ -31,11 +31,15 @@ struct PropertyDialogOptions
     // "Visual properties" on the sample's look references (the program's
     // window registry entry); empty: the sample's "..." is disabled.
     std::function<bool(const LookRefs &refs, LookWindow window)> editLook;
+    // Edits a rich text's lines; true when they were taken (empty: the
+    // rich text editor, EditLines mode 2).
+    std::function<bool(QWidget *parent, QStringList &lines)> editLines;
 };
 
 // The property dialog of a band or control in the shared input dialog: the
 // items of its PropertyForm on a "Basic" tab and the class's tab, the
-// look's sample, colour panels, the expression builder, "Open picture".  A
+// look's sample, colour panels, the expression builder, "Open picture", a
+// rich text's "Text" in the rich text editor.  A
 // name another component has is refused when the name item is left; every
 // refusal keeps the dialog open.  OK applies the changed items as one step
 // of the designer's undo stack; returns whether the dialog closed with OK.

@@ -1,13 +1,15 @@
-#include "reportengine/rtf.h"
+#include "common/rtf.h"
 
 #include "common/codepage.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <algorithm>
 #include <vector>
 
 namespace dorvane {
@@ -22,9 +24,26 @@ bool isRtf(const QByteArray &bytes)
 
 namespace {
 
-constexpr double kTwipsPerPoint = 20.0;
+// Groups nested deeper than this are read as if they were one: a damaged
+// or hostile text of nothing but braces must not hold a state per brace.
+constexpr size_t kMaxDepth = 512;
+
+// A list level hangs a quarter inch: the bullet sits there, the text after
+// it.  The writer adds it to the list's left indent, the reader takes it
+// off.
+constexpr double kListHangPoints = 18.0;
 
 enum class Destination { Text, FontTable, ColorTable, Skip, BulletText, Bullet };
+
+// The parts the reader cannot keep, in the order they are reported.
+enum Dropped : unsigned {
+    Pictures = 1,
+    Objects = 2,
+    Tables = 4,
+    HiddenText = 8,
+    HeadersFooters = 16,
+    Notes = 32,
+};
 
 struct FontDef
 {
@@ -34,12 +53,13 @@ struct FontDef
 
 struct CharState
 {
-    int font = -1;
+    int font = -1; // -1: the document's default font
     int halfPoints = 24;
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    bool hidden = false;
     int color = 0;
     int highlight = 0;
     int ucSkip = 1;
@@ -82,14 +102,54 @@ int codePageOfCharset(int charset)
     }
 }
 
+// Destinations whose content is not text of the document, and what leaving
+// them out drops (0: nothing the user sees, such as document information).
+struct SkippedDestination
+{
+    const char *word;
+    unsigned dropped;
+};
+
+// clang-format off
+constexpr SkippedDestination kSkipped[] = {
+    {"info", 0}, {"stylesheet", 0}, {"fldinst", 0}, {"listtable", 0},
+    {"listoverridetable", 0}, {"rsidtbl", 0}, {"generator", 0}, {"themedata", 0},
+    {"colorschememapping", 0}, {"latentstyles", 0}, {"datastore", 0}, {"xmlnstbl", 0},
+    {"mmathPr", 0}, {"filetbl", 0}, {"revtbl", 0}, {"pgdsctbl", 0},
+    {"pict", Pictures}, {"shppict", Pictures}, {"nonshppict", 0}, {"shp", Pictures},
+    {"shpinst", Pictures}, {"do", Pictures},
+    {"object", Objects}, {"objdata", Objects},
+    {"header", HeadersFooters}, {"footer", HeadersFooters}, {"headerl", HeadersFooters},
+    {"headerr", HeadersFooters}, {"headerf", HeadersFooters}, {"footerl", HeadersFooters},
+    {"footerr", HeadersFooters}, {"footerf", HeadersFooters},
+    {"footnote", Notes}, {"annotation", Notes}, {"atnid", Notes}, {"atnauthor", Notes},
+};
+// clang-format on
+
+// Control words that stand for one character.
+constexpr std::pair<const char *, char16_t> kCharacters[] = {
+    {"line", QChar::LineSeparator},
+    {"tab", u'\t'},
+    {"emdash", 0x2014},
+    {"endash", 0x2013},
+    {"bullet", 0x2022},
+    {"lquote", 0x2018},
+    {"rquote", 0x2019},
+    {"ldblquote", 0x201C},
+    {"rdblquote", 0x201D},
+};
+
 class RtfReader
 {
 public:
-    RtfReader(const QByteArray &rtf, QTextDocument &doc) : m_in(rtf), m_doc(doc), m_cursor(&doc) {}
+    RtfReader(const QByteArray &rtf, QTextDocument &doc, double dpi)
+        : m_in(rtf), m_doc(doc), m_cursor(&doc), m_pixelsPerTwip(dpi / 1440.0)
+    {}
 
-    void run()
+    unsigned run()
     {
         m_doc.clear();
+        m_doc.setIndentWidth(kListHangPoints * 20 * m_pixelsPerTwip);
         m_cursor = QTextCursor(&m_doc);
         m_states.push_back(CharState());
         while (m_pos < m_in.size()) {
@@ -97,7 +157,10 @@ public:
             if (c == '{') {
                 ++m_pos;
                 flush();
-                m_states.push_back(m_states.back());
+                if (m_states.size() < kMaxDepth)
+                    m_states.push_back(m_states.back());
+                else
+                    ++m_overflow;
                 m_groupStart = true;
                 continue;
             }
@@ -113,9 +176,10 @@ public:
                 continue;
             }
             ++m_pos;
-            m_groupStart = false;
+            // Line breaks are no text: "{" and "\\*" may stand on two lines.
             if (c == '\r' || c == '\n')
                 continue;
+            m_groupStart = false;
             if (m_skipChars > 0) {
                 --m_skipChars;
                 continue;
@@ -131,6 +195,7 @@ public:
                 c.deletePreviousChar();
             }
         }
+        return m_dropped;
     }
 
 private:
@@ -138,13 +203,19 @@ private:
 
     void endGroup()
     {
+        if (m_overflow > 0) {
+            --m_overflow;
+            return;
+        }
         const Destination d = state().dest;
         if (d == Destination::FontTable && m_fontPending >= 0)
             finishFontName();
         if (m_states.size() > 1)
             m_states.pop_back();
-        if (d == Destination::Bullet && state().dest != Destination::Bullet)
+        if (d == Destination::Bullet && state().dest != Destination::Bullet) {
             m_para.list = m_bulletKind;
+            m_blockFormatted = false;
+        }
     }
 
     void finishFontName()
@@ -152,21 +223,24 @@ private:
         QString name = decode(m_fontName).trimmed();
         if (name.endsWith(u';'))
             name.chop(1);
-        if (m_fontPending >= int(m_fonts.size()))
-            m_fonts.resize(m_fontPending + 1);
-        m_fonts[m_fontPending].name = name;
-        m_fonts[m_fontPending].codePage = codePageOfCharset(m_fontCharset);
+        FontDef &font = m_fonts[m_fontPending];
+        font.name = name;
+        font.codePage = codePageOfCharset(m_fontCharset);
         m_fontPending = -1;
         m_fontName.clear();
         m_fontCharset = -1;
     }
 
+    const FontDef *fontOf(const CharState &s) const
+    {
+        const auto it = m_fonts.constFind(s.font < 0 ? m_defaultFont : s.font);
+        return it == m_fonts.constEnd() ? nullptr : &*it;
+    }
+
     int codePage() const
     {
-        const int f = m_states.back().font;
-        if (f >= 0 && f < int(m_fonts.size()) && m_fonts[f].codePage != 0)
-            return m_fonts[f].codePage;
-        return m_ansiCp;
+        const FontDef *f = fontOf(m_states.back());
+        return f && f->codePage != 0 ? f->codePage : m_ansiCp;
     }
 
     QString decode(const QByteArray &bytes) const
@@ -175,10 +249,27 @@ private:
         return cp ? cp->decode(bytes) : fromSystemCp(bytes);
     }
 
+    // A character of text: left out while hidden, after a cell's tab
+    // when one is due.
+    bool takesText()
+    {
+        if (state().hidden) {
+            m_dropped |= HiddenText;
+            return false;
+        }
+        if (m_cellTabs > 0) {
+            m_text += QString(m_cellTabs, u'\t');
+            m_cellTabs = 0;
+        }
+        return true;
+    }
+
     void addByte(char c)
     {
         switch (state().dest) {
         case Destination::Text:
+            if (!takesText())
+                return;
             if (!m_bytes.isEmpty() && m_bytesCp != codePage())
                 flushBytes();
             m_bytesCp = codePage();
@@ -198,6 +289,10 @@ private:
                 m_colorSet = false;
             }
             break;
+        case Destination::BulletText:
+            if (m_listText.isEmpty() && c != ' ')
+                m_listText = QChar::fromLatin1(c);
+            break;
         default:
             break;
         }
@@ -208,6 +303,8 @@ private:
         if (state().dest != Destination::Text)
             return;
         flushBytes();
+        if (!takesText())
+            return;
         m_text += text;
     }
 
@@ -224,8 +321,8 @@ private:
     {
         const CharState &s = m_states.back();
         QTextCharFormat f;
-        if (s.font >= 0 && s.font < int(m_fonts.size()) && !m_fonts[s.font].name.isEmpty())
-            f.setFontFamilies({m_fonts[s.font].name});
+        if (const FontDef *font = fontOf(s); font && !font->name.isEmpty())
+            f.setFontFamilies({font->name});
         f.setFontPointSize(s.halfPoints / 2.0);
         f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(s.italic);
@@ -238,15 +335,17 @@ private:
         return f;
     }
 
+    double pixels(int twips) const { return twips * m_pixelsPerTwip; }
+
     QTextBlockFormat blockFormat() const
     {
         QTextBlockFormat b;
         b.setAlignment(m_para.align);
-        b.setLeftMargin(m_para.leftTwips / kTwipsPerPoint);
-        b.setRightMargin(m_para.rightTwips / kTwipsPerPoint);
-        b.setTextIndent(m_para.firstTwips / kTwipsPerPoint);
-        b.setTopMargin(m_para.beforeTwips / kTwipsPerPoint);
-        b.setBottomMargin(m_para.afterTwips / kTwipsPerPoint);
+        b.setLeftMargin(pixels(m_para.leftTwips));
+        b.setRightMargin(pixels(m_para.rightTwips));
+        b.setTextIndent(pixels(m_para.firstTwips));
+        b.setTopMargin(pixels(m_para.beforeTwips));
+        b.setBottomMargin(pixels(m_para.afterTwips));
         return b;
     }
 
@@ -271,20 +370,21 @@ private:
             return;
         m_blockFormatted = true;
         QTextBlockFormat b = blockFormat();
-        if (QTextList *own = m_cursor.block().textList(); own && m_para.list == 0)
+        if (m_para.list != 0) {
+            // The list draws the bullet in its own indent, which the left
+            // indent holds in RTF; the first line hangs by the list's.
+            b.setLeftMargin(std::max(0.0, b.leftMargin() - m_doc.indentWidth()));
+            b.setTextIndent(0);
+        }
+        const int listStyle =
+            m_para.list == 1 ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
+        QTextList *own = m_cursor.block().textList();
+        if (own && (m_para.list == 0 || own->format().style() != listStyle))
             own->remove(m_cursor.block());
-        if (m_para.list != 0 && m_cursor.block().textList()) {
-            b.setLeftMargin(0);
-            b.setTextIndent(0);
-            m_cursor.setBlockFormat(b);
-        } else if (m_para.list != 0) {
-            // Bullets are drawn by the list; the indent moves to the list.
-            b.setLeftMargin(0);
-            b.setTextIndent(0);
-            m_cursor.setBlockFormat(b);
+        m_cursor.setBlockFormat(b);
+        if (m_para.list != 0 && !m_cursor.block().textList()) {
             QTextListFormat lf;
-            lf.setStyle(m_para.list == 1 ? QTextListFormat::ListDisc
-                                         : QTextListFormat::ListDecimal);
+            lf.setStyle(QTextListFormat::Style(listStyle));
             lf.setIndent(1);
             QTextBlock prev = m_cursor.block().previous();
             QTextList *list = prev.isValid() ? prev.textList() : nullptr;
@@ -292,8 +392,6 @@ private:
                 list->add(m_cursor.block());
             else
                 m_cursor.createList(lf);
-        } else {
-            m_cursor.setBlockFormat(b);
         }
         m_cursor.setBlockCharFormat(charFormat());
     }
@@ -301,6 +399,7 @@ private:
     void paragraph()
     {
         flush();
+        m_cellTabs = 0;
         if (state().dest != Destination::Text)
             return;
         applyBlockFormat();
@@ -310,6 +409,7 @@ private:
             l->remove(m_cursor.block());
         m_blockFormatted = false;
         m_pendingEmptyBlock = true;
+        m_listText.clear();
     }
 
     int readNumber(bool &has)
@@ -349,6 +449,13 @@ private:
         const int n = readNumber(has);
         if (m_pos < m_in.size() && m_in.at(m_pos) == ' ')
             ++m_pos;
+        if (word == "bin") {
+            // Binary data follows, as many bytes as the parameter says: they
+            // are no text, whatever they look like.
+            if (has && n > 0)
+                m_pos = std::min(m_in.size(), m_pos + n);
+            return;
+        }
         keyword(word, has ? n : -1, has);
     }
 
@@ -399,14 +506,32 @@ private:
         state().dest = d;
     }
 
+    // A destination left out; true when w names one.
+    bool skippedDestination(const QByteArray &w)
+    {
+        for (const SkippedDestination &k : kSkipped) {
+            if (w == k.word) {
+                if (state().dest != Destination::Skip)
+                    m_dropped |= k.dropped;
+                setDest(Destination::Skip);
+                return true;
+            }
+        }
+        return false;
+    }
+
     void keyword(const QByteArray &w, int n, bool has)
     {
         const bool star = m_starPending;
         m_starPending = false;
         CharState &s = state();
         const bool on = !has || n != 0;
-        if (w == "rtf" || w == "ansi" || w == "deff")
+        if (w == "rtf" || w == "ansi")
             return;
+        if (w == "deff") {
+            m_defaultFont = n;
+            return;
+        }
         if (w == "ansicpg") {
             if (CodePage::byNumber(n))
                 m_ansiCp = n;
@@ -421,7 +546,7 @@ private:
             m_colors.clear();
             return;
         }
-        if (w == "pntext") {
+        if (w == "pntext" || w == "listtext") {
             setDest(Destination::BulletText);
             return;
         }
@@ -459,35 +584,8 @@ private:
                 m_bulletKind = w == "pndec" ? 2 : m_bulletKind;
             return;
         }
-        static const char *const skipped[] = {"info",
-                                              "stylesheet",
-                                              "pict",
-                                              "header",
-                                              "footer",
-                                              "headerl",
-                                              "headerr",
-                                              "footerl",
-                                              "footerr",
-                                              "fldinst",
-                                              "object",
-                                              "listtable",
-                                              "listoverridetable",
-                                              "rsidtbl",
-                                              "generator",
-                                              "themedata",
-                                              "colorschememapping",
-                                              "latentstyles",
-                                              "datastore",
-                                              "xmlnstbl",
-                                              "mmathPr",
-                                              "filetbl",
-                                              "revtbl"};
-        for (const char *k : skipped) {
-            if (w == k) {
-                setDest(Destination::Skip);
-                return;
-            }
-        }
+        if (skippedDestination(w))
+            return;
         if (star && s.dest == Destination::Text) {
             // An ignorable destination we do not read.
             setDest(Destination::Skip);
@@ -496,45 +594,38 @@ private:
         if (s.dest != Destination::Text && w != "par")
             return;
 
-        if (w == "par") {
+        if (w == "par" || w == "row" || w == "nestrow" || w == "page" || w == "sect" ||
+            w == "column") {
+            if (w == "row" || w == "nestrow")
+                m_dropped |= Tables;
             paragraph();
             return;
         }
-        if (w == "line") {
-            addText(QString(QChar::LineSeparator));
+        if (w == "cell" || w == "nestcell") {
+            // Cells end with \cell: the tab goes in front of the next cell's
+            // text, so a row ends without one.
+            m_dropped |= Tables;
+            flush();
+            ++m_cellTabs;
             return;
         }
-        if (w == "tab") {
-            addText(QStringLiteral("\t"));
+        if (w == "trowd" || w == "intbl") {
+            m_dropped |= Tables;
             return;
         }
-        if (w == "emdash") {
-            addText(QString(QChar(0x2014)));
+        if (w == "ls" && has && n > 0) {
+            // A list of the newer list table, which is not read: its
+            // paragraph's list text tells bullets from numbers.
+            flush();
+            m_para.list = !m_listText.isEmpty() && m_listText.at(0).isDigit() ? 2 : 1;
+            m_blockFormatted = false;
             return;
         }
-        if (w == "endash") {
-            addText(QString(QChar(0x2013)));
-            return;
-        }
-        if (w == "bullet") {
-            addText(QString(QChar(0x2022)));
-            return;
-        }
-        if (w == "lquote") {
-            addText(QString(QChar(0x2018)));
-            return;
-        }
-        if (w == "rquote") {
-            addText(QString(QChar(0x2019)));
-            return;
-        }
-        if (w == "ldblquote") {
-            addText(QString(QChar(0x201C)));
-            return;
-        }
-        if (w == "rdblquote") {
-            addText(QString(QChar(0x201D)));
-            return;
+        for (const auto &[word, c] : kCharacters) {
+            if (w == word) {
+                addText(QString(QChar(c)));
+                return;
+            }
         }
         if (w == "u" && has) {
             addText(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
@@ -562,12 +653,14 @@ private:
             s.bold = on;
         else if (w == "i")
             s.italic = on;
-        else if (w == "ul")
-            s.underline = on;
         else if (w == "ulnone")
             s.underline = false;
-        else if (w == "strike")
+        else if (w.startsWith("ul") && w != "ulc")
+            s.underline = on; // every kind of underline
+        else if (w == "strike" || w == "striked")
             s.strike = on;
+        else if (w == "v")
+            s.hidden = on;
         else if (w == "cf")
             s.color = std::max(0, n);
         else if (w == "highlight" || w == "cb")
@@ -609,10 +702,13 @@ private:
     const QByteArray &m_in;
     QTextDocument &m_doc;
     QTextCursor m_cursor;
+    double m_pixelsPerTwip;
     qsizetype m_pos = 0;
     std::vector<CharState> m_states;
+    size_t m_overflow = 0;
     ParaState m_para;
-    std::vector<FontDef> m_fonts;
+    QHash<int, FontDef> m_fonts;
+    int m_defaultFont = -1;
     QList<QColor> m_colors;
     int m_ansiCp = CodePage::kSystem;
     int m_fontPending = -1;
@@ -621,25 +717,46 @@ private:
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorSet = false;
     int m_bulletKind = 1;
+    QString m_listText;
     int m_skipChars = 0;
     bool m_groupStart = false;
     bool m_starPending = false;
     bool m_blockFormatted = false;
     bool m_pendingEmptyBlock = false;
+    int m_cellTabs = 0;
+    unsigned m_dropped = 0;
     QByteArray m_bytes;
     int m_bytesCp = 0;
     QString m_text;
 };
 
+QStringList droppedNames(unsigned dropped)
+{
+    const std::pair<unsigned, const QString *> names[] = {
+        {Pictures, &RtfDropped::kPictures},
+        {Objects, &RtfDropped::kObjects},
+        {Tables, &RtfDropped::kTables},
+        {HiddenText, &RtfDropped::kHiddenText},
+        {HeadersFooters, &RtfDropped::kHeadersFooters},
+        {Notes, &RtfDropped::kNotes},
+    };
+    QStringList out;
+    for (const auto &[bit, name] : names) {
+        if (dropped & bit)
+            out << *name;
+    }
+    return out;
+}
+
 } // namespace
 
-void readRtf(const QByteArray &rtf, QTextDocument &document)
+QStringList readRtf(const QByteArray &rtf, QTextDocument &document, double dpi)
 {
     if (!isRtf(rtf)) {
         document.setPlainText(fromSystemCp(rtf));
-        return;
+        return {};
     }
-    RtfReader(rtf, document).run();
+    return droppedNames(RtfReader(rtf, document, dpi).run());
 }
 
 } // namespace dorvane
