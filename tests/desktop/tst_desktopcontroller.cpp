@@ -231,11 +231,11 @@ private slots:
     void programFillsTheWindowsItHas()
     {
         const QStringList has{
-            "designer",        "desktop",          "storeOpen",        "storeSave",
-            "paramPrompt",     "textFile",         "lookupPopup",      "loadWarning",
-            "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
-            "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
-            "sortAndGrouping", "massUpdate",       "sqlScript",        "databaseStructure",
+            "designer",        "desktop",          "storeOpen",         "storeSave",
+            "paramPrompt",     "textFile",         "lookupPopup",       "loadWarning",
+            "totalsDialog",    "memoSearchDialog", "findDialog",        "exportFileDialog",
+            "activeDocument",  "reportPreview",    "compositePreview",  "printerSetup",
+            "sortAndGrouping", "massUpdate",       "sqlScript",         "databaseStructure",
             "propertyDialogs", "reportDesigner",   "expressionBuilder", "columnStyle",
             "lookEditor"};
         QStringList filled;
