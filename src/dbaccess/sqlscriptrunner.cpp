@@ -59,7 +59,10 @@ void SqlScriptRunner::runTransactionStep(const SqlTransactionStep &step, const Q
             } catch (const Error &) {
             }
             m_counter.ran(QStringLiteral("ROLLBACK"), 0);
-            throw DatabaseError(e.message() + QStringLiteral(" The transaction was rolled back."));
+            QString text = e.message();
+            if (!text.endsWith(u'.'))
+                text += u'.';
+            throw DatabaseError(text + QStringLiteral(" The transaction was rolled back."));
         }
         break;
     case SqlTransactionStep::Rollback:

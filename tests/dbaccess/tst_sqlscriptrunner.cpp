@@ -213,7 +213,9 @@ private slots:
                                                  "INSERT INTO T VALUES (10, 'after');\n")));
         QCOMPARE(recorded.errors.size(), 2);
         QVERIFY(recorded.errors[0].startsWith(u"3: "));
-        QVERIFY2(recorded.errors[1].startsWith(u"4: "), qPrintable(recorded.errors[1]));
+        QCOMPARE(
+            recorded.errors[1],
+            QStringLiteral("4: Could not commit transaction. The transaction was rolled back."));
         QVERIFY(!d.db.inTransaction());
         QCOMPARE(d.values(), QStringLiteral("10"));
         QCOMPARE(runner.rowsChanged(), qint64(1));

@@ -117,8 +117,16 @@ DatabaseError SqlLink::error(const QSqlError &error)
     // The server's own words; the driver's text only when the server said
     // nothing (a lost connection, a driver limitation).
     QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
+    // Qt's PostgreSQL driver appends the SQLSTATE in brackets, "()" when
+    // there is none; the code is kept apart, as the error's kind.
+    const QString code = QLatin1Char('(') + error.nativeErrorCode() + QLatin1Char(')');
+    if (text.endsWith(code))
+        text = text.chopped(code.size()).trimmed();
+    if (text.isEmpty()) {
         text = error.driverText().trimmed();
+        if (text.startsWith(QLatin1String("QPSQL: ")))
+            text = text.mid(7);
+    }
     if (text.isEmpty())
         text = QStringLiteral("Unknown database error");
     return DatabaseError(text, sqlErrorKind(error.nativeErrorCode()));
