@@ -238,7 +238,10 @@ TRTFEditor::TRTFEditor(QWidget *parent)
     m_statusBar->setSizeGripEnabled(false);
     m_rowColumn = new QLabel(this);
     m_rowColumn->setObjectName(QStringLiteral("RowColumnPanel"));
-    m_rowColumn->setFixedWidth(120);
+    // Wide enough for the longest texts in the status bar's font.
+    m_rowColumn->setFixedWidth(
+        m_rowColumn->fontMetrics().horizontalAdvance(RtfEditorCore::rowColumnText(99999, 99999)) +
+        8);
     m_modified = new QLabel(this);
     m_modified->setObjectName(QStringLiteral("ModifiedPanel"));
     m_modified->setFixedWidth(60);
