@@ -620,6 +620,16 @@ void SqlDriverSuite::readOnlyTables()
     QVERIFY(!m_conn->tableExists(QStringLiteral("BOSTON")));
 }
 
+// The server's words as Qt's driver hands them over, without the SQLSTATE
+// in brackets that Qt's PostgreSQL driver appends (the code is the error's
+// kind, not part of its message).
+static QString serverWords(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    const QString code = u'(' + error.nativeErrorCode() + u')';
+    return text.endsWith(code) ? text.chopped(code.size()).trimmed() : text;
+}
+
 void SqlDriverSuite::serverMessagesUnchanged()
 {
     makePeople();
@@ -629,7 +639,7 @@ void SqlDriverSuite::serverMessagesUnchanged()
         QSqlQuery q(raw.db());
         QVERIFY(!q.exec(
             m_db.sql(QStringLiteral(R"(INSERT INTO "PEOPLE" ("ID", "NAME") VALUES (1, 'Twin'))"))));
-        expected = q.lastError().databaseText().trimmed();
+        expected = serverWords(q.lastError());
     }
     QVERIFY(!expected.isEmpty());
     auto table = m_conn->openTable(opening(QStringLiteral("PEOPLE")));
@@ -646,7 +656,7 @@ void SqlDriverSuite::serverMessagesUnchanged()
         QtConnection raw(m_db);
         QSqlQuery q(raw.db());
         QVERIFY(!q.exec(bad));
-        badExpected = q.lastError().databaseText().trimmed();
+        badExpected = serverWords(q.lastError());
     }
     QCOMPARE(errorOf([&] { m_conn->openQuery(bad, {}, false); }), badExpected);
     QCOMPARE(errorOf([&] { m_conn->openTable(opening(QStringLiteral("NO_SUCH_TABLE"))); }),
