@@ -231,13 +231,13 @@ private slots:
     void programFillsTheWindowsItHas()
     {
         const QStringList has{
-            "designer",        "desktop",          "storeOpen",        "storeSave",
-            "paramPrompt",     "textFile",         "lookupPopup",      "loadWarning",
-            "totalsDialog",    "memoSearchDialog", "findDialog",       "exportFileDialog",
-            "activeDocument",  "reportPreview",    "compositePreview", "printerSetup",
-            "sortAndGrouping", "massUpdate",       "sqlScript",        "databaseStructure",
+            "designer",        "desktop",          "storeOpen",         "storeSave",
+            "paramPrompt",     "textFile",         "lookupPopup",       "loadWarning",
+            "totalsDialog",    "memoSearchDialog", "findDialog",        "exportFileDialog",
+            "activeDocument",  "reportPreview",    "compositePreview",  "printerSetup",
+            "sortAndGrouping", "massUpdate",       "sqlScript",         "databaseStructure",
             "propertyDialogs", "reportDesigner",   "expressionBuilder", "columnStyle",
-            "lookEditor"};
+            "lookEditor",      "decisionSupport"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())
