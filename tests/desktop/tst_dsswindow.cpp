@@ -253,6 +253,8 @@ private slots:
         QVERIFY(seen);
         QVERIFY(!missed);
         QVERIFY(desk.script.errors.isEmpty());
+        // Read once, though the window was active again after the dialog.
+        QCOMPARE(desk.script.progressCaptions, QStringList{QStringLiteral("Building the cube...")});
 
         QFile file(exported);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -314,6 +316,38 @@ private slots:
         QVERIFY(desk.c->openWindow(DesktopButton::Decision));
         QVERIFY(done);
         QVERIFY(!checked);
+    }
+
+    // The rows are read behind the desktop's progress with the result's
+    // controls held and its current record kept; Cancel closes the window.
+    void cancelledReading()
+    {
+        struct Progress : test::DesktopScript
+        {
+            DataSet *data = nullptr;
+            bool heldWhileReading = false;
+            bool progressStep(qint64) override
+            {
+                heldWhileReading = data->controlsDisabled();
+                return false;
+            }
+        };
+        Desk desk(m_db.get());
+        desk.column(QStringLiteral("CUSTNO"), 1);
+        desk.column(QStringLiteral("AMOUNT"), 6);
+        QVERIFY(desk.c->RunActiveDocument());
+        Query *q = desk.c->query();
+        q->moveBy(2);
+        Progress progress;
+        progress.data = q;
+        desk.c->setUi(&progress);
+        QVERIFY(desk.c->openWindow(DesktopButton::Decision));
+        QCOMPARE(progress.progressCaptions, QStringList{QStringLiteral("Building the cube...")});
+        QCOMPARE(progress.openProgress, 0);
+        QVERIFY(progress.heldWhileReading);
+        QVERIFY(!q->controlsDisabled());
+        QCOMPARE(q->currentIndex(), 2);
+        QVERIFY(progress.errors.isEmpty());
     }
 
     // AVG is no summary: the desktop shows the refusal naming the column,
