@@ -10,6 +10,18 @@
 
 namespace dorvane {
 
+namespace {
+
+// A sum to the 15 significant digits a double holds for sure: adding up
+// 0.1 and 0.2 gives 0.3, as a spreadsheet or SQLite would show it, not the
+// binary remainder after it.
+double significant(double v)
+{
+    return QString::number(v, 'g', 15).toDouble();
+}
+
+} // namespace
+
 int CrossTab::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows.size;
@@ -160,7 +172,7 @@ QByteArray CrossTab::exportText(Format format) const
                 record[l] = rawLabel(m_rows, r, l);
             for (int c = 0; c < m_columns.size; ++c) {
                 if (const std::optional<double> v = value(r, c))
-                    record[leading + c] = *v;
+                    record[leading + c] = significant(*v);
             }
             writer.writeRecord(record, record.size());
         }

@@ -68,7 +68,9 @@ CubeRoles cubeRoles(const std::vector<CubeFieldRole> &fields)
 CubeRoles cubeRolesOfSelect(const QString &sql)
 {
     const SqlSelectShape shape = analyzeSelect(sql);
-    if (!shape.parsed || shape.items.isEmpty())
+    // The select list is whole once FROM was reached, also where what
+    // follows (a subquery, say) is more than the helper reads.
+    if (shape.fromOffset < 0 || shape.items.isEmpty())
         throw ConvertError(QStringLiteral("Decision support cannot read the select list of this "
                                           "statement.\n") +
                            cubeRoleRule());

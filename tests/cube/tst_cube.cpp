@@ -458,6 +458,20 @@ private slots:
         QCOMPARE(tsv, QByteArray("PROD\tN\n1\t5\n2\t4\n3\t2\n"));
     }
 
+    // Sums are written to the digits a double holds for sure.
+    void exportRoundsBinaryRemainders()
+    {
+        const QString sql = QStringLiteral(
+            "SELECT K, SUM(V) AS S FROM (SELECT 'x' AS K, 0.1 AS V UNION ALL SELECT 'x', 0.2) "
+            "GROUP BY K");
+        auto q = open(sql);
+        Cube cube;
+        QVERIFY(cube.build(*q, cubeRolesOfSelect(sql)));
+        const auto tab = cube.crossTab(defaultPivotLayout(cube));
+        QCOMPARE(tab->value(0, 0), 0.1 + 0.2);
+        QCOMPARE(tab->exportText(CrossTab::Format::Csv), QByteArray("K,S\nx,0.3\n"));
+    }
+
     // A file written whole: a place that cannot be written names the
     // file and leaves nothing behind; a written one reads back.
     void exportFile()
