@@ -64,7 +64,7 @@ mapfile -t controls < <(files "$src/controls")
 report "The data controls include the query documents" "querydoc/" "${controls[@]}"
 
 mapfile -t windowless < <(files "$src/common" "$src/sqltext" "$src/engine" "$src/expr" \
-  "$src/dbaccess" "$src/querydoc" "$src/queryreport" "$src/transfer" "$src/reportengine" \
+  "$src/dbaccess" "$src/querydoc" "$src/queryreport" "$src/transfer" "$src/reportengine" "$src/cube" \
   "$src/report" "$src/reportdesigner" "$src/demo" |
   grep -vE '/ui/|^'"$src"'/report/windows/|^'"$src"'/reportdesigner/items/|^'"$src"'/reportengine/reportchart\.')
 for f in "${windowless[@]}"; do

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "common/wholefile.h" // writeFileWhole, which the exports use
+
 #include <QString>
 #include <QStringList>
 
 namespace dorvane {
 
 class PageStore;
-
-// Writes a file whole or not at all: beside it first, then renamed over it.
-// A write that ends short (a full disk can end one without an error) is
-// found by the size written; the old file then stays and StreamError names
-// the file.  A symbolic link is refused, not written through.
-void writeFileWhole(const QString &fileName, const QByteArray &bytes);
 
 // The text exports read the text runs captured during layout.
 //

@@ -62,6 +62,30 @@ SqlSelectShape::Item parseItem(const QList<SqlToken> &tokens, qsizetype from, qs
         item.qualifier = tokens[from].text;
         return item;
     }
+    if (n >= 3 && tokens[from].kind == SqlToken::Word && tokens[from + 1].isSymbol("(")) {
+        // One call: its parentheses close before the end, then at most a
+        // new name for it.
+        qsizetype i = from + 1;
+        int open = 0;
+        for (; i < to; ++i) {
+            open += tokens[i].isSymbol("(") ? 1 : tokens[i].isSymbol(")") ? -1 : 0;
+            if (open == 0)
+                break;
+        }
+        if (i < to) {
+            ++i;
+            if (i < to && tokens[i].isWord("AS"))
+                ++i;
+            QString alias;
+            if (i < to && isName(tokens[i]))
+                alias = tokens[i++].text;
+            if (i == to) {
+                item.function = tokens[from].text.toUpper();
+                item.alias = alias;
+            }
+        }
+        return item;
+    }
     qsizetype i = from;
     const QStringList parts = dottedName(tokens, i);
     if (parts.isEmpty() || parts.size() > 3)

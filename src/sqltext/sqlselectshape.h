@@ -24,7 +24,10 @@ struct SqlSelectShape
         bool plain = false; // a column reference, possibly renamed
         QString qualifier;  // the table name or alias before the column or star
         QString column;
-        QString alias;       // the name given with [AS] alias, empty when none
+        QString alias; // the name given with [AS] alias, empty when none
+        // The function of an item that is one call, NAME(...) [[AS] alias],
+        // in capitals ("SUM", "COUNT"); empty for anything else.
+        QString function;
         qsizetype start = 0; // position of the item in the text
         qsizetype length = 0;
     };

@@ -259,6 +259,24 @@ private slots:
         QCOMPARE(names, aliases);
     }
 
+    // An item that is one call names its function and keeps its new name;
+    // anything more than one call names none.
+    void shapeNamesCalls()
+    {
+        const SqlSelectShape shape = analyzeSelect(QStringLiteral(
+            "SELECT r, sum(t.a) AS total, COUNT(*) n, Count(DISTINCT (b)), SUM(a) + 1, "
+            "coalesce(x, 1) y, avg(c) FROM t GROUP BY r"));
+        QStringList functions, aliases;
+        for (const auto &item : shape.items) {
+            functions << item.function;
+            aliases << item.alias;
+        }
+        QCOMPARE(functions, (QStringList{"", "SUM", "COUNT", "COUNT", "", "COALESCE", "AVG"}));
+        QCOMPARE(aliases, (QStringList{"", "total", "n", "", "", "y", ""}));
+        QVERIFY(shape.items[0].plain);
+        QVERIFY(!shape.items[1].plain);
+    }
+
     void shapeNamesItsTables()
     {
         const SqlSelectShape shape =

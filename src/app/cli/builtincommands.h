@@ -25,5 +25,6 @@ Command demoCommand();
 Command usersCommand();
 Command storeCommand();
 Command rtfCommand();
+Command crosstabCommand();
 
 } // namespace dorvane::cli

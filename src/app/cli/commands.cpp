@@ -14,10 +14,11 @@ const std::vector<Command> &commands()
     };
 #else
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(),   dumpCommand(),   sqlCommand(),
-        sqlgenCommand(),  runCommand(),    docpropsCommand(), copyCommand(),   importCommand(),
-        exportCommand(),  layoutCommand(), printCommand(),    reportCommand(), pagesCommand(),
-        demoCommand(),    usersCommand(),  storeCommand(),    scriptCommand(), rtfCommand(),
+        aliasesCommand(),  tablesCommand(), fieldsCommand(),   dumpCommand(),   sqlCommand(),
+        sqlgenCommand(),   runCommand(),    docpropsCommand(), copyCommand(),   importCommand(),
+        exportCommand(),   layoutCommand(), printCommand(),    reportCommand(), pagesCommand(),
+        demoCommand(),     usersCommand(),  storeCommand(),    scriptCommand(), rtfCommand(),
+        crosstabCommand(),
     };
 #endif
     return list;

@@ -10,6 +10,7 @@
 #include "desktop/tolmardesktop.h"
 #include "desktop/ui/desktopdialogs.h"
 #include "desktop/ui/desktopform.h"
+#include "desktop/ui/dssform.h"
 #include "desktop/ui/execsqlform.h"
 #include "desktop/ui/querypopups.h"
 #include "desktop/ui/updateform.h"
@@ -106,6 +107,7 @@ QueryWindows programWindows()
         return runActiveDocumentWindow(docs, QApplication::activeWindow());
     };
     w.massUpdate = runMassUpdateWindow;
+    w.decisionSupport = runDecisionSupport;
     // The designer's Database structure: the tree alone, beside the designer.
     // With a place to insert names (the field properties' SQL expression)
     // it is the reduced window that inserts them.
