@@ -221,13 +221,10 @@ private slots:
                 QTest::keyClick(date, Qt::Key_F10, Qt::ShiftModifier);
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
                 QVERIFY(menu);
-                QAction *toColumns = nullptr;
-                for (QAction *a : menu->actions())
-                    if (a->text() == u"Move to &columns")
-                        toColumns = a;
-                QVERIFY(toColumns);
-                toColumns->trigger();
-                menu->close();
+                // Its letter alone moves it: no other item of the menu
+                // shares that letter.
+                QTest::keyClick(menu, Qt::Key_T);
+                QTRY_VERIFY(!QApplication::activePopupWidget());
                 QCOMPARE(bar->state().layout().columns, std::vector<int>{1});
                 QCOMPARE(barSets(), form->crossTab()->columnCount());
 

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,7 +135,8 @@ TTolmarDSSForm::TTolmarDSSForm(DataSet &data, const CubeRoles &roles, DesktopUi 
             guarded(this, [this] { m_splitters->SaveSplitterPos(this, m_splitter); }));
     exportPathPrompt = [this] {
         return QFileDialog::getSaveFileName(
-            this, QStringLiteral("Export cross-tab"), QString(),
+            this, QStringLiteral("Export cross-tab"),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
             QStringLiteral("CSV files (*.csv);;Tab-separated text (*.tsv *.txt)"));
     };
 }

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace dorvane {
 
 namespace {
@@ -25,7 +27,9 @@ QToolButton *makeButton(const QString &text, QWidget *parent)
     button->setText(text);
     button->setToolTip(text);
     button->setCheckable(true);
-    button->setFixedSize(kButtonWidth, kButtonHeight);
+    // As wide as its name, within reason: a longer one is in the tool tip.
+    const int textWidth = button->fontMetrics().horizontalAdvance(text) + 12;
+    button->setFixedSize(std::clamp(textWidth, kButtonWidth, 3 * kButtonWidth), kButtonHeight);
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
@@ -185,7 +189,7 @@ QMenu *PivotBar::showMenu(int dimension)
                         emit changed();
                     });
     const bool onRows = e.axis == PivotAxis::Rows;
-    menu->addAction(onRows ? QStringLiteral("Move to &columns") : QStringLiteral("Move to &rows"),
+    menu->addAction(onRows ? QStringLiteral("Move &to columns") : QStringLiteral("Move &to rows"),
                     this, [this, dimension, onRows] {
                         m_state.move(dimension, onRows ? PivotAxis::Columns : PivotAxis::Rows);
                         arrange();
