@@ -268,7 +268,9 @@ bool Cube::build(DataSet &data, const CubeRoles &roles, const Progress &progress
 
     const size_t dims = dimSlots.size();
     const size_t sums = sumSlots.size();
-    const qint64 total = data.recordCount();
+    // The count only for a progress window: a query result not yet counted
+    // counts itself by running its statement once more.
+    const qint64 total = progress ? data.recordCount() : 0;
     if (total > 0) {
         m_members.reserve(size_t(total) * dims);
         m_values.reserve(size_t(total) * sums);

@@ -10,7 +10,7 @@ bool DataSet::rowExists(qint64 index)
 {
     if (index < 0)
         return false;
-    return m_view ? m_view->has(index) : index < m_source->rowCount();
+    return m_view ? m_view->has(index) : m_source->hasRow(index);
 }
 
 qint64 DataSet::viewCount()

@@ -179,11 +179,22 @@ qint64 DataSet::readRecords(qint64 first, qint64 count, std::vector<Record> &out
     checkActive();
     out.resize(size_t(qMax<qint64>(count, 0)));
     qint64 read = 0;
-    for (; read < count && rowExists(first + read); ++read) {
+    for (; read < count && first + read >= 0; ++read) {
+        const qint64 index = first + read;
+        if (m_view && !m_view->has(index))
+            break;
         Record &r = out[size_t(read)];
         if (r.size() != m_recordSize)
             r.resize(m_recordSize);
-        readInto(first + read, r);
+        if (m_view) {
+            readInto(index, r);
+            continue;
+        }
+        // Without a view the source tells where its rows end as it reads
+        // them, so a long result streams on without being looked up first.
+        if (!m_source->readRow(index, r))
+            break;
+        calculate(r);
     }
     out.resize(size_t(read));
     return read;

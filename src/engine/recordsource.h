@@ -41,6 +41,10 @@ public:
     virtual FieldDefs fieldDefs() const = 0;
 
     virtual qint64 rowCount() = 0;
+    // Whether a row stands at position, for sources whose count costs more
+    // than finding that out (a query result counts itself by running its
+    // statement once more).
+    virtual bool hasRow(qint64 position) { return position >= 0 && position < rowCount(); }
     // Fills the first fieldDefs().size() slots of out (sized by the caller,
     // possibly larger) and out.rowId.  False when position is out of range.
     // Use the assign helpers of record.h so that a reused record does not

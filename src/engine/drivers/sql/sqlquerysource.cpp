@@ -212,6 +212,16 @@ qint64 SqlQuerySource::rowCount()
     return n;
 }
 
+bool SqlQuerySource::hasRow(qint64 position)
+{
+    if (position < 0)
+        return false;
+    if (m_count)
+        return position < *m_count;
+    // The rows read so far, or read on to it: no COUNT of the whole result.
+    return pageAt(position) != nullptr;
+}
+
 bool SqlQuerySource::readRow(qint64 position, Record &out)
 {
     if (position < 0)

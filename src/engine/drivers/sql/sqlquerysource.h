@@ -45,6 +45,7 @@ public:
 
     FieldDefs fieldDefs() const override { return m_defs; }
     qint64 rowCount() override;
+    bool hasRow(qint64 position) override;
     bool readRow(qint64 position, Record &out) override;
     qint64 positionOf(const RowId &id) override;
 
