@@ -31,11 +31,20 @@ void TDBRelations::Read(const QString &tableName, const QString &databaseName,
     Database *db = session.findDatabase(databaseName);
     if (!db || !db->isConnected())
         throw Error(QStringLiteral("Cannot find relations for table ") + tableName);
-    const auto rules = db->connection()->referentialRules(tableName);
+    ReadFrom(tableName, *db);
+}
+
+void TDBRelations::ReadFrom(const QString &tableName, Database &database)
+{
+    Clear();
+    if (!database.isConnected())
+        throw Error(QStringLiteral("Cannot find relations for table ") + tableName);
+    const auto rules = database.connection()->referentialRules(tableName);
     if (!rules)
         throw Error(QStringLiteral("The database %1 does not tell the referential-integrity "
                                    "rules of its tables")
-                        .arg(databaseName));
+                        .arg(database.databaseName().isEmpty() ? database.aliasName()
+                                                               : database.databaseName()));
     for (const ReferentialRule &r : *rules) {
         TRelation *rule = NewRule(int(r.kind));
         rule->RuleName = r.name;

@@ -10,6 +10,7 @@
 
 namespace dorvane {
 
+class Database;
 class Session;
 
 // One referential-integrity rule seen from the table that was read.
@@ -40,6 +41,8 @@ public:
     // their own message, and a database that cannot tell its rules says
     // so.  Both lists are emptied first.
     void Read(const QString &tableName, const QString &databaseName, const Session &session);
+    // The same on a database the caller holds (connected).
+    void ReadFrom(const QString &tableName, Database &database);
 
     int MasterCount() const { return int(m_masters.size()); }
     TRelation *Master(int index) const { return m_masters.at(size_t(index)).get(); }
