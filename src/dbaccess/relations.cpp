@@ -131,6 +131,14 @@ QString RelationApplyResult::message() const
     return text;
 }
 
+void RelationApplyResult::merge(const RelationApplyResult &other)
+{
+    added += other.added;
+    for (const QString &table : other.missingTables)
+        if (!missingTables.contains(table, Qt::CaseInsensitive))
+            missingTables.append(table);
+}
+
 namespace {
 
 void applyRule(const TRelation &rule, RelationTarget &target, RelationApplyResult &result)

@@ -117,6 +117,8 @@ struct RelationApplyResult
     QStringList missingTables;
     // What the user is told: how many were added, and which tables missing.
     QString message() const;
+    // Adds another application's counts and missing tables.
+    void merge(const RelationApplyResult &other);
 };
 
 // Applies every rule whose RowIndex lies in [firstRow, lastRow].
