@@ -800,6 +800,8 @@ void TDorvaneForm::connectPane(int side)
             guarded(this, [this, side] { m_maintenance->LDelAllClick(side); }));
     connect(p.indexInfoBtn, &QPushButton::clicked, this,
             guarded(this, [this, side] { m_maintenance->LIndexInfoBtnClick(side); }));
+    connect(p.relBtn, &QPushButton::clicked, this,
+            guarded(this, [this, side] { RRelBtnClick(side); }));
     // Opening, closing, editing: the buttons follow the data sets.
     pane.source().onStateChange = [this] { UpdateButtons(); };
     p.dbPathLabel->clear();
@@ -970,6 +972,16 @@ void TDorvaneForm::UpdateButtons()
         p.relBtn->setEnabled(rules.relations && built.relations);
         p.dataSetOpen = m_paneData[size_t(side)]->isActive();
     }
+}
+
+void TDorvaneForm::RRelBtnClick(int side)
+{
+    SelectSide(side);
+    CommanderPane &pane = paneData(side);
+    const auto &relations = m_tolmar->launcher().windows().relations;
+    if (!relations || !pane.showsTable() || !pane.isActive() || !pane.table().database())
+        return;
+    relations(*pane.table().database(), pane.table().tableName(), nullptr);
 }
 
 PaneButtons TDorvaneForm::windowsThere() const

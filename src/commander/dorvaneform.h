@@ -89,6 +89,8 @@ public:
     int SideOf(const QObject *control) const;
     // Makes a pane current and marks it.
     void SelectSide(int side);
+    // The pane's Relations button: the open table's rules in their window.
+    void RRelBtnClick(int side);
     int currentSide() const { return m_current; }
     PaneWidgets &pane(int side) { return m_panes[side]; }
     PaneWidgets &current() { return m_panes[m_current < 0 ? 0 : m_current]; }

@@ -492,6 +492,7 @@ DesignerButtons DesignerController::UpdateDesignerButtons() const
     }
     buttons.databaseStructure = m_docs->Context && m_docs->Context->Database;
     buttons.setAllRelations = doc && doc->TableCount() > 0;
+    buttons.relationsWindow = buttons.setRelations = buttons.databaseStructure;
     buttons.properties = doc != nullptr;
     return buttons;
 }

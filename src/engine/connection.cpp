@@ -167,6 +167,12 @@ void Connection::renameTable(const QString &tableName, const QString &newName)
     deleteTable(tableName);
 }
 
+std::optional<ReferentialRules> Connection::referentialRules(const QString &tableName)
+{
+    Q_UNUSED(tableName);
+    return std::nullopt;
+}
+
 QString Connection::createReplacement(const QString &tableName, const FieldDefs &fields,
                                       const IndexDefs &indexes)
 {

@@ -2,12 +2,14 @@
 
 #include "engine/fielddef.h"
 #include "engine/indexdef.h"
+#include "engine/referentialrule.h"
 #include "sqltext/sqlstyle.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace dorvane {
 
@@ -148,6 +150,13 @@ public:
     virtual bool hasTableMaintenance() const { return false; }
     virtual void regenerateIndexes(const QString &tableName);
     virtual void packTable(const QString &tableName);
+
+    // The referential-integrity rules the database defines for a table,
+    // both those where it is the master and those where it depends on
+    // another (sortReferentialRules order); nullopt where the database
+    // cannot tell (the default).  Throws DatabaseError for a table that
+    // does not exist, or a rule that names what is not there.
+    virtual std::optional<ReferentialRules> referentialRules(const QString &tableName);
 
     // A writer adding rows to an existing table, filling fieldNames in that
     // order (see RowWriter).  The default inserts row by row through

@@ -116,7 +116,10 @@ struct QueryWindows
     std::function<std::optional<QString>(const QStringList &fields, const QString &text)>
         expressionBuilder;
     std::function<void(DesktopController &controller)> decisionSupport;
-    std::function<bool(TTolmarDoc &doc)> relations;
+    // "Referential integrity" of a table of a database; with doc, its Set
+    // applies the chosen rules to the document's tables.  True when any
+    // relation was added.
+    std::function<bool(Database &database, const QString &tableName, TTolmarDoc *doc)> relations;
 
     // "Column properties": a column's style, the document's columns
     // offered for the X axis; true when closed with OK, the style and the

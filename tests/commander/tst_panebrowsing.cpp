@@ -22,6 +22,7 @@
 #include "engine/session.h"
 #include "engine/table.h"
 #include "panetestsupport.h"
+#include "querydoc/querywindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -176,6 +177,34 @@ private slots:
 
     // Worked in a column far to the right of one table, the user opens
     // another: it starts at its first column, scrolled to its left edge.
+    // Relations shows the rules of the pane's open table, from the pane's
+    // database and without a document to apply them to; with no window
+    // handed over the button stays off.
+    void relationsButtonShowsTheOpenTable()
+    {
+        auto session = demoSession(m_sqlite);
+        RegistryStore reg(m_dir.filePath(QStringLiteral("relations.conf")));
+        TDorvaneForm form(reg, session.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        openBothPanes(form);
+        QVERIFY(!form.pane(1).relBtn->isEnabled());
+
+        QStringList shown;
+        QueryWindows windows;
+        windows.relations = [&](Database &database, const QString &table, TTolmarDoc *doc) {
+            shown << QStringLiteral("%1 %2 %3")
+                         .arg(&database == form.paneData(1).table().database() ? "pane" : "other",
+                              table, doc ? "doc" : "no doc");
+            return false;
+        };
+        form.setQueryWindows(windows);
+        form.UpdateButtons();
+        QVERIFY(form.pane(1).relBtn->isEnabled());
+        form.pane(1).relBtn->click();
+        QCOMPARE(shown, QStringList{QStringLiteral("pane ORDERS no doc")});
+    }
+
     void anotherTableOpensAtItsFirstColumn()
     {
         auto w = folderTable(QStringLiteral("firstcolumn"), QStringLiteral("ORDERS.DBF"));

@@ -47,6 +47,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -280,8 +281,10 @@ private slots:
                 opened << QStringLiteral("DBStructureBtn");
                 return nullptr;
             };
-            w.options.windows.relations = [&](TTolmarDoc &) {
-                opened << QStringLiteral("SetRelBtn");
+            // "Set all relations" reads the rules itself; the window is
+            // for the table menu's "Relations...".
+            w.options.windows.relations = [&](Database &, const QString &, TTolmarDoc *) {
+                opened << QStringLiteral("Relations...");
                 return true;
             };
             w.options.windows.propertyDialogs = [&](PropForm &form) {
@@ -303,7 +306,47 @@ private slots:
         QCOMPARE(action->isEnabled(), filled);
         QCOMPARE(action->toolTip().contains(QStringLiteral("no window")), !filled);
         action->trigger();
-        QCOMPARE(opened, filled ? QStringList{command} : QStringList());
+        if (command == u"SetRelBtn")
+            QCOMPARE(form.findChild<QStatusBar *>()->currentMessage().isEmpty(), !filled);
+        else
+            QCOMPARE(opened, filled ? QStringList{command} : QStringList());
+        w.docs->Clear();
+    }
+
+    // "Set all relations" adds the joins the database's foreign keys define
+    // between the tables on the area, once, and says so in the status bar.
+    void setAllRelationsFromTheDatabase()
+    {
+        Workspace w(*m_sqlite, m_dir.filePath(QStringLiteral("registry.conf")));
+        w.database.connection()->execute(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS REL_MASTER (ID INTEGER PRIMARY KEY)"), {});
+        w.database.connection()->execute(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS REL_CHILD (NO INTEGER PRIMARY KEY, "
+                           "MID INTEGER REFERENCES REL_MASTER)"),
+            {});
+        w.options.windows.relations = [](Database &, const QString &, TTolmarDoc *) {
+            return false;
+        };
+        TTolmarDoc &doc = *w.docs->NewDoc();
+        w.docs->SetActive(&doc);
+        doc.AddTable(QStringLiteral("REL_CHILD"));
+        doc.AddTable(QStringLiteral("REL_MASTER"));
+        doc.Saved = true;
+        TTolmarDesignerForm form(*w.docs, nullptr, w.options);
+        form.prepare(true);
+        QStatusBar *status = form.findChild<QStatusBar *>();
+        form.command(QStringLiteral("SetRelBtn"))->trigger();
+        TTolmarTable *child = doc.FindTable(QStringLiteral("REL_CHILD"));
+        QCOMPARE(child->RelationCount(), 1);
+        QCOMPARE(child->Relations(0)->TargetTable, QStringLiteral("REL_MASTER"));
+        QCOMPARE(child->Relations(0)->TargetField, QStringLiteral("ID"));
+        QCOMPARE(child->Relations(0)->SourceField, QStringLiteral("MID"));
+        QVERIFY(!doc.Saved);
+        QCOMPARE(status->currentMessage(),
+                 QStringLiteral("Relations are successfully set: 1 added"));
+        form.command(QStringLiteral("SetRelBtn"))->trigger();
+        QCOMPARE(child->RelationCount(), 1);
+        QCOMPARE(status->currentMessage(), QStringLiteral("The relations are already set"));
         w.docs->Clear();
     }
 

@@ -237,7 +237,7 @@ private slots:
             "activeDocument",  "reportPreview",    "compositePreview",  "printerSetup",
             "sortAndGrouping", "massUpdate",       "sqlScript",         "databaseStructure",
             "propertyDialogs", "reportDesigner",   "expressionBuilder", "columnStyle",
-            "lookEditor",      "decisionSupport"};
+            "lookEditor",      "decisionSupport",  "relations"};
         QStringList filled;
         QStringList empty;
         for (const QueryWindows::Entry &entry : programWindows().entries())

@@ -36,6 +36,7 @@ private slots:
     void exclusiveOpen();
     void emptyTable();
     void structureReadableWhileClosed();
+    void noReferentialRules();
     void persistentFields();
     void valuesOfEveryType();
     void deletesKeepPositionsAndBookmarks();
@@ -297,6 +298,17 @@ void TestMemoryTable::emptyTable()
     t->appendRecord({7, "x", "y"});
     QCOMPARE(ids(*t), QList<int>({7}));
     QCOMPARE(ids(*other), QList<int>({7}));
+}
+
+// Memory tables know no rules between them: an empty list, not "cannot
+// tell"; a table that is not there is still an error.
+void TestMemoryTable::noReferentialRules()
+{
+    const auto rules = m_database->connection()->referentialRules(QStringLiteral("cities.db"));
+    QVERIFY(rules.has_value());
+    QVERIFY(rules->isEmpty());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             m_database->connection()->referentialRules(QStringLiteral("NONE")));
 }
 
 void TestMemoryTable::structureReadableWhileClosed()

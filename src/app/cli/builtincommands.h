@@ -8,6 +8,7 @@ namespace dorvane::cli {
 Command aliasesCommand();
 Command tablesCommand();
 Command fieldsCommand();
+Command relationsCommand();
 Command dumpCommand();
 Command sqlCommand();
 Command scriptCommand();

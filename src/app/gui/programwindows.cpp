@@ -2,6 +2,7 @@
 
 #include "commander/desktopstore.h"
 #include "commander/helpwindow.h"
+#include "controls/relationform.h"
 #include "designer/propforms.h"
 #include "designer/ui/designerform.h"
 #include "designer/ui/levelwindows.h"
@@ -17,6 +18,7 @@
 #include "engine/database.h"
 #include "preview/expressionbuilderform.h"
 #include "preview/previewdlg.h"
+#include "querydoc/docrelations.h"
 #include "querydoc/ui/workspacestorage.h"
 #include "report/windows/columnstyleform.h"
 #include "report/windows/lookform.h"
@@ -108,6 +110,17 @@ QueryWindows programWindows()
     };
     w.massUpdate = runMassUpdateWindow;
     w.decisionSupport = runDecisionSupport;
+    // Referential integrity: from a pane without Set, from the designer
+    // with Set applying the chosen rules to the document's tables.
+    w.relations = [](Database &database, const QString &tableName, TTolmarDoc *doc) {
+        RelationApply apply;
+        if (doc)
+            apply = [doc](const TDBRelations &relations, int first, int last) {
+                DocumentRelations target(*doc);
+                return applyRelations(relations, first, last, target);
+            };
+        return showRelationForm(database, tableName, apply, QApplication::activeWindow());
+    };
     // The designer's Database structure: the tree alone, beside the designer.
     // With a place to insert names (the field properties' SQL expression)
     // it is the reduced window that inserts them.

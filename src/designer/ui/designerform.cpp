@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/registrystore.h"
 #include "controls/canvaspanel.h"
+#include "dbaccess/relations.h"
 #include "designer/propforms.h"
 #include "designer/qbegrid.h"
 #include "designer/ui/tablegrid.h"
@@ -11,6 +12,7 @@
 #include "dialogs/inputdlg.h"
 #include "engine/database.h"
 #include "engine/query.h"
+#include "querydoc/docrelations.h"
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/tolmartable.h"
@@ -705,8 +707,21 @@ void TTolmarDesignerForm::openTableMenu(TTableGrid *grid, const QPoint &globalPo
     connect(types, &QAction::triggered, this,
             guarded(this, [this, table] { m_controller->ToggleDataTypes(table); }));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Relations..."))->setEnabled(buttons.relationsWindow);
-    menu->addAction(QStringLiteral("Set relations"))->setEnabled(buttons.setRelations);
+    QAction *relationsWindow = menu->addAction(QStringLiteral("Relations..."));
+    relationsWindow->setEnabled(buttons.relationsWindow && bool(m_options.windows.relations));
+    connect(relationsWindow, &QAction::triggered, this, guarded(this, [this, table] {
+                TTolmarDoc *doc = m_controller->activeDoc();
+                Database *db = m_controller->context()->Database;
+                if (doc && db && m_options.windows.relations &&
+                    m_options.windows.relations(*db, table->TableName, doc)) {
+                    m_tableArea->viewport()->update();
+                    updateButtons();
+                }
+            }));
+    QAction *setRelations = menu->addAction(QStringLiteral("Set relations"));
+    setRelations->setEnabled(buttons.setRelations && bool(m_options.windows.relations));
+    connect(setRelations, &QAction::triggered, this,
+            guarded(this, [this, table] { setRelationsOf({table}); }));
     menu->addSeparator();
 
     // The fields of the other tables the current field may be related to.
@@ -941,11 +956,27 @@ void TTolmarDesignerForm::databaseStructureClick()
 
 void TTolmarDesignerForm::setRelationsClick()
 {
+    setRelationsOf(m_controller->tablesOnArea());
+}
+
+void TTolmarDesignerForm::setRelationsOf(const std::vector<TTolmarTable *> &tables)
+{
     TTolmarDoc *doc = m_controller->activeDoc();
-    if (!doc || !m_options.windows.relations)
+    Database *db = m_controller->context()->Database;
+    if (!doc || !db || !m_options.windows.relations)
         return;
-    if (m_options.windows.relations(*doc))
+    DocumentRelations target(*doc);
+    RelationApplyResult result;
+    for (TTolmarTable *table : tables) {
+        TDBRelations relations;
+        relations.ReadFrom(table->TableName, *db);
+        result.merge(applyAllRelations(relations, target));
+    }
+    if (result.added > 0) {
         m_tableArea->viewport()->update();
+        updateButtons();
+    }
+    m_status->showMessage(result.message(), 10000);
 }
 
 void TTolmarDesignerForm::propertiesClick()

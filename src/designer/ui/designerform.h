@@ -164,6 +164,9 @@ private:
     void unionClick();
     void databaseStructureClick();
     void setRelationsClick();
+    // The rules of these tables applied to the active document without
+    // the relations window; what was done shows in the status bar.
+    void setRelationsOf(const std::vector<TTolmarTable *> &tables);
     void propertiesClick();
     void levelWindow(bool unionLevels);
     void helpClick();

@@ -88,6 +88,12 @@ FieldDefs MemoryConnection::tableFieldDefs(const QString &tableName)
     return store(tableName)->fieldDefs();
 }
 
+std::optional<ReferentialRules> MemoryConnection::referentialRules(const QString &tableName)
+{
+    store(tableName); // a table that is not there is an error, as everywhere
+    return ReferentialRules();
+}
+
 IndexDefs MemoryConnection::tableIndexDefs(const QString &tableName)
 {
     return store(tableName)->indexDefs();

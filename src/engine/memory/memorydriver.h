@@ -43,6 +43,8 @@ public:
     void createTable(const QString &tableName, const FieldDefs &fields,
                      const IndexDefs &indexes) override;
     void deleteTable(const QString &tableName) override;
+    // Memory tables know no rules between them.
+    std::optional<ReferentialRules> referentialRules(const QString &tableName) override;
 
     void startTransaction() override;
     void commit() override;

@@ -73,6 +73,45 @@ public:
         return ref;
     }
 
+    std::optional<ReferentialRules> referentialRules(SqlLink &link,
+                                                     const SqlTableRef &table) override
+    {
+        // A foreign key's index and its master's unique index list the
+        // columns pair by pair at the same positions.
+        QSqlQuery q = link.run(
+            QStringLiteral(
+                "SELECT TRIM(fk.RDB$CONSTRAINT_NAME), TRIM(fk.RDB$RELATION_NAME), "
+                "TRIM(uq.RDB$RELATION_NAME), TRIM(rc.RDB$UPDATE_RULE), TRIM(rc.RDB$DELETE_RULE), "
+                "TRIM(fs.RDB$FIELD_NAME), TRIM(us.RDB$FIELD_NAME) "
+                "FROM RDB$RELATION_CONSTRAINTS fk "
+                "JOIN RDB$REF_CONSTRAINTS rc ON rc.RDB$CONSTRAINT_NAME = fk.RDB$CONSTRAINT_NAME "
+                "JOIN RDB$RELATION_CONSTRAINTS uq ON uq.RDB$CONSTRAINT_NAME = rc.RDB$CONST_NAME_UQ "
+                "JOIN RDB$INDEX_SEGMENTS fs ON fs.RDB$INDEX_NAME = fk.RDB$INDEX_NAME "
+                "JOIN RDB$INDEX_SEGMENTS us ON us.RDB$INDEX_NAME = uq.RDB$INDEX_NAME "
+                "AND us.RDB$FIELD_POSITION = fs.RDB$FIELD_POSITION "
+                "WHERE fk.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' "
+                "AND (fk.RDB$RELATION_NAME = CAST(? AS VARCHAR(63)) "
+                "OR uq.RDB$RELATION_NAME = CAST(? AS VARCHAR(63))) "
+                "ORDER BY 1, fs.RDB$FIELD_POSITION"),
+            {table.name, table.name});
+        ReferentialRuleBuilder builder;
+        while (q.next()) {
+            ReferentialRule rule;
+            rule.name = q.value(0).toString();
+            const QString dependant = q.value(1).toString();
+            rule.otherTable = q.value(2).toString();
+            rule.modifyRule = referentialActionOfWord(q.value(3).toString());
+            rule.deleteRule = referentialActionOfWord(q.value(4).toString());
+            const QString field = q.value(5).toString();
+            const QString otherField = q.value(6).toString();
+            if (dependant == table.name)
+                builder.add(rule, field, otherField);
+            if (rule.otherTable == table.name)
+                builder.add(mirroredRule(rule, dependant), otherField, field);
+        }
+        return builder.take();
+    }
+
     SqlColumns columns(SqlLink &link, const SqlTableRef &table) override
     {
         QSqlQuery q =

@@ -16,6 +16,18 @@ constexpr int kOidBpchar = 1042;
 // foreign and partitioned tables.
 const char *const kRelKinds = "('r', 'v', 'm', 'f', 'p')";
 
+ReferentialAction postgresAction(const QString &code)
+{
+    static const QHash<QString, ReferentialAction> actions = {
+        {QStringLiteral("a"), ReferentialAction::NoAction},
+        {QStringLiteral("r"), ReferentialAction::Restrict},
+        {QStringLiteral("c"), ReferentialAction::Cascade},
+        {QStringLiteral("n"), ReferentialAction::SetNull},
+        {QStringLiteral("d"), ReferentialAction::SetDefault},
+    };
+    return actions.value(code, ReferentialAction::Unknown);
+}
+
 class PostgresDialect : public SqlDialect
 {
 public:
@@ -105,6 +117,44 @@ public:
         if (cols.isEmpty())
             throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(table.name));
         return cols;
+    }
+
+    std::optional<ReferentialRules> referentialRules(SqlLink &link,
+                                                     const SqlTableRef &table) override
+    {
+        // Each key seen from both ends: a dependant's own columns are
+        // conkey, its master's confkey; a self reference is both.
+        QSqlQuery q = link.run(
+            QStringLiteral(
+                "SELECT r.kind, c.conname, "
+                "CASE WHEN pg_table_is_visible(o.oid) THEN o.relname "
+                "ELSE n.nspname || '.' || o.relname END, "
+                "c.confupdtype::text, c.confdeltype::text, own.attname, other.attname "
+                "FROM pg_constraint c "
+                "CROSS JOIN LATERAL (SELECT 1 AS kind, c.conrelid AS self, c.confrelid AS far, "
+                "c.conkey AS ownkey, c.confkey AS farkey WHERE c.conrelid = ? "
+                "UNION ALL SELECT 0, c.confrelid, c.conrelid, c.confkey, c.conkey "
+                "WHERE c.confrelid = ?) r "
+                "CROSS JOIN LATERAL unnest(r.ownkey, r.farkey) WITH ORDINALITY "
+                "AS k(ownnum, farnum, pos) "
+                "JOIN pg_attribute own ON own.attrelid = r.self AND own.attnum = k.ownnum "
+                "JOIN pg_attribute other ON other.attrelid = r.far AND other.attnum = k.farnum "
+                "JOIN pg_class o ON o.oid = r.far "
+                "JOIN pg_namespace n ON n.oid = o.relnamespace "
+                "WHERE c.contype = 'f' ORDER BY r.kind, c.conname, k.pos"),
+            {table.id, table.id});
+        ReferentialRuleBuilder builder;
+        while (q.next()) {
+            ReferentialRule rule;
+            rule.kind = q.value(0).toInt() == 0 ? ReferentialRule::Kind::Master
+                                                : ReferentialRule::Kind::Dependant;
+            rule.name = q.value(1).toString();
+            rule.otherTable = q.value(2).toString();
+            rule.modifyRule = postgresAction(q.value(3).toString());
+            rule.deleteRule = postgresAction(q.value(4).toString());
+            builder.add(rule, q.value(5).toString(), q.value(6).toString());
+        }
+        return builder.take();
     }
 
     SqlIndexes indexes(SqlLink &link, const SqlTableRef &table) override

@@ -79,6 +79,11 @@ IndexDefs SqlConnection::tableIndexDefs(const QString &tableName)
     return indexDefsOf(m_link->dialect().indexes(*m_link, table(tableName)));
 }
 
+std::optional<ReferentialRules> SqlConnection::referentialRules(const QString &tableName)
+{
+    return m_link->dialect().referentialRules(*m_link, table(tableName));
+}
+
 std::unique_ptr<TableSource> SqlConnection::openTable(const TableOpenOptions &options)
 {
     SqlDialect &d = m_link->dialect();

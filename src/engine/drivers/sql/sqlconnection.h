@@ -23,6 +23,8 @@ public:
     bool tableExists(const QString &tableName) override;
     FieldDefs tableFieldDefs(const QString &tableName) override;
     IndexDefs tableIndexDefs(const QString &tableName) override;
+    // From the server's catalog on SQLite, PostgreSQL and Firebird.
+    std::optional<ReferentialRules> referentialRules(const QString &tableName) override;
     std::unique_ptr<TableSource> openTable(const TableOpenOptions &options) override;
     void createTable(const QString &tableName, const FieldDefs &fields,
                      const IndexDefs &indexes) override;

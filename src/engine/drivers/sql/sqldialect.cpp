@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <algorithm>
+#include <utility>
 
 namespace dorvane {
 
@@ -297,6 +299,30 @@ std::unique_ptr<SqlDialect> dialectFor(QSqlDatabase &db)
         break;
     }
     return makeGenericDialect(db);
+}
+
+void ReferentialRuleBuilder::add(const ReferentialRule &rule, const QString &field,
+                                 const QString &otherField)
+{
+    auto same = [&rule](const ReferentialRule &r) {
+        return r.kind == rule.kind && r.name == rule.name && r.otherTable == rule.otherTable;
+    };
+    auto it = std::find_if(m_rules.begin(), m_rules.end(), same);
+    if (it == m_rules.end()) {
+        m_rules.append(rule);
+        it = m_rules.end() - 1;
+        it->fields.clear();
+        it->otherFields.clear();
+    }
+    it->fields.append(field);
+    it->otherFields.append(otherField);
+}
+
+ReferentialRules ReferentialRuleBuilder::take()
+{
+    ReferentialRules rules = std::exchange(m_rules, {});
+    sortReferentialRules(rules);
+    return rules;
 }
 
 } // namespace dorvane

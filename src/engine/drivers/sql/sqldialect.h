@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/drivers/sql/sqlcatalog.h"
+#include "engine/referentialrule.h"
 #include "sqltext/sqlstyle.h"
 
 #include <QSqlDriver>
@@ -36,6 +37,16 @@ public:
     virtual SqlColumns columns(SqlLink &link, const SqlTableRef &table) = 0;
     // The primary index first.
     virtual SqlIndexes indexes(SqlLink &link, const SqlTableRef &table) = 0;
+    // The referential-integrity rules naming the table, as
+    // Connection::referentialRules gives them; nullopt where the server's
+    // catalog of them is not known.
+    virtual std::optional<ReferentialRules> referentialRules(SqlLink &link,
+                                                             const SqlTableRef &table)
+    {
+        Q_UNUSED(link);
+        Q_UNUSED(table);
+        return std::nullopt;
+    }
     // A hidden column that orders and identifies the rows of a table without
     // a key (SQLite's rowid); empty where there is none.
     virtual QString rowIdColumn(const SqlTableRef &table) const { return QString(); }
@@ -164,6 +175,18 @@ protected:
 
 private:
     SqlStyle m_style;
+};
+
+// Gathers rules from catalog rows of one field pair each, in key order:
+// the rows of one rule are told apart by kind, name and other table.
+class ReferentialRuleBuilder
+{
+public:
+    void add(const ReferentialRule &rule, const QString &field, const QString &otherField);
+    ReferentialRules take();
+
+private:
+    ReferentialRules m_rules;
 };
 
 std::unique_ptr<SqlDialect> makeSqliteDialect();

@@ -1,10 +1,12 @@
 #include "engine/drivers/sql/sqldialect.h"
 #include "engine/drivers/sql/sqllink.h"
 #include "engine/sqlvalues.h"
+#include "sqltext/sqltokens.h"
 
 #include "engine/currency.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <algorithm>
@@ -12,6 +14,34 @@
 namespace dorvane {
 
 namespace {
+
+// The names of the foreign keys a CREATE TABLE declares, in the order it
+// declares them (empty for one without CONSTRAINT name).  A name belongs
+// to the key only when nothing but FOREIGN KEY (...) stands between them:
+// in "CONSTRAINT c NOT NULL REFERENCES t" it names the NOT NULL.
+QStringList declaredForeignKeyNames(const QString &createSql)
+{
+    QStringList names;
+    QString pending;
+    bool named = false;
+    const QList<SqlToken> tokens = tokenizeSql(createSql);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const SqlToken &t = tokens[i];
+        if (t.depth != 1 || t.isSymbol("(") || t.isSymbol(")") || t.isWord("FOREIGN") ||
+            t.isWord("KEY"))
+            continue;
+        if (t.isWord("CONSTRAINT") && i + 1 < tokens.size()) {
+            pending = tokens[++i].text;
+            named = true;
+        } else if (t.isWord("REFERENCES")) {
+            names.append(named ? pending : QString());
+            named = false;
+        } else {
+            named = false;
+        }
+    }
+    return names;
+}
 
 class SqliteDialect : public SqlDialect
 {
@@ -165,6 +195,73 @@ public:
         return result;
     }
 
+    std::optional<ReferentialRules> referentialRules(SqlLink &link,
+                                                     const SqlTableRef &table) override
+    {
+        if (table.isView)
+            return ReferentialRules();
+        // The table's own keys and those of every table naming it, in one
+        // pass over the catalog.
+        QSqlQuery q = link.run(
+            QStringLiteral("SELECT m.name, m.sql, f.id, f.\"table\", f.\"from\", f.\"to\", "
+                           "f.on_update, f.on_delete, f.seq FROM sqlite_master m "
+                           "JOIN pragma_foreign_key_list(m.name) f "
+                           "WHERE m.type = 'table' AND (m.name = ? OR f.\"table\" = ? "
+                           "COLLATE NOCASE) ORDER BY m.name, f.id, f.seq"),
+            {table.name, table.name});
+        ReferentialRuleBuilder builder;
+        QString namesOf;
+        QStringList declared;
+        QHash<QString, QStringList> parentKeys;
+        QHash<QString, QString> parentNames;
+        while (q.next()) {
+            const QString dependant = q.value(0).toString();
+            if (dependant != namesOf) {
+                namesOf = dependant;
+                declared = declaredForeignKeyNames(q.value(1).toString());
+            }
+            const int id = q.value(2).toInt();
+            const QString parent = q.value(3).toString();
+            if (!parentNames.contains(parent)) {
+                const auto ref = findTable(link, parent);
+                if (!ref)
+                    throw DatabaseError(
+                        QStringLiteral("Table '%1' named by a foreign key of table '%2' "
+                                       "does not exist")
+                            .arg(parent, dependant));
+                parentNames.insert(parent, ref->name);
+            }
+            ReferentialRule rule;
+            // SQLite numbers a table's keys from the last declared.
+            const qsizetype order = declared.size() - 1 - id;
+            rule.name = order >= 0 && order < declared.size() ? declared[order] : QString();
+            if (rule.name.isEmpty())
+                rule.name = QStringLiteral("FK_%1_%2").arg(dependant).arg(id + 1);
+            rule.otherTable = parentNames.value(parent);
+            rule.modifyRule = referentialActionOfWord(q.value(6).toString());
+            rule.deleteRule = referentialActionOfWord(q.value(7).toString());
+            const QString field = q.value(4).toString();
+            QString otherField = q.value(5).toString();
+            if (q.value(5).isNull()) {
+                // A reference without columns means the parent's key.
+                if (!parentKeys.contains(parent))
+                    parentKeys.insert(parent, primaryKeyColumns(link, parent));
+                otherField = parentKeys.value(parent).value(q.value(8).toInt());
+                if (otherField.isEmpty())
+                    throw DatabaseError(QStringLiteral("The foreign key %1 of table '%2' refers "
+                                                       "to table '%3', which has no such key")
+                                            .arg(rule.name, dependant, parent));
+            }
+            if (dependant == table.name)
+                builder.add(rule, field, otherField);
+            if (rule.otherTable == table.name) {
+                ReferentialRule master = mirroredRule(rule, dependant);
+                builder.add(master, otherField, field);
+            }
+        }
+        return builder.take();
+    }
+
     bool fillsNewTablesInTransaction() const override { return true; }
     QString rowIdColumn(const SqlTableRef &table) const override
     {
@@ -256,6 +353,17 @@ public:
     }
 
 private:
+    QStringList primaryKeyColumns(SqlLink &link, const QString &table)
+    {
+        QStringList names;
+        QSqlQuery pk = link.run(
+            QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"),
+            {table});
+        while (pk.next())
+            names.append(pk.value(0).toString());
+        return names;
+    }
+
     static bool isSystemName(const QString &name)
     {
         return name.startsWith(u"sqlite_", Qt::CaseInsensitive);

@@ -85,6 +85,18 @@ public:
     virtual FieldDefs fieldDefs(const QString &tablePath, const DirectoryContext &context) = 0;
     virtual IndexDefs indexDefs(const QString &tablePath, const DirectoryContext &context) = 0;
 
+    // The referential-integrity rules the table's own files declare, with
+    // the table as the dependant: the master as the files name it reduced
+    // to a file name, this table's fields, and no master fields (they are
+    // the master's key).  A rule whose fields do not resolve comes with
+    // none, so that the caller can name it when it matters.
+    virtual ReferentialRules declaredRules(const QString &tablePath,
+                                           const DirectoryContext &context)
+    {
+        Q_UNUSED(tablePath);
+        Q_UNUSED(context);
+        return {};
+    }
     virtual std::unique_ptr<TableSource> open(const QString &tablePath,
                                               const TableOpenOptions &options,
                                               const DirectoryContext &context) = 0;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 
@@ -249,6 +250,29 @@ public:
     {
         const PxHeader h = readTableHeader(tablePath);
         return indexDefsOf(h, readSecondaryIndexes(tablePath, h));
+    }
+
+    // The format has no delete rule but RESTRICT; modify either restricts
+    // or cascades.
+    ReferentialRules declaredRules(const QString &tablePath, const DirectoryContext &) override
+    {
+        const PxHeader h = readTableHeader(tablePath);
+        ReferentialRules rules;
+        for (const PxReference &ref : readValidity(tablePath, h).references) {
+            ReferentialRule rule;
+            rule.name = ref.name;
+            rule.kind = ReferentialRule::Kind::Dependant;
+            // The master is kept as a path of the machine that made the rule.
+            rule.otherTable =
+                ref.masterTable.section(QRegularExpression(QStringLiteral("[\\\\/:]")), -1);
+            rule.modifyRule =
+                ref.cascade ? ReferentialAction::Cascade : ReferentialAction::Restrict;
+            rule.deleteRule = ReferentialAction::Restrict;
+            for (int field : ref.fields)
+                rule.fields.append(h.fields[field].name);
+            rules.append(rule);
+        }
+        return rules;
     }
 
     std::unique_ptr<TableSource> open(const QString &tablePath, const TableOpenOptions &options,

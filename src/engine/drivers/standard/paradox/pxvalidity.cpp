@@ -143,7 +143,10 @@ PxValidity readValidity(const QString &tablePath, const PxHeader &table)
                 if (sound)
                     ref.fields.append(number);
             }
-            if (sound && !ref.masterTable.isEmpty())
+            ref.damaged = !sound;
+            if (!sound)
+                ref.fields.clear();
+            if (!ref.masterTable.isEmpty())
                 result.references.append(ref);
         }
     }

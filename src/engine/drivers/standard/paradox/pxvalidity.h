@@ -16,6 +16,10 @@ struct PxReference
     QString masterTable;
     QList<int> fields; // 0-based table field numbers
     bool cascade = false;
+    // Field numbers the table does not have: the rule is kept so that
+    // whoever reads the rules can say which one is damaged, while the
+    // table itself still opens.
+    bool damaged = false;
 };
 
 // What this program reads of a table's validity file: which fields are

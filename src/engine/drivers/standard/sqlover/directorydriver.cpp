@@ -244,6 +244,82 @@ IndexDefs DirectoryConnection::tableIndexDefs(const QString &tableName)
     return t.format->indexDefs(t.path, m_context);
 }
 
+DirectoryConnection::ResolvedTable DirectoryConnection::masterOf(const ResolvedTable &table,
+                                                                 const ReferentialRule &rule) const
+{
+    const QString tableFile = QFileInfo(table.path).fileName();
+    std::optional<ResolvedTable> master;
+    try {
+        if (QFileInfo(rule.otherTable).suffix().isEmpty())
+            master = resolve(rule.otherTable + u'.' + table.format->extension());
+        if (!master)
+            master = resolve(rule.otherTable);
+    } catch (const DatabaseError &) {
+        // A name that is no file of this folder is no table of it either.
+    }
+    if (!master)
+        throw DatabaseError(QStringLiteral("Table %1 names the master table %2 in its "
+                                           "referential-integrity rule %3, and %2 does not exist")
+                                .arg(tableFile, rule.otherTable, rule.name));
+    return *master;
+}
+
+std::optional<ReferentialRules> DirectoryConnection::referentialRules(const QString &tableName)
+{
+    const ResolvedTable table = require(tableName);
+    const QString tableFile = QFileInfo(table.path).fileName();
+    const auto checked = [](const ReferentialRule &rule, const QString &file) {
+        if (rule.fields.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("The referential-integrity rule %1 of table %2 names fields "
+                               "the table does not have")
+                    .arg(rule.name, file));
+    };
+    // The master's fields are its key, in key order.
+    const auto completed = [&](ReferentialRule rule, const ResolvedTable &dependant,
+                               const ResolvedTable &master) {
+        const QString dependantFile = QFileInfo(dependant.path).fileName();
+        checked(rule, dependantFile);
+        for (const IndexDef &index : master.format->indexDefs(master.path, m_context))
+            if (index.primary)
+                rule.otherFields = index.fieldList();
+        if (rule.otherFields.size() != rule.fields.size())
+            throw DatabaseError(
+                QStringLiteral("The referential-integrity rule %1 of table %2 "
+                               "does not match the key of table %3")
+                    .arg(rule.name, dependantFile, QFileInfo(master.path).fileName()));
+        rule.otherTable = QFileInfo(master.path).fileName();
+        return rule;
+    };
+
+    ReferentialRules rules;
+    for (const ReferentialRule &rule : table.format->declaredRules(table.path, m_context))
+        rules.append(completed(rule, table, masterOf(table, rule)));
+    const QDir dir(m_context.directory);
+    for (const QString &entry : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        const QFileInfo info(entry);
+        TableFormat *format = formatForExtension(info.suffix());
+        if (!format || info.fileName().startsWith(u'.'))
+            continue;
+        const ResolvedTable other{dir.filePath(entry), format};
+        for (const ReferentialRule &rule : format->declaredRules(other.path, m_context)) {
+            // Only the rules naming this table matter here; another
+            // table's damaged rule is that table's concern.
+            std::optional<ResolvedTable> master;
+            try {
+                master = masterOf(other, rule);
+            } catch (const DatabaseError &) {
+                continue;
+            }
+            if (master->path != table.path)
+                continue;
+            rules.append(mirroredRule(completed(rule, other, *master), entry));
+        }
+    }
+    sortReferentialRules(rules);
+    return rules;
+}
+
 std::unique_ptr<TableSource> DirectoryConnection::openTable(const TableOpenOptions &options)
 {
     const ResolvedTable t = require(options.tableName);

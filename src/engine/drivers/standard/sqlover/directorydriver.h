@@ -49,6 +49,9 @@ public:
     bool tableExists(const QString &tableName) override;
     FieldDefs tableFieldDefs(const QString &tableName) override;
     IndexDefs tableIndexDefs(const QString &tableName) override;
+    // The rules the table files declare (Paradox validity files): the
+    // table's own, and those of the folder's other tables naming it.
+    std::optional<ReferentialRules> referentialRules(const QString &tableName) override;
     std::unique_ptr<TableSource> openTable(const TableOpenOptions &options) override;
     // Tables are made and deleted inside the folder's transaction (one of
     // their own when none runs): a rollback or a crash takes a new table
@@ -127,6 +130,9 @@ private:
     // Commits or rolls back the journal and lets the tables' write locks go.
     void endJournal(bool commit);
     ResolvedTable require(const QString &tableName) const;
+    // The master a rule that table declares names, in the table's own
+    // format first when the name has no extension.
+    ResolvedTable masterOf(const ResolvedTable &table, const ReferentialRule &rule) const;
     // Runs work inside the folder's transaction: the one running, or one of
     // its own, committed when work is done and rolled back when it throws.
     void runInTransaction(const std::function<void()> &work);
