@@ -17,6 +17,7 @@
 #include "querydoc/tolmardoc.h"
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
+#include "support/connecteddatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,11 +140,8 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE G AS ") + kGrouped));
         }
         registerBuiltinDrivers(m_session.drivers());
-        m_db = std::make_unique<Database>(&m_session);
-        m_db->setDriverName(QStringLiteral("SQLITE"));
-        m_db->setParams({QStringLiteral("DATABASE NAME=") + m_file});
-        m_db->setLoginPrompt(false);
-        m_db->connect();
+        m_db = support::connectedDatabase(&m_session, QStringLiteral("SQLITE"),
+                                          QStringLiteral("DATABASE NAME=") + m_file);
     }
 
     // Every cell of a cross-tab is SQLite's GROUP BY of the grouped rows

@@ -17,6 +17,7 @@
 #include "querydoc/tolmarcolumn.h"
 #include "querydoc/tolmardoc.h"
 #include "support/cliprocess.h"
+#include "support/connecteddatabase.h"
 #include "support/screenshot.h"
 
 #include <QAction>
@@ -132,11 +133,8 @@ private slots:
             QVERIFY(
                 q.exec(QStringLiteral("INSERT INTO ORDERS VALUES ") + QString::fromLatin1(row)));
         registerBuiltinDrivers(m_session.drivers());
-        m_db = std::make_unique<Database>(&m_session);
-        m_db->setDriverName(QStringLiteral("SQLITE"));
-        m_db->setParams({QStringLiteral("DATABASE NAME=") + m_file});
-        m_db->setLoginPrompt(false);
-        m_db->connect();
+        m_db = support::connectedDatabase(&m_session, QStringLiteral("SQLITE"),
+                                          QStringLiteral("DATABASE NAME=") + m_file);
     }
 
     // The window: quarter bins as SQLite sums them, a dimension dragged
