@@ -296,13 +296,18 @@ QString valueToText(const QVariant &value, FieldType type, const FormatSettings 
     return value.toString();
 }
 
+bool isFieldValueAlready(const QVariant &value, FieldType type)
+{
+    // SmallInt and Word share int with Integer and still need their range checked.
+    return value.metaType() == valueMetaType(type) && type != FieldType::SmallInt &&
+           type != FieldType::Word && !value.isNull();
+}
+
 QVariant toFieldValue(const QVariant &value, FieldType type, const FormatSettings &fs)
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
-    // SmallInt and Word share int with Integer and still need their range checked.
-    if (value.metaType() == valueMetaType(type) && type != FieldType::SmallInt &&
-        type != FieldType::Word)
+    if (isFieldValueAlready(value, type))
         return value;
     switch (type) {
     case FieldType::String:

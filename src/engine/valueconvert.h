@@ -20,6 +20,9 @@ namespace dorvane {
 // (an integer or its text): 64-bit integers of other databases and wide
 // whole-number fields of table files stay exact.
 QVariant toFieldValue(const QVariant &value, FieldType type, const FormatSettings &fs);
+// True when toFieldValue would hand the value back as it is: valid, not
+// null, already of the field's value type, and needing no range check.
+bool isFieldValueAlready(const QVariant &value, FieldType type);
 
 qint64 valueToInteger(const QVariant &value, const FormatSettings &fs);
 double valueToFloat(const QVariant &value, const FormatSettings &fs);

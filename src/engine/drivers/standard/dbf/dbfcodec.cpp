@@ -197,15 +197,19 @@ void DbfCodec::encode(char *record, int slot, const QVariant &input) const
     if (f.isMemo())
         return;
     char *p = record + f.offset;
-    QVariant value;
-    if (input.isValid() && !input.isNull()) {
+    // A value of the field's type already is encoded as it is, without a copy.
+    QVariant converted;
+    const bool as = input.isValid() && isFieldValueAlready(input, f.def.type);
+    if (!as && input.isValid() && !input.isNull()) {
+        static const FormatSettings standard = FormatSettings::standard();
         try {
-            value = toFieldValue(input, f.def.type, FormatSettings::standard());
+            converted = toFieldValue(input, f.def.type, standard);
         } catch (const ConvertError &e) {
             throw DatabaseError(QStringLiteral("Field %1: %2").arg(f.name, e.message()),
                                 DatabaseErrorKind::InvalidValue);
         }
     }
+    const QVariant &value = as ? input : converted;
     const bool null = !value.isValid();
     setNullFlag(record, f.nullBit, null);
 

@@ -9,6 +9,7 @@
 #include "engine/drivers/standard/filehandle.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -151,7 +152,15 @@ public:
 
     void apply(const TagKeyChange &change)
     {
-        const MdxTag t = tag(change.tagName, change.type);
+        // A load changes the same few tags row after row: each is looked up
+        // in the file's tag table once.
+        auto known = std::find_if(m_tags.begin(), m_tags.end(), [&](const auto &k) {
+            return k.first == change.tagName && k.second.first == change.type;
+        });
+        if (known == m_tags.end())
+            known = m_tags.insert(
+                m_tags.end(), {change.tagName, {change.type, tag(change.tagName, change.type)}});
+        const MdxTag &t = known->second.second;
         if (change.before)
             remove(t, fileKey(t, *change.before), change.recno);
         if (change.after)
@@ -404,19 +413,27 @@ private:
         }
         if (tagHeader(t, false)[246] == 0)
             tagHeader(t, true)[246] = 1; // the tag has keys
+        const bool lastChanged = pos == n;
+        if (n < t.perBlock) {
+            // Room in the leaf: the entries after the place move up one.
+            p = node(t, page, true);
+            char *at = entry(t, p, pos);
+            std::memmove(at + t.item, at, size_t(n - pos) * size_t(t.item));
+            std::memset(at, 0, size_t(t.item));
+            writeLe32(at, recno);
+            std::memcpy(at + 4, key.constData(), size_t(t.keyLength));
+            writeLe32(p, quint32(n + 1));
+            char *end = entry(t, p, n + 1);
+            std::memset(end, 0, size_t(p + m_block - end));
+            if (lastChanged)
+                raiseLast(t, path, path.size(), key);
+            return;
+        }
         QByteArray entries(p + 8, qsizetype(n) * t.item);
         QByteArray e(t.item, '\0');
         writeLe32(e.data(), recno);
         std::memcpy(e.data() + 4, key.constData(), size_t(t.keyLength));
         entries.insert(qsizetype(pos) * t.item, e);
-        const bool lastChanged = pos == n;
-        if (n < t.perBlock) {
-            p = node(t, page, true);
-            writeLeaf(t, p, readLe32(p + 4), entries.constData(), n + 1);
-            if (lastChanged)
-                raiseLast(t, path, path.size(), key);
-            return;
-        }
         // Split: a new leaf takes the first part and goes before this one,
         // so that only the links of these two change.  Appends at the end
         // of the tag leave the old leaf full.
@@ -510,6 +527,7 @@ private:
     }
 
     NodeCache m_cache;
+    std::vector<std::pair<QString, std::pair<Type, MdxTag>>> m_tags;
     int m_blockPages = 0;
     int m_block = 0;
     int m_entryLength = 0;

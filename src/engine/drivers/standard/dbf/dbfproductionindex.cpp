@@ -439,29 +439,40 @@ QByteArray mdxNumber(double value)
     if (value == 0 || !std::isfinite(value))
         return out;
     const bool negative = value < 0;
-    char text[40];
-    // "d.dddddddddddddde+XX", as printf's %.14e writes it.
-    const auto end = std::to_chars(text, text + sizeof text - 1, std::fabs(value),
-                                   std::chars_format::scientific, 14)
-                         .ptr;
-    *end = '\0';
-    QByteArray digits;
-    for (const char *p = text; *p && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9')
-            digits.append(*p);
+    const double magnitude = std::fabs(value);
+    // The significant digits and the place of the point after the first of
+    // them.  A whole number below 10^15 has exactly its own digits, which
+    // is what the 15 significant digits below would write for it.
+    char digits[24];
+    int count = 0;
+    int point = 0;
+    if (magnitude < 1e15 && magnitude == std::floor(magnitude)) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, qint64(magnitude)).ptr;
+        count = int(end - digits);
+        point = count;
+    } else {
+        char text[40];
+        // "d.dddddddddddddde+XX", as printf's %.14e writes it.
+        const auto end = std::to_chars(text, text + sizeof text - 1, magnitude,
+                                       std::chars_format::scientific, 14)
+                             .ptr;
+        *end = '\0';
+        for (const char *p = text; *p && *p != 'e'; ++p) {
+            if (*p >= '0' && *p <= '9')
+                digits[count++] = *p;
+        }
+        point = std::atoi(std::strchr(text, 'e') + 1) + 1;
+        while (count > 1 && digits[count - 1] == '0')
+            --count;
+        // Whole numbers keep the zeros before their decimal point.
+        while (count < point && count < 20)
+            digits[count++] = '0';
     }
-    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
-    while (digits.size() > 1 && digits.endsWith('0'))
-        digits.chop(1);
-    // Whole numbers keep the zeros before their decimal point.
-    const int point = exponent + 1;
-    while (digits.size() < point && digits.size() < 20)
-        digits.append('0');
-    digits.truncate(20);
+    count = qMin(count, 20);
     out[0] = char(52 + point);
-    out[1] = char((int(digits.size()) << 2) | 0x01 | (negative ? 0x80 : 0));
-    for (int i = 0; i < digits.size(); ++i) {
-        const int d = digits.at(i) - '0';
+    out[1] = char((count << 2) | 0x01 | (negative ? 0x80 : 0));
+    for (int i = 0; i < count; ++i) {
+        const int d = digits[i] - '0';
         out[2 + i / 2] = char(uchar(out[2 + i / 2]) | (i % 2 ? d : d << 4));
     }
     return out;

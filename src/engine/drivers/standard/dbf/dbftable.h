@@ -222,14 +222,15 @@ private:
     DbfIndexKind m_bulkKind = DbfIndexKind::Mdx;
     std::vector<size_t> m_bulkNdx; // slots whose .ndx files are behind
     mutable QByteArray m_scratch;  // a record checkValue encodes into
-    // Per field, the last value checkValue encoded and its bytes: a load
-    // checks each row just before inserting it, and the insert takes the
-    // bytes instead of encoding the value again.  Kept only for tables
-    // without null flags, where a field's bytes are all it writes.
+    // Per field, the last value checkValue encoded (its bytes stay in
+    // m_scratch): a load checks each row just before inserting it, and the
+    // insert takes the bytes instead of encoding the value again.  Kept
+    // only for tables without null flags, where a field's bytes are all it
+    // writes.
     struct CheckedValue
     {
         QVariant value;
-        QByteArray bytes;
+        bool encoded = false;
     };
     mutable std::vector<CheckedValue> m_checked;
     const char *m_openRecord = nullptr; // see openRow

@@ -122,8 +122,8 @@ QByteArray DbfTable::encodeRecord(const QByteArray &base, const Record &values,
         if (size_t(slot) < m_checked.size()) {
             const CheckedValue &c = m_checked[size_t(slot)];
             const QVariant &v = values[slot];
-            if (c.bytes.size() == f.length && c.value.metaType() == v.metaType() && c.value == v) {
-                memcpy(rec.data() + f.offset, c.bytes.constData(), size_t(f.length));
+            if (c.encoded && c.value.metaType() == v.metaType() && c.value == v) {
+                memcpy(rec.data() + f.offset, m_scratch.constData() + f.offset, size_t(f.length));
                 continue;
             }
         }
@@ -486,19 +486,22 @@ DatabaseErrorKind DbfTable::checkValue(int slot, const QVariant &value) const
     const DbfField &f = m_codec->field(slot);
     if (f.isMemo() || f.def.type == FieldType::AutoInc)
         return DatabaseErrorKind::General;
-    if (m_scratch.size() != m_file->structure().recordLength)
+    if (m_scratch.size() != m_file->structure().recordLength) {
         m_scratch = m_codec->blankRecord();
+        m_checked.clear();
+    }
+    if (m_checked.size() != size_t(m_codec->slotCount()))
+        m_checked.resize(size_t(m_codec->slotCount()));
+    CheckedValue &c = m_checked[size_t(slot)];
+    c.encoded = false;
     try {
         m_codec->encode(m_scratch.data(), slot, value);
     } catch (const DatabaseError &e) {
         return e.kind() == DatabaseErrorKind::General ? DatabaseErrorKind::InvalidValue : e.kind();
     }
     if (m_file->structure().nullFlagsField < 0) {
-        if (m_checked.size() != size_t(m_codec->slotCount()))
-            m_checked.resize(size_t(m_codec->slotCount()));
-        CheckedValue &c = m_checked[size_t(slot)];
         c.value = value;
-        c.bytes = QByteArray(m_scratch.constData() + f.offset, f.length);
+        c.encoded = true;
     }
     return DatabaseErrorKind::General;
 }
