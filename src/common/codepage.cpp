@@ -222,6 +222,15 @@ void CodePage::appendEncoded(QStringView text, QByteArray &out) const
         out += encode(text);
 }
 
+void CodePage::appendUtf8(QStringView text, QByteArray &out)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype start = out.size();
+    out.resize(start + encoder.requiredSpace(text.size()));
+    char *end = encoder.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+}
+
 void CodePage::appendSingleBytes(QStringView text, qsizetype maxBytes, QByteArray &out) const
 {
     const qsizetype start = out.size();

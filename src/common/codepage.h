@@ -47,6 +47,8 @@ public:
     QByteArray encodeTruncated(QStringView text, qsizetype maxBytes) const;
     // Appends text, encoded, to out (no bytes kept back).
     void appendEncoded(QStringView text, QByteArray &out) const;
+    // Appends text as UTF-8 to out, without a copy of its own.
+    static void appendUtf8(QStringView text, QByteArray &out);
 
 private:
     // A single-byte code page's encoding of at most maxBytes characters of

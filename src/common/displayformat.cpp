@@ -119,11 +119,12 @@ Decimal decimalFromInteger(qint64 value)
 
 // Up to 15 significant digits, fixed notation unless the exponent is large
 // or the value tiny.
-QString generalFormat(const Decimal &d, const FormatSettings &fs)
+void appendGeneral(QString &out, const Decimal &d, const FormatSettings &fs)
 {
-    if (d.isZero())
-        return QStringLiteral("0");
-    QString out;
+    if (d.isZero()) {
+        out += u'0';
+        return;
+    }
     if (d.negative)
         out += u'-';
     if (d.exponent > 15 || d.exponent < -3) {
@@ -134,14 +135,14 @@ QString generalFormat(const Decimal &d, const FormatSettings &fs)
         }
         out += u'E';
         out += QString::number(d.exponent - 1);
-        return out;
+        return;
     }
     if (d.exponent <= 0) {
         out += u'0';
         out += fs.decimalSeparator;
         out += QString(-d.exponent, u'0');
         out += QLatin1String(d.digits, d.count);
-        return out;
+        return;
     }
     for (int i = 0; i < d.exponent; ++i)
         out += QLatin1Char(i < d.count ? d.digits[i] : '0');
@@ -149,7 +150,6 @@ QString generalFormat(const Decimal &d, const FormatSettings &fs)
         out += fs.decimalSeparator;
         out += QLatin1String(d.digits + d.exponent, d.count - d.exponent);
     }
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -236,8 +236,8 @@ void analyseSection(QStringView s, NumberSection &sec)
 
 // `value` is already rounded for the section and is written without its sign;
 // `minus` puts a '-' in front of everything.
-QString renderSection(const NumberSection &sec, const Decimal &value, bool minus,
-                      const FormatSettings &fs)
+void renderSection(QString &out, const NumberSection &sec, const Decimal &value, bool minus,
+                   const FormatSettings &fs)
 {
     // Scientific masks place the digits as a mantissa with as many integer
     // digits as the mask has integer places.
@@ -250,8 +250,7 @@ QString renderSection(const NumberSection &sec, const Decimal &value, bool minus
     const int intCount = m.isZero() ? 0 : qMax(m.exponent, 0);
     const int fracCount = m.isZero() ? 0 : qMax(m.count - m.exponent, 0);
 
-    QString out;
-    out.reserve(sec.tokens.size() + intCount + 8);
+    out.reserve(out.size() + sec.tokens.size() + intCount + 8);
     if (minus)
         out += u'-';
 
@@ -320,7 +319,6 @@ QString renderSection(const NumberSection &sec, const Decimal &value, bool minus
         }
         }
     }
-    return out;
 }
 
 Decimal roundedFor(const NumberSection &sec, Decimal d)
@@ -332,55 +330,107 @@ Decimal roundedFor(const NumberSection &sec, Decimal d)
     return d;
 }
 
-QString formatDecimal(QStringView mask, const Decimal &value, const FormatSettings &fs)
-{
-    if (mask.isEmpty())
-        return generalFormat(value, fs);
+} // namespace
 
-    QStringView sections[3];
+// The mask's sections, each read once.  The tokens point into the mask, which
+// the data keeps.
+struct NumberFormat::Data
+{
+    QString mask;
     int sectionCount = 0;
-    {
-        qsizetype start = 0;
-        QChar quote;
-        for (qsizetype i = 0; i <= mask.size() && sectionCount < 3; ++i) {
-            if (i == mask.size()) {
-                sections[sectionCount++] = mask.sliced(start);
-                break;
-            }
-            const QChar c = mask[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u';') {
-                sections[sectionCount++] = mask.sliced(start, i - start);
-                start = i + 1;
-            }
+    bool empty[3] = {true, true, true};
+    NumberSection sections[3];
+};
+
+NumberFormat::NumberFormat(const QString &mask)
+{
+    auto made = std::make_shared<Data>();
+    d = made;
+    Data &data = *made;
+    data.mask = mask;
+    const QStringView m(data.mask);
+    if (m.isEmpty())
+        return;
+    QStringView parts[3];
+    qsizetype start = 0;
+    QChar quote;
+    for (qsizetype i = 0; i <= m.size() && data.sectionCount < 3; ++i) {
+        if (i == m.size()) {
+            parts[data.sectionCount++] = m.sliced(start);
+            break;
+        }
+        const QChar c = m[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            parts[data.sectionCount++] = m.sliced(start, i - start);
+            start = i + 1;
         }
     }
+    for (int i = 0; i < data.sectionCount; ++i) {
+        data.empty[i] = parts[i].isEmpty();
+        if (!data.empty[i])
+            analyseSection(parts[i], data.sections[i]);
+    }
+}
 
+namespace {
+
+void appendDecimal(QString &out, const NumberFormat::Data &f, const Decimal &value,
+                   const FormatSettings &fs)
+{
+    if (f.sectionCount == 0) {
+        appendGeneral(out, value, fs);
+        return;
+    }
     const int wanted = value.isZero() ? 2 : value.negative ? 1 : 0;
-    const bool own = wanted < sectionCount && !sections[wanted].isEmpty();
-    const QStringView chosen = own ? sections[wanted] : sections[0];
-    if (chosen.isEmpty())
-        return generalFormat(value, fs);
+    const bool own = wanted < f.sectionCount && !f.empty[wanted];
+    const int chosen = own ? wanted : 0;
+    if (f.empty[chosen]) {
+        appendGeneral(out, value, fs);
+        return;
+    }
     // Only the first section shows a minus; the others write their own.
     const bool firstSection = !own || wanted == 0;
-
-    NumberSection sec;
-    analyseSection(chosen, sec);
+    const NumberSection &sec = f.sections[chosen];
     const Decimal rounded = roundedFor(sec, value);
     if (rounded.isZero() && !value.isZero()) {
-        if (sectionCount == 3 && !sections[2].isEmpty()) {
-            NumberSection zeroSec;
-            analyseSection(sections[2], zeroSec);
-            return renderSection(zeroSec, Decimal(), false, fs);
+        if (f.sectionCount == 3 && !f.empty[2]) {
+            renderSection(out, f.sections[2], Decimal(), false, fs);
+            return;
         }
-        return renderSection(sec, rounded, false, fs);
+        renderSection(out, sec, rounded, false, fs);
+        return;
     }
-    return renderSection(sec, rounded, value.negative && firstSection, fs);
+    renderSection(out, sec, rounded, value.negative && firstSection, fs);
 }
+
+} // namespace
+
+void NumberFormat::appendFloat(QString &out, double value, const FormatSettings &fs) const
+{
+    if (std::isnan(value))
+        out += u"NAN";
+    else if (std::isinf(value))
+        out += value < 0 ? u"-INF" : u"INF";
+    else
+        appendDecimal(out, *d, decimalFromDouble(value), fs);
+}
+
+void NumberFormat::appendInteger(QString &out, qint64 value, const FormatSettings &fs) const
+{
+    appendDecimal(out, *d, decimalFromInteger(value), fs);
+}
+
+const QString &NumberFormat::mask() const
+{
+    return d->mask;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Date-time masks
@@ -1025,16 +1075,16 @@ FormatSettings FormatSettings::fromLocale(const QLocale &locale)
 
 QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    return formatDecimal(mask, decimalFromDouble(value), fs);
+    QString out;
+    NumberFormat(mask).appendFloat(out, value, fs);
+    return out;
 }
 
 QString formatInteger(const QString &mask, qint64 value, const FormatSettings &fs)
 {
-    return formatDecimal(mask, decimalFromInteger(value), fs);
+    QString out;
+    NumberFormat(mask).appendInteger(out, value, fs);
+    return out;
 }
 
 QString formatDateTime(const QString &mask, const QDateTime &value, const FormatSettings &fs)
@@ -1050,13 +1100,16 @@ QString formatDateTime(const QString &mask, const QDateTime &value, const Format
 
 QString formatDateTime(const QString &mask, const QDate &value, const FormatSettings &fs)
 {
-    if (!value.isValid())
-        return QString();
     QString out;
-    out.reserve(mask.size() + 8);
-    appendDateTime(out, mask.isEmpty() ? QStringView(u"c") : QStringView(mask), value, QTime(0, 0),
-                   fs, 0);
+    appendDate(out, mask, value, fs);
     return out;
+}
+
+void appendDate(QString &out, const QString &mask, const QDate &value, const FormatSettings &fs)
+{
+    if (value.isValid())
+        appendDateTime(out, mask.isEmpty() ? QStringView(u"c") : QStringView(mask), value,
+                       QTime(0, 0), fs, 0);
 }
 
 QString formatDateTime(const QString &mask, const QTime &value, const FormatSettings &fs)

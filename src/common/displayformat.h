@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <QTime>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 class QLocale;
@@ -67,6 +68,21 @@ struct FormatSettings
 // "2.68" as the user reads the number, not "2.67" as its binary value would.
 // NaN and infinities give "NAN", "INF" and "-INF".
 QString formatFloat(const QString &mask, double value, const FormatSettings &fs);
+// A number mask read once, for writing many numbers under it: each append
+// writes what formatFloat or formatInteger would return, onto the end of out.
+class NumberFormat
+{
+public:
+    explicit NumberFormat(const QString &mask = QString());
+    void appendFloat(QString &out, double value, const FormatSettings &fs) const;
+    void appendInteger(QString &out, qint64 value, const FormatSettings &fs) const;
+    const QString &mask() const;
+
+    struct Data;
+
+private:
+    std::shared_ptr<const Data> d;
+};
 // The same masks for integers, exact over the whole qint64 range.
 QString formatInteger(const QString &mask, qint64 value, const FormatSettings &fs);
 
@@ -88,6 +104,8 @@ QString formatInteger(const QString &mask, qint64 value, const FormatSettings &f
 // pure time value in this mask language.
 QString formatDateTime(const QString &mask, const QDateTime &value, const FormatSettings &fs);
 QString formatDateTime(const QString &mask, const QDate &value, const FormatSettings &fs);
+// formatDateTime of a date, written onto the end of out.
+void appendDate(QString &out, const QString &mask, const QDate &value, const FormatSettings &fs);
 QString formatDateTime(const QString &mask, const QTime &value, const FormatSettings &fs);
 
 // Reads text written under a date-time mask.  Numeric fields take one digit

@@ -343,50 +343,94 @@ QString Field::displayText(const QVariant &v) const
 
 QString Field::displayText(const QVariant &v, const FormatSettings &fs) const
 {
+    QString out;
+    appendDisplayText(out, v, fs);
+    return out;
+}
+
+const NumberFormat &Field::numberFormat(const QString &mask) const
+{
+    if (m_numberFormat.mask() != mask)
+        m_numberFormat = NumberFormat(mask);
+    return m_numberFormat;
+}
+
+void Field::appendDisplayText(QString &out, const QVariant &v, const FormatSettings &fs) const
+{
     const bool null = !v.isValid();
     if (isMemoType(m_type)) {
         if (!null && v.metaType() == QMetaType::fromType<QString>() &&
             *static_cast<const QString *>(v.constData()) == QStringView(kMemoFileMissing))
-            return QString::fromUtf16(kMemoFileMissing);
-        return null ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+            out += QStringView(kMemoFileMissing);
+        else
+            out += null ? u"(memo)" : u"(MEMO)";
+        return;
     }
-    if (m_type == FieldType::Graphic)
-        return null ? QStringLiteral("(graphic)") : QStringLiteral("(GRAPHIC)");
-    if (isBlobType(m_type))
-        return null ? QStringLiteral("(blob)") : QStringLiteral("(BLOB)");
+    if (m_type == FieldType::Graphic) {
+        out += null ? u"(graphic)" : u"(GRAPHIC)";
+        return;
+    }
+    if (isBlobType(m_type)) {
+        out += null ? u"(blob)" : u"(BLOB)";
+        return;
+    }
     if (null)
-        return QString();
-    if (m_type == FieldType::Boolean)
-        return booleanText(m_displayFormat, valueToBool(v));
-    if (isIntegerType(m_type)) {
-        if (m_displayFormat.isEmpty())
-            return QString::number(valueToInteger(v, fs));
-        return formatInteger(m_displayFormat, valueToInteger(v, fs), fs);
+        return;
+    if (m_type == FieldType::Boolean) {
+        out += booleanText(m_displayFormat, valueToBool(v));
+        return;
     }
-    if (m_type == FieldType::Currency && m_displayFormat.isEmpty())
-        return formatFloat(QStringLiteral("#,##0.00"), valueToFloat(v, fs), fs);
+    const auto appendWhole = [&](qint64 whole) {
+        if (m_displayFormat.isEmpty())
+            out += QString::number(whole);
+        else
+            numberFormat(m_displayFormat).appendInteger(out, whole, fs);
+    };
+    if (isIntegerType(m_type)) {
+        appendWhole(valueToInteger(v, fs));
+        return;
+    }
+    if (m_type == FieldType::Currency && m_displayFormat.isEmpty()) {
+        static const QString money = QStringLiteral("#,##0.00");
+        numberFormat(money).appendFloat(out, valueToFloat(v, fs), fs);
+        return;
+    }
     if (m_type == FieldType::BCD && v.metaType().id() == QMetaType::LongLong) {
         // A whole number of 64 bits, shown exactly.
-        const qint64 whole = v.toLongLong();
-        return m_displayFormat.isEmpty() ? QString::number(whole)
-                                         : formatInteger(m_displayFormat, whole, fs);
+        appendWhole(v.toLongLong());
+        return;
     }
     if (isNumericType(m_type)) {
         // A number of fixed decimals (N(8,2), NUMERIC(10,2)) shows them all.
         const int decimals = fixedDecimals();
-        if (m_displayFormat.isEmpty() && decimals > 0)
-            return formatFloat(QStringLiteral("0.") + QString(decimals, u'0'), valueToFloat(v, fs),
-                               fs);
-        return formatFloat(m_displayFormat, valueToFloat(v, fs), fs);
+        if (m_displayFormat.isEmpty() && decimals > 0) {
+            const bool kept = m_numberFormat.mask().size() == decimals + 2 &&
+                              m_numberFormat.mask().startsWith(u"0.") &&
+                              m_numberFormat.mask().count(u'0') == decimals + 1;
+            if (!kept)
+                m_numberFormat = NumberFormat(QStringLiteral("0.") + QString(decimals, u'0'));
+            m_numberFormat.appendFloat(out, valueToFloat(v, fs), fs);
+            return;
+        }
+        numberFormat(m_displayFormat).appendFloat(out, valueToFloat(v, fs), fs);
+        return;
     }
+    const int id = v.metaType().id();
     if (isDateTimeType(m_type) && !m_displayFormat.isEmpty()) {
-        if (v.metaType().id() == QMetaType::QDate)
-            return formatDateTime(m_displayFormat, v.toDate(), fs);
-        if (v.metaType().id() == QMetaType::QTime)
-            return formatDateTime(m_displayFormat, v.toTime(), fs);
-        return formatDateTime(m_displayFormat, valueToDateTime(v, fs), fs);
+        if (id == QMetaType::QDate)
+            appendDate(out, m_displayFormat, v.toDate(), fs);
+        else if (id == QMetaType::QTime)
+            out += formatDateTime(m_displayFormat, v.toTime(), fs);
+        else
+            out += formatDateTime(m_displayFormat, valueToDateTime(v, fs), fs);
+        return;
     }
-    return valueToText(v, m_type, fs);
+    if (id == QMetaType::QString)
+        out += *static_cast<const QString *>(v.constData());
+    else if (id == QMetaType::QDate)
+        appendDate(out, fs.shortDateFormat, *static_cast<const QDate *>(v.constData()), fs);
+    else
+        out += valueToText(v, m_type, fs);
 }
 
 void Field::assign(const Field &other)

@@ -117,6 +117,9 @@ public:
     // The same under other separators and date formats than the data
     // set's (a text file's layout).
     QString displayText(const QVariant &value, const FormatSettings &fs) const;
+    // displayText written onto the end of out: a writer of many rows keeps
+    // one buffer and this field's number mask read once.
+    void appendDisplayText(QString &out, const QVariant &value, const FormatSettings &fs) const;
     QString editText(const QVariant &value) const;
     // This field's value in another record of its data set (rows read with
     // DataSet::readRecords).
@@ -144,6 +147,9 @@ private:
     Qt::Alignment m_alignment;
     bool m_alignmentSet = false;
     QString m_displayFormat;
+    // The number mask displayText used last, kept read (see numberFormat).
+    mutable NumberFormat m_numberFormat;
+    const NumberFormat &numberFormat(const QString &mask) const;
     QString m_editFormat;
     QString m_editMask;
     bool m_visible = true;

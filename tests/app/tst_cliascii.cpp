@@ -620,6 +620,15 @@ void TestCliAscii::layoutShown()
     r = cli({"layout", "--show", "kept"});
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.split(u'\n').contains(QStringLiteral("The record length is variable")));
+    // dorvane-cli exports by a layout file itself and hands an export by a
+    // stored template to the program that reads the store: the same lines.
+    r = cli({"export", "{DB}", "SRC", "{ROOT}/byfile.txt", "--layout", "{ROOT}/t.layout"});
+    QCOMPARE(r.code, 0);
+    r = cli({"export", "{DB}", "SRC", "{ROOT}/bystore.txt", "--layout", "kept"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(!readFile(place(QStringLiteral("{ROOT}/byfile.txt"))).isEmpty());
+    QCOMPARE(readFile(place(QStringLiteral("{ROOT}/bystore.txt"))),
+             readFile(place(QStringLiteral("{ROOT}/byfile.txt"))));
     // As the window files its templates now: among the commander's
     // documents.
     fileInStore(kTaskGroupCommander, layout, QStringLiteral("Window's"));

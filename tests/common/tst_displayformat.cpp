@@ -159,6 +159,13 @@ void TestDisplayFormat::formatFloat()
     QFETCH(bool, european);
     QFETCH(QString, expected);
     QCOMPARE(dorvane::formatFloat(mask, value, settings(european)), expected);
+    // A mask read once serves value after value, each written after what
+    // the buffer holds already.
+    const NumberFormat once(mask);
+    QString out = QStringLiteral("|");
+    once.appendFloat(out, value, settings(european));
+    once.appendFloat(out, value, settings(european));
+    QCOMPARE(out, u'|' + expected + expected);
 }
 
 void TestDisplayFormat::formatInteger_data()

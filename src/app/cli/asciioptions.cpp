@@ -2,8 +2,8 @@
 
 #include "cliargs.h"
 #include "clisession.h"
+#include "command.h"
 #include "common/errors.h"
-#include "dbaccess/userstore.h"
 #include "querydoc/documentstore.h"
 #include "transfer/ascii/asciitemplates.h"
 
@@ -22,6 +22,12 @@ namespace {
 // when there is no store yet: looking a name up never makes one.
 std::optional<TGlobalAsciiPty> storedTemplate(const QString &name)
 {
+#ifdef DORVANE_CLI_QUICK
+    // The store's documents are read by the query module's libraries,
+    // which the quick program leaves out.
+    Q_UNUSED(name);
+    throw NeedsFullProgram();
+#else
     const StoreLocation where = StoreLocation::configured();
     if (where.isDefault && !QFileInfo::exists(QDir(where.alias).filePath(where.table)))
         return std::nullopt;
@@ -42,6 +48,7 @@ std::optional<TGlobalAsciiPty> storedTemplate(const QString &name)
         }
     }
     return std::nullopt;
+#endif
 }
 
 } // namespace

@@ -25,6 +25,12 @@ struct Command
     std::function<int(const QStringList &args, QTextStream &out)> run;
 };
 
+// Thrown by a command of the quick program that finds it needs what only
+// dorvane-cli-full carries (a template kept in the document store), before
+// it has changed anything: main hands the whole call over.
+struct NeedsFullProgram
+{};
+
 // Every subcommand the program has, in the order --help lists them.
 const std::vector<Command> &commands();
 

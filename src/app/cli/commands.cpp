@@ -9,8 +9,8 @@ const std::vector<Command> &commands()
 #ifdef DORVANE_CLI_QUICK
     // The quick program's commands; it hands the others to dorvane-cli-full.
     static const std::vector<Command> list = {
-        aliasesCommand(), tablesCommand(), fieldsCommand(), relationsCommand(),
-        dumpCommand(),    sqlCommand(),    copyCommand(),   scriptCommand(),
+        aliasesCommand(), tablesCommand(), fieldsCommand(), relationsCommand(), dumpCommand(),
+        sqlCommand(),     copyCommand(),   scriptCommand(), importCommand(),    exportCommand(),
     };
 #else
     static const std::vector<Command> list = {

@@ -144,6 +144,12 @@ int main(int argc, char **argv)
         const int rc = command->run(args, out);
         out.flush();
         return rc;
+#ifdef DORVANE_CLI_QUICK
+    } catch (const cli::NeedsFullProgram &) {
+        out.flush();
+        app.reset();
+        return runFullProgram(argv);
+#endif
     } catch (const Error &e) {
         // What the command printed before it failed belongs to work that
         // was done (earlier statements of a script); the failure itself

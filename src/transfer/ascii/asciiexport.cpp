@@ -48,9 +48,13 @@ struct AsciiExportRun
 
     void run();
     void writeLine(const std::vector<QString> &texts, bool header);
+    void writeRecord(const Record &record);
+    void checkBreaks(const TImportFieldDef &c, QStringView value, qsizetype lineSoFar);
+    void endLine();
     QString fit(const TImportFieldDef &column, const QString &text, QChar pad,
                 const QString &lineSoFar);
     QString valueText(const Field *field, const QVariant &value) const;
+    void appendValue(const Field *field, const QVariant &value);
     void write();
 };
 
@@ -66,6 +70,15 @@ QString AsciiExportRun::valueText(const Field *field, const QVariant &value) con
         value.isValid())
         return formatCurrency(value.value<Currency>(), cs, fs);
     return field->displayText(value, fs);
+}
+
+void AsciiExportRun::appendValue(const Field *field, const QVariant &value)
+{
+    if (isMemoType(field->dataType()) ||
+        (field->dataType() == FieldType::Currency && field->displayFormat().isEmpty()))
+        line += valueText(field, value);
+    else
+        field->appendDisplayText(line, value, fs);
 }
 
 QString AsciiExportRun::fit(const TImportFieldDef &c, const QString &text, QChar pad,
@@ -122,6 +135,24 @@ bool breaksLine(QStringView text, QStringView terminator)
 }
 } // namespace
 
+// A value that holds a line break or its column's terminator would not read
+// back as written: the user is asked once per run.  The line so far is the
+// first lineSoFar characters of the line.
+void AsciiExportRun::checkBreaks(const TImportFieldDef &c, QStringView value, qsizetype lineSoFar)
+{
+    const bool terminated = c.ImportBy == AsciiCut::Terminator;
+    if (breaking || !breaksLine(value, terminated ? QStringView(c.TerminatedWith) : QStringView()))
+        return;
+    const QString question =
+        QStringLiteral("A value of field %1 holds its column's terminator or a line "
+                       "break, so its line will not read back as it was written. Write "
+                       "it anyway?\r\n%2")
+            .arg(c.Name, line.left(lineSoFar));
+    if (!cb.confirmBreakingValue || !cb.confirmBreakingValue(c.Name, question))
+        throw Declined();
+    breaking = true;
+}
+
 void AsciiExportRun::writeLine(const std::vector<QString> &texts, bool header)
 {
     // One line buffer for the whole run: it keeps its room.
@@ -131,18 +162,8 @@ void AsciiExportRun::writeLine(const std::vector<QString> &texts, bool header)
         const TImportFieldDef &c = l.Columns[i];
         QString text = texts[size_t(i)];
         const bool terminated = c.ImportBy == AsciiCut::Terminator;
-        const bool breaks =
-            breaksLine(text, terminated ? QStringView(c.TerminatedWith) : QStringView());
-        if (breaks && !header && !breaking) {
-            const QString question =
-                QStringLiteral("A value of field %1 holds its column's terminator or a line "
-                               "break, so its line will not read back as it was written. Write "
-                               "it anyway?\r\n%2")
-                    .arg(c.Name, line);
-            if (!cb.confirmBreakingValue || !cb.confirmBreakingValue(c.Name, question))
-                throw Declined();
-            breaking = true;
-        }
+        if (!header)
+            checkBreaks(c, text, line.size());
         if (terminated) {
             line += text;
         } else {
@@ -155,8 +176,39 @@ void AsciiExportRun::writeLine(const std::vector<QString> &texts, bool header)
         if (terminated && i < last)
             line += c.TerminatedWith;
     }
+    endLine();
+}
+
+// A record's line: values of terminated columns are written straight into
+// the line, those of fixed columns fitted to their width.
+void AsciiExportRun::writeRecord(const Record &record)
+{
+    line.resize(0);
+    const qsizetype last = l.Columns.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const TImportFieldDef &c = l.Columns[i];
+        const Field *f = fields[size_t(i)];
+        if (c.ImportBy == AsciiCut::Terminator) {
+            const qsizetype from = line.size();
+            appendValue(f, f->valueIn(record));
+            checkBreaks(c, QStringView(line).sliced(from), from);
+            if (i < last)
+                line += c.TerminatedWith;
+            continue;
+        }
+        QString text = valueText(f, f->valueIn(record));
+        checkBreaks(c, text, line.size());
+        if (text.isEmpty())
+            text = c.DefaultVal;
+        line += fit(c, text, c.TrimChar, line);
+    }
+    endLine();
+}
+
+void AsciiExportRun::endLine()
+{
     if (utf8)
-        out += line.toUtf8();
+        CodePage::appendUtf8(line, out);
     else
         CodePage::system().appendEncoded(line, out);
     out += "\r\n";
@@ -194,14 +246,8 @@ void AsciiExportRun::run()
         const qint64 got = source->readRecords(at, qMin(kPageRows, total - at), page);
         if (got <= 0)
             break;
-        for (qint64 r = 0; r < got; ++r) {
-            const Record &record = page[size_t(r)];
-            for (qsizetype i = 0; i < count; ++i) {
-                const Field *f = fields[size_t(i)];
-                texts[size_t(i)] = valueText(f, f->valueIn(record));
-            }
-            writeLine(texts, false);
-        }
+        for (qint64 r = 0; r < got; ++r)
+            writeRecord(page[size_t(r)]);
         at += got;
         if (cb.progress && !cb.progress(at, QString()))
             throw Cancelled();
