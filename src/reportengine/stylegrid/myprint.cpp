@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <memory>
+#include <unordered_map>
 
 namespace dorvane {
 
@@ -104,17 +105,20 @@ private:
     int spanWidth(int column, int row, const TPrintStyle &style) const
     {
         const QString &text = m_sheet.text(column, row);
-        const int onScreen = m_sheet.screen().textWidth(style.Font, text);
-        const int onPaper = m_paper.textWidth(style.Font, text.trimmed());
+        int onScreen = -1, onPaper = -1; // measured only when a free neighbour could take text
         int acc = 0, w = 0;
         for (int k = column; k < m_sheet.columnCount(); ++k) {
             acc += m_sheet.columnWidth(k);
             w += m_paperWidths[k];
+            if (k + 1 >= m_sheet.columnCount() || m_sheet.style(k + 1, row))
+                break;
+            if (onScreen < 0) {
+                onScreen = m_sheet.screen().textWidth(style.Font, text);
+                onPaper = m_paper.textWidth(style.Font, text.trimmed());
+            }
             if (acc >= onScreen && w >= onPaper)
                 break;
             if (m_equal && (style.FrameStyle & FrameRight) && acc > onScreen)
-                break;
-            if (k + 1 >= m_sheet.columnCount() || m_sheet.style(k + 1, row))
                 break;
         }
         return w;
@@ -154,18 +158,8 @@ private:
         } else {
             w = spanWidth(column, row, style);
         }
-        const TPrintStyle *painted = &style;
-        std::unique_ptr<TPrintStyle> copy;
-        if (m_job.blackAndWhite) {
-            copy = std::make_unique<TPrintStyle>(style);
-            copy->CellColor = colors::clWhite;
-            // A transparent frame stays without lines.
-            if (copy->LineColor != TPrintStyle::kTransparent)
-                copy->LineColor = colors::clBlack;
-            copy->Font.color = colors::clBlack;
-            painted = copy.get();
-        }
-        painted->PaintCell(m_painter, m_paper, true, x, m_y, w - 1, cellHeight, text);
+        const TPrintStyle &painted = m_job.blackAndWhite ? blackAndWhite(style) : style;
+        painted.PaintCell(m_painter, m_paper, true, x, m_y, w - 1, cellHeight, text);
         const QString shown = text.trimmed();
         if (!shown.isEmpty() && style.picture.isEmpty()) {
             const QFont font = m_paper.font(style.Font);
@@ -175,6 +169,26 @@ private:
             m_page.texts.append(TextRun{QRectF(x, m_y, w - 1, cellHeight), shown, align,
                                         font.pixelSize(), font.bold()});
         }
+    }
+
+    // The style's black and white copy, made once per job.
+    const TPrintStyle &blackAndWhite(const TPrintStyle &style)
+    {
+        if (m_lastOriginal == &style)
+            return *m_lastCopy;
+        auto it = m_copies.find(&style);
+        if (it == m_copies.end()) {
+            auto copy = std::make_unique<TPrintStyle>(style);
+            copy->CellColor = colors::clWhite;
+            // A transparent frame stays without lines.
+            if (copy->LineColor != TPrintStyle::kTransparent)
+                copy->LineColor = colors::clBlack;
+            copy->Font.color = colors::clBlack;
+            it = m_copies.emplace(&style, std::move(copy)).first;
+        }
+        m_lastOriginal = &style;
+        m_lastCopy = it->second.get();
+        return *m_lastCopy;
     }
 
     void startPage()
@@ -223,6 +237,9 @@ private:
     std::unique_ptr<PageRecorder> m_device;
     QPainter m_painter;
     int m_y = 0;
+    std::unordered_map<const TPrintStyle *, std::unique_ptr<TPrintStyle>> m_copies;
+    const TPrintStyle *m_lastOriginal = nullptr;
+    const TPrintStyle *m_lastCopy = nullptr;
 };
 
 } // namespace

@@ -189,8 +189,13 @@ void TPrintStyle::PaintCell(QPainter &painter, const StyleMeasurer &measurer, bo
         if (th > h - sUpper - sLower)
             ty = y + sUpper;
 
-        painter.save();
-        painter.setClipRect(area, Qt::IntersectClip);
+        // Clipping costs every page a state change: only a text that would
+        // leave the area gets it.
+        const bool clip = WordWrap || tx < x || tx + tw > x + w || ty < y || ty + th > y + h + 1;
+        if (clip) {
+            painter.save();
+            painter.setClipRect(area, Qt::IntersectClip);
+        }
         painter.setFont(measurer.font(Font));
         painter.setPen(toQColor(Font.color));
         if (WordWrap) {
@@ -203,7 +208,8 @@ void TPrintStyle::PaintCell(QPainter &painter, const StyleMeasurer &measurer, bo
         } else {
             painter.drawText(QPoint(tx, ty + measurer.ascent(Font)), t);
         }
-        painter.restore();
+        if (clip)
+            painter.restore();
     }
 
     if (LineColor != kTransparent && s > 0) {
