@@ -13,11 +13,20 @@
 namespace dorvane {
 
 bool printStyleSheet(const StyleSheet &sheet, QPageLayout::Orientation orientation,
-                     const QString &title, QWidget *parent)
+                     const QString &title, QWidget *parent, QPrinter *chosen)
 {
     TMyPrint job;
     PageStore store;
     store.title = title;
+    auto printOn = [&](QPrinter &printer) {
+        job.pageSize = printer.pageLayout().pageSize();
+        job.PrintGrid(sheet, printer.pageLayout().orientation(), store);
+        printPages(store, printer);
+    };
+    if (chosen) {
+        printOn(*chosen);
+        return true;
+    }
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         job.PrintGrid(sheet, orientation, store); // a refusal comes before the question
         QFileDialog dialog(parent, QStringLiteral("Print to PDF file"));
@@ -38,9 +47,7 @@ bool printStyleSheet(const StyleSheet &sheet, QPageLayout::Orientation orientati
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    job.pageSize = printer.pageLayout().pageSize();
-    job.PrintGrid(sheet, printer.pageLayout().orientation(), store);
-    printPages(store, printer);
+    printOn(printer);
     return true;
 }
 

@@ -9,6 +9,8 @@
 // folder), with the template files of earlier versions moved into it.
 
 #include "controls/dblookupgrid.h"
+#include "controls/stylegrid.h"
+#include "controls/stylereportform.h"
 #include "dbaccess/userstore.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
@@ -39,6 +41,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -466,17 +469,26 @@ private slots:
         QVERIFY(print->isEnabled());
 
         const QString pdf = m_home->filePath(QStringLiteral("template.pdf"));
-        bool missed = false;
+        bool missed = false, missedFile = false;
         QString suggested;
-        whenModal<QFileDialog>(
-            [&](QFileDialog *d) {
-                suggested = d->selectedFiles().value(0);
-                d->selectFile(pdf);
-                static_cast<QDialog *>(d)->accept(); // QFileDialog's own is protected
+        bool gridShown = false;
+        whenModal<TStyleReportForm>(
+            [&](TStyleReportForm *preview) {
+                auto *grid = preview->findChild<TStyleGrid *>();
+                gridShown = grid && grid->isVisible() && grid->sheet().rowCount() > 5;
+                whenModal<QFileDialog>(
+                    [&](QFileDialog *d) {
+                        suggested = d->selectedFiles().value(0);
+                        d->selectFile(pdf);
+                        static_cast<QDialog *>(d)->accept(); // QFileDialog's own is protected
+                    },
+                    &missedFile);
+                preview->findChild<QPushButton *>(QStringLiteral("PrintBtn"))->click();
             },
             &missed);
         print->trigger();
-        QVERIFY(!missed);
+        QVERIFY(!missed && !missedFile);
+        QVERIFY(gridShown);
         QVERIFY(suggested.endsWith(QStringLiteral("template.pdf")));
         const QStringList pages = support::pdfPages(pdf);
         QCOMPARE(pages.size(), 1);
@@ -484,11 +496,15 @@ private slots:
         QVERIFY(pages[0].contains(QStringLiteral("NAME")));
         QVERIFY(pages[0].contains(QStringLiteral("QTY")));
         QVERIFY(pages[0].contains(QStringLiteral("page 1")));
-        // Cancelled: no file.
+        // Cancelled in the preview: no file, and the window's grid is gone
+        // with the preview.
         QFile::remove(pdf);
-        whenModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
+        whenModal<TStyleReportForm>([](TStyleReportForm *preview) {
+            preview->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        });
         print->trigger();
         QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!form.findChild<TStyleGrid *>());
     }
 
     // A text file imported into a new table of a SQLite alias: the

@@ -225,4 +225,50 @@ void TPrintStyle::PaintCell(QPainter &painter, const StyleMeasurer &measurer, bo
     }
 }
 
+StyleTypeItem styleTypeItem(FieldType type)
+{
+    switch (type) {
+    case FieldType::String:
+        return StyleTypeItem::String;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::BCD:
+        return StyleTypeItem::Integer;
+    case FieldType::Boolean:
+        return StyleTypeItem::Boolean;
+    case FieldType::Float:
+        return StyleTypeItem::Float;
+    case FieldType::Currency:
+        return StyleTypeItem::Currency;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        return StyleTypeItem::DateTime;
+    default:
+        return StyleTypeItem::Other;
+    }
+}
+
+FieldType fieldTypeOfItem(StyleTypeItem item, FieldType current)
+{
+    switch (item) {
+    case StyleTypeItem::String:
+        return FieldType::String;
+    case StyleTypeItem::Float:
+        return FieldType::Float;
+    case StyleTypeItem::Integer:
+        return FieldType::Integer;
+    case StyleTypeItem::Currency:
+        return FieldType::Currency;
+    case StyleTypeItem::DateTime:
+        return FieldType::DateTime;
+    case StyleTypeItem::Boolean:
+        return FieldType::Boolean;
+    case StyleTypeItem::Other:
+        break;
+    }
+    return current;
+}
+
 } // namespace dorvane

@@ -104,4 +104,11 @@ public:
     bool operator==(const TPrintStyle &other) const;
 };
 
+// The style editor's "Data type" items: String, Float, Integer, Currency,
+// Date & time, Boolean, Other.  The item a field type shows as, and the
+// field type an item stores ("Other" keeps the type the style has).
+enum class StyleTypeItem : int { String, Float, Integer, Currency, DateTime, Boolean, Other };
+StyleTypeItem styleTypeItem(FieldType type);
+FieldType fieldTypeOfItem(StyleTypeItem item, FieldType current);
+
 } // namespace dorvane

@@ -6,7 +6,8 @@
 #include "controls/lookuparea.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
-#include "controls/styleprint.h"
+#include "controls/stylegrid.h"
+#include "controls/stylereportform.h"
 #include "dbaccess/fieldutils.h"
 #include "dialogs/inputdlg.h"
 #include "engine/connection.h"
@@ -657,8 +658,11 @@ void TAsciiImportForm::RecordLength()
 void TAsciiImportForm::PrintTemplate()
 {
     layoutFromGrid();
-    printStyleSheet(layoutSheet(m_layout, m_templateName), QPageLayout::Landscape, m_templateName,
-                    this);
+    // The grid lives only for the preview and the print that follows it.
+    TStyleGrid grid(this);
+    grid.hide();
+    grid.setSheet(layoutSheet(m_layout, m_templateName));
+    previewAndPrint(grid, QPageLayout::Landscape, m_templateName, this);
 }
 
 void TAsciiImportForm::OpenTemplate()
