@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace dorvane {
 
@@ -91,6 +92,12 @@ bool TStyleGrid::paintCell(QPainter *painter, const QStyleOptionViewItem &option
             painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
                               text);
         }
+    }
+    // Selected rows show through the styles' own colours.
+    if (option.state & QStyle::State_Selected) {
+        QColor highlight = palette().color(QPalette::Highlight);
+        highlight.setAlpha(90);
+        painter->fillRect(option.rect, highlight);
     }
     if (hasFocus() && index == currentIndex()) {
         painter->setPen(Qt::black);
