@@ -97,6 +97,9 @@ void TestStyleGridWindow::gridDrawsTheSheet()
     QCOMPARE(grid.viewport()->grab().toImage().pixelColor(1, 8), QColor(Qt::black));
     grid.clearFocus();
     QTRY_VERIFY(!grid.hasFocus());
+    // A selected cell shows the selection over its style's colours.
+    QVERIFY(grid.viewport()->grab().toImage().pixelColor(0, 5) != QColor(Qt::red));
+    grid.clearSelection();
     const QImage shot = grid.viewport()->grab().toImage();
     QVERIFY(shot.save(test::screenshotPath(QStringLiteral("stylegrid.png"))));
     QVERIFY(test::notBlank(shot));
