@@ -18,6 +18,18 @@ TStyleGrid::TStyleGrid(QWidget *parent) : TLookupGrid(parent)
     setRightButtonMaximize(false);
     hookSheet();
     syncFromSheet();
+    // Sizes the user drags are the sheet's: run-on texts follow them.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!m_syncing && column < m_sheet.columnCount()) {
+                    m_sheet.setColumnWidth(column, width);
+                    viewport()->update(); // texts from the left run on differently
+                }
+            });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int height) {
+        if (!m_syncing && row < m_sheet.rowCount())
+            m_sheet.setRowHeight(row, height);
+    });
 }
 
 void TStyleGrid::hookSheet()

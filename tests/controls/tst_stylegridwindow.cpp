@@ -139,6 +139,14 @@ void TestStyleGridWindow::rowsFitOnChangesOnly()
     grid.viewport()->repaint();
     QCoreApplication::processEvents();
     QCOMPARE(grid.rowHeight(0), fitted + 30);
+    // The styled text's area is the row as high as it is now, and as wide
+    // as the columns the user made.
+    grid.setColumnWidth(1, 90);
+    QCOMPARE(grid.sheet().columnWidth(1), 90);
+    grid.clearSelection();
+    const QImage taller = grid.viewport()->grab().toImage();
+    QCOMPARE(taller.pixelColor(140, fitted + 20), QColor(Qt::yellow));
+    QCOMPARE(taller.pixelColor(149, fitted + 20), QColor(Qt::red)); // its right side
     TPrintStyle big = framedStyle(QStringLiteral("big"));
     big.Font.setSize(24);
     grid.sheet().addStyle(big);

@@ -50,7 +50,6 @@ void StyleSheet::setRowCount(int rows)
 void StyleSheet::setColumnWidth(int column, int width)
 {
     m_widths[column] = std::max(0, width);
-    notify();
 }
 
 void StyleSheet::setDefaultColumnWidth(int width)
@@ -357,9 +356,12 @@ bool drawSheetCell(QPainter &painter, const StyleSheet &sheet, int column, int r
         return false;
     const TPrintStyle &s = *sheet.style(oc, orow);
     const QRect own = rectOf(oc, orow);
-    const QRect sheetArea = sheet.ownerArea(oc, orow);
-    const QRect area(own.topLeft(), sheetArea.size());
     const int end = s.picture.isEmpty() ? sheet.runOnEnd(oc, orow) : oc;
+    // A picture takes its own size; a text the cells it runs on over, as
+    // the painter lays them out.
+    const QRect area = s.picture.isEmpty()
+                           ? QRect(own.topLeft(), QPoint(rectOf(end, orow).right(), own.bottom()))
+                           : QRect(own.topLeft(), sheet.ownerArea(oc, orow).size());
     const int frames = sheet.sharedFrames(oc, orow, end);
     const int t = s.lineThickness();
     // The frame stays inside the area, so that clipping to a cell keeps it.

@@ -33,6 +33,8 @@ public:
     void setRowCount(int rows);
 
     int columnWidth(int column) const { return m_widths.at(column); }
+    // One column's width or one row's height, as a user drags it: no
+    // notification (rows are not refitted for it).
     void setColumnWidth(int column, int width);
     // Sets every column's width, and the width new columns get.
     void setDefaultColumnWidth(int width);
@@ -107,7 +109,7 @@ public:
 
     const StyleMeasurer &screen() const { return m_screen; }
 
-    // Called after cells, styles or sizes changed.
+    // Called after cells, styles, counts or default sizes changed.
     std::function<void()> changed;
 
 private:
