@@ -335,10 +335,10 @@ void TStylePtyForm::pickFont()
     if (!ok)
         return;
     const TColor color = m_current->Font.color;
-    FontSpec spec = FontSpec::fromQFont(chosen, color);
+    FontSpec font = FontSpec::fromQFont(chosen, color);
     if (chosen.pointSizeF() > 0)
-        spec.setSize(int(roundHalfEven(chosen.pointSizeF())));
-    m_current->Font = spec;
+        font.setSize(int(roundHalfEven(chosen.pointSizeF())));
+    m_current->Font = font;
     m_example->update();
 }
 

@@ -204,21 +204,21 @@ private:
 
     void finishPage()
     {
-        FontSpec spec;
-        spec.name = QStringLiteral("Arial");
-        spec.setSize(8);
-        spec.bold = true;
-        spec.italic = true;
-        const QFont font = m_paper.font(spec);
+        FontSpec footerFont;
+        footerFont.name = QStringLiteral("Arial");
+        footerFont.setSize(8);
+        footerFont.bold = true;
+        footerFont.italic = true;
+        const QFont font = m_paper.font(footerFont);
         const QString footer = QStringLiteral("page ") + QString::number(m_store.pageCount() + 1);
-        const int tw = m_paper.textWidth(spec, footer);
+        const int tw = m_paper.textWidth(footerFont, footer);
         const int right = m_left + m_width;
         const int top = m_top + m_height;
         m_painter.setFont(font);
         m_painter.setPen(Qt::black);
-        m_painter.drawText(QPoint(right - tw, top + m_paper.ascent(spec)), footer);
-        m_page.texts.append(TextRun{QRectF(right - tw, top, tw, m_paper.textHeight(spec)), footer,
-                                    Qt::AlignRight, font.pixelSize(), true});
+        m_painter.drawText(QPoint(right - tw, top + m_paper.ascent(footerFont)), footer);
+        m_page.texts.append(TextRun{QRectF(right - tw, top, tw, m_paper.textHeight(footerFont)),
+                                    footer, Qt::AlignRight, font.pixelSize(), true});
         m_painter.end();
         m_device.reset();
         m_store.addPage(std::move(m_page));
