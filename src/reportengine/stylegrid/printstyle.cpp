@@ -16,10 +16,10 @@ StyleMeasurer::StyleMeasurer(double dpi) : m_dpi(dpi) {}
 const StyleMeasurer::Entry &StyleMeasurer::entry(const FontSpec &font) const
 {
     // A sheet uses a handful of fonts, asked for over and over in a row.
-    if (m_last >= 0 && m_fonts[size_t(m_last)].spec == font)
+    if (m_last >= 0 && m_fonts[size_t(m_last)].stored == font)
         return m_fonts[size_t(m_last)];
     for (size_t i = 0; i < m_fonts.size(); ++i) {
-        if (m_fonts[i].spec == font) {
+        if (m_fonts[i].stored == font) {
             m_last = int(i);
             return m_fonts[i];
         }
@@ -32,7 +32,7 @@ const StyleMeasurer::Entry &StyleMeasurer::entry(const FontSpec &font) const
 
 QFont StyleMeasurer::font(const FontSpec &font) const
 {
-    return entry(font).font;
+    return entry(font).qtFont;
 }
 
 int StyleMeasurer::textWidth(const FontSpec &font, const QString &text) const

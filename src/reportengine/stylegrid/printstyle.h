@@ -36,8 +36,8 @@ public:
 private:
     struct Entry
     {
-        FontSpec spec;
-        QFont font;
+        FontSpec stored;
+        QFont qtFont;
         QFontMetrics metrics;
     };
     const Entry &entry(const FontSpec &font) const;
