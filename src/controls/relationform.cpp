@@ -2,11 +2,11 @@
 
 #include "common/colors.h"
 #include "common/fontspec.h"
+#include "controls/stylegrid.h"
 #include "widgets/errorguard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -25,31 +25,26 @@ struct CellStyle
     const char *font;
     int points;
     TColor textColor;
+    int frame;
     TColor cellColor; // clWindow: the palette's
 };
 
+// The marks were the Symbol font's double arrow; they are drawn as U+21D2
+// in a text font that has it.  The states are 8 points, not 10: the face
+// standing in for the original one is wider, and at 10 points 153 pixels
+// cut "NO ACTION" and "SET DEFAULT".
 // clang-format off
 constexpr CellStyle kStyles[] = {
-    {"Master",    "MS Sans Serif", 10, colors::clBlack, TColor(0x00FF9B9B)},
-    {"Dependant", "MS Sans Serif", 10, colors::clBlack, TColor(0x00938AF7)},
-    {"DataR",     "MS Sans Serif",  8, colors::clBlack, colors::clWindow},
-    {"DataL",     "MS Sans Serif",  8, colors::clBlack, colors::clWindow},
-    // The mark was the Symbol font's double arrow; it is drawn as U+21D2
-    // in a text font that has it.
-    {"DataM",     "MS Sans Serif",  8, colors::clBlack, colors::clWindow},
-    {"Caption",   "Arial",         16, colors::clRed,   colors::clWindow},
-    {"State",     "MS Sans Serif", 10, colors::clBlack, colors::clSilver},
-    {"RelMark",   "MS Sans Serif", 10, colors::clBlack, colors::clWindow},
+    {"Master",    "MS Sans Serif", 10, colors::clBlack, 15, TColor(0x00FF9B9B)},
+    {"Dependant", "MS Sans Serif", 10, colors::clBlack, 15, TColor(0x00938AF7)},
+    {"DataR",     "MS Sans Serif",  8, colors::clBlack, 13, colors::clWindow},
+    {"DataL",     "MS Sans Serif",  8, colors::clBlack, 14, colors::clWindow},
+    {"DataM",     "MS Sans Serif",  8, colors::clBlack, 12, colors::clWindow},
+    {"Caption",   "Arial",         16, colors::clRed,    0, colors::clWindow},
+    {"State",     "MS Sans Serif",  8, colors::clBlack, 15, colors::clSilver},
+    {"RelMark",   "MS Sans Serif", 10, colors::clBlack,  0, colors::clWindow},
 };
 // clang-format on
-
-const CellStyle &styleNamed(const QString &name)
-{
-    for (const CellStyle &s : kStyles)
-        if (name == QLatin1String(s.name))
-            return s;
-    return kStyles[2];
-}
 
 } // namespace
 
@@ -61,18 +56,11 @@ TTolmarRelationForm::TTolmarRelationForm(TDBRelations &relations, const QString 
     m_layout = relationGrid(m_relations, tableName);
     setWindowTitle(m_layout.caption);
 
-    m_grid = new QTableWidget(this);
+    m_grid = new TStyleGrid(this);
     m_grid->setObjectName(QStringLiteral("RelGrid"));
     m_grid->setMinimumSize(438, 281);
-    m_grid->horizontalHeader()->hide();
-    m_grid->verticalHeader()->hide();
-    m_grid->setShowGrid(false);
-    m_grid->setWordWrap(false);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    m_grid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-    m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     fillGrid();
 
     m_setBtn = new QPushButton(QStringLiteral("Set... "), this);
@@ -100,27 +88,29 @@ TTolmarRelationForm::TTolmarRelationForm(TDBRelations &relations, const QString 
 
 void TTolmarRelationForm::fillGrid()
 {
-    m_grid->setColumnCount(RelationGrid::kColumns);
-    m_grid->setRowCount(m_layout.rowCount);
-    const QPalette palette = m_grid->palette();
-    for (const RelationCell &cell : m_layout.cells) {
-        const CellStyle &style = styleNamed(cell.style);
-        FontSpec font;
-        font.name = QLatin1String(style.font);
-        font.setSize(style.points);
-        auto *item = new QTableWidgetItem(cell.text);
-        item->setFont(font.toQFont());
-        item->setForeground(toQColor(style.textColor, palette));
-        item->setBackground(toQColor(style.cellColor, palette));
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_grid->setItem(cell.row, cell.column, item);
-        // A cell wider than its column runs over the columns to its right.
-        const int span = qMin((cell.width + kColumnWidth - 1) / kColumnWidth,
-                              RelationGrid::kColumns - cell.column);
-        if (span > 1)
-            m_grid->setSpan(cell.row, cell.column, 1, span);
+    StyleSheet &sheet = m_grid->sheet();
+    sheet.setDefaultColumnWidth(kColumnWidth);
+    sheet.setDefaultRowHeight(kRowHeight);
+    sheet.setColumnCount(RelationGrid::kColumns);
+    sheet.setRowCount(m_layout.rowCount);
+    for (const CellStyle &c : kStyles) {
+        TPrintStyle style;
+        style.StyleName = QLatin1String(c.name);
+        style.Font.name = QLatin1String(c.font);
+        style.Font.setSize(c.points);
+        style.Font.color = c.textColor;
+        style.FrameStyle = c.frame;
+        style.CellColor = c.cellColor;
+        sheet.addStyle(style);
     }
-    m_grid->resizeRowsToContents();
+    // A text given a width is padded to it and so runs on over the columns
+    // it takes.
+    for (const RelationCell &cell : m_layout.cells) {
+        if (cell.width > 0)
+            sheet.PutText(cell.column, cell.row, cell.width, cell.style, cell.text);
+        else
+            sheet.PutStyled(cell.column, cell.row, cell.style, cell.text);
+    }
     // No row is selected at first, so that the colours of the rules show.
     m_grid->setCurrentCell(-1, -1);
 }

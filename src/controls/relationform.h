@@ -6,11 +6,11 @@
 #include <functional>
 
 class QPushButton;
-class QTableWidget;
 
 namespace dorvane {
 
 class Database;
+class TStyleGrid;
 
 // Applies the rules whose heading rows lie in [firstRow, lastRow].
 using RelationApply =
@@ -27,7 +27,7 @@ public:
     TTolmarRelationForm(TDBRelations &relations, const QString &tableName, RelationApply apply,
                         QWidget *parent = nullptr);
 
-    QTableWidget *grid() const { return m_grid; }
+    TStyleGrid *grid() const { return m_grid; }
     QPushButton *setButton() const { return m_setBtn; }
     const RelationGrid &layout() const { return m_layout; }
     // Relations added by Set since the window opened.
@@ -41,7 +41,7 @@ private:
     TDBRelations &m_relations;
     RelationApply m_apply;
     RelationGrid m_layout;
-    QTableWidget *m_grid = nullptr;
+    TStyleGrid *m_grid = nullptr;
     QPushButton *m_setBtn = nullptr;
     int m_added = 0;
 };

@@ -11,6 +11,7 @@
 #include "sqldriver/sqltestdatabase.h"
 #include "support/cliprocess.h"
 #include "support/connecteddatabase.h"
+#include "support/pdftext.h"
 #include "support/requirement.h"
 #include "transfer/ascii/asciilayout.h"
 #include "transfer/ascii/asciitemplates.h"
@@ -131,6 +132,7 @@ private slots:
     void exportFiltered();
     void exportQuestionsStop();
     void layoutShown();
+    void layoutPrinted();
     void refused_data();
     void refused();
 
@@ -701,6 +703,59 @@ void TestCliAscii::refused()
     QVERIFY(!QFile::exists(place(QStringLiteral("{ROOT}/out.txt"))));
     QVERIFY(!QFile::exists(place(QStringLiteral("{ROOT}/problemText0.txt"))));
     QCOMPARE(cli({"fields", "{DB}", "NEW"}).code, 1);
+}
+
+// The Print template of a layout into a PDF file: heading, settings, one
+// row per column, the program title and the page number, landscape unless
+// asked otherwise; a damaged layout prints nothing.
+void TestCliAscii::layoutPrinted()
+{
+    DORVANE_REQUIRE_TOOL("pdftotext");
+    TGlobalAsciiPty layout{QLocale::c()};
+    for (int i = 0; i < 60; ++i) {
+        TImportFieldDef c;
+        c.Name = QStringLiteral("FIELD_%1").arg(i);
+        c.Caption = QStringLiteral("Caption %1").arg(i);
+        c.Width = 10;
+        layout.Columns << c;
+    }
+    layout.CurrStr = QStringLiteral("Kc");
+    AsciiTemplates::saveFile(place(QStringLiteral("{ROOT}/orders.layout")), layout);
+
+    for (bool portrait : {false, true}) {
+        QStringList args{"layout", "--show", "{ROOT}/orders.layout", "--pdf", "{ROOT}/orders.pdf"};
+        if (portrait)
+            args << QStringLiteral("--portrait");
+        const Run r = cli(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.endsWith(QStringLiteral(" pages\n")), qPrintable(r.out));
+        const QStringList pages = support::pdfPages(place(QStringLiteral("{ROOT}/orders.pdf")));
+        QVERIFY(pages.size() >= 2);
+        QCOMPARE(r.out, place(QStringLiteral("{ROOT}/orders.pdf: %1 pages\n")).arg(pages.size()));
+        QVERIFY(pages[0].contains(QStringLiteral("Template: orders")));
+        QVERIFY(pages[0].contains(QStringLiteral("Currency symbol")));
+        QVERIFY(pages[0].contains(QStringLiteral("Kc")));
+        QVERIFY(pages[0].contains(QStringLiteral("Field name")));
+        QVERIFY(pages[0].contains(QStringLiteral("FIELD_0")));
+        QVERIFY(pages[0].contains(QStringLiteral("Position")));
+        QVERIFY(pages.last().contains(QStringLiteral("FIELD_59")));
+        QVERIFY(pages.last().contains(QStringLiteral("Dorvane v1.1")));
+        for (int i = 0; i < pages.size(); ++i)
+            QVERIFY(pages[i].contains(QStringLiteral("page %1").arg(i + 1)));
+        // Lines run across the page: longer ones in landscape.
+        int longest = 0;
+        for (const QString &line : pages[0].split(u'\n'))
+            longest = std::max(longest, int(line.size()));
+        QVERIFY2(portrait ? longest < 170 : longest > 120, qPrintable(QString::number(longest)));
+    }
+
+    writeFile(place(QStringLiteral("{ROOT}/bad.layout")), "not a layout");
+    QFile::remove(place(QStringLiteral("{ROOT}/bad.pdf")));
+    const Run bad = cli({"layout", "--show", "{ROOT}/bad.layout", "--pdf", "{ROOT}/bad.pdf"});
+    QCOMPARE(bad.code, 1);
+    QVERIFY(!bad.err.isEmpty());
+    QVERIFY(!QFile::exists(place(QStringLiteral("{ROOT}/bad.pdf"))));
+    QCOMPARE(cli({"layout", "--show", "{ROOT}/orders.layout", "--portrait"}).code, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliAscii)

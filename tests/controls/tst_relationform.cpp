@@ -2,6 +2,7 @@
 // with their styles and spans, Set following the selection and applying
 // the rules whose headings are selected.
 #include "controls/relationform.h"
+#include "controls/stylegrid.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
 #include "engine/session.h"
@@ -66,19 +67,29 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), u"ORDERS: Referential integrity"_qs);
 
-        QTableWidget *grid = form.grid();
+        TStyleGrid *grid = form.grid();
+        const StyleSheet &sheet = grid->sheet();
         QCOMPARE(grid->rowCount(), 9);
         QCOMPARE(grid->columnCount(), 8);
-        QCOMPARE(grid->item(0, 0)->text(), u"Table ORDERS as master"_qs);
-        QCOMPARE(grid->columnSpan(0, 0), 8);
-        QCOMPARE(grid->item(1, 1)->text(), u"Relation: FK_ORDER"_qs);
-        QCOMPARE(grid->columnSpan(1, 1), 7);
-        QCOMPARE(grid->item(1, 0)->text(), QString(QChar(0x21D2)));
-        QCOMPARE(grid->item(3, 5)->text(), u"ITEMS.ORD"_qs);
-        QCOMPARE(grid->columnSpan(3, 5), 3);
-        QCOMPARE(grid->item(7, 5)->text(), u"Delete state: CASCADE"_qs);
-        // The master heading's colour is $00FF9B9B, blue 255.
-        QCOMPARE(grid->item(1, 1)->background().color(), QColor(0x9B, 0x9B, 0xFF));
+        // Texts padded to their widths run on over the columns they take
+        // (the sheet counts column first).
+        QCOMPARE(sheet.text(0, 0).trimmed(), u"Table ORDERS as master"_qs);
+        QCOMPARE(sheet.style(0, 0)->StyleName, u"Caption"_qs);
+        QCOMPARE(sheet.runOnEnd(0, 0), 7);
+        QCOMPARE(sheet.text(1, 1).trimmed(), u"Relation: FK_ORDER"_qs);
+        QCOMPARE(sheet.runOnEnd(1, 1), 7);
+        QCOMPARE(sheet.text(0, 1), QString(QChar(0x21D2)));
+        QCOMPARE(sheet.style(0, 1)->StyleName, u"RelMark"_qs);
+        QCOMPARE(sheet.text(5, 3).trimmed(), u"ITEMS.ORD"_qs);
+        QCOMPARE(sheet.runOnEnd(5, 3), 7);
+        QCOMPARE(sheet.text(5, 7).trimmed(), u"Delete state: CASCADE"_qs);
+        QCOMPARE(sheet.text(2, 2).trimmed(), u"Modify state: NO ACTION"_qs); // not cut
+        QCOMPARE(sheet.style(2, 3)->FrameStyle, 13); // DataR: left, upper and lower sides
+        // The master heading's colour is $00FF9B9B, blue 255, as painted.
+        QCOMPARE(toQColor(sheet.style(1, 1)->CellColor), QColor(0x9B, 0x9B, 0xFF));
+        const QRect heading = grid->visualRect(grid->model()->index(1, 6));
+        QCOMPARE(grid->viewport()->grab().toImage().pixelColor(heading.center() + QPoint(0, -3)),
+                 QColor(0x9B, 0x9B, 0xFF));
 
         const QString folder = qEnvironmentVariable("DORVANE_SCREENSHOTS");
         if (!folder.isEmpty())
@@ -111,7 +122,7 @@ private slots:
         TTolmarRelationForm form(relations, u"customer"_qs, RelationApply());
         form.show();
         QVERIFY(!form.setButton()->isVisible());
-        QCOMPARE(form.grid()->item(2, 5)->text(), u"Delete state: CASCADE"_qs);
+        QCOMPARE(form.grid()->sheet().text(5, 2).trimmed(), u"Delete state: CASCADE"_qs);
     }
 };
 

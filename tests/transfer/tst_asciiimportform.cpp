@@ -9,6 +9,8 @@
 // folder), with the template files of earlier versions moved into it.
 
 #include "controls/dblookupgrid.h"
+#include "controls/stylegrid.h"
+#include "controls/stylereportform.h"
 #include "dbaccess/userstore.h"
 #include "demo/demodatabases.h"
 #include "dialogs/dialogtesting.h"
@@ -25,16 +27,21 @@
 #include "querydoc/tolmardocs.h"
 #include "querydoc/transferclass.h"
 #include "querydoc/ui/iodialog.h"
+#include "support/pdftext.h"
+#include "support/requirement.h"
 #include "transfer/ui/asciiimportform.h"
 #include "transfer/ui/asciitemplatestore.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -440,6 +447,64 @@ private slots:
         QVERIFY(customers.isFiltered());
         QCOMPARE(customers.recordCount(), 1);
         QCOMPARE(customers.field(0)->asString().trimmed(), first);
+    }
+
+    // Print template: enabled with a preview and columns; without a printer
+    // the template goes into the PDF file the user names, landscape.
+    void printTemplate()
+    {
+        DORVANE_REQUIRE_TOOL("pdftotext");
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("a printer is installed: the print dialog would come up");
+        TAsciiImportForm form(m_session);
+        form.setTemplates(AsciiTemplates(m_dir.filePath(QStringLiteral("templates"))));
+        QAction *print = form.action(QStringLiteral("PrintBtn"));
+        showWithLayout(form, nameAndQuantity());
+        QVERIFY(!print->isEnabled());
+        Table customers;
+        customers.setDatabase(&m_db);
+        customers.setTableName(QStringLiteral("CUSTOMER.DBF"));
+        customers.open();
+        form.showPreview(&customers);
+        QVERIFY(print->isEnabled());
+
+        const QString pdf = m_home->filePath(QStringLiteral("template.pdf"));
+        bool missed = false, missedFile = false;
+        QString suggested;
+        bool gridShown = false;
+        whenModal<TStyleReportForm>(
+            [&](TStyleReportForm *preview) {
+                auto *grid = preview->findChild<TStyleGrid *>();
+                gridShown = grid && grid->isVisible() && grid->sheet().rowCount() > 5;
+                whenModal<QFileDialog>(
+                    [&](QFileDialog *d) {
+                        suggested = d->selectedFiles().value(0);
+                        d->selectFile(pdf);
+                        static_cast<QDialog *>(d)->accept(); // QFileDialog's own is protected
+                    },
+                    &missedFile);
+                preview->findChild<QPushButton *>(QStringLiteral("PrintBtn"))->click();
+            },
+            &missed);
+        print->trigger();
+        QVERIFY(!missed && !missedFile);
+        QVERIFY(gridShown);
+        QVERIFY(suggested.endsWith(QStringLiteral("template.pdf")));
+        const QStringList pages = support::pdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages[0].contains(QStringLiteral("Field name")));
+        QVERIFY(pages[0].contains(QStringLiteral("NAME")));
+        QVERIFY(pages[0].contains(QStringLiteral("QTY")));
+        QVERIFY(pages[0].contains(QStringLiteral("page 1")));
+        // Cancelled in the preview: no file, and the window's grid is gone
+        // with the preview.
+        QFile::remove(pdf);
+        whenModal<TStyleReportForm>([](TStyleReportForm *preview) {
+            preview->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+        });
+        print->trigger();
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!form.findChild<TStyleGrid *>());
     }
 
     // A text file imported into a new table of a SQLite alias: the

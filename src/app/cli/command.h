@@ -19,6 +19,9 @@ struct Command
     // the others run on a core application that asks nothing of the
     // desktop session.
     bool needsGui = false;
+    // For a command that draws only with some arguments: whether these
+    // (the arguments after the command's name) need the GUI application.
+    std::function<bool(const QStringList &args)> needsGuiFor;
     // Draws charts, which Qt lays out in a graphics scene: that takes a
     // widget application (offscreen like the others).
     bool needsWidgets = false;

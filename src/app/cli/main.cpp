@@ -97,7 +97,11 @@ int main(int argc, char **argv)
 #endif
     std::unique_ptr<QCoreApplication> app;
 #ifndef DORVANE_CLI_QUICK
-    if (command && command->needsGui) {
+    QStringList commandArgs;
+    for (int i = 2; i < argc; ++i)
+        commandArgs << QString::fromLocal8Bit(argv[i]);
+    if (command &&
+        (command->needsGui || (command->needsGuiFor && command->needsGuiFor(commandArgs)))) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         g_previousHandler = qInstallMessageHandler(withoutRuntimeFolderWarning);

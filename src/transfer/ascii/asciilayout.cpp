@@ -603,7 +603,7 @@ QVariant TGlobalAsciiPty::textToValue(const TImportFieldDef &column, QStringView
     return value;
 }
 
-QStringList describeLayout(const TGlobalAsciiPty &l)
+LayoutTexts layoutTexts(const TGlobalAsciiPty &l)
 {
     auto example = [&l](int code, bool negative) {
         const int last =
@@ -612,50 +612,70 @@ QStringList describeLayout(const TGlobalAsciiPty &l)
         return QStringLiteral("%1 %2").arg(code).arg(currencyFormatExample(
             qBound(0, code, last), negative, l.currencySettings(), l.formatSettings()));
     };
-    auto pair = [](const char *caption, const QString &value) {
-        return QString::fromLatin1(caption) + u'\t' + value;
-    };
     auto ch = [](QChar c) { return toHashNotation(QString(c)); };
-    QStringList lines;
-    lines << pair("Header lines count", QString::number(l.HeaderSpan))
-          << pair("Skip empty lines", yesNo(l.EmptyLines))
-          << pair("Case sensitive", yesNo(l.CaseSen))
-          << pair("Skip lines starting with..", yesNo(l.StartWith))
-          << pair("Lines starting with..", l.StartWithStr)
-          << pair("Skip lines containing..", yesNo(l.Contain))
-          << pair("Lines containing..", l.ContainStr) << pair("Currency symbol", l.CurrStr)
-          << pair("Currency format", example(l.CurrFmt, false))
-          << pair("Negative currency format", example(l.NegCurrFmt, true))
-          << pair("Thousand separator", ch(l.ThSep)) << pair("Decimal separator", ch(l.DecSep))
-          << pair("Decimals count", QString::number(l.Decimals))
-          << pair("Date separator", ch(l.DateSep)) << pair("Short date format", l.ShortDate)
-          << pair("Long date", l.LongDate) << pair("Time separator", ch(l.TimeSep))
-          << pair("AM text", l.TimeAM) << pair("PM text", l.TimePM)
-          << pair("Short time format", l.ShortTime) << pair("Long time format", l.LongTime);
-    bool fixed = true;
+    LayoutTexts t;
+    auto pair = [&t](const char *caption, const QString &value) {
+        t.settings.append({QString::fromLatin1(caption), value});
+    };
+    pair("Header lines count", QString::number(l.HeaderSpan));
+    pair("Skip empty lines", yesNo(l.EmptyLines));
+    pair("Case sensitive", yesNo(l.CaseSen));
+    pair("Skip lines starting with..", yesNo(l.StartWith));
+    pair("Lines starting with..", l.StartWithStr);
+    pair("Skip lines containing..", yesNo(l.Contain));
+    pair("Lines containing..", l.ContainStr);
+    pair("Currency symbol", l.CurrStr);
+    pair("Currency format", example(l.CurrFmt, false));
+    pair("Negative currency format", example(l.NegCurrFmt, true));
+    pair("Thousand separator", ch(l.ThSep));
+    pair("Decimal separator", ch(l.DecSep));
+    pair("Decimals count", QString::number(l.Decimals));
+    pair("Date separator", ch(l.DateSep));
+    pair("Short date format", l.ShortDate);
+    pair("Long date", l.LongDate);
+    pair("Time separator", ch(l.TimeSep));
+    pair("AM text", l.TimeAM);
+    pair("PM text", l.TimePM);
+    pair("Short time format", l.ShortTime);
+    pair("Long time format", l.LongTime);
     try {
-        lines << QStringLiteral("Record length=") + QString::number(l.RecordLength());
+        t.recordLength = QStringLiteral("Record length=") + QString::number(l.RecordLength());
     } catch (const Error &e) {
-        fixed = false;
-        lines << e.message();
+        t.fixedLength = false;
+        t.recordLength = e.message();
     }
-    lines << QString();
-    lines << QStringLiteral("Field name\tField caption\tData type\tColumn width\tPosition\t"
-                            "Alignment\tCol terminator\tImport by..\tRemove sp.\tTr. left\t"
-                            "Tr. Right\tTr. Char\tDefault");
+    t.heads = QStringList{QStringLiteral("Field name"),     QStringLiteral("Field caption"),
+                          QStringLiteral("Data type"),      QStringLiteral("Column width"),
+                          QStringLiteral("Position"),       QStringLiteral("Alignment"),
+                          QStringLiteral("Col terminator"), QStringLiteral("Import by.."),
+                          QStringLiteral("Remove sp."),     QStringLiteral("Tr. left"),
+                          QStringLiteral("Tr. Right"),      QStringLiteral("Tr. Char"),
+                          QStringLiteral("Default")};
     int position = 1;
     for (const TImportFieldDef &c : l.Columns) {
         QStringList cells;
         cells << c.Name << c.Caption << fieldTypeName(c.DataType) << QString::number(c.Width)
-              << (fixed ? QString::number(position) : QString()) << alignmentName(c.Alignment)
-              << toHashNotation(c.TerminatedWith)
+              << (t.fixedLength ? QString::number(position) : QString())
+              << alignmentName(c.Alignment) << toHashNotation(c.TerminatedWith)
               << (c.ImportBy == AsciiCut::Terminator ? QStringLiteral("column terminator")
                                                      : QStringLiteral("Column width"))
               << yesNo(c.RemoveSpaces) << yesNo(c.TrimLeft) << yesNo(c.TrimRight) << ch(c.TrimChar)
               << c.DefaultVal;
-        lines << cells.join(u'\t');
+        t.rows.append(cells);
         position += c.Width;
     }
+    return t;
+}
+
+QStringList describeLayout(const TGlobalAsciiPty &l)
+{
+    const LayoutTexts t = layoutTexts(l);
+    QStringList lines;
+    for (const auto &[caption, value] : t.settings)
+        lines << caption + u'\t' + value;
+    lines << t.recordLength << QString() << t.heads.join(u'\t');
+    for (const QStringList &row : t.rows)
+        lines << row.join(u'\t');
     return lines;
 }
 

@@ -225,6 +225,19 @@ private:
     DataSet *m_target = nullptr;
 };
 
+// The layout as a table of texts: its settings as caption and value, the
+// record length (or why there is none), and per column its texts under the
+// heads (the position only when the record length is fixed).
+struct LayoutTexts
+{
+    QList<std::pair<QString, QString>> settings;
+    QString recordLength;
+    bool fixedLength = true;
+    QStringList heads;
+    QList<QStringList> rows;
+};
+LayoutTexts layoutTexts(const TGlobalAsciiPty &layout);
+
 // The layout as text: its settings and one line per column.
 QStringList describeLayout(const TGlobalAsciiPty &layout);
 

@@ -6,6 +6,8 @@
 #include "controls/lookuparea.h"
 #include "controls/mynavigator.h"
 #include "controls/myrecordcount.h"
+#include "controls/stylegrid.h"
+#include "controls/stylereportform.h"
 #include "dbaccess/fieldutils.h"
 #include "dialogs/inputdlg.h"
 #include "engine/connection.h"
@@ -15,6 +17,7 @@
 #include "querydoc/ui/iodialog.h"
 #include "transfer/ascii/layouttable.h"
 #include "transfer/ascii/tableexport.h"
+#include "transfer/printing/layoutsheet.h"
 #include "transfer/ui/asciitemplatestore.h"
 #include "widgets/errorguard.h"
 #include "widgets/windowkeys.h"
@@ -175,7 +178,8 @@ void TAsciiImportForm::buildToolBar()
         [this] { ImportFieldDefinitions(); });
     add("RecLengthBtn", QStringLiteral("Record length"), QStringLiteral("Record length"),
         [this] { RecordLength(); });
-    add("PrintBtn", QStringLiteral("Print"), QStringLiteral("Print template"), [] {});
+    add("PrintBtn", QStringLiteral("Print"), QStringLiteral("Print template"),
+        [this] { PrintTemplate(); });
     m_toolBar->addSeparator();
     add(
         "OpenBtn", QStringLiteral("Open"), QStringLiteral("Open Export table template"),
@@ -388,11 +392,11 @@ void TAsciiImportForm::updateButtons()
     m_actions.value(QStringLiteral("ExportAsciiBtn"))->setEnabled(s.exportToAscii);
     m_actions.value(QStringLiteral("RecLengthBtn"))->setEnabled(s.recordLength);
     // Searching goes through the preview's records, other than the imported
-    // memory table's; printing comes with the printed style grid.
+    // memory table's.
     DataSet *shown = previewDataSet();
     m_actions.value(QStringLiteral("SearchBtn"))
         ->setEnabled(shown && shown->isActive() && shown != m_memoryTable.get());
-    m_actions.value(QStringLiteral("PrintBtn"))->setEnabled(false);
+    m_actions.value(QStringLiteral("PrintBtn"))->setEnabled(s.printTemplate);
 }
 
 void TAsciiImportForm::setDocumentStore(const QString &alias, const QString &table,
@@ -649,6 +653,16 @@ void TAsciiImportForm::RecordLength()
     const int length = m_layout.RecordLength();
     QMessageBox::information(this, QApplication::applicationDisplayName(),
                              QStringLiteral("Record length=%1").arg(length));
+}
+
+void TAsciiImportForm::PrintTemplate()
+{
+    layoutFromGrid();
+    // The grid lives only for the preview and the print that follows it.
+    TStyleGrid grid(this);
+    grid.hide();
+    grid.setSheet(layoutSheet(m_layout, m_templateName));
+    previewAndPrint(grid, QPageLayout::Landscape, m_templateName, this);
 }
 
 void TAsciiImportForm::OpenTemplate()

@@ -69,6 +69,9 @@ public:
     void Properties();
     void ImportFieldDefinitions();
     void RecordLength();
+    // The layout's Print template previewed, then printed landscape on a
+    // printer or into a PDF file.
+    void PrintTemplate();
     void OpenTemplate();
     void SaveTemplate();
     void ImportToMemory();
