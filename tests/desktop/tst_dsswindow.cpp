@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
@@ -63,10 +64,11 @@ struct Desk
         windows.decisionSupport = runDecisionSupport;
         launcher.setWindows(windows);
     }
-    TTolmarColumn *column(const QString &field, int grouping)
+    TTolmarColumn *column(const QString &field, int grouping,
+                          const QString &table = QStringLiteral("ORDERS"))
     {
         TTolmarColumn *column = c->activeDoc()->AddColumn();
-        column->SetSourceField(QStringLiteral("ORDERS"), field);
+        column->SetSourceField(table, field);
         column->Visible = true;
         column->SetGrouping(grouping);
         return column;
@@ -132,6 +134,11 @@ private slots:
         for (const char *row : rows)
             QVERIFY(
                 q.exec(QStringLiteral("INSERT INTO ORDERS VALUES ") + QString::fromLatin1(row)));
+        // 70 row members by 14 column members, more than the graph draws.
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE WIDE (C INTEGER, M INTEGER, A FLOAT)")));
+        QVERIFY(q.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 979) "
+            "INSERT INTO WIDE SELECT i / 14, i % 14, i FROM n")));
         registerBuiltinDrivers(m_session.drivers());
         m_db = support::connectedDatabase(&m_session, QStringLiteral("SQLITE"),
                                           QStringLiteral("DATABASE NAME=") + m_file);
@@ -259,6 +266,41 @@ private slots:
              QStringLiteral("SALEDATE=quarter")});
         QVERIFY2(cli.code == 0, qPrintable(cli.err));
         QCOMPARE(QString::fromUtf8(file.readAll()), cli.out);
+    }
+
+    // The graph draws at most 60 categories of 12 bars each (Qt Charts
+    // crawls with thousands of bars); its title says what it left out,
+    // while the grid keeps every cell.
+    void graphCapped()
+    {
+        Desk desk(m_db.get());
+        desk.column(QStringLiteral("C"), 1, QStringLiteral("WIDE"));
+        desk.column(QStringLiteral("M"), 1, QStringLiteral("WIDE"));
+        desk.column(QStringLiteral("A"), 6, QStringLiteral("WIDE"));
+        QVERIFY(desk.c->RunActiveDocument());
+        bool seen = false, missed = false;
+        whenModal<TTolmarDSSForm>(
+            [&](TTolmarDSSForm *form) {
+                seen = true;
+                const auto close = qScopeGuard([form] { form->reject(); });
+                QVERIFY(form->buildCube());
+                QCOMPARE(form->crossTab()->rowCount(), 70);
+                QCOMPARE(form->crossTab()->columnCount(), 14);
+                QChart *chart = form->graph()->chart();
+                auto *series = qobject_cast<QBarSeries *>(chart->series().value(0));
+                QVERIFY(series);
+                QCOMPARE(series->count(), 12);
+                QCOMPARE(series->barSets().first()->count(), 60);
+                QVERIFY2(chart->title().endsWith(
+                             QStringLiteral(" (first 60 of 70 rows, first 12 of 14 columns "
+                                            "shown)")),
+                         qPrintable(chart->title()));
+            },
+            &missed);
+        QVERIFY(desk.c->openWindow(DesktopButton::Decision));
+        QVERIFY(seen);
+        QVERIFY(!missed);
+        QVERIFY(desk.script.errors.isEmpty());
     }
 
     // Without a date "Properties" stays off; the dialog with nothing
