@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 namespace dorvane {
 
@@ -34,6 +35,8 @@ bool printStyleSheet(const StyleSheet &sheet, QPageLayout::Orientation orientati
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("PDF files (*.pdf)"));
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        // The user's documents, not the folder the program was started in.
+        dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         dialog.selectFile((title.isEmpty() ? QStringLiteral("template") : title) +
                           QStringLiteral(".pdf"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
