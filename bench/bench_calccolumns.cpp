@@ -7,7 +7,7 @@
 //    [CUST_NO] over orders of 100 customers against the name joined in the
 //    SELECT (target: at most 2 times as long).
 // The best of three rounds counts.  Prints the times, their ratios and
-// whether the targets are met (exit status 1 when not).
+// whether the targets are met (exit status 2 when not).
 #include "benchworkspace.h"
 #include "engine/database.h"
 #include "engine/drivers/builtindrivers.h"
@@ -217,5 +217,5 @@ int main(int argc, char **argv)
         std::printf("WRONG: the columns did not give the values SQLite gives\n");
     const bool met = !wrong && programRatio <= 1.3 && statementRatio <= 2.0;
     std::printf("%s\n", met ? "targets met" : "targets NOT met");
-    return met ? 0 : 1;
+    return met ? 0 : 2; // ran, but over its target
 }

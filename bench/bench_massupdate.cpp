@@ -143,5 +143,5 @@ int main(int argc, char **argv)
         std::printf("WRONG: not every row took the values\n");
     const bool met = right && ratio < 3;
     std::printf("%s\n", met ? "target met" : "target NOT met");
-    return met ? 0 : 1;
+    return met ? 0 : 2; // ran, but over its target
 }

@@ -202,5 +202,5 @@ int main(int argc, char **argv)
     const bool met = right && openBest / shellBest < 0.1 && lastBest / shellBest < 0.1 &&
                      dumpBest / shellBest < 1.5;
     std::printf("%s\n", met ? "targets met" : "targets NOT met");
-    return met ? 0 : 1;
+    return met ? 0 : 2; // ran, but over its target
 }

@@ -274,7 +274,7 @@ int runOne(const QString &path, const QString &kindName, int caseNumber, int rep
                       : kindName == u"paradox"_qs ? Kind::Paradox
                                                   : Kind::Native;
     if (caseNumber < 0 || caseNumber >= int(std::size(kCases)))
-        return 2;
+        return 1;
     const QString sql = statement(kCases[caseNumber], kind);
     qint64 rows = 0;
     if (kind == Kind::Native) {

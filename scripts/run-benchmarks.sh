@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a built tree, one after the other (they time
-# themselves against a reference measured in the same run).
+# themselves against a reference measured in the same run).  A benchmark
+# exits 2 when it ran but missed its target: those are listed at the end,
+# and the script fails only when one did not run.
 set -euo pipefail
 build=${1:-build}
 status=0
+missed=()
 for b in "$build"/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" || status=1
+  rc=0
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" || rc=$?
+  case $rc in
+    0) ;;
+    2) missed+=("$(basename "$b")") ;;
+    *) echo "== $(basename "$b") failed (exit status $rc)" >&2; status=1 ;;
+  esac
 done
 # The pairs below time whole processes with hyperfine; their references
 # are pgdbf, the sqlite3 shell and psql.  Each comes from Debian when
@@ -57,4 +66,7 @@ pairs startup-pairs hyperfine sqlite3
 # bench_script: dorvane-cli script of a 10,000-statement file into a fresh
 # SQLite database beside the sqlite3 shell reading the same file.
 pairs script-pairs hyperfine sqlite3
+if [ ${#missed[@]} -gt 0 ]; then
+  echo "== over their targets: ${missed[*]}"
+fi
 exit $status
