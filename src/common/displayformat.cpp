@@ -67,11 +67,37 @@ struct Decimal
     }
 };
 
+Decimal decimalFromInteger(qint64 value);
+
+// A value that is the double nearest to a decimal of at most 15 digits with
+// up to six after the point (amounts, quantities, whole numbers) has that
+// decimal as its 15 significant digits: a double is closer than half a unit
+// of the fifteenth digit to any decimal it was read from.  m / 10^k is
+// rounded correctly, so the comparison proves the double is that nearest one.
+std::optional<Decimal> shortDecimal(double value)
+{
+    constexpr double kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    for (int k = 0; k < int(std::size(kPowers)); ++k) {
+        const double scaled = value * kPowers[k];
+        if (!(std::fabs(scaled) < 1e15))
+            return std::nullopt;
+        const qint64 m = std::llround(scaled);
+        if (double(m) / kPowers[k] == value) {
+            Decimal d = decimalFromInteger(m);
+            d.exponent -= k;
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
 Decimal decimalFromDouble(double value)
 {
     Decimal d;
     if (value == 0)
         return d;
+    if (const std::optional<Decimal> exact = shortDecimal(value))
+        return *exact;
     d.negative = value < 0;
     // Scientific with 14 decimals: "d.dddddddddddddde[+-]xx", the 15
     // significant digits that a double carries reliably.

@@ -5,6 +5,7 @@
 #include "engine/valueconvert.h"
 
 #include <QBuffer>
+#include <charconv>
 
 namespace dorvane {
 
@@ -381,9 +382,11 @@ void Field::appendDisplayText(QString &out, const QVariant &v, const FormatSetti
         return;
     }
     const auto appendWhole = [&](qint64 whole) {
-        if (m_displayFormat.isEmpty())
-            out += QString::number(whole);
-        else
+        if (m_displayFormat.isEmpty()) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+            out += QLatin1String(digits, end - digits);
+        } else
             numberFormat(m_displayFormat).appendInteger(out, whole, fs);
     };
     if (isIntegerType(m_type)) {

@@ -140,6 +140,11 @@ QDateTime daysToDateTime(double days)
 
 qint64 valueToInteger(const QVariant &value, const FormatSettings &fs)
 {
+    // The two kinds table values come in, read without a conversion.
+    if (value.metaType() == QMetaType::fromType<int>())
+        return *static_cast<const int *>(value.constData());
+    if (value.metaType() == QMetaType::fromType<qlonglong>())
+        return *static_cast<const qlonglong *>(value.constData());
     if (isIntegral(value))
         return value.toLongLong();
     if (isFloating(value)) {

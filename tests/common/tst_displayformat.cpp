@@ -1,7 +1,11 @@
 #include "common/displayformat.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTest>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace dorvane;
@@ -54,6 +58,7 @@ private slots:
     void parseFloat_data();
     void parseFloat();
     void fromLocale();
+    void generalFormatMatchesPrintf();
 };
 
 void TestDisplayFormat::formatFloat_data()
@@ -522,6 +527,47 @@ void TestDisplayFormat::fromLocale()
         QString(), dorvane::formatDateTime(QString(), kThursdayAfternoon, us), us, 2026);
     QVERIFY(read.has_value());
     QCOMPARE(read->time(), QTime(14, 7, 9));
+}
+
+// The general format writes the 15 significant digits of a value; in fixed
+// notation that is what %.15g writes (to_chars of the value, which rounds an
+// exact tie to even where glibc's printf rounds it up).  Decimals read from
+// text (amounts, quantities), whole numbers and arbitrary doubles, of both
+// signs, from 1e-4 up to 1e15.
+void TestDisplayFormat::generalFormatMatchesPrintf()
+{
+    QRandomGenerator random(20261214);
+    const FormatSettings fs = FormatSettings::standard();
+    int checked = 0;
+    QStringList wrong;
+    const auto check = [&](double v) {
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+        const QString expected = QString::fromLatin1(text, end.ptr - text);
+        if (!(std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15) || expected.contains(u'e'))
+            return;
+        const QString got = dorvane::formatFloat(QString(), v, fs);
+        if (got != expected && wrong.size() < 5)
+            wrong << QString::asprintf("%.17g: ", v) + got + QStringLiteral(" instead of ") +
+                         expected;
+        ++checked;
+    };
+    for (double v : {0.1 + 0.2, 1.0 / 3, 2.675, 1e15 - 1, 999999999999999.9, 123456789012345.6,
+                     0.000123, 5e-4, 4503599627370497.0, 0.1 * 3, 1e14 + 0.5})
+        check(v), check(-v);
+    constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    for (int i = 0; i < 20000; ++i) {
+        const int k = int(random.bounded(9));
+        const qint64 m = qint64(random.bounded(Q_UINT64_C(1) << 50)) >> random.bounded(50);
+        check(double(m) / kPowers[k]);
+        check(-double(m) / kPowers[k]);
+        quint64 bits = random.generate64();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        check(any);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    QVERIFY2(checked > 30000, qPrintable(QString::number(checked)));
 }
 
 QTEST_GUILESS_MAIN(TestDisplayFormat)
