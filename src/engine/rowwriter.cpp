@@ -111,6 +111,9 @@ TableRowWriter::TableRowWriter(std::unique_ptr<TableSource> source, const QStrin
         m_slots.push_back(slot);
     }
     m_record.resize(int(all.size()));
+    m_inOrder = m_slots.size() == size_t(all.size());
+    for (size_t c = 0; c < m_slots.size() && m_inOrder; ++c)
+        m_inOrder = m_slots[c] == int(c);
 }
 
 namespace {
@@ -138,9 +141,15 @@ void TableRowWriter::writeRows(const std::vector<Record> &rows, size_t first, si
     }
     // One row at a time: a source's insert leaves the table as it was when
     // it fails, so a single row is all or nothing.
+    // Rows with every field in the table's order go in as they are; else
+    // the record's other slots stay empty from the start (only the mapped
+    // ones are ever set).
     for (size_t r = first; r < first + count; ++r) {
-        m_record.clearValues();
         const Record &row = rows[r];
+        if (m_inOrder) {
+            m_source->insertRow(row);
+            continue;
+        }
         for (size_t c = 0; c < m_slots.size(); ++c)
             m_record[m_slots[c]] = row.at(int(c));
         m_source->insertRow(m_record);

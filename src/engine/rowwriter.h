@@ -71,6 +71,7 @@ private:
     std::unique_ptr<TableSource> m_source;
     FieldDefs m_defs;
     std::vector<int> m_slots; // the table's slot of each column
+    bool m_inOrder = false;   // the columns are the table's fields, in order
     Record m_record;
     bool m_bulk = false;       // a bulk write of the source is open
     qint64 m_sinceCatchUp = 0; // rows written since the files caught up

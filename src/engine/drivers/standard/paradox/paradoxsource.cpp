@@ -283,16 +283,24 @@ QByteArray ParadoxSource::encodeRow(const Record &values, const char *old,
                                     std::vector<quint32> &released)
 {
     const QList<PxField> &fields = m_data.header().fields;
-    const FormatSettings fs = FormatSettings::standard();
+    static const FormatSettings fs = FormatSettings::standard();
     QByteArray raw(m_data.recordSize(), '\0');
     // Fixed fields first: a value that does not fit fails before any blob
-    // is written.
-    std::vector<QVariant> converted(size_t(fields.size()));
+    // is written.  Blobs and AutoInc fields keep their values for the second
+    // pass; values already of their field's type are not copied.
+    std::vector<QVariant> &converted = m_converted;
+    converted.assign(size_t(fields.size()), QVariant());
+    static const QVariant none;
     for (int i = 0; i < fields.size(); ++i) {
         const PxField &f = fields[i];
-        QVariant v = i < values.size() ? values.at(i) : QVariant();
-        if (v.isValid() && !v.isNull())
-            v = toFieldValue(v, m_defs[i].type, fs);
+        const QVariant &given = i < values.size() ? values.at(i) : none;
+        const bool as =
+            !given.isValid() || given.isNull() || isFieldValueAlready(given, m_defs[i].type);
+        if (as && f.type != PxType::AutoInc && !isBlobType(f.type) && !m_required[i]) {
+            encodeValue(f, given, m_cp, raw.data() + f.offset);
+            continue;
+        }
+        QVariant v = as ? given : toFieldValue(given, m_defs[i].type, fs);
         if (f.type == PxType::AutoInc && (!v.isValid() || v.isNull())) {
             if (old) {
                 v = QVariant();
@@ -305,7 +313,8 @@ QByteArray ParadoxSource::encodeRow(const Record &values, const char *old,
             throw DatabaseError(QStringLiteral("Field value required: %1.").arg(f.name));
         if (!isBlobType(f.type))
             encodeValue(f, v, m_cp, raw.data() + f.offset);
-        converted[size_t(i)] = v;
+        if (isBlobType(f.type) || f.type == PxType::AutoInc)
+            converted[size_t(i)] = std::move(v);
     }
     if (m_data.keyed() && !old) {
         const qint64 at = m_data.lowerBound(raw.constData(), m_data.keyLength());
@@ -585,8 +594,12 @@ DatabaseErrorKind ParadoxSource::checkValue(int slot, const QVariant &value) con
     if (m_scratch.size() < f.size)
         m_scratch.resize(m_data.recordSize());
     try {
-        encodeValue(f, toFieldValue(value, m_defs[slot].type, FormatSettings::standard()), m_cp,
-                    m_scratch.data());
+        static const FormatSettings fs = FormatSettings::standard();
+        const FieldType type = m_defs[slot].type;
+        if (isFieldValueAlready(value, type))
+            encodeValue(f, value, m_cp, m_scratch.data());
+        else
+            encodeValue(f, toFieldValue(value, type, fs), m_cp, m_scratch.data());
     } catch (const ConvertError &) {
         return DatabaseErrorKind::InvalidValue;
     } catch (const DatabaseError &e) {

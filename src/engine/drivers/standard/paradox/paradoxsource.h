@@ -138,6 +138,7 @@ private:
     bool m_exclusive = false;
     int m_bulk = 0;                     // beginBulkWrite calls not ended yet
     mutable QByteArray m_scratch;       // a field checkValue encodes into
+    std::vector<QVariant> m_converted;  // encodeRow's values of blobs and AutoInc fields
     const char *m_openRecord = nullptr; // see openRow
 
     int m_order = -1; // index into m_secondaries, -1 for the file's order
