@@ -15,7 +15,10 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace dorvane {
 
@@ -63,10 +66,21 @@ struct BatchMove::Run
     std::vector<Record> chunk;
     std::vector<bool> chunkTrimmed; // rows of the chunk with a value cut to fit
     size_t chunkUsed = 0;
+    // The chunk the writer was handed ahead (RowWriter::writeRowsAhead)
+    // while the next one is read, kept till its outcome is known.
+    bool ahead = false;
+    std::vector<Record> pending;
+    std::vector<bool> pendingTrimmed;
+    size_t pendingUsed = 0;
+    std::exception_ptr pendingFailure; // the write failed as it started
     // Text and bytes held by the chunk: it is written early when they grow
     // large, so that wide rows do not fill the memory.
     qint64 chunkBytes = 0;
     std::vector<bool> sized; // columns of text or bytes
+    // Columns whose source field no other column reads: their values are
+    // taken out of the rows read rather than copied (see addRow).
+    std::vector<bool> movable;
+    std::vector<bool> moved; // columns of the row in hand taken out of it
     const FormatSettings formats = FormatSettings::standard();
     qint64 done = 0;
     qint64 total = 0;
@@ -79,10 +93,17 @@ struct BatchMove::Run
     void createCopy();
     void openResults();
     void moveRows();
-    void addRow(const Record &record);
-    // The mapped source fields' values of a record read from the source.
-    Record sourceValues(const Record &record) const;
+    void addRow(Record &record);
+    // The mapped source fields' values of a record read from the source,
+    // with those addRow took out of it given back.
+    Record sourceValues(Record &record, const Record &out);
     void flush();
+    // Waits for the chunk handed ahead.
+    void settle();
+    // Counts rows[0, n) written once write() succeeds; when it fails as a
+    // whole, writes them again row by row and sets aside those at fault.
+    void writeChunk(const std::vector<Record> &rows, const std::vector<bool> &trimmed, size_t n,
+                    const std::function<void()> &write);
     void setAside(const Record &row, const DatabaseError &why);
     void progress();
     void cleanUp();
@@ -352,8 +373,18 @@ void BatchMove::Run::moveRows()
     const int chunkRows = qMax(1, writer->chunkSize());
     chunk.assign(size_t(chunkRows), Record(width));
     chunkTrimmed.assign(size_t(chunkRows), false);
+    // Rows read from the destination's own connection could not be read
+    // while a write is left to it.
+    ahead = chunkRows > 1 && writer->writesAhead() && src.database() != db;
+    if (ahead) {
+        pending = chunk;
+        pendingTrimmed = chunkTrimmed;
+    }
     for (const FieldDef &def : destDefs)
         sized.push_back(isTextType(def.type) || isBinaryType(def.type));
+    for (const Field *f : sourceFields)
+        movable.push_back(std::count(sourceFields.begin(), sourceFields.end(), f) == 1);
+    moved.assign(sourceFields.size(), false);
     std::vector<Record> page;
     progress();
     for (qint64 at = 0; at < total;) {
@@ -368,6 +399,7 @@ void BatchMove::Run::moveRows()
         progress();
     }
     flush();
+    settle();
     writer->finish();
     if (keyViolTable)
         keyViolTable->finish();
@@ -386,42 +418,62 @@ void BatchMove::Run::moveRows()
     created = false;
 }
 
-Record BatchMove::Run::sourceValues(const Record &record) const
+Record BatchMove::Run::sourceValues(Record &record, const Record &out)
 {
     Record values(int(sourceFields.size()));
-    for (size_t c = 0; c < sourceFields.size(); ++c)
+    for (size_t c = 0; c < sourceFields.size(); ++c) {
+        if (moved[c])
+            sourceFields[c]->valueIn(record) = out[int(c)];
         values[int(c)] = sourceFields[c]->valueIn(record);
+    }
     return values;
 }
 
-void BatchMove::Run::addRow(const Record &record)
+void BatchMove::Run::addRow(Record &record)
 {
     Record &out = chunk[chunkUsed];
     bool trimmed = false;
     const int width = int(sourceFields.size());
+    std::fill(moved.begin(), moved.end(), false);
     for (int c = 0; c < width; ++c) {
         QVariant &v = out[c];
-        v = sourceFields[size_t(c)]->valueIn(record);
+        QVariant &source = sourceFields[size_t(c)]->valueIn(record);
         const FieldDef &def = destDefs[c];
+        // Values of the field's type already are taken as they are: out of
+        // the row read where no other column wants them, which hands the
+        // row the chunk's old value in exchange, so that the reader's next
+        // text reuses that string instead of allocating one.
+        const bool asIs = !source.isValid() || source.metaType() == valueMetaType(def.type);
+        if (asIs && movable[size_t(c)]) {
+            v.swap(source);
+            moved[size_t(c)] = true;
+        } else {
+            v = source;
+        }
         if (v.isValid()) {
             try {
-                // Values of the field's type already are taken as they are.
-                if (v.metaType() != valueMetaType(def.type))
+                if (!asIs)
                     v = toFieldValue(v, def.type, formats);
             } catch (const ConvertError &e) {
-                setAside(sourceValues(record),
+                setAside(sourceValues(record, out),
                          DatabaseError(QStringLiteral("Field %1: %2").arg(def.name, e.message()),
                                        DatabaseErrorKind::InvalidValue));
                 return;
             }
             DatabaseErrorKind kind = writer->checkValue(c, v);
             if (kind == DatabaseErrorKind::ValueTooLong && m.m_trim) {
+                // The row read keeps the value as it was, for the
+                // problem table.
+                if (moved[size_t(c)]) {
+                    source = v;
+                    moved[size_t(c)] = false;
+                }
                 v = writer->trimValue(c, v);
                 trimmed = true;
                 kind = writer->checkValue(c, v);
             }
             if (kind != DatabaseErrorKind::General) {
-                setAside(sourceValues(record),
+                setAside(sourceValues(record, out),
                          DatabaseError(QStringLiteral("The value of field %1 %2 the field")
                                            .arg(def.name, QLatin1String(kindWord(kind))),
                                        kind));
@@ -446,22 +498,52 @@ void BatchMove::Run::addRow(const Record &record)
 
 void BatchMove::Run::flush()
 {
+    settle();
     if (chunkUsed == 0)
         return;
     const size_t n = chunkUsed;
     chunkUsed = 0;
     chunkBytes = 0;
+    if (ahead && n > 1) {
+        chunk.swap(pending);
+        chunkTrimmed.swap(pendingTrimmed);
+        pendingUsed = n;
+        try {
+            writer->writeRowsAhead(pending, 0, n);
+        } catch (const DatabaseError &) {
+            pendingFailure = std::current_exception();
+        }
+        return;
+    }
+    writeChunk(chunk, chunkTrimmed, n, [&] { writer->writeRows(chunk, 0, n); });
+}
+
+void BatchMove::Run::settle()
+{
+    if (pendingUsed == 0)
+        return;
+    const size_t n = std::exchange(pendingUsed, 0);
+    writeChunk(pending, pendingTrimmed, n, [&] {
+        if (pendingFailure)
+            std::rethrow_exception(std::exchange(pendingFailure, nullptr));
+        writer->settle();
+    });
+}
+
+void BatchMove::Run::writeChunk(const std::vector<Record> &rows, const std::vector<bool> &trimmed,
+                                size_t n, const std::function<void()> &write)
+{
     try {
-        writer->writeRows(chunk, 0, n);
+        write();
         m.m_moved += qint64(n);
-        m.m_trimmed += std::count(chunkTrimmed.begin(), chunkTrimmed.begin() + qsizetype(n), true);
+        m.m_trimmed += std::count(trimmed.begin(), trimmed.begin() + qsizetype(n), true);
         return;
     } catch (const DatabaseError &e) {
         if (e.kind() == DatabaseErrorKind::General || n == 1) {
             if (n == 1) {
                 if (e.kind() == DatabaseErrorKind::General)
                     throw;
-                setAside(chunk[0], e);
+                setAside(rows[0], e);
                 return;
             }
             throw;
@@ -471,14 +553,14 @@ void BatchMove::Run::flush()
     // find the rows at fault.
     for (size_t r = 0; r < n; ++r) {
         try {
-            writer->writeRows(chunk, r, 1);
+            writer->writeRows(rows, r, 1);
             ++m.m_moved;
-            if (chunkTrimmed[r])
+            if (trimmed[r])
                 ++m.m_trimmed;
         } catch (const DatabaseError &e) {
             if (e.kind() == DatabaseErrorKind::General)
                 throw;
-            setAside(chunk[r], e);
+            setAside(rows[r], e);
         }
     }
 }

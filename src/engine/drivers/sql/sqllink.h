@@ -94,7 +94,8 @@ public:
 
     static DatabaseError error(const QSqlError &error);
 
-private:
+    // What atomically() holds around a write, for a write that ends in a
+    // later call: done() keeps it, and going without done() undoes it.
     class Scope
     {
     public:
@@ -109,6 +110,7 @@ private:
         bool m_done = false;
     };
 
+private:
     QString m_name;
     QSqlDatabase m_db;
     std::unique_ptr<SqlDialect> m_dialect;
