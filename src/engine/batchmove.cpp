@@ -25,6 +25,7 @@ namespace dorvane {
 namespace {
 constexpr qint64 kPageRows = 512;
 constexpr qint64 kChunkBytes = 32 << 20;
+constexpr size_t kFirstAheadRows = 4096;
 
 const char *kindWord(DatabaseErrorKind kind)
 {
@@ -66,6 +67,7 @@ struct BatchMove::Run
     std::vector<Record> chunk;
     std::vector<bool> chunkTrimmed; // rows of the chunk with a value cut to fit
     size_t chunkUsed = 0;
+    size_t chunkLimit = 0; // rows the chunk takes before it is written
     // The chunk the writer was handed ahead (RowWriter::writeRowsAhead)
     // while the next one is read, kept till its outcome is known.
     bool ahead = false;
@@ -376,6 +378,9 @@ void BatchMove::Run::moveRows()
     // Rows read from the destination's own connection could not be read
     // while a write is left to it.
     ahead = chunkRows > 1 && writer->writesAhead() && src.database() != db;
+    // The server waits for the first rows: the first chunks handed ahead
+    // are small, and the next ones twice as large, up to the writer's.
+    chunkLimit = ahead ? std::min<size_t>(kFirstAheadRows, chunk.size()) : chunk.size();
     if (ahead) {
         pending = chunk;
         pendingTrimmed = chunkTrimmed;
@@ -492,7 +497,7 @@ void BatchMove::Run::addRow(Record &record)
     }
     // Counted once the row is written: a cut row may still be set aside.
     chunkTrimmed[chunkUsed] = trimmed;
-    if (++chunkUsed == chunk.size() || chunkBytes > kChunkBytes)
+    if (++chunkUsed == chunkLimit || chunkBytes > kChunkBytes)
         flush();
 }
 
@@ -508,6 +513,7 @@ void BatchMove::Run::flush()
         chunk.swap(pending);
         chunkTrimmed.swap(pendingTrimmed);
         pendingUsed = n;
+        chunkLimit = std::min(chunk.size(), 2 * chunkLimit);
         try {
             writer->writeRowsAhead(pending, 0, n);
         } catch (const DatabaseError &) {
