@@ -452,13 +452,13 @@ void BatchMove::Run::addRow(Record &record)
         if (asIs && movable[size_t(c)]) {
             v.swap(source);
             moved[size_t(c)] = true;
-        } else {
+        } else if (asIs) {
             v = source;
         }
-        if (v.isValid()) {
+        if (!asIs || v.isValid()) {
             try {
                 if (!asIs)
-                    v = toFieldValue(v, def.type, formats);
+                    v = toFieldValue(source, def.type, formats);
             } catch (const ConvertError &e) {
                 setAside(sourceValues(record, out),
                          DatabaseError(QStringLiteral("Field %1: %2").arg(def.name, e.message()),

@@ -172,10 +172,10 @@ bool SqliteStatement::isReadOnly() const
 void SqliteStatement::bind(int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
-    const int type =
-        value.isValid() && !value.isNull() ? value.metaType().id() : QMetaType::UnknownType;
     // The common types are read from the variant's own storage: bulk writes
-    // bind every value of every row here.
+    // bind every value of every row here.  Rows hold nulls as invalid
+    // variants, so isNull() is asked only of the others.
+    const int type = value.isValid() && !value.isNull() ? value.typeId() : QMetaType::UnknownType;
     const void *data = value.constData();
     switch (type) {
     case QMetaType::UnknownType:
