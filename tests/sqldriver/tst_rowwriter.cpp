@@ -433,6 +433,46 @@ private slots:
         compareRows(*c, QStringLiteral("through_copy"), rows);
     }
 
+    // Rows handed ahead: the connection stays usable meanwhile (a grid may
+    // read from it while a copy runs), and the outcome, a failure too,
+    // comes from settle(), with the failed rows taken back.
+    void postgresRowsHandedAhead()
+    {
+        REQUIRE_CONNECTION(c, QStringLiteral("postgres"));
+        makeTable(*c, QStringLiteral("postgres"), QStringLiteral("ahead"), keyAndText());
+        c->startTransaction();
+        auto rollback = qScopeGuard([&] { c->rollback(); });
+        std::unique_ptr<RowWriter> writer = c->openRowWriter(QStringLiteral("ahead"), {"K", "S"});
+        QVERIFY(writer->writesAhead());
+        const auto count = [&] {
+            auto q = c->openQuery(QStringLiteral("SELECT count(*) FROM ahead"), {}, false);
+            Record r(1);
+            q->readRow(0, r);
+            return r.at(0).toLongLong();
+        };
+        writer->writeRowsAhead(recordsOf({{1, QStringLiteral("one")}, {2, QStringLiteral("two")}}),
+                               0, 2);
+        QCOMPARE(count(), 2);
+        writer->settle();
+        writer->writeRowsAhead(
+            recordsOf({{3, QStringLiteral("three")}, {1, QStringLiteral("again")}}), 0, 2);
+        QCOMPARE(count(), 2);
+        try {
+            writer->settle();
+            QFAIL("a duplicate key was taken");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.kind(), DatabaseErrorKind::KeyViolation);
+        }
+        writer->writeRows(recordsOf({{3, QStringLiteral("three")}}), 0, 1);
+        writer->finish();
+        writer.reset();
+        rollback.dismiss();
+        c->commit();
+        compareRows(
+            *c, QStringLiteral("ahead"),
+            {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}, {3, QStringLiteral("three")}});
+    }
+
     // COPY writes a date and time as Qt SQL binds it for an insert, even
     // where the session's time zone is not the program's.
     void postgresTimestampsAsAnInsertWritesThem()

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #ifdef DORVANE_HAVE_LIBPQ
 #include <dlfcn.h>
@@ -389,6 +390,8 @@ public:
     {
         // A write left ahead that nobody settled (the caller failed): its
         // results are taken so that the savepoint can be rolled back.
+        if (m_scope)
+            m_link->setPendingWrite({});
         while (m_copyOpen && PgResult{pq().getResult(m_conn)}) {
         }
     }
@@ -421,20 +424,14 @@ public:
             throw;
         }
         m_ahead = false;
+        m_link->setPendingWrite([this] { conclude(); });
     }
 
     void settle() override
     {
-        if (!m_scope)
-            return;
-        try {
-            takeCopyResult();
-            m_scope->done();
-        } catch (...) {
-            m_scope.reset();
-            throw;
-        }
-        m_scope.reset();
+        m_link->finishPendingWrite();
+        if (m_failure)
+            throw *std::exchange(m_failure, std::nullopt);
     }
 
     void finish() override { settle(); }
@@ -506,6 +503,19 @@ private:
         m_copySent = sent && ended;
         if (wait)
             takeCopyResult();
+    }
+
+    // The end of a write left ahead: its savepoint released, or rolled
+    // back with the failure kept for settle().
+    void conclude()
+    {
+        try {
+            takeCopyResult();
+            m_scope->done();
+        } catch (const DatabaseError &e) {
+            m_failure = e;
+        }
+        m_scope.reset();
     }
 
     void takeCopyResult()
@@ -631,10 +641,11 @@ private:
     QTimeZone m_zone;
     std::vector<bool> m_nextGiven = std::vector<bool>(size_t(m_columns.size()));
     std::string m_buffer;
-    bool m_ahead = false;                  // the write in hand leaves its last COPY open
-    bool m_copyOpen = false;               // a COPY whose results are still to be taken
-    bool m_copySent = false;               // and all of its rows went out
-    std::optional<SqlLink::Scope> m_scope; // of the write left ahead
+    bool m_ahead = false;                   // the write in hand leaves its last COPY open
+    bool m_copyOpen = false;                // a COPY whose results are still to be taken
+    bool m_copySent = false;                // and all of its rows went out
+    std::optional<SqlLink::Scope> m_scope;  // of the write left ahead
+    std::optional<DatabaseError> m_failure; // of the write left ahead
 };
 
 // The libpq connection of Qt's PostgreSQL driver; null for other drivers.
