@@ -68,6 +68,7 @@ struct BatchMove::Run
     std::vector<bool> chunkTrimmed; // rows of the chunk with a value cut to fit
     size_t chunkUsed = 0;
     size_t chunkLimit = 0; // rows the chunk takes before it is written
+    size_t chunkMax = 0;   // the writer's chunk size, the largest limit
     // The chunk the writer was handed ahead (RowWriter::writeRowsAhead)
     // while the next one is read, kept till its outcome is known.
     bool ahead = false;
@@ -78,7 +79,8 @@ struct BatchMove::Run
     // Text and bytes held by the chunk: it is written early when they grow
     // large, so that wide rows do not fill the memory.
     qint64 chunkBytes = 0;
-    std::vector<bool> sized; // columns of text or bytes
+    std::vector<bool> sized;         // columns of text or bytes
+    std::vector<QMetaType> destMeta; // the value type of each column's field
     // Columns whose source field no other column reads: their values are
     // taken out of the rows read rather than copied (see addRow).
     std::vector<bool> movable;
@@ -371,22 +373,22 @@ void BatchMove::Run::moveRows()
     if (m.m_recordCount > 0)
         start = qMax<qint64>(0, src.currentIndex());
     total = m.m_recordCount > 0 ? qMin(m.m_recordCount, count - start) : count;
-    const int width = int(sourceFields.size());
     const int chunkRows = qMax(1, writer->chunkSize());
-    chunk.assign(size_t(chunkRows), Record(width));
-    chunkTrimmed.assign(size_t(chunkRows), false);
+    // The chunk's records are made as rows first fill them: a copy of a few
+    // rows does not pay for a hundred thousand.
+    chunk.clear();
+    chunkTrimmed.clear();
+    chunkMax = size_t(chunkRows);
     // Rows read from the destination's own connection could not be read
     // while a write is left to it.
     ahead = chunkRows > 1 && writer->writesAhead() && src.database() != db;
     // The server waits for the first rows: the first chunks handed ahead
     // are small, and the next ones twice as large, up to the writer's.
-    chunkLimit = ahead ? std::min<size_t>(kFirstAheadRows, chunk.size()) : chunk.size();
-    if (ahead) {
-        pending = chunk;
-        pendingTrimmed = chunkTrimmed;
-    }
-    for (const FieldDef &def : destDefs)
+    chunkLimit = ahead ? std::min(kFirstAheadRows, chunkMax) : chunkMax;
+    for (const FieldDef &def : destDefs) {
         sized.push_back(isTextType(def.type) || isBinaryType(def.type));
+        destMeta.push_back(valueMetaType(def.type));
+    }
     for (const Field *f : sourceFields)
         movable.push_back(std::count(sourceFields.begin(), sourceFields.end(), f) == 1);
     moved.assign(sourceFields.size(), false);
@@ -436,6 +438,10 @@ Record BatchMove::Run::sourceValues(Record &record, const Record &out)
 
 void BatchMove::Run::addRow(Record &record)
 {
+    if (chunkUsed == chunk.size()) {
+        chunk.emplace_back(int(sourceFields.size()));
+        chunkTrimmed.push_back(false);
+    }
     Record &out = chunk[chunkUsed];
     bool trimmed = false;
     const int width = int(sourceFields.size());
@@ -448,7 +454,7 @@ void BatchMove::Run::addRow(Record &record)
         // the row read where no other column wants them, which hands the
         // row the chunk's old value in exchange, so that the reader's next
         // text reuses that string instead of allocating one.
-        const bool asIs = !source.isValid() || source.metaType() == valueMetaType(def.type);
+        const bool asIs = !source.isValid() || source.metaType() == destMeta[size_t(c)];
         if (asIs && movable[size_t(c)]) {
             v.swap(source);
             moved[size_t(c)] = true;
@@ -513,7 +519,7 @@ void BatchMove::Run::flush()
         chunk.swap(pending);
         chunkTrimmed.swap(pendingTrimmed);
         pendingUsed = n;
-        chunkLimit = std::min(chunk.size(), 2 * chunkLimit);
+        chunkLimit = std::min(chunkMax, 2 * chunkLimit);
         try {
             writer->writeRowsAhead(pending, 0, n);
         } catch (const DatabaseError &) {

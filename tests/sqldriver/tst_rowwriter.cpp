@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <map>
 
 using namespace dorvane;
@@ -431,6 +432,39 @@ private slots:
         writer->finish();
         writer.reset();
         compareRows(*c, QStringLiteral("through_copy"), rows);
+    }
+
+    // COPY's numbers read back as the doubles written, and an exact
+    // number's digits are those of the double's shortest text: cents and
+    // whole numbers (written by their digits) and the rest alike.
+    void postgresNumbersKeepTheirDigits()
+    {
+        REQUIRE_CONNECTION(c, QStringLiteral("postgres"));
+        c->execute(QStringLiteral("DROP TABLE IF EXISTS numbers"), {});
+        c->execute(QStringLiteral("CREATE TABLE numbers (k integer PRIMARY KEY, f double "
+                                  "precision, n numeric)"),
+                   {});
+        const QList<double> values = {
+            0.07,      1234.5, -0.01, 99999999999.99, 123456789012345.0,      1e15,   1e16,
+            0.1 + 0.2, -0.0,   -2500, 5e-324,         1.7976931348623157e308, 2.5e-3, 1e21,
+            -123456.78};
+        QList<QVariantList> rows;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            rows.append({int(i), values[i], values[i]});
+        std::unique_ptr<RowWriter> writer =
+            c->openRowWriter(QStringLiteral("numbers"), {"k", "f", "n"});
+        writer->writeRows(recordsOf(rows), 0, size_t(rows.size()));
+        writer.reset();
+        compareRows(*c, QStringLiteral("numbers"), rows);
+        auto q = c->openQuery(QStringLiteral("SELECT n::text, f::text FROM numbers ORDER BY k"), {},
+                              false);
+        Record r(2);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            QVERIFY(q->readRow(i, r));
+            QCOMPARE(r.at(0).toString(),
+                     QString::number(values[i], 'f', QLocale::FloatingPointShortest));
+            QCOMPARE(r.at(1).toString().startsWith(u'-'), std::signbit(values[i]));
+        }
     }
 
     // Rows handed ahead: the connection stays usable meanwhile (a grid may

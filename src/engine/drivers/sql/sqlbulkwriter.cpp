@@ -31,6 +31,9 @@ namespace {
 // are cheap enough per row to take more.
 constexpr int kStatementChunk = 500;
 constexpr int kFastChunk = 100000;
+// Bytes of COPY text sent at a time: small enough that the server starts
+// on a chunk soon after the client does.
+constexpr size_t kCopyPiece = 64 << 10;
 // Prepared statements kept for the sets of columns rows give values for.
 constexpr size_t kMaxShapes = 16;
 
@@ -317,6 +320,19 @@ template <typename T> void appendChars(std::string &out, T value)
     out.append(text, result.ptr);
 }
 
+// d as a whole number of hundredths of at most 15 digits, when it is the
+// double nearest to one; zero (which may be -0) is left out.
+std::optional<qint64> wholeCents(double d)
+{
+    const double scaled = d * 100;
+    if (d == 0 || !(std::fabs(scaled) < 1e15) || scaled != std::trunc(scaled))
+        return std::nullopt;
+    const auto cents = qint64(scaled);
+    if (double(cents) / 100 != d)
+        return std::nullopt;
+    return cents;
+}
+
 // Numbers in the shortest text that reads back as the same double, without
 // an exponent where the column is an exact number.
 void appendNumber(std::string &out, double d, bool fixed)
@@ -325,6 +341,21 @@ void appendNumber(std::string &out, double d, bool fixed)
         out += "NaN";
     } else if (std::isinf(d)) {
         out += d > 0 ? "Infinity" : "-Infinity";
+    } else if (const std::optional<qint64> cents = wholeCents(d)) {
+        // Whole numbers and amounts in cents, what tables mostly hold: the
+        // digits of an integer of at most 15 of them are the shortest text
+        // of its double (no two such decimals are one double), so they go
+        // without the general conversion.
+        const qint64 magnitude = *cents < 0 ? -*cents : *cents;
+        if (*cents < 0)
+            out += '-';
+        appendChars(out, magnitude / 100);
+        if (const int fraction = int(magnitude % 100)) {
+            out += '.';
+            out += char('0' + fraction / 10);
+            if (fraction % 10)
+                out += char('0' + fraction % 10);
+        }
     } else {
         char text[400]; // the widest double in fixed notation
         const auto result =
@@ -491,7 +522,7 @@ private:
         m_buffer.clear();
         for (size_t r = from; r < to && sent; ++r) {
             appendRow(rows[r]);
-            if (m_buffer.size() >= (1 << 20) || r + 1 == to) {
+            if (m_buffer.size() >= kCopyPiece || r + 1 == to) {
                 sent = pq().putCopyData(m_conn, m_buffer.data(), int(m_buffer.size())) == 1;
                 m_buffer.clear();
             }
