@@ -15,13 +15,17 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace dorvane {
 
 namespace {
 constexpr qint64 kPageRows = 512;
 constexpr qint64 kChunkBytes = 32 << 20;
+constexpr size_t kFirstAheadRows = 4096;
 
 const char *kindWord(DatabaseErrorKind kind)
 {
@@ -63,10 +67,24 @@ struct BatchMove::Run
     std::vector<Record> chunk;
     std::vector<bool> chunkTrimmed; // rows of the chunk with a value cut to fit
     size_t chunkUsed = 0;
+    size_t chunkLimit = 0; // rows the chunk takes before it is written
+    size_t chunkMax = 0;   // the writer's chunk size, the largest limit
+    // The chunk the writer was handed ahead (RowWriter::writeRowsAhead)
+    // while the next one is read, kept till its outcome is known.
+    bool ahead = false;
+    std::vector<Record> pending;
+    std::vector<bool> pendingTrimmed;
+    size_t pendingUsed = 0;
+    std::exception_ptr pendingFailure; // the write failed as it started
     // Text and bytes held by the chunk: it is written early when they grow
     // large, so that wide rows do not fill the memory.
     qint64 chunkBytes = 0;
-    std::vector<bool> sized; // columns of text or bytes
+    std::vector<bool> sized;         // columns of text or bytes
+    std::vector<QMetaType> destMeta; // the value type of each column's field
+    // Columns whose source field no other column reads: their values are
+    // taken out of the rows read rather than copied (see addRow).
+    std::vector<bool> movable;
+    std::vector<bool> moved; // columns of the row in hand taken out of it
     const FormatSettings formats = FormatSettings::standard();
     qint64 done = 0;
     qint64 total = 0;
@@ -79,10 +97,17 @@ struct BatchMove::Run
     void createCopy();
     void openResults();
     void moveRows();
-    void addRow(const Record &record);
-    // The mapped source fields' values of a record read from the source.
-    Record sourceValues(const Record &record) const;
+    void addRow(Record &record);
+    // The mapped source fields' values of a record read from the source,
+    // with those addRow took out of it given back.
+    Record sourceValues(Record &record, const Record &out);
     void flush();
+    // Waits for the chunk handed ahead.
+    void settle();
+    // Counts rows[0, n) written once write() succeeds; when it fails as a
+    // whole, writes them again row by row and sets aside those at fault.
+    void writeChunk(const std::vector<Record> &rows, const std::vector<bool> &trimmed, size_t n,
+                    const std::function<void()> &write);
     void setAside(const Record &row, const DatabaseError &why);
     void progress();
     void cleanUp();
@@ -348,12 +373,25 @@ void BatchMove::Run::moveRows()
     if (m.m_recordCount > 0)
         start = qMax<qint64>(0, src.currentIndex());
     total = m.m_recordCount > 0 ? qMin(m.m_recordCount, count - start) : count;
-    const int width = int(sourceFields.size());
     const int chunkRows = qMax(1, writer->chunkSize());
-    chunk.assign(size_t(chunkRows), Record(width));
-    chunkTrimmed.assign(size_t(chunkRows), false);
-    for (const FieldDef &def : destDefs)
+    // The chunk's records are made as rows first fill them: a copy of a few
+    // rows does not pay for a hundred thousand.
+    chunk.clear();
+    chunkTrimmed.clear();
+    chunkMax = size_t(chunkRows);
+    // Rows read from the destination's own connection could not be read
+    // while a write is left to it.
+    ahead = chunkRows > 1 && writer->writesAhead() && src.database() != db;
+    // The server waits for the first rows: the first chunks handed ahead
+    // are small, and the next ones twice as large, up to the writer's.
+    chunkLimit = ahead ? std::min(kFirstAheadRows, chunkMax) : chunkMax;
+    for (const FieldDef &def : destDefs) {
         sized.push_back(isTextType(def.type) || isBinaryType(def.type));
+        destMeta.push_back(valueMetaType(def.type));
+    }
+    for (const Field *f : sourceFields)
+        movable.push_back(std::count(sourceFields.begin(), sourceFields.end(), f) == 1);
+    moved.assign(sourceFields.size(), false);
     std::vector<Record> page;
     progress();
     for (qint64 at = 0; at < total;) {
@@ -368,6 +406,7 @@ void BatchMove::Run::moveRows()
         progress();
     }
     flush();
+    settle();
     writer->finish();
     if (keyViolTable)
         keyViolTable->finish();
@@ -386,42 +425,66 @@ void BatchMove::Run::moveRows()
     created = false;
 }
 
-Record BatchMove::Run::sourceValues(const Record &record) const
+Record BatchMove::Run::sourceValues(Record &record, const Record &out)
 {
     Record values(int(sourceFields.size()));
-    for (size_t c = 0; c < sourceFields.size(); ++c)
+    for (size_t c = 0; c < sourceFields.size(); ++c) {
+        if (moved[c])
+            sourceFields[c]->valueIn(record) = out[int(c)];
         values[int(c)] = sourceFields[c]->valueIn(record);
+    }
     return values;
 }
 
-void BatchMove::Run::addRow(const Record &record)
+void BatchMove::Run::addRow(Record &record)
 {
+    if (chunkUsed == chunk.size()) {
+        chunk.emplace_back(int(sourceFields.size()));
+        chunkTrimmed.push_back(false);
+    }
     Record &out = chunk[chunkUsed];
     bool trimmed = false;
     const int width = int(sourceFields.size());
+    std::fill(moved.begin(), moved.end(), false);
     for (int c = 0; c < width; ++c) {
         QVariant &v = out[c];
-        v = sourceFields[size_t(c)]->valueIn(record);
+        QVariant &source = sourceFields[size_t(c)]->valueIn(record);
         const FieldDef &def = destDefs[c];
-        if (v.isValid()) {
+        // Values of the field's type already are taken as they are: out of
+        // the row read where no other column wants them, which hands the
+        // row the chunk's old value in exchange, so that the reader's next
+        // text reuses that string instead of allocating one.
+        const bool asIs = !source.isValid() || source.metaType() == destMeta[size_t(c)];
+        if (asIs && movable[size_t(c)]) {
+            v.swap(source);
+            moved[size_t(c)] = true;
+        } else if (asIs) {
+            v = source;
+        }
+        if (!asIs || v.isValid()) {
             try {
-                // Values of the field's type already are taken as they are.
-                if (v.metaType() != valueMetaType(def.type))
-                    v = toFieldValue(v, def.type, formats);
+                if (!asIs)
+                    v = toFieldValue(source, def.type, formats);
             } catch (const ConvertError &e) {
-                setAside(sourceValues(record),
+                setAside(sourceValues(record, out),
                          DatabaseError(QStringLiteral("Field %1: %2").arg(def.name, e.message()),
                                        DatabaseErrorKind::InvalidValue));
                 return;
             }
             DatabaseErrorKind kind = writer->checkValue(c, v);
             if (kind == DatabaseErrorKind::ValueTooLong && m.m_trim) {
+                // The row read keeps the value as it was, for the
+                // problem table.
+                if (moved[size_t(c)]) {
+                    source = v;
+                    moved[size_t(c)] = false;
+                }
                 v = writer->trimValue(c, v);
                 trimmed = true;
                 kind = writer->checkValue(c, v);
             }
             if (kind != DatabaseErrorKind::General) {
-                setAside(sourceValues(record),
+                setAside(sourceValues(record, out),
                          DatabaseError(QStringLiteral("The value of field %1 %2 the field")
                                            .arg(def.name, QLatin1String(kindWord(kind))),
                                        kind));
@@ -440,28 +503,59 @@ void BatchMove::Run::addRow(const Record &record)
     }
     // Counted once the row is written: a cut row may still be set aside.
     chunkTrimmed[chunkUsed] = trimmed;
-    if (++chunkUsed == chunk.size() || chunkBytes > kChunkBytes)
+    if (++chunkUsed == chunkLimit || chunkBytes > kChunkBytes)
         flush();
 }
 
 void BatchMove::Run::flush()
 {
+    settle();
     if (chunkUsed == 0)
         return;
     const size_t n = chunkUsed;
     chunkUsed = 0;
     chunkBytes = 0;
+    if (ahead && n > 1) {
+        chunk.swap(pending);
+        chunkTrimmed.swap(pendingTrimmed);
+        pendingUsed = n;
+        chunkLimit = std::min(chunkMax, 2 * chunkLimit);
+        try {
+            writer->writeRowsAhead(pending, 0, n);
+        } catch (const DatabaseError &) {
+            pendingFailure = std::current_exception();
+        }
+        return;
+    }
+    writeChunk(chunk, chunkTrimmed, n, [&] { writer->writeRows(chunk, 0, n); });
+}
+
+void BatchMove::Run::settle()
+{
+    if (pendingUsed == 0)
+        return;
+    const size_t n = std::exchange(pendingUsed, 0);
+    writeChunk(pending, pendingTrimmed, n, [&] {
+        if (pendingFailure)
+            std::rethrow_exception(std::exchange(pendingFailure, nullptr));
+        writer->settle();
+    });
+}
+
+void BatchMove::Run::writeChunk(const std::vector<Record> &rows, const std::vector<bool> &trimmed,
+                                size_t n, const std::function<void()> &write)
+{
     try {
-        writer->writeRows(chunk, 0, n);
+        write();
         m.m_moved += qint64(n);
-        m.m_trimmed += std::count(chunkTrimmed.begin(), chunkTrimmed.begin() + qsizetype(n), true);
+        m.m_trimmed += std::count(trimmed.begin(), trimmed.begin() + qsizetype(n), true);
         return;
     } catch (const DatabaseError &e) {
         if (e.kind() == DatabaseErrorKind::General || n == 1) {
             if (n == 1) {
                 if (e.kind() == DatabaseErrorKind::General)
                     throw;
-                setAside(chunk[0], e);
+                setAside(rows[0], e);
                 return;
             }
             throw;
@@ -471,14 +565,14 @@ void BatchMove::Run::flush()
     // find the rows at fault.
     for (size_t r = 0; r < n; ++r) {
         try {
-            writer->writeRows(chunk, r, 1);
+            writer->writeRows(rows, r, 1);
             ++m.m_moved;
-            if (chunkTrimmed[r])
+            if (trimmed[r])
                 ++m.m_trimmed;
         } catch (const DatabaseError &e) {
             if (e.kind() == DatabaseErrorKind::General)
                 throw;
-            setAside(chunk[r], e);
+            setAside(rows[r], e);
         }
     }
 }

@@ -124,6 +124,7 @@ public:
     // This field's value in another record of its data set (rows read with
     // DataSet::readRecords).
     const QVariant &valueIn(const Record &record) const { return record.at(m_slot); }
+    QVariant &valueIn(Record &record) const { return record[m_slot]; }
 
     // Copies the other field's value, converting it to this field's type.
     void assign(const Field &other);

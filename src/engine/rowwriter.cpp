@@ -34,33 +34,55 @@ DatabaseErrorKind valueFitsField(const FieldDef &def, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return DatabaseErrorKind::General;
+    // Values of the field's own type are read in place: a bulk write checks
+    // every value it writes.
+    const QMetaType meta = value.metaType();
+    const auto asInteger = [&] {
+        return meta == QMetaType::fromType<int>()
+                   ? qint64(*static_cast<const int *>(value.constData()))
+                   : value.toLongLong();
+    };
+    const auto asDouble = [&] {
+        return meta == QMetaType::fromType<double>()
+                   ? *static_cast<const double *>(value.constData())
+                   : value.toDouble();
+    };
     switch (def.type) {
-    case FieldType::String:
-        return def.size > 0 && value.toString().size() > def.size ? DatabaseErrorKind::ValueTooLong
-                                                                  : DatabaseErrorKind::General;
+    case FieldType::String: {
+        if (def.size <= 0)
+            return DatabaseErrorKind::General;
+        const qsizetype size = meta == QMetaType::fromType<QString>()
+                                   ? static_cast<const QString *>(value.constData())->size()
+                                   : value.toString().size();
+        return size > def.size ? DatabaseErrorKind::ValueTooLong : DatabaseErrorKind::General;
+    }
     case FieldType::Bytes:
-    case FieldType::VarBytes:
-        return def.size > 0 && value.toByteArray().size() > def.size
-                   ? DatabaseErrorKind::ValueTooLong
-                   : DatabaseErrorKind::General;
+    case FieldType::VarBytes: {
+        if (def.size <= 0)
+            return DatabaseErrorKind::General;
+        const qsizetype size = meta == QMetaType::fromType<QByteArray>()
+                                   ? static_cast<const QByteArray *>(value.constData())->size()
+                                   : value.toByteArray().size();
+        return size > def.size ? DatabaseErrorKind::ValueTooLong : DatabaseErrorKind::General;
+    }
     case FieldType::SmallInt:
-        return integerFits(value.toLongLong(), std::numeric_limits<qint16>::min(),
+        return integerFits(asInteger(), std::numeric_limits<qint16>::min(),
                            std::numeric_limits<qint16>::max());
     case FieldType::Word:
-        return integerFits(value.toLongLong(), 0, std::numeric_limits<quint16>::max());
+        return integerFits(asInteger(), 0, std::numeric_limits<quint16>::max());
     case FieldType::Integer:
     case FieldType::AutoInc:
-        return integerFits(value.toLongLong(), std::numeric_limits<qint32>::min(),
+        return integerFits(asInteger(), std::numeric_limits<qint32>::min(),
                            std::numeric_limits<qint32>::max());
     case FieldType::Float:
     case FieldType::Currency: {
-        const double d = value.metaType() == QMetaType::fromType<Currency>()
+        const double d = meta == QMetaType::fromType<Currency>()
                              ? value.value<Currency>().toDouble()
-                             : value.toDouble();
+                             : asDouble();
         return std::isfinite(d) ? DatabaseErrorKind::General : DatabaseErrorKind::OutOfRange;
     }
     case FieldType::BCD: {
-        const double d = value.toDouble();
+        const double d = asDouble();
         if (!std::isfinite(d))
             return DatabaseErrorKind::OutOfRange;
         // precision digits in all, size of them after the point.

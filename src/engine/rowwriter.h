@@ -37,6 +37,20 @@ public:
     // whole move.
     virtual void writeRows(const std::vector<Record> &rows, size_t first, size_t count) = 0;
 
+    // Writers that wait on a server can hand it rows and return before it
+    // has taken them, so that the caller reads the next rows meanwhile:
+    // writeRowsAhead starts a write as writeRows does, and settle() waits
+    // for it and throws as writeRows would have.  Until settle() nothing
+    // else may use the connection, and the caller keeps the rows (a write
+    // that fails as a whole is done again row by row).  Others write at
+    // once.
+    virtual bool writesAhead() const { return false; }
+    virtual void writeRowsAhead(const std::vector<Record> &rows, size_t first, size_t count)
+    {
+        writeRows(rows, first, count);
+    }
+    virtual void settle() {}
+
     // Whether a value fits field column as the table stores it (a table
     // file counts the bytes of its code page and the width of its numbers);
     // General when it does.

@@ -275,25 +275,31 @@ void readSqlValue(const QVariant &raw, FieldType type, bool padded, QVariant &sl
     assignNull(slot);
 }
 
-QString sqliteDateText(const QDate &date)
+bool isoDateAscii(const QDate &date, char *out)
 {
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
     if (!date.isValid() || y < 0 || y > 9999)
+        return false;
+    out[0] = char('0' + y / 1000);
+    out[1] = char('0' + y / 100 % 10);
+    out[2] = char('0' + y / 10 % 10);
+    out[3] = char('0' + y % 10);
+    out[4] = '-';
+    out[5] = char('0' + m / 10);
+    out[6] = char('0' + m % 10);
+    out[7] = '-';
+    out[8] = char('0' + d / 10);
+    out[9] = char('0' + d % 10);
+    return true;
+}
+
+QString sqliteDateText(const QDate &date)
+{
+    char text[kIsoDateLength];
+    if (!isoDateAscii(date, text))
         return date.toString(u"yyyy-MM-dd");
-    // The common case by hand: the formatter above is slow for what it
-    // does, and writing many rows formats many dates.
-    const char16_t text[10] = {char16_t(u'0' + y / 1000),
-                               char16_t(u'0' + y / 100 % 10),
-                               char16_t(u'0' + y / 10 % 10),
-                               char16_t(u'0' + y % 10),
-                               u'-',
-                               char16_t(u'0' + m / 10),
-                               char16_t(u'0' + m % 10),
-                               u'-',
-                               char16_t(u'0' + d / 10),
-                               char16_t(u'0' + d % 10)};
-    return QString(reinterpret_cast<const QChar *>(text), 10);
+    return QString::fromLatin1(text, kIsoDateLength);
 }
 
 QString sqliteTimeText(const QTime &time)

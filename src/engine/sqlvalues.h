@@ -18,6 +18,12 @@ void readSqlValue(const QVariant &raw, FieldType type, bool padded, QVariant &sl
 
 // Dates and times as SQLite stores them: ISO text that sorts as it should.
 QString sqliteDateText(const QDate &date);
+// The same yyyy-MM-dd as ASCII into out (kIsoDateLength bytes), written by
+// hand for the years 0 to 9999: writers of many rows format many dates, and
+// Qt's formatter is slow for what it does.  False for other dates, which
+// out is not written for.
+constexpr int kIsoDateLength = 10;
+bool isoDateAscii(const QDate &date, char *out);
 QString sqliteTimeText(const QTime &time);
 QString sqliteDateTimeText(const QDateTime &dateTime);
 

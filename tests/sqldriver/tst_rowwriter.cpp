@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <map>
 
 using namespace dorvane;
@@ -431,6 +432,79 @@ private slots:
         writer->finish();
         writer.reset();
         compareRows(*c, QStringLiteral("through_copy"), rows);
+    }
+
+    // COPY's numbers read back as the doubles written, and an exact
+    // number's digits are those of the double's shortest text: cents and
+    // whole numbers (written by their digits) and the rest alike.
+    void postgresNumbersKeepTheirDigits()
+    {
+        REQUIRE_CONNECTION(c, QStringLiteral("postgres"));
+        c->execute(QStringLiteral("DROP TABLE IF EXISTS numbers"), {});
+        c->execute(QStringLiteral("CREATE TABLE numbers (k integer PRIMARY KEY, f double "
+                                  "precision, n numeric)"),
+                   {});
+        const QList<double> values = {
+            0.07,      1234.5, -0.01, 99999999999.99, 123456789012345.0,      1e15,   1e16,
+            0.1 + 0.2, -0.0,   -2500, 5e-324,         1.7976931348623157e308, 2.5e-3, 1e21,
+            -123456.78};
+        QList<QVariantList> rows;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            rows.append({int(i), values[i], values[i]});
+        std::unique_ptr<RowWriter> writer =
+            c->openRowWriter(QStringLiteral("numbers"), {"k", "f", "n"});
+        writer->writeRows(recordsOf(rows), 0, size_t(rows.size()));
+        writer.reset();
+        compareRows(*c, QStringLiteral("numbers"), rows);
+        auto q = c->openQuery(QStringLiteral("SELECT n::text, f::text FROM numbers ORDER BY k"), {},
+                              false);
+        Record r(2);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            QVERIFY(q->readRow(i, r));
+            QCOMPARE(r.at(0).toString(),
+                     QString::number(values[i], 'f', QLocale::FloatingPointShortest));
+            QCOMPARE(r.at(1).toString().startsWith(u'-'), std::signbit(values[i]));
+        }
+    }
+
+    // Rows handed ahead: the connection stays usable meanwhile (a grid may
+    // read from it while a copy runs), and the outcome, a failure too,
+    // comes from settle(), with the failed rows taken back.
+    void postgresRowsHandedAhead()
+    {
+        REQUIRE_CONNECTION(c, QStringLiteral("postgres"));
+        makeTable(*c, QStringLiteral("postgres"), QStringLiteral("ahead"), keyAndText());
+        c->startTransaction();
+        auto rollback = qScopeGuard([&] { c->rollback(); });
+        std::unique_ptr<RowWriter> writer = c->openRowWriter(QStringLiteral("ahead"), {"K", "S"});
+        QVERIFY(writer->writesAhead());
+        const auto count = [&] {
+            auto q = c->openQuery(QStringLiteral("SELECT count(*) FROM ahead"), {}, false);
+            Record r(1);
+            q->readRow(0, r);
+            return r.at(0).toLongLong();
+        };
+        writer->writeRowsAhead(recordsOf({{1, QStringLiteral("one")}, {2, QStringLiteral("two")}}),
+                               0, 2);
+        QCOMPARE(count(), 2);
+        writer->settle();
+        writer->writeRowsAhead(
+            recordsOf({{3, QStringLiteral("three")}, {1, QStringLiteral("again")}}), 0, 2);
+        QCOMPARE(count(), 2);
+        try {
+            writer->settle();
+            QFAIL("a duplicate key was taken");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.kind(), DatabaseErrorKind::KeyViolation);
+        }
+        writer->writeRows(recordsOf({{3, QStringLiteral("three")}}), 0, 1);
+        writer->finish();
+        writer.reset();
+        rollback.dismiss();
+        c->commit();
+        compareRows(
+            *c, QStringLiteral("ahead"),
+            {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}, {3, QStringLiteral("three")}});
     }
 
     // COPY writes a date and time as Qt SQL binds it for an insert, even

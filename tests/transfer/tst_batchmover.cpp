@@ -72,16 +72,24 @@ public:
     std::unique_ptr<Table> make(const QString &base, const QList<QVariantList> &rows,
                                 bool keyed = true, int nameSize = 20)
     {
+        return make(base,
+                    {FieldDef(QStringLiteral("ID"), FieldType::Integer, 0, true),
+                     FieldDef(QStringLiteral("NAME"), FieldType::String, nameSize),
+                     FieldDef(QStringLiteral("AMOUNT"), FieldType::Float),
+                     FieldDef(QStringLiteral("FLAG"), FieldType::Boolean)},
+                    rows, keyed);
+    }
+    // The same with other fields, the first the key.
+    std::unique_ptr<Table> make(const QString &base, const FieldDefs &fields,
+                                const QList<QVariantList> &rows, bool keyed)
+    {
         const QString tableName = name(base);
         if (m_db.connection()->tableExists(tableName))
             m_db.connection()->deleteTable(tableName);
         auto t = std::make_unique<Table>();
         t->setDatabase(&m_db);
         t->setTableName(tableName);
-        t->setFieldDefs({FieldDef(QStringLiteral("ID"), FieldType::Integer, 0, true),
-                         FieldDef(QStringLiteral("NAME"), FieldType::String, nameSize),
-                         FieldDef(QStringLiteral("AMOUNT"), FieldType::Float),
-                         FieldDef(QStringLiteral("FLAG"), FieldType::Boolean)});
+        t->setFieldDefs(fields);
         if (keyed) {
             IndexDef key;
             key.fields = QStringLiteral("ID");
@@ -601,6 +609,129 @@ private slots:
         dst->open();
         QCOMPARE(contents(*dst), before);
         QVERIFY(!place.db().inTransaction());
+    }
+
+    void valuesArriveAsTheyWere_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("held");
+        // Each row as the server holds it, the columns in order: PostgreSQL's
+        // text of each value, SQLite's storage class and quote().
+        QTest::newRow("postgres copy")
+            << Kind::Postgres << int(tmCopy)
+            << QStringList{"1|Žluťoučký kůň úpěl|1234.5|-7|1990-01-01|true",
+                           "2|tab\there \\ back|-0.01|0|2024-02-29|false",
+                           "3|null|null|null|null|null",
+                           "4|x|-2500|32767|0001-01-01|true",
+                           "5|last|99999999.99|-32768|9999-12-31|false",
+                           "6|mid|0.1|1|2000-06-15|true",
+                           "7|neg|-123456.78|-1|1969-12-31|null"};
+        QTest::newRow("postgres append")
+            << Kind::Postgres << int(tmAppend)
+            << QStringList{"1|Žluťoučký kůň úpěl|1234.50|-7|1990-01-01|true",
+                           "2|tab\there \\ back|-0.01|0|2024-02-29|false",
+                           "3|null|null|null|null|null",
+                           "4|x|-2500.00|32767|0001-01-01|true",
+                           "5|last|99999999.99|-32768|9999-12-31|false",
+                           "6|mid|0.10|1|2000-06-15|true",
+                           "7|neg|-123456.78|-1|1969-12-31|null"};
+        QTest::newRow("sqlite copy")
+            << Kind::Sqlite << int(tmCopy)
+            << QStringList{
+                   "real:1.0|text:'Žluťoučký kůň "
+                   "úpěl'|real:1234.5|integer:-7|text:'1990-01-01'|integer:1",
+                   "real:2.0|text:'tab\there \\ "
+                   "back'|real:-0.01|integer:0|text:'2024-02-29'|integer:0",
+                   "real:3.0|null:NULL|null:NULL|null:NULL|null:NULL|null:NULL",
+                   "real:4.0|text:'x'|real:-2500.0|integer:32767|text:'0001-01-01'|integer:1",
+                   "real:5.0|text:'last'|real:99999999.99|integer:-32768|text:'9999-12-31'|integer:"
+                   "0",
+                   "real:6.0|text:'mid'|real:0.1|integer:1|text:'2000-06-15'|integer:1",
+                   "real:7.0|text:'neg'|real:-123456.78|integer:-1|text:'1969-12-31'|null:NULL"};
+        QTest::newRow("sqlite append")
+            << Kind::Sqlite << int(tmAppend)
+            << QStringList{
+                   "integer:1|text:'Žluťoučký kůň "
+                   "úpěl'|real:1234.5|integer:-7|text:'1990-01-01'|integer:1",
+                   "integer:2|text:'tab\there \\ "
+                   "back'|real:-0.01|integer:0|text:'2024-02-29'|integer:0",
+                   "integer:3|null:NULL|null:NULL|null:NULL|null:NULL|null:NULL",
+                   "integer:4|text:'x'|integer:-2500|integer:32767|text:'0001-01-01'|integer:1",
+                   "integer:5|text:'last'|real:99999999.99|integer:-32768|text:'9999-12-31'|"
+                   "integer:0",
+                   "integer:6|text:'mid'|real:0.1|integer:1|text:'2000-06-15'|integer:1",
+                   "integer:7|text:'neg'|real:-123456.78|integer:-1|text:'1969-12-31'|null:NULL"};
+    }
+    // A dBASE table of the values a copy must carry exactly (decimals with
+    // their digits, negative numbers, the ends of the ranges, dates far
+    // apart, text of the code page and with what COPY escapes, nulls) into
+    // a new table and into one made as other tools make it, read back as
+    // the server keeps it.
+    void valuesArriveAsTheyWere()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(int, mode);
+        QFETCH(QStringList, held);
+        Place source(Kind::Dbase);
+        Place place(kind);
+        DORVANE_REQUIRE(place.unavailable().isEmpty(), place.unavailable());
+        const FieldDefs fields = {
+            FieldDef(QStringLiteral("ID"), FieldType::Integer, 0, true),
+            FieldDef(QStringLiteral("NAME"), FieldType::String, 30),
+            FieldDef(QStringLiteral("AMOUNT"), FieldType::Float, 12, false, 2),
+            FieldDef(QStringLiteral("QTY"), FieldType::SmallInt),
+            FieldDef(QStringLiteral("DAY"), FieldType::Date),
+            FieldDef(QStringLiteral("PAID"), FieldType::Boolean)};
+        const QVariant null;
+        auto src = source.make(
+            QStringLiteral("VALUES"), fields,
+            {{1, QStringLiteral("Žluťoučký kůň úpěl"), 1234.5, -7, QDate(1990, 1, 1), true},
+             {2, QStringLiteral("tab\there \\ back"), -0.01, 0, QDate(2024, 2, 29), false},
+             {3, null, null, null, null, null},
+             {4, QStringLiteral("x"), -2500.0, 32767, QDate(1, 1, 1), true},
+             {5, QStringLiteral("last"), 99999999.99, -32768, QDate(9999, 12, 31), false},
+             {6, QStringLiteral("mid"), 0.1, 1, QDate(2000, 6, 15), true},
+             {7, QStringLiteral("neg"), -123456.78, -1, QDate(1969, 12, 31), null}},
+            false);
+        const QString columns[] = {"ID", "NAME", "AMOUNT", "QTY", "DAY", "PAID"};
+        const bool postgres = kind == Kind::Postgres;
+        const QString name = place.name(QStringLiteral("HELD"));
+        // Append goes into a table typed as the other tools type it.
+        if (mode == tmAppend) {
+            if (place.db().connection()->tableExists(name))
+                place.db().connection()->deleteTable(name);
+            place.db().connection()->execute(
+                QStringLiteral("CREATE TABLE %1 (\"ID\" INTEGER PRIMARY KEY, \"NAME\" "
+                               "VARCHAR(40), \"AMOUNT\" NUMERIC(12,2), \"QTY\" %2, \"DAY\" DATE, "
+                               "\"PAID\" BOOLEAN)")
+                    .arg(name, postgres ? QStringLiteral("SMALLINT") : QStringLiteral("INTEGER")),
+                {});
+        } else {
+            place.make(QStringLiteral("HELD"), {});
+        }
+        auto dst = place.open(QStringLiteral("HELD"));
+        const QStringList names(std::begin(columns), std::end(columns));
+        TOvBatchMover mover;
+        mover.RecordCount = 0;
+        mover.Run(false, name, names, names, mode, dst.get(), src.get());
+        QCOMPARE(mover.movedCount(), 7);
+
+        QStringList parts;
+        for (const QString &c : columns) {
+            const QString q = u'"' + c + u'"';
+            parts << (postgres ? QStringLiteral("coalesce(%1::text, 'null')").arg(q)
+                               : QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(q));
+        }
+        Query query;
+        query.setDatabase(&place.db());
+        query.setSqlText(QStringLiteral("SELECT %1 AS v FROM %2 ORDER BY \"ID\"")
+                             .arg(parts.join(QStringLiteral(" || '|' || ")), name));
+        query.open();
+        QStringList got;
+        for (query.first(); !query.eof(); query.next())
+            got << query.field(0)->asString();
+        QCOMPARE(got, held);
     }
 };
 

@@ -121,17 +121,22 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
     return *this;
 }
 
+char *SqliteStatement::textBuffer(int index, qsizetype size)
+{
+    if (m_text.size() < size_t(index))
+        m_text.resize(size_t(index));
+    QByteArray &buffer = m_text[size_t(index - 1)];
+    buffer.resize(qMax<qsizetype>(1, size));
+    return buffer.data();
+}
+
 int SqliteStatement::bindText(int index, const QString &text)
 {
     if (index < 1)
         return SQLITE_RANGE;
-    if (m_text.size() < size_t(index))
-        m_text.resize(size_t(index));
-    QByteArray &buffer = m_text[size_t(index - 1)];
     const qsizetype units = text.size();
     // At most three bytes of UTF-8 for each UTF-16 unit.
-    buffer.resize(qMax<qsizetype>(1, units * 3));
-    char *out = buffer.data();
+    char *out = textBuffer(index, units * 3);
     const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
     qsizetype n = 0;
     // Plain ASCII, the usual case, narrows unit by unit.
@@ -142,6 +147,16 @@ int SqliteStatement::bindText(int index, const QString &text)
         n = encoder.appendToBuffer(out + n, QStringView(text).mid(n)) - out;
     }
     return sqlite3_bind_text(m_stmt, index, out, int(n), SQLITE_STATIC);
+}
+
+int SqliteStatement::bindDate(int index, const QDate &date)
+{
+    if (index < 1)
+        return SQLITE_RANGE;
+    char *out = textBuffer(index, kIsoDateLength);
+    if (!isoDateAscii(date, out))
+        return bindText(index, sqliteDateText(date));
+    return sqlite3_bind_text(m_stmt, index, out, kIsoDateLength, SQLITE_STATIC);
 }
 
 int SqliteStatement::parameterCount() const
@@ -157,32 +172,46 @@ bool SqliteStatement::isReadOnly() const
 void SqliteStatement::bind(int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
-    const int type =
-        value.isValid() && !value.isNull() ? value.metaType().id() : QMetaType::UnknownType;
+    // The common types are read from the variant's own storage: bulk writes
+    // bind every value of every row here.  Rows hold nulls as invalid
+    // variants, so isNull() is asked only of the others.
+    const int type = value.isValid() && !value.isNull() ? value.typeId() : QMetaType::UnknownType;
+    const void *data = value.constData();
     switch (type) {
     case QMetaType::UnknownType:
         rc = sqlite3_bind_null(m_stmt, index);
         break;
     case QMetaType::Int:
+        rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const int *>(data));
+        break;
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const qlonglong *>(data));
+        break;
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const bool *>(data) ? 1 : 0);
+        break;
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
         rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
         break;
     case QMetaType::Double:
+        rc = sqlite3_bind_double(m_stmt, index, *static_cast<const double *>(data));
+        break;
     case QMetaType::Float:
         rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
         break;
+    case QMetaType::QString:
+        rc = bindText(index, *static_cast<const QString *>(data));
+        break;
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
+        const auto &bytes = *static_cast<const QByteArray *>(data);
         rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()),
                                SQLITE_TRANSIENT);
         break;
     }
     case QMetaType::QDate:
-        rc = bindText(index, sqliteDateText(value.toDate()));
+        rc = bindDate(index, *static_cast<const QDate *>(data));
         break;
     case QMetaType::QTime:
         rc = bindText(index, sqliteTimeText(value.toTime()));

@@ -4,6 +4,7 @@
 #include "engine/fieldtype.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -78,6 +79,9 @@ private:
     // Text goes to SQLite as the UTF-8 it keeps, from a buffer of the
     // parameter's own that lives until the next bind of it.
     int bindText(int index, const QString &text);
+    int bindDate(int index, const QDate &date);
+    // Parameter index's buffer, of size bytes (index counts from 1).
+    char *textBuffer(int index, qsizetype size);
 
     sqlite3_stmt *m_stmt = nullptr;
     std::vector<QByteArray> m_text; // by parameter index

@@ -4,14 +4,18 @@
 #include "engine/drivers/sql/sqldialect.h"
 #include "engine/drivers/sql/sqlitedirect.h"
 #include "engine/drivers/sql/sqllink.h"
+#include "engine/sqlvalues.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
+#include <charconv>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <utility>
 
 #ifdef DORVANE_HAVE_LIBPQ
 #include <dlfcn.h>
@@ -27,6 +31,9 @@ namespace {
 // are cheap enough per row to take more.
 constexpr int kStatementChunk = 500;
 constexpr int kFastChunk = 100000;
+// Bytes of COPY text sent at a time: small enough that the server starts
+// on a chunk soon after the client does.
+constexpr size_t kCopyPiece = 64 << 10;
 // Prepared statements kept for the sets of columns rows give values for.
 constexpr size_t kMaxShapes = 16;
 
@@ -264,7 +271,7 @@ DatabaseError postgresError(PGconn *conn, const PGresult *result)
 
 // Text of COPY's text format: a backslash, tab, newline and carriage
 // return written as escapes.
-void appendEscaped(QByteArray &out, QByteArrayView text)
+void appendEscaped(std::string &out, QByteArrayView text)
 {
     for (const char c : text) {
         switch (c) {
@@ -287,28 +294,94 @@ void appendEscaped(QByteArray &out, QByteArrayView text)
     }
 }
 
-void appendNumber(QByteArray &out, double d, bool fixed)
+// The same for text as the engine holds it, as UTF-8: ASCII, the usual
+// case, goes unit by unit, the rest through a copy as UTF-8.
+void appendEscapedText(std::string &out, const QString &text)
 {
-    if (std::isnan(d))
-        out += "NaN";
-    else if (std::isinf(d))
-        out += d > 0 ? "Infinity" : "-Infinity";
-    else
-        out += QByteArray::number(d, fixed ? 'f' : 'g', QLocale::FloatingPointShortest);
+    const qsizetype units = text.size();
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype n = 0;
+    for (; n < units && in[n] < 0x80; ++n) {
+        const char c = char(in[n]);
+        if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
+            appendEscaped(out, QByteArrayView(&c, 1));
+        else
+            out += c;
+    }
+    if (n == units)
+        return;
+    appendEscaped(out, QStringView(text).mid(n).toUtf8());
 }
 
-void appendTwoDigits(QByteArray &out, int v)
+template <typename T> void appendChars(std::string &out, T value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+// d as a whole number of hundredths of at most 15 digits, when it is the
+// double nearest to one; zero (which may be -0) is left out.
+std::optional<qint64> wholeCents(double d)
+{
+    const double scaled = d * 100;
+    if (d == 0 || !(std::fabs(scaled) < 1e15) || scaled != std::trunc(scaled))
+        return std::nullopt;
+    const auto cents = qint64(scaled);
+    if (double(cents) / 100 != d)
+        return std::nullopt;
+    return cents;
+}
+
+// Numbers in the shortest text that reads back as the same double, without
+// an exponent where the column is an exact number.
+void appendNumber(std::string &out, double d, bool fixed)
+{
+    if (std::isnan(d)) {
+        out += "NaN";
+    } else if (std::isinf(d)) {
+        out += d > 0 ? "Infinity" : "-Infinity";
+    } else if (const std::optional<qint64> cents = wholeCents(d)) {
+        // Whole numbers and amounts in cents, what tables mostly hold: the
+        // digits of an integer of at most 15 of them are the shortest text
+        // of its double (no two such decimals are one double), so they go
+        // without the general conversion.
+        const qint64 magnitude = *cents < 0 ? -*cents : *cents;
+        if (*cents < 0)
+            out += '-';
+        appendChars(out, magnitude / 100);
+        if (const int fraction = int(magnitude % 100)) {
+            out += '.';
+            out += char('0' + fraction / 10);
+            if (fraction % 10)
+                out += char('0' + fraction % 10);
+        }
+    } else {
+        char text[400]; // the widest double in fixed notation
+        const auto result =
+            fixed ? std::to_chars(text, text + sizeof text, d, std::chars_format::fixed)
+                  : std::to_chars(text, text + sizeof text, d);
+        out.append(text, result.ptr);
+    }
+}
+
+void appendTwoDigits(std::string &out, int v)
 {
     out += char('0' + v / 10);
     out += char('0' + v % 10);
 }
 
 // yyyy-MM-dd; a year before 1 needs " BC" after the whole value.
-bool appendDate(QByteArray &out, const QDate &date)
+bool appendDate(std::string &out, const QDate &date)
 {
+    char text[kIsoDateLength];
+    if (isoDateAscii(date, text)) {
+        out.append(text, kIsoDateLength);
+        return false;
+    }
     const int year = date.year();
     const bool bc = year < 1;
-    out += QByteArray::number(bc ? -year : year).rightJustified(4, '0');
+    out += QByteArray::number(bc ? -year : year).rightJustified(4, '0').toStdString();
     out += '-';
     appendTwoDigits(out, date.month());
     out += '-';
@@ -316,7 +389,7 @@ bool appendDate(QByteArray &out, const QDate &date)
     return bc;
 }
 
-void appendTime(QByteArray &out, const QTime &time)
+void appendTime(std::string &out, const QTime &time)
 {
     appendTwoDigits(out, time.hour());
     out += ':';
@@ -324,7 +397,9 @@ void appendTime(QByteArray &out, const QTime &time)
     out += ':';
     appendTwoDigits(out, time.second());
     out += '.';
-    out += QByteArray::number(time.msec()).rightJustified(3, '0');
+    const int ms = time.msec();
+    out += char('0' + ms / 100);
+    appendTwoDigits(out, ms % 100);
 }
 
 // Rows through COPY ... FROM STDIN on the connection Qt's driver opened.
@@ -342,7 +417,55 @@ public:
           m_zone(std::move(zone))
     {}
 
+    ~PostgresCopyWriter() override
+    {
+        // A write left ahead that nobody settled (the caller failed): its
+        // results are taken so that the savepoint can be rolled back.
+        if (m_scope)
+            m_link->setPendingWrite({});
+        while (m_copyOpen && PgResult{pq().getResult(m_conn)}) {
+        }
+    }
+
     int chunkSize() const override { return kFastChunk; }
+
+    void writeRows(const std::vector<Record> &rows, size_t first, size_t count) override
+    {
+        settle();
+        SqlBulkWriter::writeRows(rows, first, count);
+    }
+
+    // The last COPY of a write is left to the server, which parses it while
+    // the caller reads the next rows; its savepoint stays open till then.
+    bool writesAhead() const override { return true; }
+    void writeRowsAhead(const std::vector<Record> &rows, size_t first, size_t count) override
+    {
+        settle();
+        if (count == 0)
+            return;
+        if (!m_link->dialect().concurrentCursors())
+            m_link->releaseCursors();
+        m_scope.emplace(*m_link);
+        m_ahead = true;
+        try {
+            write(rows, first, count);
+        } catch (...) {
+            m_ahead = false;
+            m_scope.reset();
+            throw;
+        }
+        m_ahead = false;
+        m_link->setPendingWrite([this] { conclude(); });
+    }
+
+    void settle() override
+    {
+        m_link->finishPendingWrite();
+        if (m_failure)
+            throw *std::exchange(m_failure, std::nullopt);
+    }
+
+    void finish() override { settle(); }
 
 protected:
     void write(const std::vector<Record> &rows, size_t first, size_t count) override
@@ -359,7 +482,7 @@ protected:
                 if (m_nextGiven != m_given)
                     break;
             }
-            copy(rows, r, next);
+            copy(rows, r, next, !(m_ahead && next == end));
             r = next;
         }
     }
@@ -373,7 +496,9 @@ private:
         }
     }
 
-    void copy(const std::vector<Record> &rows, size_t from, size_t to)
+    // COPY of rows[from, to); wait takes its outcome, else takeCopyResult()
+    // does later.
+    void copy(const std::vector<Record> &rows, size_t from, size_t to, bool wait)
     {
         QStringList names;
         for (int c = 0; c < m_columns.size(); ++c) {
@@ -397,14 +522,38 @@ private:
         m_buffer.clear();
         for (size_t r = from; r < to && sent; ++r) {
             appendRow(rows[r]);
-            if (m_buffer.size() >= (1 << 20) || r + 1 == to) {
-                sent = pq().putCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) == 1;
+            if (m_buffer.size() >= kCopyPiece || r + 1 == to) {
+                sent = pq().putCopyData(m_conn, m_buffer.data(), int(m_buffer.size())) == 1;
                 m_buffer.clear();
             }
         }
         const bool ended = pq().putCopyEnd(m_conn, sent ? nullptr
                                                         : "the client could not send "
                                                           "the rows") == 1;
+        m_copyOpen = true;
+        m_copySent = sent && ended;
+        if (wait)
+            takeCopyResult();
+    }
+
+    // The end of a write left ahead: its savepoint released, or rolled
+    // back with the failure kept for settle().
+    void conclude()
+    {
+        try {
+            takeCopyResult();
+            m_scope->done();
+        } catch (const DatabaseError &e) {
+            m_failure = e;
+        }
+        m_scope.reset();
+    }
+
+    void takeCopyResult()
+    {
+        if (!m_copyOpen)
+            return;
+        m_copyOpen = false;
         // Every result of the COPY is taken, so that the connection is
         // ready for the next statement whatever happened.
         std::optional<DatabaseError> failure;
@@ -412,7 +561,7 @@ private:
             if (!failure && pq().resultStatus(result.get()) != PGRES_COMMAND_OK)
                 failure = postgresError(m_conn, result.get());
         }
-        if (!failure && !(sent && ended))
+        if (!failure && !m_copySent)
             failure = postgresError(m_conn, nullptr);
         if (failure)
             throw *failure;
@@ -438,28 +587,40 @@ private:
             m_buffer += "\\N";
             return;
         }
+        // The common types are read from the variant's own storage: every
+        // value of every row comes here.
+        const void *data = v.constData();
         switch (v.metaType().id()) {
         case QMetaType::Bool:
-            m_buffer += v.toBool() ? 't' : 'f';
+            m_buffer += *static_cast<const bool *>(data) ? 't' : 'f';
             return;
         case QMetaType::Int:
+            appendChars(m_buffer, *static_cast<const int *>(data));
+            return;
+        case QMetaType::LongLong:
+            appendChars(m_buffer, *static_cast<const qlonglong *>(data));
+            return;
         case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
-        case QMetaType::LongLong:
-            m_buffer += QByteArray::number(v.toLongLong());
+            appendChars(m_buffer, v.toLongLong());
             return;
         case QMetaType::ULongLong:
-            m_buffer += QByteArray::number(v.toULongLong());
+            appendChars(m_buffer, v.toULongLong());
             return;
         case QMetaType::Double:
-        case QMetaType::Float:
             // An exact number in a numeric or bigint column takes no
             // exponent.
+            appendNumber(m_buffer, *static_cast<const double *>(data), type == FieldType::BCD);
+            return;
+        case QMetaType::Float:
             appendNumber(m_buffer, v.toDouble(), type == FieldType::BCD);
             return;
+        case QMetaType::QString:
+            appendEscapedText(m_buffer, *static_cast<const QString *>(data));
+            return;
         case QMetaType::QDate:
-            if (appendDate(m_buffer, v.toDate()))
+            if (appendDate(m_buffer, *static_cast<const QDate *>(data)))
                 m_buffer += " BC";
             return;
         case QMetaType::QTime:
@@ -468,21 +629,23 @@ private:
         case QMetaType::QDateTime:
             appendDateTime(v.toDateTime());
             return;
-        case QMetaType::QByteArray:
+        case QMetaType::QByteArray: {
+            const auto &bytes = *static_cast<const QByteArray *>(data);
             if (isBinaryType(type)) {
                 m_buffer += "\\\\x";
-                m_buffer += v.toByteArray().toHex();
+                m_buffer += bytes.toHex().toStdString();
             } else {
-                appendEscaped(m_buffer, v.toByteArray());
+                appendEscaped(m_buffer, bytes);
             }
             return;
+        }
         default:
             break;
         }
         if (v.metaType() == QMetaType::fromType<Currency>())
-            m_buffer += v.value<Currency>().toString().toLatin1();
+            m_buffer += v.value<Currency>().toString().toStdString();
         else
-            appendEscaped(m_buffer, v.toString().toUtf8());
+            appendEscapedText(m_buffer, v.toString());
     }
 
     void appendDateTime(const QDateTime &value)
@@ -508,7 +671,12 @@ private:
     PGconn *m_conn;
     QTimeZone m_zone;
     std::vector<bool> m_nextGiven = std::vector<bool>(size_t(m_columns.size()));
-    QByteArray m_buffer;
+    std::string m_buffer;
+    bool m_ahead = false;                   // the write in hand leaves its last COPY open
+    bool m_copyOpen = false;                // a COPY whose results are still to be taken
+    bool m_copySent = false;                // and all of its rows went out
+    std::optional<SqlLink::Scope> m_scope;  // of the write left ahead
+    std::optional<DatabaseError> m_failure; // of the write left ahead
 };
 
 // The libpq connection of Qt's PostgreSQL driver; null for other drivers.

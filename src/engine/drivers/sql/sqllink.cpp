@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
+#include <utility>
 
 namespace dorvane {
 
@@ -132,8 +133,15 @@ DatabaseError SqlLink::error(const QSqlError &error)
     return DatabaseError(text, sqlErrorKind(error.nativeErrorCode()));
 }
 
+void SqlLink::finishPendingWrite()
+{
+    if (m_pendingWrite)
+        std::exchange(m_pendingWrite, {})();
+}
+
 QSqlQuery SqlLink::run(const QString &sql, const QVariantList &values)
 {
+    finishPendingWrite();
     // Servers that run one statement at a time on a connection.
     if (!m_dialect->concurrentCursors())
         releaseCursors();
@@ -186,6 +194,7 @@ qint64 SqlLink::execute(const QString &sql, const QVariantList &values, QVariant
 
 void SqlLink::begin()
 {
+    finishPendingWrite();
     if (m_inTransaction)
         throw DatabaseError(QStringLiteral("A transaction is already active"));
     if (!m_db.transaction())
@@ -195,6 +204,7 @@ void SqlLink::begin()
 
 void SqlLink::commit()
 {
+    finishPendingWrite();
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("No transaction is active"));
     releaseCursors();
@@ -206,6 +216,7 @@ void SqlLink::commit()
 
 void SqlLink::rollback()
 {
+    finishPendingWrite();
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("No transaction is active"));
     releaseCursors();

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -94,7 +95,15 @@ public:
 
     static DatabaseError error(const QSqlError &error);
 
-private:
+    // A write a row writer left to the server (RowWriter::writeRowsAhead):
+    // whatever uses the connection next (a grid repainted meanwhile, the
+    // commit) first lets it end through finish, which must not throw; the
+    // writer keeps the outcome for its settle().
+    void setPendingWrite(std::function<void()> finish) { m_pendingWrite = std::move(finish); }
+    void finishPendingWrite();
+
+    // What atomically() holds around a write, for a write that ends in a
+    // later call: done() keeps it, and going without done() undoes it.
     class Scope
     {
     public:
@@ -109,6 +118,7 @@ private:
         bool m_done = false;
     };
 
+private:
     QString m_name;
     QSqlDatabase m_db;
     std::unique_ptr<SqlDialect> m_dialect;
@@ -119,6 +129,7 @@ private:
     // every command, even freeing a statement, until the transaction (or
     // savepoint) is rolled back, so it is freed after that.
     std::optional<QSqlQuery> m_failed;
+    std::function<void()> m_pendingWrite;
 };
 
 } // namespace dorvane
