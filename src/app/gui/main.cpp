@@ -10,9 +10,12 @@
 #include "transfer/ascii/asciitemplates.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace dorvane;
@@ -36,10 +39,36 @@ bool hasDisplay(int argc, char **argv)
     return false;
 }
 
+void printHelp(int argc, char **argv)
+{
+    // The help folder is found from the program's path, which a core
+    // application knows without a display.
+    QCoreApplication app(argc, argv);
+    const QString text =
+        QStringLiteral("Usage: dorvane [FILE]\n"
+                       "       dorvane --help | --version\n\n"
+                       "The two-pane database commander.  A dBASE (.dbf) or Paradox (.db) table\n"
+                       "opens with its folder in the left pane; a SQLite or Firebird database\n"
+                       "file opens in the left pane; without an argument the panes open as\n"
+                       "they were left.  Qt's options (-platform NAME, ...) work too.\n"
+                       "dorvane-cli works with the same databases from the shell.\n\n"
+                       "Help pages: %1\n")
+            .arg(QDir(helpDirectory()).filePath(QStringLiteral("index.html")));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printHelp(argc, argv);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
+        std::printf("dorvane %s\n", programVersion().toLocal8Bit().constData());
+        return 0;
+    }
     if (!hasDisplay(argc, argv)) {
         std::fputs("dorvane: needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "without one, run it as: xvfb-run dorvane\n",

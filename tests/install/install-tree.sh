@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs the installed
+# programs from there: the build tree is not on PATH, and the programs
+# find dorvane-cli-full and the help pages from their own folder.
+# Usage: install-tree.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$(cd "$1" && pwd)
+version=$2
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+fail() { echo "install-tree: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || {
+  cat "$tmp/install.log" >&2
+  fail "cmake --install failed"
+}
+
+for f in bin/dorvane bin/dorvane-cli bin/dorvane-cli-full share/dorvane/help/index.html \
+         share/doc/dorvane/LICENSE; do
+  [ -e "$prefix/$f" ] || fail "$f was not installed"
+done
+
+# Nothing installed points back into the build tree: no run path, no
+# help folder.
+for program in "$prefix"/bin/*; do
+  if readelf -d "$program" | grep -E 'R(UN)?PATH'; then
+    fail "$program keeps a run path"
+  fi
+done
+
+# A user's environment of its own: nothing of the caller's settings,
+# aliases or data is read or written.
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/config XDG_DATA_HOME=$tmp/home/data
+export XDG_CACHE_HOME=$tmp/home/cache DORVANE_ALIASES=$tmp/home/aliases.conf
+mkdir -p "$HOME"
+export PATH=$prefix/bin:/usr/local/bin:/usr/bin:/bin
+[ "$(command -v dorvane-cli)" = "$prefix/bin/dorvane-cli" ] || fail "PATH finds another dorvane-cli"
+
+check_output() { # expected actual what
+  [ "$1" = "$2" ] || fail "$3: expected \"$1\", got \"$2\""
+}
+check_output "dorvane-cli $version" "$(dorvane-cli --version)" "dorvane-cli --version"
+check_output "dorvane $version" "$(dorvane --version)" "dorvane --version"
+
+# demo is a command of dorvane-cli-full, which dorvane-cli starts beside
+# itself; tables is dorvane-cli's own.
+dorvane-cli demo "$tmp/demo" >"$tmp/demo.log"
+tables=$(dorvane-cli tables "$tmp/demo")
+for table in CUSTOMER.DBF ORDERS.DBF; do
+  grep -qx "$table" <<<"$tables" || fail "tables of the demo lack $table: $tables"
+done
+
+# The desktop program's help names the help index it opens (F1): the
+# installed page, whose links lead to installed pages.
+help=$(QT_QPA_PLATFORM=offscreen dorvane --help)
+index=$prefix/share/dorvane/help/index.html
+grep -qxF "Help pages: $index" <<<"$help" || fail "dorvane --help names another help index: $help"
+links=$(grep -o 'href="[^"#:]*' "$index" | sed 's/href="//' | sort -u)
+[ -n "$links" ] || fail "the help index links to no page"
+for page in $links; do
+  [ -f "$prefix/share/dorvane/help/$page" ] || fail "the help index links to $page, not installed"
+done
+echo "install-tree: installed and ran from $prefix"
