@@ -62,4 +62,32 @@ links=$(grep -o 'href="[^"#:]*' "$index" | sed 's/href="//' | sort -u)
 for page in $links; do
   [ -f "$prefix/share/dorvane/help/$page" ] || fail "the help index links to $page, not installed"
 done
+# The menu entry, its MIME types and the software-centre description as
+# the desktop's own tools read them; the entry starts the installed program
+# and the description's newest release is this version.
+share=$prefix/share
+for f in applications/dorvane.desktop metainfo/org.harnwick.Dorvane.metainfo.xml \
+         mime/packages/dorvane.xml icons/hicolor/scalable/apps/dorvane.svg; do
+  [ -e "$share/$f" ] || fail "$f was not installed"
+done
+validate=$(desktop-file-validate "$share/applications/dorvane.desktop" 2>&1) ||
+  fail "desktop-file-validate: $validate"
+if grep -E 'error|warning' <<<"$validate"; then fail "the desktop file has problems"; fi
+appstreamcli validate --no-net "$share/metainfo/org.harnwick.Dorvane.metainfo.xml" >"$tmp/as.log" 2>&1 || {
+  cat "$tmp/as.log" >&2
+  fail "appstreamcli refuses the metainfo"
+}
+exec_line=$(sed -n 's/^Exec=//p' "$share/applications/dorvane.desktop")
+[ -x "$prefix/bin/${exec_line%% *}" ] || fail "the menu entry starts ${exec_line%% *}, not installed"
+release=$(grep -o '<release version="[^"]*"' "$share/metainfo/org.harnwick.Dorvane.metainfo.xml" |
+          head -1 | cut -d'"' -f2)
+check_output "$version" "$release" "the metainfo's newest release"
+for size in 16 24 32 48 64 128 256; do
+  png=$share/icons/hicolor/${size}x${size}/apps/dorvane.png
+  [ -f "$png" ] || fail "the ${size}x${size} icon was not installed"
+  # The width and height of a PNG are the big-endian words at 16 and 20.
+  check_output "$size $size" "$(od -An -tu1 -j16 -N8 "$png" |
+    awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')" "$png's size"
+done
+
 echo "install-tree: installed and ran from $prefix"

@@ -45,13 +45,13 @@ void printHelp(int argc, char **argv)
     // application knows without a display.
     QCoreApplication app(argc, argv);
     const QString text =
-        QStringLiteral("Usage: dorvane [FILE]\n"
+        QStringLiteral("Usage: dorvane [FILE | FOLDER]\n"
                        "       dorvane --help | --version\n\n"
                        "The two-pane database commander.  A dBASE (.dbf) or Paradox (.db) table\n"
-                       "opens with its folder in the left pane; a SQLite or Firebird database\n"
-                       "file opens in the left pane; without an argument the panes open as\n"
-                       "they were left.  Qt's options (-platform NAME, ...) work too.\n"
-                       "dorvane-cli works with the same databases from the shell.\n\n"
+                       "opens in the left pane with its folder; a folder of tables, or a SQLite\n"
+                       "or Firebird database file, opens in the left pane; without an argument\n"
+                       "the panes open as they were left.  Qt's options (-platform NAME, ...)\n"
+                       "work too.  dorvane-cli works with the same databases from the shell.\n\n"
                        "Help pages: %1\n")
             .arg(QDir(helpDirectory()).filePath(QStringLiteral("index.html")));
     std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -80,6 +80,8 @@ int main(int argc, char **argv)
     DorvaneApplication::setApplicationDisplayName(applicationTitle());
     DorvaneApplication::setOrganizationName(QStringLiteral("Harnwick"));
     DorvaneApplication::setApplicationVersion(programVersion());
+    // The menu entry this window belongs to (its icon on Wayland panels).
+    DorvaneApplication::setDesktopFileName(QStringLiteral("dorvane"));
 
     // The splash stays up while the main window is built, and at least one
     // second in all.
