@@ -90,4 +90,19 @@ for size in 16 24 32 48 64 128 256; do
     awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')" "$png's size"
 done
 
+# The manual pages render without a warning, and dorvane-cli's has a
+# section for every command its --help lists.
+for page in dorvane dorvane-cli; do
+  file=$share/man/man1/$page.1
+  [ -f "$file" ] || fail "man page $page(1) was not installed"
+  MANWIDTH=80 man --warnings -E UTF-8 -l "$file" >"$tmp/$page.txt" 2>"$tmp/$page.err" ||
+    fail "man -l $file failed: $(cat "$tmp/$page.err")"
+  [ ! -s "$tmp/$page.err" ] || fail "man -l $file warns: $(cat "$tmp/$page.err")"
+done
+commands=$(dorvane-cli --help | sed -n 's/^  \([a-z]\+\) .*/\1/p')
+[ "$(wc -l <<<"$commands")" -gt 10 ] || fail "dorvane-cli --help lists few commands: $commands"
+for command in $commands; do
+  grep -qx ".SS $command" "$share/man/man1/dorvane-cli.1" || fail "dorvane-cli(1) lacks $command"
+done
+
 echo "install-tree: installed and ran from $prefix"
