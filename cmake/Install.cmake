@@ -24,3 +24,25 @@ add_dependencies(dorvane dorvane_help_pages)
 install(TARGETS dorvane dorvane-cli dorvane-cli-full RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/dorvane/help)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dorvane)
+
+# `make package` (cpack in the build folder): a Debian package of the
+# installation, its dependencies read from the programs' shared libraries
+# by dpkg-shlibdeps. Qt loads its SQL drivers and image formats as plugins,
+# which no program links: those are named here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dorvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Harnwick)
+set(CPACK_PACKAGE_CONTACT "Dorvane developers <dorvane@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pane database commander for dBASE, Paradox, SQLite and SQL servers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Dorvane browses folders of dBASE and Paradox tables, SQLite files and\nPostgreSQL, MariaDB, Firebird and ODBC databases in two panes, copies\nrecords between them, designs and runs queries and prints reports.\ndorvane-cli does the same work from the shell.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION database)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libqt6sql6-psql, libqt6sql6-mysql, libqt6sql6-ibase, libqt6sql6-odbc, qt6-image-formats-plugins")
+include(CPack)
