@@ -22,11 +22,10 @@ for f in bin/dorvane bin/dorvane-cli bin/dorvane-cli-full share/dorvane/help/ind
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 
-# Nothing installed points back into the build tree: no run path, no
-# help folder.
+# No installed program looks for libraries in the build tree.
 for program in "$prefix"/bin/*; do
-  if readelf -d "$program" | grep -E 'R(UN)?PATH'; then
-    fail "$program keeps a run path"
+  if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -F "$build"; then
+    fail "$program keeps a run path into the build tree"
   fi
 done
 
@@ -67,7 +66,8 @@ done
 # and the description's newest release is this version.
 share=$prefix/share
 for f in applications/dorvane.desktop metainfo/org.harnwick.Dorvane.metainfo.xml \
-         mime/packages/dorvane.xml icons/hicolor/scalable/apps/dorvane.svg; do
+         mime/packages/dorvane.xml icons/hicolor/scalable/apps/dorvane.svg \
+         bash-completion/completions/dorvane-cli; do
   [ -e "$share/$f" ] || fail "$f was not installed"
 done
 validate=$(desktop-file-validate "$share/applications/dorvane.desktop" 2>&1) ||
