@@ -58,12 +58,13 @@ namespace dorvane {
 
 namespace {
 
-// A dBASE or Paradox table file, by its name; a SQLite database named
-// .db is a database file.
+// A dBASE or Paradox table file, by its name in any letter case (the
+// folder's table of that name); a SQLite database named .db is a database
+// file.
 bool isTableFile(const QString &path)
 {
-    return !QFileInfo(path).isDir() &&
-           connectionForPath(path).driverName == QLatin1String("STANDARD");
+    return !QFileInfo(path).isDir() && KindOfFile(path) == dkStandard &&
+           connectionForPath(path).driverName != QLatin1String("SQLITE");
 }
 
 QString paneName(int side, const char *name)

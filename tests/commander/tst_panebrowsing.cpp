@@ -575,8 +575,10 @@ private slots:
         QTest::newRow("folder") << m_demo << "STANDARD" << 6 << "";
         QTest::newRow("SQLite file named .db")
             << m_dir.filePath(QStringLiteral("shop.db")) << "SQLITE" << 6 << "";
-        QTest::newRow("text file")
-            << m_dir.filePath(QStringLiteral("notes.txt")) << "" << 0
+        QTest::newRow("text file") << m_dir.filePath(QStringLiteral("notes.txt")) << "" << 0
+                                   << "cannot be opened: driver ASCIIDRV is not available";
+        QTest::newRow("picture")
+            << m_dir.filePath(QStringLiteral("notes.png")) << "" << 0
             << "is neither a folder of tables nor a database file that can be opened";
     }
 
@@ -588,10 +590,11 @@ private slots:
         QFETCH(QString, error);
         if (!QFile::exists(m_dir.filePath(QStringLiteral("shop.db"))))
             QVERIFY(QFile::copy(m_sqlite, m_dir.filePath(QStringLiteral("shop.db"))));
-        QFile notes(m_dir.filePath(QStringLiteral("notes.txt")));
-        QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("not a table\n");
-        notes.close();
+        for (const char *name : {"notes.txt", "notes.png"}) {
+            QFile notes(m_dir.filePath(QLatin1String(name)));
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("not a table\n");
+        }
 
         RegistryStore reg(m_dir.filePath(QStringLiteral("kind.conf")));
         auto session = demoSession(m_sqlite);
