@@ -58,6 +58,15 @@ namespace dorvane {
 
 namespace {
 
+// A dBASE or Paradox table file, by its name in any letter case (the
+// folder's table of that name); a SQLite database named .db is a database
+// file.
+bool isTableFile(const QString &path)
+{
+    return !QFileInfo(path).isDir() && KindOfFile(path) == dkStandard &&
+           connectionForPath(path).driverName != QLatin1String("SQLITE");
+}
+
 QString paneName(int side, const char *name)
 {
     return QLatin1Char(side == 0 ? 'L' : 'R') + QLatin1String(name);
@@ -882,14 +891,13 @@ void TDorvaneForm::LBrowseClick(int side)
 
 void TDorvaneForm::openPathInPane(int side, const QString &path)
 {
-    const QFileInfo info(path);
-    const QString ext = info.suffix().toUpper();
-    if (info.isDir() || (ext != u"DB" && ext != u"DBF")) {
+    if (!isTableFile(path)) {
         OpenDatabaseByPath(side, path);
         return;
     }
     // A table file (named in any letter case): its folder, with the table
     // open.
+    const QFileInfo info(path);
     OpenDatabaseByPath(side, info.absolutePath());
     openTableInPane(side, info.fileName());
 }
@@ -1011,29 +1019,19 @@ void TDorvaneForm::openStartArgument()
             showProblems(RestoreState(true), QStringLiteral("Restoring the panes"));
         return;
     }
-    const QString ext = QFileInfo(arg).suffix().toUpper();
-    if (ext == u"DB" || ext == u"DBF") {
-        SelectSide(0);
-        try {
-            openPathInPane(0, arg);
-        } catch (const Error &e) {
-            showException(e, this);
-        }
-        return;
+    // What the file manager or a shell hands over opens in the left pane:
+    // a table file with its folder and the table open, a folder of tables,
+    // a database file.  A table or a folder stands for the whole start, so
+    // nothing saved is restored; a database file leaves the right pane as
+    // it was.  What no driver opens says so, and the panes restore as usual.
+    const bool wholeStart = QFileInfo(arg).isDir() || isTableFile(arg);
+    SelectSide(0);
+    try {
+        openPathInPane(0, arg);
+    } catch (const Error &e) {
+        showException(e, this);
     }
-    // A database file (Firebird, SQLite) opens in the left pane as well;
-    // anything else restores the right pane only.
-    if (!connectionForPath(arg).driverName.isEmpty() && !QFileInfo(arg).isDir()) {
-        try {
-            OpenDatabaseByPath(0, arg);
-        } catch (const Error &e) {
-            showException(e, this);
-        }
-        if (!m_shiftFlag)
-            showProblems(RestoreState(false), QStringLiteral("Restoring the panes"));
-        return;
-    }
-    if (!m_shiftFlag)
+    if (!wholeStart && !m_shiftFlag)
         showProblems(RestoreState(false), QStringLiteral("Restoring the panes"));
 }
 

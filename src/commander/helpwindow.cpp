@@ -11,13 +11,8 @@ namespace dorvane {
 
 QString helpDirectory()
 {
-    const QString app = QCoreApplication::applicationDirPath();
-    for (const QString &candidate :
-         {app + QStringLiteral("/../share/dorvane/help"), QStringLiteral(DORVANE_HELP_DIR)}) {
-        if (QDir(candidate).exists(QStringLiteral("index.html")))
-            return QDir(candidate).absolutePath();
-    }
-    return QStringLiteral(DORVANE_HELP_DIR);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                           QStringLiteral(DORVANE_HELP_RELATIVE_DIR));
 }
 
 void showHelp(QWidget *parent, const QString &page)

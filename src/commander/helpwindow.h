@@ -6,8 +6,9 @@ class QWidget;
 
 namespace dorvane {
 
-// The folder of the HTML help pages: next to the program when installed,
-// else the source tree's docs/help.
+// The folder of the HTML help pages, found from the program's own folder
+// (bin/../share/dorvane/help), where the build puts a copy of docs/help
+// as the installation does, so that a program never reads the sources.
 QString helpDirectory();
 
 // Opens the help window on a page (with an optional "#anchor").

@@ -5,19 +5,11 @@
 namespace dorvane {
 
 // The program title shown on the splash, the main caption and the About
-// window.
-inline QString programTitle()
-{
-    return QStringLiteral("Dorvane v1.1");
-}
+// window: the name and the version.
+QString programTitle();
 // The application title (task bar text).
-inline QString applicationTitle()
-{
-    return QStringLiteral("Dorvane");
-}
-inline QString programVersion()
-{
-    return QStringLiteral("1.1");
-}
+QString applicationTitle();
+// The version the build was made as (the project's version in CMake).
+QString programVersion();
 
 } // namespace dorvane

@@ -563,6 +563,58 @@ private slots:
         QVERIFY(!form.paneData(1).database().isConnected());
     }
 
+    // What a file manager hands over opens in the left pane by what the
+    // file is, not by its name: a folder of tables, a SQLite database
+    // named .db; a file no driver opens says so and opens nothing.
+    void startArgumentOpensByKind_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("folder") << m_demo << "STANDARD" << 6 << "";
+        QTest::newRow("SQLite file named .db")
+            << m_dir.filePath(QStringLiteral("shop.db")) << "SQLITE" << 6 << "";
+        QTest::newRow("text file") << m_dir.filePath(QStringLiteral("notes.txt")) << "" << 0
+                                   << "cannot be opened: driver ASCIIDRV is not available";
+        QTest::newRow("picture")
+            << m_dir.filePath(QStringLiteral("notes.png")) << "" << 0
+            << "is neither a folder of tables nor a database file that can be opened";
+    }
+
+    void startArgumentOpensByKind()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, driver);
+        QFETCH(int, tables);
+        QFETCH(QString, error);
+        if (!QFile::exists(m_dir.filePath(QStringLiteral("shop.db"))))
+            QVERIFY(QFile::copy(m_sqlite, m_dir.filePath(QStringLiteral("shop.db"))));
+        for (const char *name : {"notes.txt", "notes.png"}) {
+            QFile notes(m_dir.filePath(QLatin1String(name)));
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("not a table\n");
+        }
+
+        RegistryStore reg(m_dir.filePath(QStringLiteral("kind.conf")));
+        auto session = demoSession(m_sqlite);
+        dialogtesting::ExceptionWindows errors;
+        TDorvaneForm form(reg, session.get());
+        form.setStartArgument(argument);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (error.isEmpty()) {
+            QTRY_VERIFY(form.paneData(0).database().isConnected());
+            QCOMPARE(form.paneData(0).database().driverName(), driver);
+            QCOMPARE(form.pane(0).tables->count(), tables);
+        } else {
+            QTRY_COMPARE(errors.shown.size(), 1);
+            QVERIFY2(errors.shown[0].message.contains(error), qPrintable(errors.shown[0].message));
+            QVERIFY(!form.paneData(0).database().isConnected());
+        }
+        QVERIFY(errors.shown.size() == (error.isEmpty() ? 0 : 1));
+    }
+
     // A saved pane whose database is gone stays empty and says why; the
     // other pane is still restored.
     void goneDatabaseDoesNotStopTheRestore()

@@ -12,6 +12,7 @@ Command aliasesCommand()
     c.name = QStringLiteral("aliases");
     c.usage = QString();
     c.summary = QStringLiteral("list the aliases of the catalog with their drivers");
+    c.example = QStringLiteral("dorvane-cli aliases");
     c.run = [](const QStringList &args, QTextStream &out) {
         CliArgs::parse(args, QStringLiteral("dorvane-cli aliases"), 0);
         const AliasCatalog catalog = AliasCatalog::loadOrCreate();

@@ -15,6 +15,7 @@ struct Command
     QString name;
     QString usage;   // arguments, e.g. "ALIAS TABLE [--format csv|tsv]"
     QString summary; // one line for --help
+    QString example; // one typical call, for the manual page
     // Draws text and pictures (reports), which takes a GUI application;
     // the others run on a core application that asks nothing of the
     // desktop session.

@@ -55,6 +55,8 @@ Command copyCommand()
         "--replace to replace one); fields pair by name, type and size unless --map pairs "
         "them; --trim cuts text too long; the report goes to standard output; exit status 2 "
         "when records were set aside (--keep-results keeps KeyViol.db and Problem.db)");
+    c.example = QStringLiteral(
+        "dorvane-cli copy ~/demo CUSTOMER ~/demo/dorvane_demo.sqlite CUSTOMER --mode appendupdate");
     c.run = [usage = QStringLiteral("dorvane-cli copy ") + c.usage](const QStringList &args,
                                                                     QTextStream &out) {
         const QString keepOption = QStringLiteral("--keep-results");

@@ -55,6 +55,9 @@ Command crosstabCommand()
         "members leading; by default the first dimension on rows, the second on columns and the "
         "first summary; with --rows or --columns the dimensions named in neither are summed "
         "over");
+    c.example = QStringLiteral(
+        "dorvane-cli crosstab ~/demo/dorvane_demo.sqlite \"SELECT CUSTNO, SALEDATE, SUM(AMOUNT) "
+        "FROM ORDERS GROUP BY CUSTNO, SALEDATE\" --bin SALEDATE=quarter");
     c.run = [usage = QStringLiteral("dorvane-cli crosstab ") + c.usage](const QStringList &args,
                                                                         QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2,

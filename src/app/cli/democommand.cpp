@@ -18,6 +18,7 @@ Command demoCommand()
     c.usage = QStringLiteral("DIR");
     c.summary = QStringLiteral("write the demo tables (dBASE, Paradox and a SQLite copy) into DIR "
                                "and point the aliases DORVANE_DEMO and DORVANE_SQLITE at them");
+    c.example = QStringLiteral("dorvane-cli demo ~/demo");
     c.run = [usage = QStringLiteral("dorvane-cli demo ") + c.usage](const QStringList &args,
                                                                     QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 1);

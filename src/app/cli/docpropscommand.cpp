@@ -99,6 +99,7 @@ Command docpropsCommand()
         "print the values of a stored query document's property dialogs (global, print groups, "
         "union levels, columns) as KEY=VALUE lines, or with --set change them as the dialogs "
         "would, refusing what they refuse, and write the workspace back (or to --out FILE)");
+    c.example = QStringLiteral("dorvane-cli docprops orders.tws --set global.RowCnt=2");
     c.run = [usage = QStringLiteral("dorvane-cli docprops ") + c.usage](const QStringList &args,
                                                                         QTextStream &out) {
         const CliArgs a = CliArgs::parse(

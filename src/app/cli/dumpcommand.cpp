@@ -20,6 +20,8 @@ Command dumpCommand()
         "[--code-page CP]");
     c.summary = QStringLiteral("write the records of a table as CSV (or TSV) to standard output; "
                                "blobs as their size unless --blobs asks for their bytes");
+    c.example =
+        QStringLiteral("dorvane-cli dump ~/demo ORDERS --index CUSTNO --filter \"AMOUNT > 200\"");
     c.run = [usage = QStringLiteral("dorvane-cli dump ") + c.usage](const QStringList &args,
                                                                     QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2,

@@ -61,6 +61,8 @@ Command exportCommand()
         "allowed) or of fixed width (--fixed); --header writes a title line; lines end in "
         "CR LF, Windows-1250 unless --encoding utf-8; --cut cuts values longer than their "
         "column instead of stopping");
+    c.example = QStringLiteral(
+        "dorvane-cli export ~/demo CUSTOMER customers.txt --layout customer.layout --header");
     c.run = [usage = QStringLiteral("dorvane-cli export ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
         const CliArgs a = CliArgs::parse(

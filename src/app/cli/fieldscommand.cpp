@@ -63,6 +63,7 @@ Command fieldsCommand()
     c.name = QStringLiteral("fields");
     c.usage = QStringLiteral("ALIAS TABLE [--code-page CP]");
     c.summary = QStringLiteral("show the fields and indexes of a table");
+    c.example = QStringLiteral("dorvane-cli fields ~/demo CUSTOMER");
     c.run = [usage = QStringLiteral("dorvane-cli fields ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2, {QStringLiteral("--code-page")});

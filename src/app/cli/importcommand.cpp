@@ -34,6 +34,8 @@ Command importCommand()
         "replaces the table's records unless --append; --create makes the table from the "
         "layout; the file is read as UTF-8 when it is valid UTF-8, else as Windows-1250; "
         "lines not imported go to problemTextN.txt beside the file (or --problem-file)");
+    c.example = QStringLiteral("dorvane-cli import ~/demo/dorvane_demo.sqlite CUST2 customers.txt "
+                               "--layout customer.layout --create --header-lines 1");
     c.run = [usage = QStringLiteral("dorvane-cli import ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
         const CliArgs a = CliArgs::parse(

@@ -30,6 +30,8 @@ Command layoutCommand()
         "write the layout of a table's fields to a file (columns ended by a tab, by "
         "--delimiter TEXT or of fixed width with --fixed), or show a layout file or template "
         "as text, or print its template to a PDF file (landscape unless --portrait)");
+    c.example = QStringLiteral(
+        "dorvane-cli layout ~/demo CUSTOMER --out customer.layout --delimiter \";\"");
     c.needsGuiFor = [](const QStringList &args) {
         return std::any_of(args.begin(), args.end(), [](const QString &arg) {
             return arg == QLatin1String("--pdf") || arg.startsWith(QLatin1String("--pdf="));

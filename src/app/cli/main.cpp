@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "common/errors.h"
+#include "common/manpage.h"
 #include "common/program.h"
 
 #ifndef DORVANE_CLI_QUICK
@@ -21,18 +22,70 @@
 
 using namespace dorvane;
 
+// What the program is for, in --help and the manual page.
+static const char *const kIntro[] = {
+    "Works with the databases of the alias catalog from the shell.",
+    "Wherever a command takes ALIAS, a directory or a database file path works too.",
+};
+
 static void printHelp(QTextStream &out)
 {
     out << "Usage: dorvane-cli COMMAND [ARGUMENTS]\n"
            "       dorvane-cli --help | --version\n\n"
-           "Works with the databases of the alias catalog from the shell.\n"
-           "Wherever a command takes ALIAS, a directory or a database file path works too.\n";
+        << kIntro[0] << '\n'
+        << kIntro[1] << '\n';
     if (!cli::commands().empty()) {
         out << "\nCommands:\n";
         for (const auto &c : cli::commands())
             out << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     }
 }
+
+#ifndef DORVANE_CLI_QUICK
+// dorvane-cli(1), made from the same command table as --help.
+static void printManPage(QTextStream &out)
+{
+    ManPage page(QStringLiteral("dorvane-cli"),
+                 QStringLiteral("work with the databases of the alias catalog from the shell"));
+    page.section(QStringLiteral("SYNOPSIS"));
+    page.command(QStringLiteral("dorvane-cli COMMAND [ARGUMENTS]"));
+    page.command(QStringLiteral("dorvane-cli COMMAND --help"));
+    page.command(QStringLiteral("dorvane-cli --help | --version"));
+    page.section(QStringLiteral("DESCRIPTION"));
+    page.paragraph(QString::fromUtf8(kIntro[0]) + u' ' + QString::fromUtf8(kIntro[1]) +
+                   QStringLiteral(" An alias is a name in the alias catalog (see FILES); "
+                                  "dorvane-cli aliases lists them."));
+    page.section(QStringLiteral("COMMANDS"));
+    for (const auto &c : cli::commands()) {
+        page.subsection(c.name);
+        page.command(QStringLiteral("dorvane-cli ") + c.name + u' ' + c.usage);
+        page.paragraph(c.summary.left(1).toUpper() + c.summary.mid(1) + u'.');
+        if (!c.example.isEmpty()) {
+            page.paragraph(QStringLiteral("Example:"));
+            page.example({c.example});
+        }
+    }
+    page.section(QStringLiteral("OPTIONS"));
+    page.item(QStringLiteral("--help, -h"), QStringLiteral("List the commands; after a command, "
+                                                           "print its usage."));
+    page.item(QStringLiteral("--version, -V"), QStringLiteral("Print the version."));
+    page.item(QStringLiteral("--help-man"), QStringLiteral("Print this manual page."));
+    page.section(QStringLiteral("EXIT STATUS"));
+    page.item(QStringLiteral("0"), QStringLiteral("The command did its work."));
+    page.item(QStringLiteral("1"), QStringLiteral("An error, named on standard error."));
+    page.item(QStringLiteral("2"), QStringLiteral("copy set records aside (see copy above)."));
+    page.section(QStringLiteral("ENVIRONMENT"));
+    page.item(QStringLiteral("DORVANE_ALIASES"),
+              QStringLiteral("The alias catalog file to use instead of the default one."));
+    page.section(QStringLiteral("FILES"));
+    page.item(QStringLiteral("~/.config/Harnwick/aliases.conf"),
+              QStringLiteral("The alias catalog (under $XDG_CONFIG_HOME when that is set): "
+                             "one [NAME] section per alias with its DRIVER and parameters."));
+    page.section(QStringLiteral("SEE ALSO"));
+    page.paragraph(QStringLiteral("dorvane(1)"));
+    out << page.text();
+}
+#endif
 
 namespace {
 
@@ -131,6 +184,12 @@ int main(int argc, char **argv)
         printHelp(out);
         return 0;
     }
+#ifndef DORVANE_CLI_QUICK
+    if (first == QLatin1String("--help-man")) {
+        printManPage(out);
+        return 0;
+    }
+#endif
     if (first == QLatin1String("--version") || first == QLatin1String("-V")) {
         out << "dorvane-cli " << programVersion() << '\n';
         return 0;

@@ -28,6 +28,7 @@ Command pagesCommand()
     c.usage = QStringLiteral("FILE.qrp [--pdf FILE]");
     c.summary = QStringLiteral("print a saved report file's title and page count; --pdf writes "
                                "its pages to a PDF file (whole or not at all)");
+    c.example = QStringLiteral("dorvane-cli pages orders.qrp --pdf orders.pdf");
     c.needsGui = true;
     c.run = [usage = QStringLiteral("dorvane-cli pages ") + c.usage](const QStringList &args,
                                                                      QTextStream &out) {

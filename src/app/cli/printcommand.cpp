@@ -74,6 +74,8 @@ Command printCommand()
     c.usage = QStringLiteral("ALIAS TABLE --pdf FILE [--group FIELD] [--sum FIELD]... "
                              "[--title TEXT] [--index NAME] [--landscape]");
     c.summary = QStringLiteral("print a table as a report to a PDF file");
+    c.example = QStringLiteral(
+        "dorvane-cli print ~/demo ORDERS --pdf orders.pdf --group CUSTNO --sum AMOUNT");
     c.needsGui = true;
     c.run = [usage = QStringLiteral("dorvane-cli print ") + c.usage](const QStringList &args,
                                                                      QTextStream &out) {

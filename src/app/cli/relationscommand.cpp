@@ -19,6 +19,7 @@ Command relationsCommand()
     c.name = QStringLiteral("relations");
     c.usage = QStringLiteral("ALIAS TABLE");
     c.summary = QStringLiteral("show the referential-integrity rules of a table");
+    c.example = QStringLiteral("dorvane-cli relations ~/demo/dorvane_demo.sqlite ORDERS");
     c.run = [usage = QStringLiteral("dorvane-cli relations ") + c.usage](const QStringList &args,
                                                                          QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2, {});

@@ -49,6 +49,8 @@ Command reportCommand()
         "run a stored query document (N from 1, default 1) on ALIAS and write its report, with "
         "the design changes stored with it, to a PDF file; --layout writes the report's bands "
         "and controls as text (- for standard output); the workspace file is never written");
+    c.example =
+        QStringLiteral("dorvane-cli report orders.tws ~/demo --pdf orders.pdf --param CITY=Brno");
     c.needsGui = true;
     c.needsWidgets = true;
     c.run = [usage = QStringLiteral("dorvane-cli report ") + c.usage](const QStringList &args,

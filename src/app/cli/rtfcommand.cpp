@@ -51,6 +51,7 @@ Command rtfCommand()
         "read a rich text file (- for standard input) as the rich text editor does and print its "
         "plain text (--text, the default) or the RTF the editor would store of it (--rtf); what "
         "the editor cannot keep (pictures, tables, hidden text ...) is listed on standard error");
+    c.example = QStringLiteral("dorvane-cli rtf letter.rtf --rtf");
     c.needsGui = true;
     c.run = [usage = QStringLiteral("dorvane-cli rtf ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {

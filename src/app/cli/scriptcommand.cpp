@@ -54,6 +54,8 @@ Command scriptCommand()
         "failures unless --stop-on-error; rows go to standard output as CSV, each failure to "
         "standard error as FILE:LINE: message, then a line counting statements, rows changed "
         "and failures; exits 1 when any failed");
+    c.example =
+        QStringLiteral("dorvane-cli script ~/demo/dorvane_demo.sqlite changes.sql --stop-on-error");
     c.run = [usage = QStringLiteral("dorvane-cli script ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2, {}, {QStringLiteral("--stop-on-error")});

@@ -39,6 +39,8 @@ Command sqlCommand()
         "output as CSV (or TSV), blobs as their size unless --blobs asks for their bytes, "
         "and a last line counts the rows all statements changed; BEGIN, COMMIT, ROLLBACK, "
         "SAVEPOINT and RELEASE work on table folders too");
+    c.example = QStringLiteral("dorvane-cli sql ~/demo/dorvane_demo.sqlite \"SELECT CUSTNO, "
+                               "SUM(AMOUNT) FROM ORDERS GROUP BY 1\"");
     c.run = [usage = QStringLiteral("dorvane-cli sql ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {
         const CliArgs a = CliArgs::parse(

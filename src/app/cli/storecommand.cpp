@@ -174,6 +174,7 @@ Command storeCommand()
     c.name = QStringLiteral("store");
     c.usage = QStringLiteral("list|export|import|create ...");
     c.summary = QStringLiteral("the document store: list, export, import workspaces");
+    c.example = QStringLiteral("dorvane-cli store list --format tsv");
     c.run = [](const QStringList &args, QTextStream &out) {
         const QString action = args.value(0);
         QStringList options = {QStringLiteral("--alias"), QStringLiteral("--table"),

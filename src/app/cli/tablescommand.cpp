@@ -12,6 +12,7 @@ Command tablesCommand()
     c.name = QStringLiteral("tables");
     c.usage = QStringLiteral("ALIAS [--system]");
     c.summary = QStringLiteral("list the tables of a database (--system: with system tables)");
+    c.example = QStringLiteral("dorvane-cli tables ~/demo");
     c.run = [usage = QStringLiteral("dorvane-cli tables ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 1, {}, {QStringLiteral("--system")});

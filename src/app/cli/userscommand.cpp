@@ -164,6 +164,7 @@ Command usersCommand()
     c.name = QStringLiteral("users");
     c.usage = QStringLiteral("init|list|add|passwd|convert ...");
     c.summary = QStringLiteral("the users table: make it, list, add users, set passwords");
+    c.example = QStringLiteral("dorvane-cli users add ann --priority 2 --user boss");
     c.run = [](const QStringList &args, QTextStream &out) {
         const QString action = args.value(0);
         const QStringList loginOptions = {QStringLiteral("--user"), QStringLiteral("--alias"),

@@ -58,6 +58,7 @@ Command sqlgenCommand()
     c.summary = QStringLiteral(
         "print the SQL statement of a stored query document (N from 1, default 1) exactly as "
         "generated, after connecting to the database the workspace names");
+    c.example = QStringLiteral("dorvane-cli sqlgen orders.tws --document 2");
     c.run = [usage = QStringLiteral("dorvane-cli sqlgen ") + c.usage](const QStringList &args,
                                                                       QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 1, {QStringLiteral("--document")});
@@ -89,6 +90,7 @@ Command runCommand()
         "(--replace to replace one); "
         "--param gives a value to each named SQL parameter; --order-by sorts the rows by the "
         "fields LIST names (NAME DESC,CITY) instead of the document's own order");
+    c.example = QStringLiteral("dorvane-cli run orders.tws ~/demo --param CITY=Brno --format tsv");
     c.run = [usage = QStringLiteral("dorvane-cli run ") + c.usage](const QStringList &args,
                                                                    QTextStream &out) {
         const CliArgs a = CliArgs::parse(args, usage, 2,
