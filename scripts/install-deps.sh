@@ -14,7 +14,7 @@ PACKAGES=(
   postgresql mariadb-server firebird3.0-server-core firebird3.0-utils
   unixodbc odbc-postgresql libsqliteodbc
   python3-dbfread lua5.4 libsodium-dev
-  librsvg2-bin desktop-file-utils appstream
+  librsvg2-bin desktop-file-utils appstream man-db
 )
 
 missing=()
