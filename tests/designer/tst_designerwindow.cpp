@@ -581,7 +581,8 @@ private slots:
         QTest::mouseDClick(d->grid(customer), Qt::LeftButton, {}, d->cell(customer, "NAME"));
         QTest::mouseDClick(d->grid(orders), Qt::LeftButton, {}, d->cell(orders, "AMOUNT"));
         QCOMPARE(d->form->tolmarGrid()->columnCount(), 3);
-        const QString picture = QDir::temp().filePath(QStringLiteral("dorvane-designer.png"));
+        const QString picture = QDir(qEnvironmentVariable("DORVANE_SCREENSHOTS", QDir::tempPath()))
+                                    .filePath(QStringLiteral("designer-window.png"));
         QVERIFY(d->form->grab().save(picture));
         qInfo("designer window saved for review: %s", qPrintable(picture));
 
