@@ -24,6 +24,11 @@ add_dependencies(dorvane dorvane_help_pages)
 install(TARGETS dorvane dorvane-cli dorvane-cli-full RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/dorvane/help)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dorvane)
+# The README with the pages and pictures it links to (the user guide, the
+# benchmark figures), in the same places relative to it as in the sources.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dorvane)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/dorvane/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "help" EXCLUDE)
 
 # `make package` (cpack in the build folder): a Debian package of the
 # installation, its dependencies read from the programs' shared libraries

@@ -18,7 +18,8 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || {
 }
 
 for f in bin/dorvane bin/dorvane-cli bin/dorvane-cli-full share/dorvane/help/index.html \
-         share/doc/dorvane/LICENSE; do
+         share/doc/dorvane/LICENSE share/doc/dorvane/README.md share/doc/dorvane/docs/guide.md \
+         share/doc/dorvane/docs/performance.md share/doc/dorvane/docs/images/commander-panes.png; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 
