@@ -5,6 +5,7 @@
 #include "engine/valueconvert.h"
 
 #include <QBuffer>
+#include <array>
 #include <charconv>
 
 namespace dorvane {
@@ -349,6 +350,20 @@ QString Field::displayText(const QVariant &v, const FormatSettings &fs) const
     return out;
 }
 
+namespace {
+// "0." and the decimals' zeros, made once for each number of decimals.
+const QString &fixedDecimalsMask(int decimals)
+{
+    static const std::array<QString, 65> masks = [] {
+        std::array<QString, 65> made;
+        for (int d = 1; d < int(made.size()); ++d)
+            made[size_t(d)] = QStringLiteral("0.") + QString(d, u'0');
+        return made;
+    }();
+    return masks[size_t(qBound(0, decimals, int(masks.size()) - 1))];
+}
+} // namespace
+
 const NumberFormat &Field::numberFormat(const QString &mask) const
 {
     if (m_numberFormat.mask() != mask)
@@ -406,16 +421,10 @@ void Field::appendDisplayText(QString &out, const QVariant &v, const FormatSetti
     if (isNumericType(m_type)) {
         // A number of fixed decimals (N(8,2), NUMERIC(10,2)) shows them all.
         const int decimals = fixedDecimals();
-        if (m_displayFormat.isEmpty() && decimals > 0) {
-            const bool kept = m_numberFormat.mask().size() == decimals + 2 &&
-                              m_numberFormat.mask().startsWith(u"0.") &&
-                              m_numberFormat.mask().count(u'0') == decimals + 1;
-            if (!kept)
-                m_numberFormat = NumberFormat(QStringLiteral("0.") + QString(decimals, u'0'));
-            m_numberFormat.appendFloat(out, valueToFloat(v, fs), fs);
-            return;
-        }
-        numberFormat(m_displayFormat).appendFloat(out, valueToFloat(v, fs), fs);
+        const QString &mask = m_displayFormat.isEmpty() && decimals > 0
+                                  ? fixedDecimalsMask(decimals)
+                                  : m_displayFormat;
+        numberFormat(mask).appendFloat(out, valueToFloat(v, fs), fs);
         return;
     }
     const int id = v.metaType().id();

@@ -275,22 +275,27 @@ void readSqlValue(const QVariant &raw, FieldType type, bool padded, QVariant &sl
     assignNull(slot);
 }
 
+void isoDateDigits(int year, int month, int day, char *out)
+{
+    out[0] = char('0' + year / 1000);
+    out[1] = char('0' + year / 100 % 10);
+    out[2] = char('0' + year / 10 % 10);
+    out[3] = char('0' + year % 10);
+    out[4] = '-';
+    out[5] = char('0' + month / 10);
+    out[6] = char('0' + month % 10);
+    out[7] = '-';
+    out[8] = char('0' + day / 10);
+    out[9] = char('0' + day % 10);
+}
+
 bool isoDateAscii(const QDate &date, char *out)
 {
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
     if (!date.isValid() || y < 0 || y > 9999)
         return false;
-    out[0] = char('0' + y / 1000);
-    out[1] = char('0' + y / 100 % 10);
-    out[2] = char('0' + y / 10 % 10);
-    out[3] = char('0' + y % 10);
-    out[4] = '-';
-    out[5] = char('0' + m / 10);
-    out[6] = char('0' + m % 10);
-    out[7] = '-';
-    out[8] = char('0' + d / 10);
-    out[9] = char('0' + d % 10);
+    isoDateDigits(y, m, d, out);
     return true;
 }
 

@@ -24,6 +24,8 @@ QString sqliteDateText(const QDate &date);
 // out is not written for.
 constexpr int kIsoDateLength = 10;
 bool isoDateAscii(const QDate &date, char *out);
+// The yyyy-MM-dd digits of a year 0 to 9999, month and day, into out.
+void isoDateDigits(int year, int month, int day, char *out);
 QString sqliteTimeText(const QTime &time);
 QString sqliteDateTimeText(const QDateTime &dateTime);
 

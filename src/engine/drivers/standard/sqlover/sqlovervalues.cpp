@@ -153,16 +153,7 @@ int isoDate(int year, int month, int day, char *buf)
         memcpy(buf, s.constData(), size_t(qMin<qsizetype>(s.size(), 10)));
         return int(qMin<qsizetype>(s.size(), 10));
     }
-    buf[0] = char('0' + year / 1000);
-    buf[1] = char('0' + year / 100 % 10);
-    buf[2] = char('0' + year / 10 % 10);
-    buf[3] = char('0' + year % 10);
-    buf[4] = '-';
-    buf[5] = char('0' + month / 10);
-    buf[6] = char('0' + month % 10);
-    buf[7] = '-';
-    buf[8] = char('0' + day / 10);
-    buf[9] = char('0' + day % 10);
+    isoDateDigits(year, month, day, buf);
     buf[10] = 0;
     return 10;
 }
